@@ -1,0 +1,60 @@
+# Shared build rules for every library of the framework.
+#
+# Libraries are shared objects: registration records (VYR_REGISTER) are static
+# objects, and a static archive would drop the ones nobody references.
+
+set(VYR_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# vyr_library(NAME <short> [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
+# Builds libs/vyr-<short>/src/*.cpp (and *.c) into vyr_<short> with the alias vyr::<short>;
+# include/ is its public include directory.
+function(vyr_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  list(APPEND srcs ${ARG_SOURCES})
+  set(target vyr_${ARG_NAME})
+  add_library(${target} SHARED ${srcs})
+  add_library(vyr::${ARG_NAME} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME vyr-${ARG_NAME})
+endfunction()
+
+# vyr_tests(NAME <exe> SOURCES ... [DEPENDS ...] [LABELS ...] [ENVIRONMENT ...] [OWN_MAIN])
+# One GoogleTest executable; CTest runs every discovered test in its own process.
+function(vyr_tests)
+  cmake_parse_arguments(ARG "OWN_MAIN" "NAME" "SOURCES;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_SOURCES)
+    return()
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${VYR_WARNINGS})
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_OWN_MAIN)
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;${ARG_ENVIRONMENT}" TIMEOUT 120)
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# vyr_bench(NAME <short> SOURCES ... [DEPENDS ...]): build/bench/vyr-bench-<short>.
+function(vyr_bench)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPENDS" ${ARGN})
+  set(target vyr-bench-${ARG_NAME})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${VYR_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
+endfunction()
+
+include(GoogleTest)

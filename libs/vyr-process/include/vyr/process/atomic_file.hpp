@@ -1,0 +1,73 @@
+#pragma once
+// Files that matter are replaced whole: a private temporary beside the target
+// (random name, created exclusively), written, flushed and fsync'd, an optional
+// last check, the target's mode given to it, renamed over the target, and the
+// folder fsync'd. On every failure the temporary is removed.
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vyr::process {
+
+struct FileError {
+    enum class Kind { Io, CheckFailed };
+    Kind kind = Kind::Io;
+    int error = 0;        // errno for Io
+    std::string message;  // what failed, for logs
+};
+
+struct ReplaceOptions {
+    // Mode of the file when the target does not exist yet.
+    mode_t new_file_mode = 0644;
+    // When set, the file gets this mode whatever the target had (private stores).
+    std::optional<mode_t> force_mode;
+    // Runs just before the rename; an error aborts the replacement (compare-and-replace).
+    std::function<std::expected<void, std::string>()> check;
+};
+
+std::expected<void, FileError> replace_whole(const std::filesystem::path& target, std::string_view bytes,
+                                             const ReplaceOptions& options = {});
+
+// A temporary file created exclusively with a random name in `dir`, mode 0600.
+// Removed on destruction unless released.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
+
+    int fd() const noexcept { return fd_; }
+    const std::filesystem::path& path() const noexcept { return path_; }
+    // Closes the descriptor; the file stays until destruction or release.
+    std::expected<void, FileError> close();
+    // Keeps the file on disk and answers its path.
+    std::filesystem::path release();
+
+private:
+    friend std::expected<TempFile, FileError> create_temp_file(const std::filesystem::path&, std::string_view);
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// `stem` begins the name: "<stem><16 random hex digits>.tmp".
+std::expected<TempFile, FileError> create_temp_file(const std::filesystem::path& dir, std::string_view stem);
+
+// Writes all bytes to fd, retrying on EINTR and short writes.
+std::expected<void, FileError> write_all(int fd, std::string_view bytes);
+
+// fsync of a folder, so a rename inside it survives a crash.
+std::expected<void, FileError> sync_directory(const std::filesystem::path& dir);
+
+// 16 hex digits from the system's random source.
+std::string random_hex(std::size_t digits = 16);
+
+}  // namespace vyr::process
