@@ -1,0 +1,299 @@
+#pragma once
+// The calling thread's reactive runtime: node and owner arenas, the observer
+// stack, the pending list and the hooks through which the application runtime
+// learns that work is pending. One independent instance per thread, created on
+// first use and destroyed with its thread (without running anything in it).
+//
+// Every operation borrows the runtime only for its own bookkeeping; no borrow is
+// held while user code (effect bodies, cleanups, hooks, read callbacks) runs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <source_location>
+#include <utility>
+#include <vector>
+
+#include "vyr/process/panic.hpp"
+#include "vyr/reactive/keys.hpp"
+
+namespace vyr::reactive {
+
+namespace detail {
+
+// Type identity of a stored value: the address of one object per type.
+template <class T>
+inline constexpr char type_tag_object = 0;
+template <class T>
+constexpr const void* type_tag() noexcept {
+    return &type_tag_object<T>;
+}
+
+// A signal's value cell. Intrusively counted (the runtime is single-threaded),
+// so a read in progress keeps the value alive even if its node is freed meanwhile.
+struct ValueCell {
+    explicit ValueCell(const void* t) noexcept : type(t) {}
+    virtual ~ValueCell() = default;
+    ValueCell(const ValueCell&) = delete;
+    ValueCell& operator=(const ValueCell&) = delete;
+
+    std::uint32_t refs = 1;
+    // 0 free, n > 0 readers, -1 a write in progress.
+    std::intptr_t borrow = 0;
+    const void* type;
+};
+
+template <class T>
+struct TypedCell final : ValueCell {
+    template <class U>
+    explicit TypedCell(U&& v) : ValueCell(type_tag<T>()), value(std::forward<U>(v)) {}
+    T value;
+};
+
+inline void cell_retain(ValueCell* c) noexcept { ++c->refs; }
+inline void cell_release(ValueCell* c) noexcept {
+    if (--c->refs == 0) delete c;
+}
+
+// An effect's callback, counted like the cells: the drain holds its own
+// reference while it runs, so an effect may dispose itself from inside.
+struct EffectFn {
+    EffectFn() = default;
+    virtual ~EffectFn() = default;
+    EffectFn(const EffectFn&) = delete;
+    EffectFn& operator=(const EffectFn&) = delete;
+    virtual void call() = 0;
+    std::uint32_t refs = 1;
+};
+
+template <class F>
+struct EffectFnImpl final : EffectFn {
+    template <class G>
+    explicit EffectFnImpl(G&& g) : f(std::forward<G>(g)) {}
+    void call() override { f(); }
+    F f;
+};
+
+inline void effect_retain(EffectFn* e) noexcept { ++e->refs; }
+inline void effect_release(EffectFn* e) noexcept {
+    if (--e->refs == 0) delete e;
+}
+
+// A generational slot arena. Slot 0 is reserved; a slot holding a record has
+// an odd version, and placing or freeing a record advances it by one.
+template <class T, class Key>
+class Arena {
+public:
+    Arena() { slots_.emplace_back(); }
+
+    T* get(Key k) noexcept {
+        if (k.slot < slots_.size()) {
+            Slot& s = slots_[k.slot];
+            if (s.version == k.version && (k.version & 1u)) return &s.value;
+        }
+        return nullptr;
+    }
+    const T* get(Key k) const noexcept { return const_cast<Arena*>(this)->get(k); }
+    bool alive(Key k) const noexcept { return get(k) != nullptr; }
+
+    // Takes a free slot (freed ones first); the record left there is reset by the caller.
+    Key insert() {
+        std::uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            if (slots_.size() >= 0xFFFFFFFFu) vyr::panic("vyr-reactive: arena is full");
+            index = static_cast<std::uint32_t>(slots_.size());
+            slots_.emplace_back();
+        }
+        Slot& s = slots_[index];
+        ++s.version;
+        if ((s.version & 1u) == 0) ++s.version;  // wrapped: keep live versions odd
+        return Key{s.version, index};
+    }
+
+    // Frees a live key's slot; the record's contents stay for the caller to clear.
+    void free(Key k) noexcept {
+        Slot& s = slots_[k.slot];
+        ++s.version;
+        free_.push_back(k.slot);
+    }
+
+    std::size_t capacity() const noexcept { return slots_.size(); }
+
+    // Calls f(key, record) for every live record.
+    template <class F>
+    void for_each_live(F&& f) {
+        for (std::uint32_t i = 1; i < slots_.size(); ++i)
+            if (slots_[i].version & 1u) f(Key{slots_[i].version, i}, slots_[i].value);
+    }
+
+private:
+    struct Slot {
+        std::uint32_t version = 0;
+        T value{};
+    };
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+};
+
+}  // namespace detail
+
+enum class NodeKind : std::uint8_t { Source = 0, Effect = 2 };
+enum class NodeState : std::uint8_t { Clean = 0, Dirty = 2 };
+
+struct Node {
+    std::vector<NodeKey> sources;
+    std::vector<NodeKey> subscribers;
+    OwnerKey owner{};
+    std::source_location location{};
+    detail::ValueCell* cell = nullptr;     // sources only; counted reference
+    detail::EffectFn* effect = nullptr;    // effects only; counted reference
+    std::uint64_t creation_seq = 0;
+    std::uint64_t changed_at = 0;
+    std::uint64_t last_run = 0;
+    std::uint64_t run_round = 0;           // the drain round the run count belongs to
+    std::uint32_t run_count = 0;           // runs in that round (the re-run cap)
+    std::uint32_t owner_depth = 0;
+    bool queued = false;
+    NodeKind kind = NodeKind::Source;
+    NodeState state = NodeState::Clean;
+    std::uint8_t priority = 1;
+};
+
+struct Owner {
+    std::vector<OwnerKey> children;
+    std::vector<NodeKey> nodes;
+    std::vector<std::move_only_function<void()>> cleanups;
+    OwnerKey parent = null_owner_key;
+    std::uint32_t depth = 0;
+};
+
+using Hook = std::shared_ptr<const std::function<void()>>;
+// The application runtime's task spawner; this library only keeps it.
+using SpawnHook = std::shared_ptr<void>;
+
+namespace detail {
+// One pending effect of a wave with its order: (priority, owner depth) then creation sequence.
+struct WaveItem {
+    std::uint64_t rank;
+    std::uint64_t seq;
+    NodeKey key;
+};
+}  // namespace detail
+
+struct ReactiveRuntime {
+    ReactiveRuntime();
+    ~ReactiveRuntime();
+    ReactiveRuntime(const ReactiveRuntime&) = delete;
+    ReactiveRuntime& operator=(const ReactiveRuntime&) = delete;
+
+    detail::Arena<Node, NodeKey> nodes;
+    detail::Arena<Owner, OwnerKey> owners;
+    std::vector<NodeKey> observers;
+    std::vector<NodeKey> pending;
+    std::vector<Hook> turn_end_hooks;
+    OwnerKey root_owner{};
+    OwnerKey current_owner{};
+    std::uint64_t clock = 1;
+    std::uint64_t creation_counter = 0;
+    Hook scheduler;
+    SpawnHook spawn_hook;
+    std::uint32_t batch_depth = 0;
+    bool draining = false;
+    bool drain_requested = false;
+
+    // The runtime's own borrow flag.
+    bool borrowed = false;
+    // Drain rounds started on this runtime; the run counts of nodes refer to it.
+    std::uint64_t round_serial = 0;
+    // A wave's buffer, lent to the running drain and given back after it.
+    std::vector<detail::WaveItem> wave_scratch;
+};
+
+namespace detail {
+
+extern constinit thread_local ReactiveRuntime* tls_runtime;
+ReactiveRuntime* runtime_create();
+[[noreturn]] void panic_runtime_borrowed();
+
+// Holds the runtime's borrow flag for one bookkeeping step.
+class RuntimeBorrow {
+public:
+    explicit RuntimeBorrow(ReactiveRuntime& rt) : rt_(rt) {
+        if (rt.borrowed) [[unlikely]] panic_runtime_borrowed();
+        rt.borrowed = true;
+    }
+    ~RuntimeBorrow() { rt_.borrowed = false; }
+    RuntimeBorrow(const RuntimeBorrow&) = delete;
+    RuntimeBorrow& operator=(const RuntimeBorrow&) = delete;
+
+private:
+    ReactiveRuntime& rt_;
+};
+
+void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source);
+
+}  // namespace detail
+
+// The calling thread's runtime, created on first use. Use after the thread's
+// storage was torn down stops the program.
+inline ReactiveRuntime& reactive_runtime_get() {
+    ReactiveRuntime* rt = detail::tls_runtime;
+    if (!rt) [[unlikely]]
+        rt = detail::runtime_create();
+    return *rt;
+}
+
+// Hooks installed by the application runtime at backend start.
+void reactive_set_scheduler(std::function<void()> hook);
+void reactive_set_spawn_hook(SpawnHook hook);
+SpawnHook reactive_spawn_hook();
+
+// Turn-end hooks run at the end of every drain round, in the order added; no removal.
+void reactive_add_turn_end_hook(std::function<void()> hook);
+inline void reactive_add_turn_end_hook_b(std::function<void()> hook) {
+    reactive_add_turn_end_hook(std::move(hook));
+}
+
+OwnerKey reactive_root_owner();
+OwnerKey reactive_current_owner();
+// Makes the key current without checking it.
+void reactive_set_current_owner(OwnerKey key);
+void reactive_restore_owner(OwnerKey saved);
+
+// Registers a read of `source` with the current observer (no-op in an untracked
+// section, with no observer, or when the observer is the source itself).
+inline void reactive_track_in(ReactiveRuntime& rt, NodeKey source) {
+    if (rt.observers.empty()) return;
+    NodeKey o = rt.observers.back();
+    if (o.version == 0 || o == source) return;
+    detail::track_link(rt, o, source);
+}
+inline void reactive_track(NodeKey source) {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    reactive_track_in(rt, source);
+}
+
+void reactive_untrack_begin();
+// Pops the observer stack; popping an empty stack does nothing.
+void reactive_untrack_end();
+
+// Runs f with nothing subscribed by its reads; the entry is popped also when f throws.
+template <class F>
+decltype(auto) untrack_core(F&& f) {
+    struct End {
+        ~End() { reactive_untrack_end(); }
+    };
+    reactive_untrack_begin();
+    End end;
+    return std::forward<F>(f)();
+}
+
+// Node insertion under an owner (kind, owner, location); answers the new key.
+// The caller holds the runtime's borrow.
+NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner, std::source_location location);
+
+}  // namespace vyr::reactive

@@ -1,0 +1,158 @@
+#include "vyr/reactive/runtime.hpp"
+
+#include <memory>
+
+#include "runtime_internal.hpp"
+
+namespace vyr::reactive {
+
+namespace detail {
+
+constinit thread_local ReactiveRuntime* tls_runtime = nullptr;
+
+namespace {
+
+thread_local bool tls_destroyed = false;
+
+// Owns the thread's runtime and destroys it with the thread, running nothing in it.
+struct RuntimeHolder {
+    std::unique_ptr<ReactiveRuntime> runtime;
+    ~RuntimeHolder() {
+        tls_runtime = nullptr;
+        tls_destroyed = true;
+    }
+};
+
+thread_local RuntimeHolder tls_holder;
+
+}  // namespace
+
+ReactiveRuntime* runtime_create() {
+    if (tls_destroyed) vyr::panic("vyr-reactive: the reactive runtime was used after its thread's storage was destroyed");
+    tls_holder.runtime = std::make_unique<ReactiveRuntime>();
+    tls_runtime = tls_holder.runtime.get();
+    return tls_runtime;
+}
+
+void panic_runtime_borrowed() { vyr::panic("vyr-reactive: the reactive runtime is already borrowed"); }
+
+void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source) {
+    Node* o = rt.nodes.get(observer);
+    if (!o) vyr::panic("vyr-reactive: the current observer no longer exists");
+    for (NodeKey k : o->sources)
+        if (k == source) return;
+    // A read of a disposed source links nothing; the read itself reports it.
+    Node* s = rt.nodes.get(source);
+    if (!s) return;
+    o->sources.push_back(source);
+    s->subscribers.push_back(observer);
+}
+
+}  // namespace detail
+
+ReactiveRuntime::ReactiveRuntime() {
+    root_owner = owners.insert();
+    Owner& root = *owners.get(root_owner);
+    root.parent = null_owner_key;
+    root.depth = 0;
+    current_owner = root_owner;
+}
+
+ReactiveRuntime::~ReactiveRuntime() {
+    // Values and callbacks are dropped, never called.
+    nodes.for_each_live([](NodeKey, Node& n) {
+        if (n.cell) detail::cell_release(std::exchange(n.cell, nullptr));
+        if (n.effect) detail::effect_release(std::exchange(n.effect, nullptr));
+    });
+}
+
+NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner, std::source_location location) {
+    const Owner* o = rt.owners.get(owner);
+    std::uint32_t depth = o ? o->depth : 0;
+    std::uint64_t seq = rt.creation_counter++;
+    NodeKey key = rt.nodes.insert();
+    Node& n = *rt.nodes.get(key);
+    n.sources.clear();
+    n.subscribers.clear();
+    n.owner = owner;
+    n.location = location;
+    n.cell = nullptr;
+    n.effect = nullptr;
+    n.creation_seq = seq;
+    n.changed_at = 0;
+    n.last_run = 0;
+    n.run_round = 0;
+    n.run_count = 0;
+    n.owner_depth = depth;
+    n.queued = false;
+    n.kind = kind;
+    n.state = NodeState::Clean;
+    n.priority = 1;
+    if (Owner* live = rt.owners.get(owner)) live->nodes.push_back(key);
+    return key;
+}
+
+void reactive_set_scheduler(std::function<void()> hook) {
+    Hook next = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : Hook{};
+    Hook previous;
+    {
+        ReactiveRuntime& rt = reactive_runtime_get();
+        detail::RuntimeBorrow b(rt);
+        previous = std::exchange(rt.scheduler, std::move(next));
+    }
+}
+
+void reactive_set_spawn_hook(SpawnHook hook) {
+    SpawnHook previous;
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    previous = std::exchange(rt.spawn_hook, std::move(hook));
+}
+
+SpawnHook reactive_spawn_hook() {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    return rt.spawn_hook;
+}
+
+void reactive_add_turn_end_hook(std::function<void()> hook) {
+    if (!hook) return;
+    auto shared = std::make_shared<const std::function<void()>>(std::move(hook));
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    rt.turn_end_hooks.push_back(std::move(shared));
+}
+
+OwnerKey reactive_root_owner() {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    return rt.root_owner;
+}
+
+OwnerKey reactive_current_owner() {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    return rt.current_owner;
+}
+
+void reactive_set_current_owner(OwnerKey key) {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    rt.current_owner = key;
+}
+
+void reactive_restore_owner(OwnerKey saved) { reactive_set_current_owner(saved); }
+
+void reactive_untrack_begin() {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    rt.observers.push_back(no_observer_key);
+}
+
+void reactive_untrack_end() {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::RuntimeBorrow b(rt);
+    if (!rt.observers.empty()) rt.observers.pop_back();
+}
+
+}  // namespace vyr::reactive

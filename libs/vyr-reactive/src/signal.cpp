@@ -1,0 +1,73 @@
+#include "vyr/reactive/signal.hpp"
+
+#include <fmt/format.h>
+
+#include "runtime_internal.hpp"
+
+namespace vyr::reactive::detail {
+
+void panic_read_disposed(const std::source_location& created) {
+    vyr::panic(fmt::format(
+        "vyr-reactive: read of disposed Signal created at {}:{}:{} (use try_with in closures that can outlive their scope)",
+        created.file_name(), created.line(), created.column()));
+}
+
+void panic_write_during_read() {
+    vyr::panic(
+        "vyr-reactive: wrote to a Signal while a with()/try_with() read of it is still in flight — the write would be "
+        "lost. Finish the read closure first (copy the value out with get()) and write after it returns.");
+}
+
+void panic_read_during_write() { vyr::panic("vyr-reactive: a Signal's value is already mutably borrowed"); }
+
+NodeKey signal_insert(ValueCell* cell, std::source_location location) {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    RuntimeBorrow b(rt);
+    NodeKey key;
+    try {
+        key = reactive_insert_node(rt, NodeKind::Source, rt.current_owner, location);
+    } catch (...) {
+        cell_release(cell);
+        throw;
+    }
+    rt.nodes.get(key)->cell = cell;
+    return key;
+}
+
+namespace {
+
+void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
+    const std::vector<NodeKey>& subs = node.subscribers;
+    for (std::size_t i = subs.size(); i-- > 0;) {
+        NodeKey k = subs[i];
+        Node* s = rt.nodes.get(k);
+        if (!s || s->state >= NodeState::Dirty) continue;
+        s->state = NodeState::Dirty;
+        if (s->kind == NodeKind::Effect && !s->queued) {
+            s->queued = true;
+            rt.pending.push_back(k);
+        }
+    }
+}
+
+}  // namespace
+
+void signal_notify_core(NodeKey key, bool changed) {
+    if (!changed) return;
+    ReactiveRuntime& rt = reactive_runtime_get();
+    Hook scheduler;
+    {
+        RuntimeBorrow b(rt);
+        Node* n = rt.nodes.get(key);
+        if (!n) return;
+        n->changed_at = rt.clock++;
+        mark_subscribers(rt, *n);
+        if (rt.batch_depth == 0 && !rt.draining && !rt.drain_requested) {
+            rt.drain_requested = true;
+            scheduler = rt.scheduler;
+        }
+    }
+    if (scheduler) (*scheduler)();
+}
+
+}  // namespace vyr::reactive::detail
