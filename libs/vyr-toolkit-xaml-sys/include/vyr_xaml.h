@@ -66,6 +66,57 @@ typedef struct VyrMonitorRecord {
     char name[128];                                 /* NUL-terminated UTF-8 */
 } VyrMonitorRecord;
 
+/* Element facts, filled by vyr_xaml_query_element; the result's bits say which groups hold. */
+typedef struct VyrElementFacts {
+    double opacity;                  /* bit 1 */
+    double translate_x, translate_y; /* bit 2 */
+    double x, y, width, height;      /* bit 4: in the window root's coordinates */
+    double red, green, blue, alpha;  /* bit 8: background, each 0..1 */
+} VyrElementFacts;
+
+/* Accessibility facts, filled by vyr_xaml_query_texts; the caller free()s every non-null text. */
+typedef struct VyrAccessibilityFacts {
+    int32_t filled;        /* 1 once the texts were read */
+    int32_t role;          /* role code 0..12 */
+    int32_t heading_level; /* 0 none, 1..9 */
+    char* name;
+    char* status;
+    char* automation_id;
+    char* value_text;
+    int32_t has_number;
+    double number;
+    int32_t toggled;       /* -1 not a toggle, else 0 or 1 */
+    int32_t enabled;       /* -1 not a control or picker, else 0 or 1 */
+    int32_t shown;         /* -1 not in a window, 0 hidden, 1 shown */
+    int32_t has_bounds;
+    double x, y, width, height;
+} VyrAccessibilityFacts;
+
+/* Text metrics, filled by vyr_xaml_measure_text. */
+typedef struct VyrTextMetrics {
+    double width, height; /* layout bounds */
+    double baseline;      /* top to the first line's baseline; 0 without lines */
+    double cap_height;    /* ink height of "H" */
+    double ink_x, ink_y, ink_width, ink_height;
+} VyrTextMetrics;
+
+/* One bound cell of a native list, written by vyr_winui_list_fetch_visible; 40 bytes. */
+typedef struct WinuiListVisibleRow {
+    uint64_t key;     /* element handle of the cell's content canvas, as an integer */
+    int64_t row;
+    uint64_t binding; /* grows each time the cell is bound or freed */
+    double width;
+    uint32_t visible; /* 1 when the cell overlaps the viewport */
+    uint32_t padding_;
+} WinuiListVisibleRow;
+
+/* A civil date, passed by value. */
+typedef struct VyrCivilDate {
+    int32_t year;
+    int32_t month; /* 1..12 */
+    int32_t day;   /* date within the month */
+} VyrCivilDate;
+
 /* The token of the main window in window callbacks (all bits set). */
 #define VYR_XAML_MAIN_WINDOW_TOKEN UINT64_MAX
 
@@ -96,6 +147,52 @@ typedef int32_t (*VyrDropOverFn)(void* element, double x, double y, const char* 
 typedef int32_t (*VyrDropFn)(void* element, double x, double y, const uint8_t* data, uint64_t length,
                              int32_t inside);
 typedef void (*VyrDropLeaveFn)(void* element);
+
+/* Element callbacks: the caller's token first. */
+typedef void (*VyrFrameFn)(uint64_t token, double seconds);
+typedef int32_t (*VyrPredicateFn)(uint64_t token);
+typedef void (*VyrKeyFn)(uint64_t token, const char* key, const char* text, int32_t modifiers);
+typedef void (*VyrFocusFn)(uint64_t token, int32_t state); /* 1 gained, 0 lost, 2 Enter */
+typedef int32_t (*VyrNavKeyFn)(uint64_t token, const char* key, int32_t modifiers);
+typedef void (*VyrGestureFn)(uint64_t token, int32_t phase, double a, double b, double c, double d);
+typedef void (*VyrTraceFn)(uint64_t token, const char* text);
+typedef void (*VyrPointerKindFn)(int32_t kind); /* 0 touch, 1 mouse, 2 pen */
+typedef void (*VyrScrollFn)(uint64_t token, int32_t kind, double a, double b); /* 0 offsets, 1 phase, 2 zoom */
+
+/* Control callbacks: the caller's token first. */
+typedef void (*VyrIndexFn)(uint64_t token, int32_t index);
+typedef void (*VyrStateFn)(uint64_t token, int32_t state);
+typedef void (*VyrSliderFn)(uint64_t token, double value, int32_t phase); /* 0 changing, 1 let go */
+typedef void (*VyrTextFn)(uint64_t token, const char* text);
+typedef void (*VyrLinkFn)(uint64_t token, const char* url);
+typedef void (*VyrRangeFn)(uint64_t token, int32_t start, int32_t end);
+typedef void (*VyrPartSizeFn)(uint64_t token, int32_t part, int32_t width, int32_t height);
+typedef void (*VyrTabCommandFn)(uint64_t token, int32_t kind, int32_t value, const char* text);
+typedef void (*VyrTreeExpandFn)(uint64_t token, uint64_t id, int32_t expanded);
+typedef void (*VyrTreeSelectFn)(uint64_t token, const uint64_t* ids, int32_t count);
+typedef void (*VyrTreeRowsFn)(void* tree);
+typedef void (*VyrColorFn)(uint64_t token, double red, double green, double blue, double alpha);
+typedef void (*VyrDateFn)(uint64_t token, int32_t year, int32_t month, int32_t day);
+typedef void (*VyrTimeFn)(uint64_t token, int64_t seconds);
+
+/* Native list callbacks: the list handle first. */
+typedef void (*WinuiListFn)(void* list);
+typedef void (*WinuiListRowInvokedFn)(void* list, int32_t row, int32_t code);
+typedef void (*WinuiListRowActionsFn)(void* list, uint64_t cell_key, int32_t row);
+typedef void (*WinuiListActionInvokedFn)(void* list, int32_t row, uint64_t row_key, int32_t side, int32_t index);
+typedef int32_t (*WinuiListMoveTargetFn)(void* list, int32_t from, int32_t to);
+typedef void (*WinuiListRowMovedFn)(void* list, int32_t from, int32_t to);
+
+/* Web view host callbacks: the view token first (the request filter gets the content key). */
+typedef void (*VyrWebUrlFn)(uint64_t token, const char* url);
+typedef void (*VyrWebPolicyFn)(uint64_t token, const char* url, uint8_t background);
+typedef void (*VyrWebMenuFn)(uint64_t token, const char* id, const char* url, const char* page_url);
+typedef uint8_t (*VyrWebFilterFn)(uint64_t content_key, const char* uri, const char* unused, int32_t context,
+                                  uint8_t main_document, const char* method); /* non-zero blocks */
+typedef void (*VyrWebMessageFn)(uint64_t token, const char* message, const char* source);
+typedef void (*VyrWebEvalFn)(uint64_t token, uint64_t request, const char* reply);
+typedef void (*VyrWebStateFn)(uint64_t token, const char* state);
+typedef void (*VyrWebFilesFn)(uint64_t token, uint64_t request, const char* accept, uint8_t multiple);
 
 /* ===================================================================== */
 /* Application start and the main window                                   */
@@ -320,6 +417,412 @@ void vyr_xaml_status_icon_set(const char* id, const char* tooltip, const char* g
 /* Removes every icon whose id is not among the LF-separated ids. */
 void vyr_xaml_status_icon_retain(const char* ids);
 void vyr_xaml_set_status_icon_callback(VyrStatusIconFn callback);
+
+/* ===================================================================== */
+/* Element handles and the element tree                                    */
+/* ===================================================================== */
+
+void vyr_xaml_add_child(void* parent, void* child);
+void vyr_xaml_remove_child(void* parent, void* child);
+/* Moves element from its parent to the end of new_parent. */
+void vyr_xaml_reparent(void* new_parent, void* element);
+/* Forgets the handle in every table and frees it; never pass it again. */
+void vyr_xaml_destroy(void* element);
+/* A new handle of the main window's root canvas. */
+void* vyr_xaml_window_root_canvas(void* window);
+void vyr_xaml_resize(void* element, double width, double height);
+void vyr_xaml_set_visible(void* element, int32_t visible);
+void vyr_xaml_set_enabled(void* element, int32_t enabled);
+void vyr_xaml_set_flow_direction(void* element, int32_t right_to_left);
+/* Makes the element receive pointer input. */
+void vyr_xaml_hit_testable(void* element);
+/* Lets pointer input pass through until something makes the element hit-testable again. */
+void vyr_xaml_set_not_hit_testable(void* element);
+/* callback(token) each time the control is loaded. */
+void vyr_xaml_on_control_loaded(void* element, uint64_t token, VyrTokenFn callback);
+
+/* ===================================================================== */
+/* Containers, backgrounds and surfaces                                    */
+/* ===================================================================== */
+
+void* vyr_xaml_container_new(void);
+/* Background colour, animated from the current one when anim is not null. */
+void vyr_xaml_container_animate_background(void* element, uint32_t color, const VyrAnim* anim);
+void vyr_xaml_container_set_background(void* element, uint32_t color);
+/* width <= 0 removes the border. */
+void vyr_xaml_container_set_border(void* element, uint32_t color, double width);
+void vyr_xaml_container_set_card(void* element, double radius);
+void vyr_xaml_container_set_corner(void* element, double radius);
+/* points: start x, start y, end x, end y as fractions of the size; count stops. */
+void vyr_xaml_container_set_linear_gradient(void* element, const double* points, const double* offsets,
+                                            const uint32_t* colors, int32_t count);
+void vyr_xaml_container_set_radial_gradient(void* element, double center_x, double center_y, double radius,
+                                            const double* offsets, const uint32_t* colors, int32_t count);
+void vyr_xaml_container_set_conic_gradient(void* element, double center_x, double center_y, double start_angle,
+                                           const double* offsets, const uint32_t* colors, int32_t count);
+void vyr_xaml_container_set_shadow(void* element, uint32_t color, double blur, double offset_x, double offset_y);
+/* corner_mask: 1 top-left, 2 top-right, 4 bottom-right, 8 bottom-left. */
+void vyr_xaml_container_set_surface(void* element, double radius, int32_t corner_mask, int32_t clip);
+void vyr_xaml_default_background(void* element);
+/* callback(token) when Escape is pressed inside the cover. */
+void vyr_xaml_cover_escape(void* element, uint64_t token, VyrTokenFn callback);
+void vyr_xaml_cover_capture_focus(void* element, int32_t capture);
+
+/* ===================================================================== */
+/* Geometry, transforms, opacity, animation and frames                     */
+/* ===================================================================== */
+
+void vyr_xaml_set_geometry(void* element, int32_t x, int32_t y, int32_t width, int32_t height);
+/* anim is never null here. */
+void vyr_xaml_set_geometry_animated(void* element, double x, double y, double width, double height,
+                                    const VyrAnim* anim);
+/* Rotation in degrees about the centre; anim null sets at once. */
+void vyr_xaml_set_transform(void* element, double translate_x, double translate_y, double scale_x,
+                            double scale_y, double rotation, const VyrAnim* anim);
+void vyr_xaml_set_opacity(void* element, double opacity, const VyrAnim* anim);
+/* callback(token, seconds) once at the next frame. */
+void vyr_xaml_request_frame(uint64_t token, VyrFrameFn callback);
+void vyr_xaml_cancel_frame(uint64_t token);
+
+/* ===================================================================== */
+/* Keyboard input and focus                                                */
+/* ===================================================================== */
+
+/* Key modifier bits: Shift 1, Ctrl 2, Alt 4, command 8, repeat 0x100, released 0x200. */
+void vyr_xaml_set_focusable(void* element, uint64_t token, VyrPredicateFn enabled, VyrPredicateFn full_keyboard,
+                            VyrKeyFn key, VyrFocusFn focus);
+void vyr_xaml_enable_focus(void* element, uint64_t token, VyrFocusFn focus);
+/* "Escape", "ArrowUp", "ArrowDown" in text fields; non-zero at key-down consumes the key. */
+void vyr_xaml_set_escape_callback(VyrNavKeyFn callback);
+/* live 0 makes the subtree inert; non-zero undoes one earlier inert call. */
+void vyr_xaml_set_inert(void* element, int32_t live);
+
+/* ===================================================================== */
+/* Element queries and accessibility                                       */
+/* ===================================================================== */
+
+void vyr_xaml_set_accessibility(void* element, const char* name, const char* description, const char* status,
+                                uint32_t role, int32_t heading_level, int32_t hidden);
+void vyr_xaml_set_automation_id(void* element, const char* id);
+/* Empty text removes the tooltip. */
+void vyr_xaml_set_tooltip(void* element, const char* text);
+void vyr_xaml_announce(const char* text, int32_t assertive);
+/* Answers the valid bits: 1 opacity, 2 translation, 4 position and size, 8 colour. */
+int32_t vyr_xaml_query_element(void* element, VyrElementFacts* out);
+void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out);
+
+/* ===================================================================== */
+/* Gestures, pointer tracking and hit slop                                 */
+/* ===================================================================== */
+
+/* Attaches one recogniser of kind 0..10; phases and values go to callback. */
+void vyr_xaml_enable_gesture(void* element, uint64_t token, int32_t kind, VyrGestureFn callback);
+/* 1 horizontal, 2 vertical, other free. */
+void vyr_xaml_set_drag_mode(void* element, int32_t mode);
+void vyr_xaml_set_trace_callback(VyrTraceFn callback);
+void vyr_xaml_set_hit_slop(void* element, double left, double top, double right, double bottom);
+/* 0 touch, 1 mouse, 2 pen. */
+int32_t vyr_xaml_primary_pointer(void);
+void vyr_xaml_set_pointer_kind_callback(VyrPointerKindFn callback);
+
+/* ===================================================================== */
+/* Scroll views                                                            */
+/* ===================================================================== */
+
+/* A scroll view; its content canvas handle through content (may be null). */
+void* vyr_xaml_scroll_new(void** content, int32_t horizontal);
+/* snap_mode 0 none, 1 paging, other snap to snap_interval; max_zoom > 0 enables zoom. */
+void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, int32_t snap_mode,
+                               double snap_interval, double min_zoom, double max_zoom, int32_t report_offsets,
+                               int32_t report_phases, VyrScrollFn callback);
+void vyr_xaml_scroll_size_content(void* content, int32_t width, int32_t height);
+/* Scrolls as little as needed to show the rectangle (content coordinates). */
+void vyr_xaml_scroll_reveal(void* scroll, double x, double y, double width, double height, int32_t animated);
+void vyr_xaml_scroll_zoom(void* scroll, double zoom, int32_t animated);
+/* Writes 0, then the element's actual size. */
+void vyr_xaml_actual_size(void* element, double* width, double* height);
+
+/* ===================================================================== */
+/* Images and the kept-image registry                                      */
+/* ===================================================================== */
+
+/* Fit mode: 0 contain, 1 cover, 2 stretch. Kind: 0 own colours, 1 tinted, 2 monochrome,
+ * 3 tinted and monochrome without tint. */
+/* Stores a copy of encoded image bytes under id; 1 on success. */
+int32_t vyr_xaml_image_keep(uint64_t id, const uint8_t* bytes, int32_t length);
+void vyr_xaml_image_release(uint64_t id);
+void* vyr_xaml_image_from_kept(uint64_t id, int32_t mode);
+void* vyr_xaml_image_from_bytes(const uint8_t* bytes, int32_t length, int32_t mode);
+/* A web URL or a file path. */
+void* vyr_xaml_image_load(const char* path_or_url, int32_t mode);
+/* A packaged application image by name; null for an empty name or kind 0. */
+void* vyr_xaml_image_with_name(const char* name, int32_t mode, uint32_t color, int32_t kind);
+void* vyr_xaml_vector_image_new(const char* icon_text, int32_t mode, uint32_t color, int32_t kind);
+void vyr_xaml_image_set_id(void* element, uint64_t id);
+void vyr_xaml_image_set_image_bytes(void* element, const uint8_t* bytes, int32_t length);
+void vyr_xaml_image_set_uri(void* element, const char* path_or_url);
+void vyr_xaml_image_set_vector(void* element, const char* icon_text);
+void vyr_xaml_image_set_color(void* element, uint32_t color);
+void vyr_xaml_image_set_template(void* element, uint32_t color, int32_t tinted);
+
+/* ===================================================================== */
+/* Canvas, paint commands and offscreen rendering                          */
+/* ===================================================================== */
+
+/* Paint commands: nine doubles per command; strings joined by U+001F. */
+void* vyr_xaml_canvas_new(uint64_t token, VyrPredicateFn enabled, VyrPredicateFn full_keyboard, VyrKeyFn key);
+void vyr_xaml_canvas_update(void* element, const double* values, int32_t count, const char* strings);
+/* Renders into a width x height pixel bitmap kept under id: 0 kept, 1 failed, 2 size differed. */
+int32_t vyr_xaml_canvas_image(uint64_t id, const double* values, int32_t count, const char* strings, int32_t width,
+                              int32_t height, double scale);
+/* PNG bytes of kept image id, fitted into max_width x max_height (0 natural); free() it. */
+uint8_t* vyr_xaml_export_canvas(uint64_t id, int32_t max_width, int32_t max_height, int32_t* length);
+
+/* ===================================================================== */
+/* Native list                                                             */
+/* ===================================================================== */
+
+void* vyr_winui_list_new(double row_height, int32_t selectable, int32_t activatable, int32_t reorderable,
+                         WinuiListFn request_reconcile, WinuiListRowInvokedFn row_invoked,
+                         WinuiListRowActionsFn row_actions, WinuiListActionInvokedFn action_invoked,
+                         WinuiListMoveTargetFn move_target, WinuiListRowMovedFn row_moved,
+                         WinuiListFn user_scrolled);
+void vyr_winui_list_free(void* list);
+void vyr_winui_list_geometry(void* list, double width, double height);
+void vyr_winui_list_set_count(void* list, int32_t count);
+void vyr_winui_list_headers(void* list, const int32_t* rows, int32_t count);
+void vyr_winui_list_set_plain_rows(void* list, const int32_t* rows, int32_t count);
+void vyr_winui_list_set_selected(void* list, const int32_t* rows, int32_t count);
+void vyr_winui_list_invalidate(void* list);
+/* Answers the number of bound cells; writes at most capacity records (rows may be null). */
+int32_t vyr_winui_list_fetch_visible(void* list, WinuiListVisibleRow* rows, int32_t capacity);
+void vyr_winui_list_configure(void* list, uint64_t key, uint64_t binding, double width, double height);
+/* The pinned header row to measure, or -1. */
+int32_t vyr_winui_list_next_unmeasured(void* list, uint64_t* key, double* width);
+void vyr_winui_list_row_height(void* list, int32_t row, double width, double height);
+void vyr_winui_list_scroll_metrics(void* list, double* extent, double* offset, double* viewport);
+/* row -1 is the last row. */
+void vyr_winui_list_show_row(void* list, int32_t row, int32_t alignment, int32_t animate);
+int32_t vyr_winui_list_was_scrolled(void* list);
+void vyr_winui_list_actions_begin(void* list, uint64_t cell_key);
+/* side 0 leading, 1 trailing; index -1 the built-in delete; style non-zero destructive;
+ * color: four doubles red, green, blue, alpha in 0..1, or null. */
+void vyr_winui_list_action_add(void* list, uint64_t cell_key, uint64_t row_key, int32_t side, int32_t index,
+                               const char* label, const char* glyph, int32_t style, const double* color);
+void vyr_winui_list_actions_end(void* list, uint64_t cell_key);
+
+/* ===================================================================== */
+/* Pickers, buttons, toggles, sliders, progress                            */
+/* ===================================================================== */
+
+/* items: LF-separated labels. */
+void* vyr_picker_xaml_new(int32_t style, const char* items, int32_t selected, uint64_t token, VyrIndexFn callback);
+void vyr_picker_xaml_set_enabled(void* picker, int32_t enabled);
+void vyr_picker_xaml_set_items(void* picker, const char* items);
+void vyr_picker_xaml_set_selected(void* picker, int32_t index);
+
+void* vyr_xaml_button_new(const char* title, uint64_t token, VyrTokenFn callback);
+void vyr_xaml_button_set_title(void* button, const char* title);
+/* vector_icon: LF written as U+001F, TAB as U+001E; empty texts mean none. */
+int32_t vyr_xaml_button_set_content(void* button, const char* label, const char* glyph, const char* image,
+                                    const char* vector_icon, int32_t icon_only);
+void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground);
+void vyr_xaml_button_set_prominent(void* button, int32_t prominent);
+
+void* vyr_xaml_checkbox_new(int32_t checked, uint64_t token, VyrStateFn callback);
+void* vyr_xaml_toggle_new(int32_t on, uint64_t token, VyrStateFn callback);
+void vyr_xaml_toggle_set_on(void* toggle, int32_t on);
+void* vyr_xaml_slider_new(double value, double minimum, double maximum, double step, uint64_t token,
+                          VyrSliderFn callback);
+void vyr_xaml_slider_set_value(void* slider, double value);
+/* Values in thousandths. */
+void* vyr_xaml_progress_new(int32_t determinate, int32_t value);
+void vyr_xaml_progress_set_value(void* progress, int32_t value);
+/* 1 for a progress ring. */
+int32_t vyr_xaml_progress_kind(void* element);
+
+/* ===================================================================== */
+/* Disclosure, divider, document tabs                                      */
+/* ===================================================================== */
+
+void* vyr_xaml_disclosure_new(const char* title, int32_t expanded, uint64_t token, VyrStateFn callback);
+void vyr_xaml_disclosure_expand(void* disclosure, int32_t expanded);
+void vyr_xaml_disclosure_set_title(void* disclosure, const char* title);
+/* width -1 when unconstrained. */
+void vyr_xaml_disclosure_measure(void* disclosure, double width, double* out_width, double* out_height);
+void* vyr_xaml_divider_new(int32_t vertical);
+void vyr_xaml_doc_tab_bar_show(void* navigation, int32_t show);
+/* titles and keys joined by U+001F, in tab order. */
+void vyr_xaml_doc_tab_set_items(void* navigation, const char* titles, const char* keys);
+
+/* ===================================================================== */
+/* Labels and text runs                                                    */
+/* ===================================================================== */
+
+void* vyr_xaml_label_new(const char* text, int32_t wrap);
+void vyr_xaml_label_link_callback(VyrLinkFn callback);
+void vyr_xaml_label_runs_clear(void* label, uint64_t link_token);
+/* flags: 1 bold, 2 italic, 4 monospace, 8 strikethrough, 16 foreground, 32 background,
+ * 64 underline, 128 and 256 typography; size in thousandths of the base size. */
+void vyr_xaml_label_runs_add(void* label, const char* text, int32_t flags, uint32_t color, uint32_t background,
+                             int32_t size_milli, const char* url);
+void vyr_xaml_label_set_text(void* label, const char* text);
+void vyr_xaml_label_set_text_ellipsized(void* label, const char* shown, const char* full);
+/* The label's text; free() it. */
+char* vyr_xaml_label_text(void* label);
+void vyr_xaml_label_set_alignment(void* element, int32_t code);
+void vyr_xaml_label_set_direction(void* label, int32_t right_to_left, int32_t code);
+void vyr_xaml_label_set_color(void* label, uint32_t color);
+void vyr_xaml_label_set_typography(void* label, int32_t small_caps, int32_t old_style_figures);
+void vyr_xaml_label_set_text_style(void* label, double size, int32_t weight, int32_t italic,
+                                   int32_t tabular_figures);
+void vyr_xaml_label_set_font_name(void* label, const char* family);
+void vyr_xaml_label_set_lines(void* label, int32_t wrap, int32_t max_lines, double letter_spacing,
+                              double line_height);
+void vyr_xaml_label_set_secondary(void* label);
+void vyr_xaml_label_set_selectable(void* label, int32_t selectable);
+void vyr_xaml_label_report_selection(void* label, uint64_t token, VyrRangeFn callback);
+
+/* ===================================================================== */
+/* Measurement                                                             */
+/* ===================================================================== */
+
+double vyr_xaml_measure_ellipsis(void* label, const char* text);
+int32_t vyr_xaml_label_wraps(void* label);
+/* Negative available sizes are unbounded; outs set to 0 first. */
+void vyr_xaml_piece_measure(void* element, double available_width, double available_height, double* out_width,
+                            double* out_height);
+/* -1 when the element has no text baseline. */
+double vyr_xaml_baseline(void* element, double height);
+/* 0 on success (record filled), 1 on failure. */
+int32_t vyr_xaml_measure_text(const char* text, double size, int32_t weight, int32_t italic, const char* family,
+                              VyrTextMetrics* out);
+
+/* ===================================================================== */
+/* Text fields, secure fields, text area                                   */
+/* ===================================================================== */
+
+void* vyr_xaml_text_field_new(const char* text, const char* placeholder, uint64_t token, VyrTextFn callback);
+void vyr_xaml_text_field_set_text(void* field, const char* text);
+void vyr_xaml_text_field_set_placeholder(void* field, const char* text);
+/* start and end in code points. */
+void vyr_xaml_text_field_select(void* field, int32_t start, int32_t end);
+void vyr_xaml_text_field_set_plain(void* field);
+void vyr_xaml_field_set_type(void* field, int32_t read_only, int32_t kind, int32_t no_autocorrect);
+/* The rebuilt field's new handle, or null when nothing was rebuilt. */
+void* vyr_xaml_field_set_secure(void* field, int32_t secure, uint64_t token, VyrTextFn text, VyrFocusFn focus);
+int32_t vyr_xaml_field_is_secure(void* field);
+
+void* vyr_textarea_xaml_new(const char* placeholder, const char* text, uint64_t token, VyrTextFn callback);
+void vyr_textarea_xaml_set_editable(void* area, int32_t editable);
+void vyr_textarea_xaml_set_selectable(void* area, int32_t selectable);
+void vyr_textarea_xaml_set_spellcheck(void* area, int32_t enabled);
+void vyr_textarea_xaml_set_font(void* area, double size, int32_t weight, int32_t italic);
+void vyr_textarea_xaml_set_text(void* area, const char* text);
+
+/* ===================================================================== */
+/* Navigation view, tree view, navigation list, inspector                  */
+/* ===================================================================== */
+
+void* vyr_xaml_nav_new(uint64_t token, VyrIndexFn selection, VyrPartSizeFn content_size, VyrTokenFn back,
+                       void** content, int32_t minimal, int32_t right_to_left, int32_t tabbed,
+                       int32_t show_add_button, const char* add_button_label, VyrTabCommandFn tab_command);
+void vyr_xaml_nav_set_pane_content(void* navigation, void* element);
+void vyr_xaml_nav_set_back_visible(void* navigation, int32_t shown);
+void vyr_xaml_nav_set_header(void* navigation, const char* title);
+/* Eight LF-separated lists: labels, leading images, leading vector icons, leading tints,
+ * trailing images, trailing vector icons, trailing tints, section titles (3..7 may be null). */
+void vyr_xaml_nav_set_items(void* navigation, const char* labels, const char* leading_images,
+                            const char* leading_vectors, const char* leading_tints, const char* trailing_images,
+                            const char* trailing_vectors, const char* trailing_tints, const char* sections);
+void vyr_xaml_nav_set_pane(void* navigation, void* element);
+void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode);
+/* -1 clears the menu selection. */
+void vyr_xaml_nav_set_tab(void* navigation, int32_t index);
+
+void* vyr_xaml_tree_new(uint64_t token, double row_height, double unused, int32_t selectable, int32_t multiple,
+                        VyrTreeExpandFn expansion, VyrTreeSelectFn selection, VyrTreeRowsFn rows_changed);
+void vyr_xaml_tree_begin(void* tree);
+void vyr_xaml_tree_add_node(void* tree, uint64_t id, uint64_t parent_id, int32_t has_parent, const char* label,
+                            int32_t has_children, int32_t unselectable, int32_t expanded);
+void vyr_xaml_tree_end(void* tree);
+void vyr_xaml_tree_select(void* tree, const uint64_t* ids, int32_t count);
+/* 1 when the node's row is shown, its width through width. */
+int32_t vyr_xaml_tree_place_row(void* tree, uint64_t id, double* width);
+/* A new handle of the node's host canvas, or null. */
+void* vyr_xaml_tree_child(void* tree, uint64_t id);
+void vyr_xaml_tree_expand(void* tree, uint64_t id, int32_t expanded);
+void vyr_xaml_tree_reveal(void* tree, uint64_t id);
+void vyr_xaml_tree_free(void* tree);
+
+void* vyr_xaml_navlist_new(uint64_t token, VyrIndexFn selection);
+/* labels and headers: parallel LF-separated lists. */
+void vyr_xaml_navlist_set_items(void* list, const char* labels, const char* headers);
+void vyr_xaml_navlist_set_selected(void* list, int32_t index);
+void* vyr_xaml_inspector_new(uint64_t token, double pane_width, int32_t open, int32_t pane_left,
+                             VyrPartSizeFn size, void** content, void** pane);
+void vyr_xaml_inspector_set_pane(void* inspector, int32_t open);
+
+/* ===================================================================== */
+/* Colour picker, search field, progress ring, combo box, date and time    */
+/* ===================================================================== */
+
+void* vyr_colorpicker_xaml_new(double red, double green, double blue, double alpha, int32_t alpha_enabled,
+                               const char* tooltip, uint64_t token, VyrColorFn callback);
+void vyr_colorpicker_xaml_set_color(void* picker, double red, double green, double blue, double alpha);
+void* vyr_search_xaml_new(const char* placeholder, const char* text, uint64_t token, VyrTextFn callback);
+void vyr_search_xaml_set_text(void* search, const char* text);
+void* vyr_progress_ring_xaml_new(int32_t large, int32_t active);
+void vyr_progress_ring_xaml_set_active(void* ring, int32_t active);
+/* items: LF-separated. */
+void* vyr_combo_xaml_new(const char* items, const char* text, const char* placeholder, uint64_t token,
+                         VyrTextFn callback);
+void vyr_combo_xaml_set_items(void* combo, const char* items);
+void vyr_combo_xaml_set_text(void* combo, const char* text);
+void* vyr_datetime_xaml_date_new(int32_t inline_calendar, VyrCivilDate value, int32_t has_minimum,
+                                 VyrCivilDate minimum, int32_t has_maximum, VyrCivilDate maximum, uint64_t token,
+                                 VyrDateFn callback);
+void vyr_datetime_xaml_date_set(void* picker, VyrCivilDate value);
+/* Seconds since midnight. */
+void* vyr_datetime_xaml_time_new(int64_t seconds, uint64_t token, VyrTimeFn callback);
+void vyr_datetime_xaml_time_set(void* picker, int64_t seconds);
+
+/* ===================================================================== */
+/* Web view host                                                           */
+/* ===================================================================== */
+
+/* A view, or the parked view registered under a non-null reuse_key. */
+void* vyr_webview_xaml_new(const char* start_url, uint64_t token, VyrWebUrlFn url_callback, const char* site_name,
+                           const char* entry_page, const char* asset_folder, VyrWebUrlFn link_callback,
+                           uint8_t transparent, void* reuse_key, const char* profile_name,
+                           const char* user_data_folder, uint8_t private_mode, uint64_t resource_site,
+                           const char* resource_base);
+void vyr_webview_xaml_free(void* view);
+void vyr_webview_xaml_navigate(void* view, const char* url);
+void vyr_webview_xaml_go_back(void* view);
+void vyr_webview_xaml_go_forward(void* view);
+void vyr_webview_xaml_reload(void* view);
+void vyr_webview_xaml_stop(void* view);
+void vyr_webview_xaml_post_message(void* view, const char* json);
+void vyr_webview_xaml_refresh_state(void* view);
+void vyr_webview_xaml_force_reload(void* view);
+/* The reply arrives through the eval callback with the same request number. */
+void vyr_webview_xaml_eval(void* view, uint64_t request, const char* text);
+void vyr_webview_xaml_configure(void* view, double zoom, uint8_t javascript);
+void vyr_webview_xaml_set_zoom(void* view, double zoom);
+void vyr_webview_xaml_set_javascript(void* view, uint8_t enabled);
+/* scripts: JSON array of strings, may be null. */
+void vyr_webview_xaml_set_scripts(void* view, uint64_t content_key, const char* scripts);
+void vyr_webview_xaml_set_menu(void* view, const char* items, VyrWebMenuFn callback);
+void vyr_webview_xaml_intercept_files(void* view, uint8_t enabled);
+void vyr_webview_xaml_set_navigation_policy(void* view, const char* new_tab_label, const char* background_label,
+                                            VyrWebPolicyFn callback);
+void vyr_webview_xaml_set_content_callbacks(VyrWebFilterFn request_filter, VyrWebMessageFn message);
+void vyr_webview_xaml_set_eval_callback(VyrWebEvalFn callback);
+void vyr_webview_xaml_set_files_callback(VyrWebFilesFn callback);
+void vyr_webview_xaml_set_state_callback(VyrWebStateFn callback);
+/* paths joined by U+001F; empty cancels the request. */
+void vyr_webview_xaml_files_answer(uint64_t request, const char* paths);
 
 #ifdef __cplusplus
 } /* extern "C" */
