@@ -1,0 +1,108 @@
+#include "vyr/platform/app_dirs.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "env_internal.hpp"
+#include "unicode_internal.hpp"
+
+namespace vyr::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool reserved_in_dir_name(char32_t c) {
+    switch (c) {
+        case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
+            return true;
+        default:
+            return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+    }
+}
+
+// A directory variable counts only when it holds an absolute path.
+std::optional<fs::path> absolute_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    fs::path path(value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+std::optional<fs::path> home_dir() {
+    if (auto home = absolute_env("HOME")) return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry{};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr) {
+        return std::nullopt;
+    }
+    fs::path path(found->pw_dir);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+std::string raw_app_id() {
+    if (auto id = detail::env_utf8_nonempty("VYR_APP_ID")) return *id;
+    return std::string(kBuiltInAppId);
+}
+
+std::string app_id() { return app_id_dir_segment(raw_app_id()); }
+
+std::string app_id_dir_segment(std::string_view id) {
+    std::string replaced;
+    replaced.reserve(id.size());
+    std::size_t pos = 0;
+    while (pos < id.size()) {
+        std::size_t start = pos;
+        auto c = detail::decode_utf8(id, pos);
+        if (!c) {
+            // Not text: a byte that cannot be named is as unsafe as a reserved one.
+            replaced.push_back('_');
+            ++pos;
+        } else if (reserved_in_dir_name(*c)) {
+            replaced.push_back('_');
+        } else {
+            replaced.append(id.substr(start, pos - start));
+        }
+    }
+    std::string result(trim_unicode_whitespace(replaced));
+    if (result.empty() || result == "." || result == "..") return "vyr-app";
+    return result;
+}
+
+std::optional<fs::path> app_dir(AppDirKind kind, std::string_view id) {
+    // The id is one path component whatever the caller passes.
+    const std::string segment = app_id_dir_segment(id);
+    switch (kind) {
+        case AppDirKind::Data:
+            if (auto dir = absolute_env("VYR_DATA_DIR")) return dir;
+            if (auto base = absolute_env("XDG_DATA_HOME")) return *base / segment;
+            if (auto home = home_dir()) return *home / ".local" / "share" / segment;
+            return std::nullopt;
+        case AppDirKind::Cache:
+            if (auto dir = absolute_env("VYR_CACHE_DIR")) return dir;
+            if (auto data = absolute_env("VYR_DATA_DIR")) return *data / "cache";
+            if (auto base = absolute_env("XDG_CACHE_HOME")) return *base / segment;
+            if (auto home = home_dir()) return *home / ".cache" / segment;
+            return std::nullopt;
+        case AppDirKind::Config:
+            if (auto data = absolute_env("VYR_DATA_DIR")) return *data / "config";
+            if (auto base = absolute_env("XDG_CONFIG_HOME")) return *base / segment;
+            if (auto home = home_dir()) return *home / ".config" / segment;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> app_config_dir() { return app_dir(AppDirKind::Config, app_id()); }
+
+}  // namespace vyr::platform

@@ -1,0 +1,96 @@
+#include "vyr/platform/unicode.hpp"
+
+#include "unicode_internal.hpp"
+
+namespace vyr::platform {
+
+namespace detail {
+
+std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) noexcept {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char lead = at(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    std::size_t length;
+    char32_t c;
+    char32_t min;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, min = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (bytes.size() - pos < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        unsigned char b = at(pos + i);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    pos += length;
+    return c;
+}
+
+}  // namespace detail
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (!detail::decode_utf8(bytes, pos)) return false;
+    }
+    return true;
+}
+
+bool is_unicode_whitespace(char32_t c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string_view trim_unicode_whitespace(std::string_view text) noexcept {
+    // Leading: decode forward while white.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t next = start;
+        auto c = detail::decode_utf8(text, next);
+        if (!c || !is_unicode_whitespace(*c)) break;
+        start = next;
+    }
+    // Trailing: step back over whole code points while white.
+    std::size_t end = text.size();
+    while (end > start) {
+        std::size_t begin = end - 1;
+        while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+        std::size_t probe = begin;
+        auto c = detail::decode_utf8(text, probe);
+        if (!c || probe != end || !is_unicode_whitespace(*c)) break;
+        end = begin;
+    }
+    return text.substr(start, end - start);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace vyr::platform

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+#include "vyr/platform/app_dirs.hpp"
+
+namespace {
+
+using vyr::platform::AppDirKind;
+using vyr::platform::app_dir;
+using vyr::platform::app_id_dir_segment;
+
+struct SegmentCase {
+    std::string id;
+    std::string expected;
+};
+
+TEST(AppIdDirSegmentTest, ReservedAndControlCharactersAndWhiteSpace) {
+    const SegmentCase cases[] = {
+        {"a:b/c", "a_b_c"},
+        {" . ", "vyr-app"},
+        {"", "vyr-app"},
+        {"..", "vyr-app"},
+        {".", "vyr-app"},
+        {"\"*/:<>?\\|", "_________"},
+        {"a\x01" "b\x1f" "c\x7f", "a_b_c_"},
+        {"a\u0085b\u009f", "a_b_"},            // C1 controls
+        {"\u00a0dev.vyr\u3000 ", "dev.vyr"},    // Unicode white space is trimmed
+        {" \t ", "_"},                          // the TAB is replaced before trimming
+        {"\u2000 .. \u200a", "vyr-app"},
+        {"caf\u00e9 app", "caf\u00e9 app"},      // inner blanks stay
+        {"a\xff" "b", "a_b"},                   // bytes that are not text
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app_id_dir_segment(c.id), c.expected) << "id: " << c.id;
+    }
+}
+
+TEST(AppIdTest, ComesFromTheEnvironmentSanitised) {
+    vyr_test::EnvGuard env;
+    env.set("VYR_APP_ID", "a:b/c");
+    EXPECT_EQ(vyr::platform::raw_app_id(), "a:b/c");
+    EXPECT_EQ(vyr::platform::app_id(), "a_b_c");
+
+    env.set("VYR_APP_ID", "  .  ");
+    EXPECT_EQ(vyr::platform::app_id(), "vyr-app");
+
+    for (const char* fallback : {"", "\xff\xfe"}) {
+        env.set("VYR_APP_ID", fallback);
+        EXPECT_EQ(vyr::platform::raw_app_id(), vyr::platform::kBuiltInAppId);
+        EXPECT_EQ(vyr::platform::app_id(), vyr::platform::kBuiltInAppId);
+    }
+    env.unset("VYR_APP_ID");
+    EXPECT_EQ(vyr::platform::app_id(), vyr::platform::kBuiltInAppId);
+}
+
+struct DirCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;  // nullptr value: unset
+    const char* data;
+    const char* cache;
+    const char* config;
+};
+
+TEST(AppDirTest, RulesInOrder) {
+    const char* kVars[] = {"VYR_DATA_DIR", "VYR_CACHE_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"};
+    const DirCase cases[] = {
+        {"data override, no id appended",
+         {{"VYR_DATA_DIR", "/d"}, {"HOME", "/h"}},
+         "/d", "/d/cache", "/d/config"},
+        {"cache override wins over the data folder",
+         {{"VYR_DATA_DIR", "/d"}, {"VYR_CACHE_DIR", "/c"}, {"HOME", "/h"}},
+         "/d", "/c", "/d/config"},
+        {"relative overrides are ignored for every kind",
+         {{"VYR_DATA_DIR", "rel/d"}, {"VYR_CACHE_DIR", "rel/c"}, {"HOME", "/h"}},
+         "/h/.local/share/my.app", "/h/.cache/my.app", "/h/.config/my.app"},
+        {"XDG folders plus the id",
+         {{"XDG_DATA_HOME", "/xd"}, {"XDG_CACHE_HOME", "/xc"}, {"XDG_CONFIG_HOME", "/xf"}, {"HOME", "/h"}},
+         "/xd/my.app", "/xc/my.app", "/xf/my.app"},
+        {"relative XDG folders are ignored",
+         {{"XDG_DATA_HOME", "xd"}, {"XDG_CACHE_HOME", "xc"}, {"XDG_CONFIG_HOME", "xf"}, {"HOME", "/h"}},
+         "/h/.local/share/my.app", "/h/.cache/my.app", "/h/.config/my.app"},
+        {"cache override with XDG",
+         {{"VYR_CACHE_DIR", "/c"}, {"XDG_DATA_HOME", "/xd"}, {"HOME", "/h"}},
+         "/xd/my.app", "/c", "/h/.config/my.app"},
+    };
+    for (const auto& c : cases) {
+        vyr_test::EnvGuard env;
+        for (const char* var : kVars) env.unset(var);
+        for (auto [name, value] : c.env) env.set(name, value);
+        EXPECT_EQ(app_dir(AppDirKind::Data, "my.app"), std::filesystem::path(c.data)) << c.name;
+        EXPECT_EQ(app_dir(AppDirKind::Cache, "my.app"), std::filesystem::path(c.cache)) << c.name;
+        EXPECT_EQ(app_dir(AppDirKind::Config, "my.app"), std::filesystem::path(c.config)) << c.name;
+    }
+}
+
+TEST(AppDirTest, TheIdIsOneComponent) {
+    vyr_test::EnvGuard env;
+    for (const char* var : {"VYR_DATA_DIR", "XDG_CONFIG_HOME"}) env.unset(var);
+    env.set("HOME", "/h");
+    EXPECT_EQ(app_dir(AppDirKind::Config, "../x/y"), std::filesystem::path("/h/.config/.._x_y"));
+    EXPECT_EQ(app_dir(AppDirKind::Config, ".."), std::filesystem::path("/h/.config/vyr-app"));
+}
+
+TEST(AppDirTest, ConfigDirUsesTheSanitisedAppId) {
+    vyr_test::EnvGuard env;
+    for (const char* var : {"VYR_DATA_DIR", "XDG_CONFIG_HOME"}) env.unset(var);
+    env.set("HOME", "/h");
+    env.set("VYR_APP_ID", "org/acme:pad");
+    EXPECT_EQ(vyr::platform::app_config_dir(), std::filesystem::path("/h/.config/org_acme_pad"));
+    env.set("VYR_DATA_DIR", "/d");
+    EXPECT_EQ(vyr::platform::app_config_dir(), std::filesystem::path("/d/config"));
+}
+
+}  // namespace
