@@ -210,6 +210,17 @@ TEST_F(LocalFontsTest, FindsByFamilyOrPostScriptName) {
     EXPECT_EQ(vyr::platform::fonts_find_local("Missing"), std::nullopt);
 }
 
+TEST_F(LocalFontsTest, FindsInstalledFontFiles) {
+    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    env_.set("VYR_FONT_ROOT", dejavu.string());
+    auto fonts = vyr::platform::fonts_list_local();
+    ASSERT_FALSE(fonts.empty()) << "needs fonts-dejavu-core";
+    EXPECT_TRUE(std::is_sorted(fonts.begin(), fonts.end()));
+    EXPECT_EQ(vyr::platform::fonts_find_local("dejavusans-boldoblique"), dejavu / "DejaVuSans-BoldOblique.ttf");
+    // Several files share the family: the first in path order answers.
+    EXPECT_EQ(vyr::platform::fonts_find_local("DejaVu Sans"), dejavu / "DejaVuSans-Bold.ttf");
+}
+
 TEST(FontRecordParseTest, FamiliesAndFaces) {
     const std::string text =
         " Acme \x1f\x1f" "650\x1f" "1"                 // empty name, 650 rounds to Bold, italic
