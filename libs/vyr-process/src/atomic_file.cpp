@@ -1,5 +1,7 @@
 #include "vyr/process/atomic_file.hpp"
 
+#include "vyr/process/log.hpp"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -135,7 +137,10 @@ std::expected<void, FileError> replace_whole(const std::filesystem::path& target
         return std::unexpected(io_error("rename over " + target.string()));
     }
     temp->release();
-    return sync_directory(dir);
+    // The new file is in place: a failed folder sync only weakens durability.
+    if (auto synced = sync_directory(dir); !synced)
+        log_warn("vyr_process::file", "{} was replaced, but {}", target.string(), synced.error().message);
+    return {};
 }
 
 }  // namespace vyr::process
