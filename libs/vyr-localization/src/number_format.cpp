@@ -1,0 +1,338 @@
+// Numbers: NUMBER's options, exact decimal rounding (half to even on the
+// shortest round-trip decimal), locale digits from the CLDR formatter, percent
+// affixes, and plural categories.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <unicode/unistr.h>
+
+#include "intl_cache.hpp"
+#include "vyr/l10n/format.hpp"
+
+namespace vyr::l10n {
+
+namespace {
+
+constexpr std::uint32_t MaxFraction = 20;
+constexpr std::uint32_t MaxInteger = 21;
+constexpr std::uint32_t MaxSignificant = 21;
+
+std::uint32_t option_count(double v) {
+    if (!(v > 0)) return 0;  // negative and NaN
+    if (v >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(v);
+}
+
+bool all_zero(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; });
+}
+
+void strip_leading_zeros(std::string& integer) {
+    std::size_t nz = integer.find_first_not_of('0');
+    if (nz == std::string::npos) integer = "0";
+    else if (nz > 0) integer.erase(0, nz);
+}
+
+// Rounds half to even so that the last kept digit sits at `position`
+// (0 units, -1 tenths, 2 hundreds).
+void round_at(DecimalText& d, int position) {
+    const int int_len = static_cast<int>(d.integer.size());
+    std::string all = d.integer + d.fraction;
+    const int keep = int_len - position;  // digits of `all` that stay
+    if (keep >= static_cast<int>(all.size())) return;
+    bool up = false;
+    if (keep >= 0) {
+        char first = all[keep];
+        bool rest_nonzero = !all_zero(std::string_view(all).substr(keep + 1));
+        bool prev_odd = keep > 0 && ((all[keep - 1] - '0') & 1);
+        up = first > '5' || (first == '5' && (rest_nonzero || prev_odd));
+    }
+    std::string kept = keep > 0 ? all.substr(0, keep) : std::string();
+    if (up) {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+        if (i >= 0) ++kept[i];
+        else {
+            kept.insert(kept.begin(), '1');
+            // A carry past the first digit; when nothing was kept the unit is 10^position.
+        }
+    }
+    int kept_int = int_len + (static_cast<int>(kept.size()) - std::max(keep, 0));  // carry adds one
+    if (position > 0) {
+        d.integer = kept.empty() ? "0" : kept + std::string(position, '0');
+        d.fraction.clear();
+    } else if (kept_int <= 0) {
+        d.integer = "0";
+        d.fraction = kept;
+    } else {
+        d.integer = kept.substr(0, kept_int);
+        d.fraction = kept.substr(kept_int);
+    }
+    strip_leading_zeros(d.integer);
+}
+
+void drop_trailing_zeros(std::string& fraction) {
+    std::size_t end = fraction.find_last_not_of('0');
+    fraction.resize(end == std::string::npos ? 0 : end + 1);
+}
+
+// Position of the most significant non-zero digit; 0 for zero.
+int most_significant(const DecimalText& d) {
+    if (d.integer != "0") return static_cast<int>(d.integer.size()) - 1;
+    std::size_t nz = d.fraction.find_first_not_of('0');
+    if (nz == std::string::npos) return 0;
+    return -static_cast<int>(nz) - 1;
+}
+
+std::string plain_decimal(const DecimalText& d) {
+    std::string s;
+    if (d.negative) s += '-';
+    s += d.integer;
+    if (!d.fraction.empty()) (s += '.') += d.fraction;
+    return s;
+}
+
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+bool decimal_for_display(const FluentNumber& number, DecimalText& d) {
+    const double v = number.value;
+    if (!std::isfinite(v)) return false;
+    const NumberOptions& o = number.options;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    d.negative = !s.empty() && s[0] == '-';
+    if (d.negative) s.remove_prefix(1);
+    std::size_t dot = s.find('.');
+    d.integer.assign(s.substr(0, dot));
+    d.fraction.assign(dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1));
+
+    if (o.style == NumberOptions::Style::Percent) {
+        std::string moved = d.fraction.substr(0, std::min<std::size_t>(2, d.fraction.size()));
+        moved.resize(2, '0');
+        d.integer += moved;
+        d.fraction.erase(0, std::min<std::size_t>(2, d.fraction.size()));
+        strip_leading_zeros(d.integer);
+    }
+
+    if (o.minimum_significant_digits || o.maximum_significant_digits) {
+        const int u = most_significant(d);
+        if (o.maximum_significant_digits) {
+            int m = static_cast<int>(std::clamp<std::uint32_t>(*o.maximum_significant_digits, 1, MaxSignificant));
+            round_at(d, u - m + 1);
+            drop_trailing_zeros(d.fraction);
+        }
+        if (o.minimum_significant_digits) {
+            int m = static_cast<int>(std::clamp<std::uint32_t>(*o.minimum_significant_digits, 1, MaxSignificant));
+            int low = u - m + 1;
+            if (low < 0 && static_cast<int>(d.fraction.size()) < -low) d.fraction.resize(-low, '0');
+        }
+    } else {
+        const std::uint32_t f = o.minimum_fraction_digits.value_or(0);
+        const std::uint32_t max = o.maximum_fraction_digits ? *o.maximum_fraction_digits
+                                  : o.style == NumberOptions::Style::Percent ? f
+                                                                             : std::max<std::uint32_t>(3, f);
+        round_at(d, -static_cast<int>(std::min(max, MaxFraction)));
+        drop_trailing_zeros(d.fraction);
+        std::size_t pad = std::min(f, MaxFraction);
+        if (d.fraction.size() < pad) d.fraction.resize(pad, '0');
+    }
+
+    if (o.minimum_integer_digits && *o.minimum_integer_digits > 0) {
+        std::size_t n = std::min(*o.minimum_integer_digits, MaxInteger);
+        if (d.integer.size() < n) d.integer.insert(0, n - d.integer.size(), '0');
+    }
+    if (d.negative && all_zero(d.integer) && all_zero(d.fraction)) d.negative = false;
+    return true;
+}
+
+PercentAffixes percent_affixes(std::string_view tag, std::string_view digits) {
+    // U+0660..U+0669 in UTF-8: D9 A0 .. D9 A9
+    for (std::size_t i = 0; i + 1 < digits.size(); ++i) {
+        auto b0 = static_cast<unsigned char>(digits[i]);
+        auto b1 = static_cast<unsigned char>(digits[i + 1]);
+        if (b0 == 0xD9 && b1 >= 0xA0 && b1 <= 0xA9) return {"", "\xD9\xAA"};  // U+066A
+    }
+    std::size_t sep = tag.find_first_of("-_");
+    std::string_view lang = tag.substr(0, sep);
+    std::string_view region;
+    if (sep != std::string_view::npos) {
+        std::string_view rest = tag.substr(sep + 1);
+        std::string_view second = rest.substr(0, rest.find_first_of("-_"));
+        if (second.size() == 2 && is_ascii_alpha(second[0]) && is_ascii_alpha(second[1])) region = second;
+    }
+    if (lang == "fr") return region == "CH" ? PercentAffixes{"", "%"} : PercentAffixes{"", "\xE2\x80\xAF%"};
+    if (lang == "de") return region == "CH" || region == "LI" ? PercentAffixes{"", "%"} : PercentAffixes{"", "\xC2\xA0%"};
+    for (std::string_view l : {"es", "ca", "sv", "nb", "nn", "no", "da", "fi", "ru", "cs", "sk"})
+        if (lang == l) return {"", "\xC2\xA0%"};
+    if (lang == "tr") return {"%", ""};
+    if (lang == "eu") return {"%\xC2\xA0", ""};
+    return {"", "%"};
+}
+
+void merge_number_options(NumberOptions& o, const FluentArgs& named) {
+    for (const auto& [key, value] : named) {
+        const auto* text = std::get_if<std::string>(&value);
+        const auto* num = std::get_if<FluentNumber>(&value);
+        if (key == "currency" && text) {
+            o.currency = *text;
+        } else if (key == "currencyDisplay" && text) {
+            o.currency_display = *text == "code"   ? NumberOptions::CurrencyDisplay::Code
+                                 : *text == "name" ? NumberOptions::CurrencyDisplay::Name
+                                                   : NumberOptions::CurrencyDisplay::Symbol;
+        } else if (key == "useGrouping" && text) {
+            o.use_grouping = *text != "false";
+        } else if (key == "style" && text) {
+            o.style = *text == "currency"  ? NumberOptions::Style::Currency
+                      : *text == "percent" ? NumberOptions::Style::Percent
+                                           : NumberOptions::Style::Decimal;
+        } else if (key == "type" && text) {
+            o.type = *text == "ordinal" ? NumberOptions::PluralType::Ordinal : NumberOptions::PluralType::Cardinal;
+        } else if (num) {
+            std::uint32_t n = option_count(num->value);
+            if (key == "minimumIntegerDigits") o.minimum_integer_digits = n;
+            else if (key == "minimumFractionDigits") o.minimum_fraction_digits = n;
+            else if (key == "maximumFractionDigits") o.maximum_fraction_digits = n;
+            else if (key == "minimumSignificantDigits") o.minimum_significant_digits = n;
+            else if (key == "maximumSignificantDigits") o.maximum_significant_digits = n;
+        }
+    }
+}
+
+namespace {
+
+std::optional<double> parse_number_text(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    bool negative = false;
+    if (s[0] == '+' || s[0] == '-') {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s[0] == '+' || s[0] == '-' || s.find('(') != std::string_view::npos) return std::nullopt;
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return negative ? -v : v;
+}
+
+}  // namespace
+
+FluentValue number_function(std::span<const FluentValue> positional, const FluentArgs& named) {
+    if (positional.empty()) return FluentError{};
+    FluentNumber n;
+    if (const auto* num = std::get_if<FluentNumber>(&positional[0])) {
+        n = *num;
+    } else if (const auto* text = std::get_if<std::string>(&positional[0])) {
+        auto v = parse_number_text(*text);
+        if (!v) return FluentError{};
+        n.value = *v;
+    } else {
+        return FluentError{};
+    }
+    merge_number_options(n.options, named);
+    return n;
+}
+
+bool value_formatter(const FluentValue& value, const FluentBundle& bundle, std::string& out) {
+    const auto* n = std::get_if<FluentNumber>(&value);
+    if (!n) return false;
+    DecimalText d;
+    if (!decimal_for_display(*n, d)) return false;
+    const std::size_t start = out.size();
+    const auto* f = bundle.intl().number_formatter(n->options.use_grouping, static_cast<std::uint32_t>(d.fraction.size()),
+                                                    static_cast<std::uint32_t>(d.integer.size()));
+    bool done = false;
+    if (f) {
+        std::string plain = plain_decimal(d);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::number::FormattedNumber formatted = f->formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status);
+        if (U_SUCCESS(status)) {
+            icu::UnicodeString text = formatted.toTempString(status);
+            if (U_SUCCESS(status)) {
+                icu::StringByteSink<std::string> sink(&out);
+                text.toUTF8(sink);
+                done = true;
+            }
+        }
+    }
+    if (!done) out += plain_decimal(d);
+    if (n->options.style == NumberOptions::Style::Percent) {
+        PercentAffixes a = percent_affixes(bundle.locale(), std::string_view(out).substr(start));
+        out.insert(start, a.prefix);
+        out += a.suffix;
+    }
+    return true;
+}
+
+const icu::number::LocalizedNumberFormatter* IntlCache::number_formatter(bool grouping, std::uint32_t fraction,
+                                                                          std::uint32_t integer) {
+    NumberKey key{grouping, fraction, integer};
+    for (const auto& e : numbers_)
+        if (e.key == key) return e.formatter.get();
+    auto f = std::make_unique<icu::number::LocalizedNumberFormatter>(
+        icu::number::NumberFormatter::withLocale(locale_)
+            .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
+            .precision(icu::number::Precision::minMaxFraction(static_cast<int32_t>(fraction), static_cast<int32_t>(fraction)))
+            .integerWidth(icu::number::IntegerWidth::zeroFillTo(static_cast<int32_t>(std::max<std::uint32_t>(integer, 1))))
+            .roundingMode(UNUM_ROUND_HALFEVEN));
+    UErrorCode status = U_ZERO_ERROR;
+    if (f->copyErrorTo(status); U_FAILURE(status)) f.reset();
+    numbers_.push_back(NumberEntry{key, std::move(f)});
+    return numbers_.back().formatter.get();
+}
+
+icu::PluralRules* IntlCache::plural_rules(NumberOptions::PluralType type) {
+    std::size_t i = type == NumberOptions::PluralType::Ordinal ? 1 : 0;
+    if (!plurals_tried_[i]) {
+        plurals_tried_[i] = true;
+        UErrorCode status = U_ZERO_ERROR;
+        plurals_[i].reset(icu::PluralRules::forLocale(locale_, i ? UPLURAL_TYPE_ORDINAL : UPLURAL_TYPE_CARDINAL, status));
+        if (U_FAILURE(status)) plurals_[i].reset();
+    }
+    return plurals_[i].get();
+}
+
+std::string_view IntlCache::plural_category(const FluentNumber& number) {
+    static constexpr std::string_view names[] = {"zero", "one", "two", "few", "many", "other"};
+    icu::PluralRules* rules = plural_rules(number.options.type);
+    if (!rules) return "other";
+    icu::UnicodeString keyword;
+    const NumberOptions& o = number.options;
+    const double v = number.value;
+    const bool plain = !o.minimum_fraction_digits && !o.maximum_fraction_digits && !o.minimum_significant_digits &&
+                       !o.maximum_significant_digits && o.style != NumberOptions::Style::Percent;
+    if (!std::isfinite(v)) return "other";
+    if (plain && v == std::trunc(v) && std::fabs(v) < 1e15) {
+        keyword = rules->select(v);
+    } else {
+        // Operands of the number as shown (fraction digits count), without the percent scaling.
+        FluentNumber shown = number;
+        shown.options.style = NumberOptions::Style::Decimal;
+        DecimalText d;
+        decimal_for_display(shown, d);
+        const auto* f = number_formatter(false, static_cast<std::uint32_t>(d.fraction.size()), 1);
+        std::string text = plain_decimal(d);
+        UErrorCode status = U_ZERO_ERROR;
+        if (f) {
+            auto formatted = f->formatDecimal(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+            if (U_SUCCESS(status)) keyword = rules->select(formatted, status);
+        }
+        if (!f || U_FAILURE(status)) keyword = rules->select(v);
+    }
+    for (std::string_view n : names) {
+        if (keyword.length() == static_cast<int32_t>(n.size())) {
+            bool same = true;
+            for (std::size_t i = 0; i < n.size(); ++i)
+                if (keyword[static_cast<int32_t>(i)] != static_cast<char16_t>(n[i])) same = false;
+            if (same) return n;
+        }
+    }
+    return "other";
+}
+
+}  // namespace vyr::l10n
