@@ -123,10 +123,41 @@ void float_text_append(std::string& out, double value) {
         out += value < 0 ? "-inf" : "inf";
         return;
     }
-    // The fixed form of the largest double has 309 digits before the point.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    out.append(buffer, result.ptr);
+    // The shortest digits come from the scientific form; they are then written out
+    // in positional form (trailing zeros as needed), so no exponent ever appears.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    std::size_t i = 0;
+    if (sci[i] == '-') {
+        out.push_back('-');
+        ++i;
+    }
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (std::size_t k = i; k < e; ++k) {
+        if (sci[k] != '.') digits.push_back(sci[k]);
+    }
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    if (digits == "0") {
+        out.push_back('0');
+        return;
+    }
+    const long point = static_cast<long>(exponent) + 1;  // digits before the decimal point
+    const long n = static_cast<long>(digits.size());
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (point >= n) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point - n), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(point));
+        out.push_back('.');
+        out.append(digits, static_cast<std::size_t>(point), std::string::npos);
+    }
 }
 
 std::string float_text(double value) {

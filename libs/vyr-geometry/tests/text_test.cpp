@@ -21,6 +21,10 @@ TEST(FloatText, ShortestRoundTripWithoutExponent) {
         {0.1, "0.1"},
         {-2.25, "-2.25"},
         {1e21, "1000000000000000000000"},
+        {1e23, "100000000000000000000000"},  // not exactly 1e23, but its shortest digits are "1"
+        {123.456, "123.456"},
+        {-0.0, "-0"},
+        {0.0, "0"},
         {1e-7, "0.0000001"},
         {0.1 + 0.2, "0.30000000000000004"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
@@ -28,6 +32,9 @@ TEST(FloatText, ShortestRoundTripWithoutExponent) {
         {-std::numeric_limits<double>::infinity(), "-inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(float_text(c.value), c.text) << c.text;
+
+    EXPECT_EQ(float_text(1.5e300), "15" + std::string(299, '0'));
+    EXPECT_EQ(float_text(5e-324), "0." + std::string(323, '0') + "5");
 
     const double max = std::numeric_limits<double>::max();
     const std::string big = float_text(max);
