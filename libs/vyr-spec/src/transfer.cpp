@@ -117,6 +117,12 @@ std::span<const std::uint8_t> TransferEntry::bytes() const noexcept {
     return {data->data(), data->size()};
 }
 
+bool operator==(const TransferEntry& a, const TransferEntry& b) noexcept {
+    const auto x = a.bytes();
+    const auto y = b.bytes();
+    return a.mime == b.mime && std::equal(x.begin(), x.end(), y.begin(), y.end());
+}
+
 std::string_view transfer_error_text(TransferError error) noexcept {
     switch (error) {
         case TransferError::ItemCount: return "a payload holds 1 to 256 items";

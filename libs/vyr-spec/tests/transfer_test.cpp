@@ -48,6 +48,7 @@ TEST(TransferBlob, GoldenBytesAndRoundTrip) {
     EXPECT_EQ(back->items[0].entries[1].mime, "image/png");
     EXPECT_EQ(back->items[0].entries[1].data->size(), 3u);
     EXPECT_TRUE(back->items[1].entries[0].bytes().empty());
+    EXPECT_EQ(*back, payload);
     EXPECT_EQ(transfer_payload_encode(*back), blob);
     EXPECT_EQ(transfer_types_list(*back), (std::vector<std::string>{"text/plain", "image/png"}));
 }
@@ -57,6 +58,10 @@ TEST(TransferBlob, CopiedEntriesShareTheirData) {
     const TransferEntry b = a;
     EXPECT_EQ(a.data.get(), b.data.get());
     EXPECT_EQ(a.data.use_count(), 2);
+    EXPECT_EQ(a, TransferEntry::make("text/plain", "shared"));  // equal by content
+    EXPECT_NE(a, TransferEntry::make("text/plain", "other"));
+    EXPECT_NE(a, TransferEntry::make("text/html", "shared"));
+    EXPECT_EQ((TransferEntry{"a/b", nullptr}), TransferEntry::make("a/b", ""));
 }
 
 TEST(TransferBlob, EncoderRejections) {

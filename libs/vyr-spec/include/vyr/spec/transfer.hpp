@@ -34,14 +34,19 @@ struct TransferEntry {
     static TransferEntry make(std::string mime, std::vector<std::uint8_t> bytes);
     static TransferEntry make(std::string mime, std::string_view text);
     std::span<const std::uint8_t> bytes() const noexcept;
+
+    // Same type and same bytes, whether or not the buffer is shared.
+    friend bool operator==(const TransferEntry& a, const TransferEntry& b) noexcept;
 };
 
 struct TransferItem {
     std::vector<TransferEntry> entries;
+    friend bool operator==(const TransferItem&, const TransferItem&) = default;
 };
 
 struct TransferPayload {
     std::vector<TransferItem> items;
+    friend bool operator==(const TransferPayload&, const TransferPayload&) = default;
 };
 
 enum class TransferError : std::uint8_t {
