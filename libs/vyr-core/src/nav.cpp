@@ -1,5 +1,7 @@
 #include "vyr/core/nav.hpp"
 
+#include "vyr/core/runtime_ports.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -116,17 +118,12 @@ std::vector<std::shared_ptr<Navigator>> offer_order() {
 }
 
 void report_route(std::string_view route) {
-    auto& port = nav_tree_port();
+    auto& port = runtime_ports();
     if (port.report_route) port.report_route(route);
     if (port.pump_and_flush) port.pump_and_flush();
 }
 
 }  // namespace
-
-NavTreePort& nav_tree_port() {
-    thread_local NavTreePort port;
-    return port;
-}
 
 std::string route_unescape(std::string_view piece) {
     std::string bytes;
@@ -363,7 +360,7 @@ void nav_notify_observers() {
     bool enabled = false;
     for (auto& h : with_nav([](NavState& s) { return s.back_handlers; }))
         if (h->enabled && h->enabled()) enabled = true;
-    auto& port = nav_tree_port();
+    auto& port = runtime_ports();
     std::uint8_t byte = enabled ? 1 : 0;
     if (with_nav([](NavState& s) { return s.back_enabled; }) == byte) return;
     if (!port.tree_installed || !port.tree_installed()) return;

@@ -54,17 +54,6 @@ public:
     virtual void save(std::string_view navigator_id, std::string_view state) = 0;
 };
 
-// What navigation needs of the tree: set by start-up once the tree exists.
-struct NavTreePort {
-    std::function<bool()> tree_installed;
-    std::function<bool()> tree_free;
-    std::function<void(std::string_view route)> report_route;
-    std::function<void(bool back_enabled)> report_back_state;
-    std::function<void(std::function<void()>)> run_or_defer;
-    std::function<void()> pump_and_flush;
-};
-NavTreePort& nav_tree_port();
-
 void nav_register_navigator(std::shared_ptr<Navigator> navigator, std::int64_t sequence);
 void nav_register_back_handler(std::shared_ptr<BackHandler> handler);
 
