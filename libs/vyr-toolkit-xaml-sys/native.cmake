@@ -1,0 +1,33 @@
+# The native layer on Qt: every entry of include/vyr_xaml.h.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network DBus WebEngineCore Test)
+
+file(GLOB_RECURSE vyr_toolkit_xaml_sys_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+add_library(vyr_toolkit_xaml_sys SHARED ${vyr_toolkit_xaml_sys_sources})
+add_library(vyr::toolkit_xaml_sys ALIAS vyr_toolkit_xaml_sys)
+set_target_properties(vyr_toolkit_xaml_sys PROPERTIES OUTPUT_NAME vyr-toolkit-xaml-sys AUTOMOC ON)
+target_include_directories(vyr_toolkit_xaml_sys PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_options(vyr_toolkit_xaml_sys PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
+target_link_libraries(vyr_toolkit_xaml_sys
+  PUBLIC vyr::xaml_h vyr::process
+  PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::WebEngineCore fmt::fmt)
+# Every entry of the header must be defined here.
+target_link_options(vyr_toolkit_xaml_sys PRIVATE -Wl,--no-undefined)
+
+# A second process for the single-instance tests.
+add_executable(vyr_xaml_instance_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/instance_helper.cpp)
+target_compile_options(vyr_xaml_instance_helper PRIVATE ${VYR_WARNINGS})
+target_link_libraries(vyr_xaml_instance_helper PRIVATE vyr::toolkit_xaml_sys)
+
+file(GLOB vyr_toolkit_xaml_sys_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+vyr_tests(NAME vyr_toolkit_xaml_sys_tests
+  SOURCES ${vyr_toolkit_xaml_sys_tests}
+  DEPENDS vyr::toolkit_xaml_sys Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test
+  LABELS qt)
+if(TARGET vyr_toolkit_xaml_sys_tests)
+  set_target_properties(vyr_toolkit_xaml_sys_tests PROPERTIES AUTOMOC ON)
+  target_include_directories(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_definitions(vyr_toolkit_xaml_sys_tests PRIVATE
+    VYR_XAML_HEADER="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h"
+    VYR_INSTANCE_HELPER="$<TARGET_FILE:vyr_xaml_instance_helper>")
+  add_dependencies(vyr_toolkit_xaml_sys_tests vyr_xaml_instance_helper)
+endif()

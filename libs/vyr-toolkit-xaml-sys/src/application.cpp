@@ -1,0 +1,168 @@
+// The application object: one QApplication per process, made after the web
+// scheme is registered, with the last-chance lines for failures nobody handled.
+
+#include <QApplication>
+#include <QWebEngineUrlScheme>
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "shell.hpp"
+#include "vyr/xaml/entry_guard.hpp"
+
+namespace vyr::xaml {
+namespace {
+
+// An exception that escapes an event handler would cross Qt: write the line and
+// end the process, as a failure that nothing handled ends it.
+class VyrApp final : public QApplication {
+public:
+    VyrApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            std::string text = current_failure_text();
+            std::fprintf(stderr, "VYRDBG xaml unhandled: hr=0x%08X msg=%s\n", 0x80004005u, text.c_str());
+            std::fflush(stderr);
+            std::terminate();
+        }
+    }
+};
+
+void register_web_scheme() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QWebEngineUrlScheme scheme(resource_scheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// Async-signal-safe hexadecimal writer for the fatal-signal line.
+std::size_t put_hex(char* out, unsigned long long value, int min_digits) {
+    char digits[32];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0 || n < min_digits);
+    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    return static_cast<std::size_t>(n);
+}
+
+void fatal_signal(int signal_number, siginfo_t* info, void*) {
+    char line[96];
+    std::size_t at = 0;
+    auto put = [&](const char* text) {
+        while (*text != '\0' && at < sizeof line) line[at++] = *text++;
+    };
+    put("VYRDBG seh: code=0x");
+    at += put_hex(line + at, static_cast<unsigned>(signal_number), 8);
+    put(" addr=0x");
+    at += put_hex(line + at, reinterpret_cast<unsigned long long>(info ? info->si_addr : nullptr), 1);
+    put("\n");
+    ssize_t ignored = ::write(2, line, at);
+    (void)ignored;
+    // Let the default handling end the process.
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+}  // namespace
+
+void install_last_chance_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_sigaction = fatal_signal;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction previous {};
+        sigaction(signal_number, nullptr, &previous);
+        // Keep a handler someone else installed (a sanitizer, the web engine).
+        if (previous.sa_handler == SIG_DFL) sigaction(signal_number, &action, nullptr);
+    }
+}
+
+QApplication* ensure_application() {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        return qobject_cast<QApplication*>(existing);
+    }
+    register_web_scheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char program[] = "vyr";
+    static char* argv[] = {program_invocation_name ? program_invocation_name : program, nullptr};
+    auto* app = new VyrApp(argc, argv);
+    // Only vyr_xaml_quit ends the loop; closing windows does not.
+    app->setQuitOnLastWindowClosed(false);
+    create_post_receiver();
+    install_accelerator_filter();
+    watch_desktop_theme();
+    return app;
+}
+
+Tint& tint() {
+    static Tint value;
+    return value;
+}
+
+bool& tint_frozen() {
+    static bool frozen = false;
+    return frozen;
+}
+
+Callbacks& callbacks() {
+    static Callbacks hooks;
+    return hooks;
+}
+
+std::vector<std::string_view> split_text(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::vector<std::string> split_unit_separated(const char* text) {
+    std::vector<std::string> items;
+    std::string_view all = text_or_empty(text);
+    if (all.empty()) return items;
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t at = all.find('\x1f', start);
+        std::string_view piece = all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (!piece.empty()) items.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return items;
+}
+
+}  // namespace vyr::xaml
+
+extern "C" void vyr_xaml_set_tint_colors(const uint32_t* colors) {
+    vyr::xaml::entry_guard([&] {
+        if (colors == nullptr || vyr::xaml::tint_frozen()) return;
+        auto& tint = vyr::xaml::tint();
+        for (int i = 0; i < 7; ++i) tint.colors[i] = colors[i] & 0xFFFFFFu;
+        tint.set = true;
+    });
+}

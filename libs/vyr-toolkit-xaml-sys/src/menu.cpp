@@ -1,0 +1,397 @@
+// Menu bars from the menu record text, and the accelerator table of punctuation
+// shortcuts, which the application-wide key filter matches before any widget
+// sees the key (the keyboard layout does not change what these keys mean).
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+
+#include <charconv>
+#include <functional>
+
+#include "menu_records.hpp"
+#include "shell.hpp"
+#include "vyr/xaml/entry_guard.hpp"
+
+namespace vyr::xaml {
+namespace {
+
+struct Accelerator {
+    int32_t key;
+    int32_t modifiers;
+    std::function<void()> action;
+};
+
+std::vector<Accelerator>& accelerator_table() {
+    static std::vector<Accelerator> table;
+    return table;
+}
+
+struct Punctuation {
+    int32_t key;
+    char shown;
+    Qt::Key unshifted;
+    Qt::Key shifted;  // the same key with Shift on a US layout
+};
+
+constexpr Punctuation punctuation_keys[] = {
+    {186, ';', Qt::Key_Semicolon, Qt::Key_Colon},       {187, '=', Qt::Key_Equal, Qt::Key_Plus},
+    {188, ',', Qt::Key_Comma, Qt::Key_Less},            {189, '-', Qt::Key_Minus, Qt::Key_Underscore},
+    {190, '.', Qt::Key_Period, Qt::Key_Greater},        {191, '/', Qt::Key_Slash, Qt::Key_Question},
+    {192, '`', Qt::Key_QuoteLeft, Qt::Key_AsciiTilde},  {219, '[', Qt::Key_BracketLeft, Qt::Key_BraceLeft},
+    {220, '\\', Qt::Key_Backslash, Qt::Key_Bar},        {221, ']', Qt::Key_BracketRight, Qt::Key_BraceRight},
+    {222, '\'', Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
+};
+
+int32_t virtual_key_of_punctuation(int qt_key) {
+    for (const Punctuation& p : punctuation_keys) {
+        if (qt_key == p.unshifted || qt_key == p.shifted) return p.key;
+    }
+    return 0;
+}
+
+// The Qt key for a virtual-key code, or 0 when the key has no Qt shortcut form.
+int qt_key_of_virtual(int32_t vk) {
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+    if (vk >= 112 && vk <= 135) return Qt::Key_F1 + (vk - 112);
+    if (vk >= 96 && vk <= 105) return Qt::Key_0 + (vk - 96);
+    switch (vk) {
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case 13: return Qt::Key_Return;
+    case 27: return Qt::Key_Escape;
+    case 32: return Qt::Key_Space;
+    case 33: return Qt::Key_PageUp;
+    case 34: return Qt::Key_PageDown;
+    case 35: return Qt::Key_End;
+    case 36: return Qt::Key_Home;
+    case 37: return Qt::Key_Left;
+    case 38: return Qt::Key_Up;
+    case 39: return Qt::Key_Right;
+    case 40: return Qt::Key_Down;
+    case 45: return Qt::Key_Insert;
+    case 46: return Qt::Key_Delete;
+    case 106: return Qt::Key_Asterisk;
+    case 107: return Qt::Key_Plus;
+    case 109: return Qt::Key_Minus;
+    case 110: return Qt::Key_Period;
+    case 111: return Qt::Key_Slash;
+    default: return 0;
+    }
+}
+
+int32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
+    int32_t bits = 0;
+    if (modifiers & Qt::ControlModifier) bits |= 1;
+    if (modifiers & Qt::ShiftModifier) bits |= 2;
+    if (modifiers & Qt::AltModifier) bits |= 4;
+    return bits;
+}
+
+class AcceleratorFilter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        int32_t vk = virtual_key_of_punctuation(key->key());
+        if (vk == 0) return false;
+        int32_t bits = modifier_bits(key->modifiers());
+        for (const Accelerator& entry : accelerator_table()) {
+            if (entry.key != vk || entry.modifiers != bits) continue;
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Keep the key from Qt's own shortcuts; the press that follows runs it.
+                event->accept();
+                return true;
+            }
+            std::function<void()> action = entry.action;  // the action may replace the table
+            entry_guard([&] { action(); });
+            return true;
+        }
+        return false;
+    }
+};
+
+std::string_view field_at(const std::vector<std::string_view>& fields, std::size_t position) {
+    return position <= fields.size() ? fields[position - 1] : std::string_view();
+}
+
+template <class T>
+T leading_number(std::string_view text, T missing, int base = 10) {
+    if (text.empty()) return missing;
+    T value{};
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (result.ec != std::errc()) return T{};
+    return value;
+}
+
+QString qt_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Menus show "&" as a mnemonic marker: write each one twice.
+QString literal_label(std::string_view text) {
+    QString label = qt_text(text);
+    label.replace('&', "&&");
+    return label;
+}
+
+QIcon glyph_icon(uint16_t glyph) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QApplication::palette().color(QPalette::WindowText));
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
+}
+
+// The host window a menu item is shown in: up its owners to a window.
+HostWindow* window_of_object(QObject* object) {
+    for (QObject* at = object; at != nullptr; at = at->parent()) {
+        if (at->isWidgetType()) {
+            if (HostWindow* host = host_of(static_cast<QWidget*>(at))) return host;
+        }
+    }
+    return nullptr;
+}
+
+void post_close(HostWindow* window) {
+    if (window == nullptr) return;
+    QPointer<HostWindow> target(window);
+    QMetaObject::invokeMethod(
+        window, [target] { if (target) target->close(); }, Qt::QueuedConnection);
+}
+
+void add_shortcut(QAction* item, const QString& label, const MenuRecord& record, bool register_accelerators,
+                  std::function<void()> action) {
+    if (record.key == 0) return;
+    if (punctuation_char(record.key) != 0) {
+        std::string text = punctuation_shortcut_text(record.key, record.modifiers);
+        item->setText(label + '\t' + QString::fromStdString(text));
+        if (register_accelerators && record.modifiers != 0 && action) {
+            accelerator_table().push_back({record.key, record.modifiers, std::move(action)});
+        }
+        return;
+    }
+    int qt_key = qt_key_of_virtual(record.key);
+    if (qt_key == 0) return;
+    int combined = qt_key;
+    if (record.modifiers & 1) combined |= Qt::ControlModifier;
+    if (record.modifiers & 2) combined |= Qt::ShiftModifier;
+    if (record.modifiers & 4) combined |= Qt::AltModifier;
+    item->setShortcut(QKeySequence(combined));
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    if (text.empty()) return {};
+    return split_text(text, '\n');
+}
+
+std::vector<std::string_view> split_fields(std::string_view line) { return split_text(line, '\t'); }
+
+MenuRecord read_menu_record(std::string_view line) {
+    std::vector<std::string_view> fields = split_fields(line);
+    MenuRecord record;
+    record.kind = std::string(field_at(fields, 1));
+    bool standard = !(record.kind == "S" || record.kind == "E" || record.kind == "-" || record.kind == "A");
+    if (record.kind == "A") record.id = leading_number<uint64_t>(field_at(fields, 2), 0);
+    if (standard) record.role = leading_number<int64_t>(field_at(fields, 3), -1);
+    record.key = leading_number<int32_t>(field_at(fields, 4), 0);
+    record.modifiers = leading_number<int32_t>(field_at(fields, 5), 0);
+    record.enabled = field_at(fields, 6) != "0";
+    record.label = std::string(field_at(fields, 7));
+    std::string_view glyph = field_at(fields, 8);
+    if (!glyph.empty()) {
+        uint64_t value = 0;
+        auto result = std::from_chars(glyph.data(), glyph.data() + glyph.size(), value, 16);
+        if (result.ec == std::errc()) record.glyph = static_cast<uint16_t>(value & 0xFFFF);
+    }
+    std::string_view checked = field_at(fields, 9);
+    record.checked = fields.size() >= 9 && !checked.empty() ? leading_number<int64_t>(checked, -1) : -1;
+    return record;
+}
+
+char punctuation_char(int32_t virtual_key) {
+    for (const Punctuation& p : punctuation_keys) {
+        if (p.key == virtual_key) return p.shown;
+    }
+    return 0;
+}
+
+std::string punctuation_shortcut_text(int32_t virtual_key, int32_t modifiers) {
+    std::string text;
+    if (modifiers & 1) text += "Ctrl+";
+    if (modifiers & 2) text += "Shift+";
+    if (modifiers & 4) text += "Alt+";
+    text += punctuation_char(virtual_key);
+    return text;
+}
+
+std::optional<char16_t> choose_access_key(std::u16string_view title, std::u16string& used) {
+    for (char16_t unit : title) {
+        QChar upper = QChar(unit).toUpper();
+        if (!upper.isLetter()) continue;
+        char16_t letter = upper.unicode();
+        if (used.find(letter) != std::u16string::npos) continue;
+        used.push_back(letter);
+        return letter;
+    }
+    return std::nullopt;
+}
+
+void clear_accelerators() { accelerator_table().clear(); }
+
+void install_accelerator_filter() {
+    static AcceleratorFilter* filter = nullptr;
+    if (filter != nullptr || qApp == nullptr) return;
+    filter = new AcceleratorFilter;
+    qApp->installEventFilter(filter);
+}
+
+void build_menu_items(QMenu* menu, std::string_view text, bool register_accelerators) {
+    std::vector<QMenu*> stack{menu};
+    for (std::string_view line : split_lines(text)) {
+        if (line.empty()) continue;
+        MenuRecord record = read_menu_record(line);
+        QMenu* top = stack.back();
+        if (record.kind == "-") {
+            top->addSeparator();
+            continue;
+        }
+        if (record.kind == "S") {
+            QMenu* sub = top->addMenu(literal_label(record.label));
+            stack.push_back(sub);
+            continue;
+        }
+        if (record.kind == "E") {
+            if (stack.size() > 1) stack.pop_back();
+            continue;
+        }
+        QString label = literal_label(record.label);
+        auto* item = new QAction(label, top);
+        if (record.checked >= 0) {
+            item->setCheckable(true);
+            item->setChecked(record.checked != 0);
+        }
+        if (record.glyph != 0) item->setIcon(glyph_icon(record.glyph));
+        item->setEnabled(record.enabled);
+
+        std::function<void()> action;
+        bool close_item = false;
+        if (record.kind == "A") {
+            uint64_t id = record.id;
+            action = [id] {
+                if (VyrMenuFn callback = callbacks().menu) callback(id);
+            };
+        } else if (record.role == 8) {
+            action = [] { post_close(main_window()); };
+        } else if (record.role == 11) {
+            close_item = true;
+        }
+        if (action || close_item) {
+            bool checkable = record.checked >= 0;
+            bool checked = record.checked > 0;
+            QObject::connect(item, &QAction::triggered, item, [item, action, close_item, checkable, checked] {
+                entry_guard([&] {
+                    // The check mark shows what the backend sent, never a flip of its own.
+                    if (checkable) item->setChecked(checked);
+                    if (close_item) {
+                        post_close(window_of_object(item));
+                    } else if (action) {
+                        action();
+                    }
+                });
+            });
+        }
+        add_shortcut(item, label, record, register_accelerators, record.enabled ? action : std::function<void()>());
+        top->addAction(item);
+    }
+}
+
+void build_menubar(HostWindow* window, std::string_view text, bool register_accelerators) {
+    if (window->menu_bar) {
+        QMenuBar* old = window->menu_bar;
+        window->menu_bar = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    if (text.empty()) return;
+    auto* bar = new QMenuBar(window->root);
+    bar->setObjectName("vyr_menubar");
+    bar->setNativeMenuBar(false);
+    window->menu_bar = bar;
+    std::vector<std::string_view> lines = split_lines(text);
+    std::u16string used;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (line.empty()) continue;
+        MenuRecord record = read_menu_record(line);
+        if (record.kind != "S") {
+            QMenu* menu = bar->addMenu(QString());
+            build_menu_items(menu, std::string(line) + "\n", register_accelerators);
+            continue;
+        }
+        std::string body;
+        int depth = 1;
+        std::size_t next = i + 1;
+        for (; next < lines.size(); ++next) {
+            std::string_view kind = split_fields(lines[next]).front();
+            if (kind == "S") ++depth;
+            if (kind == "E" && --depth == 0) break;
+            body.append(lines[next]).push_back('\n');
+        }
+        i = next;  // the closing line is consumed
+        QString title = qt_text(record.label);
+        std::u16string units(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<std::size_t>(title.size()));
+        std::optional<char16_t> access = choose_access_key(units, used);
+        QString shown;
+        bool marked = false;
+        for (QChar unit : title) {
+            if (access && !marked && unit.toUpper().unicode() == *access) {
+                shown += '&';
+                marked = true;
+            }
+            shown += unit;
+            if (unit == '&') shown += '&';
+        }
+        QMenu* menu = bar->addMenu(shown);
+        build_menu_items(menu, body, register_accelerators);
+    }
+    bar->show();
+}
+
+}  // namespace vyr::xaml
+
+using namespace vyr::xaml;
+
+extern "C" void vyr_xaml_set_app_menu(void* window, const char* menu) {
+    entry_guard([&] {
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr || !host->is_main() || host->root == nullptr) return;
+        clear_accelerators();
+        build_menubar(host, text_or_empty(menu), true);
+        host->relayout();
+    });
+}
+
+extern "C" void vyr_xaml_set_menu_callback(VyrMenuFn callback) { callbacks().menu = callback; }
+
+extern "C" void vyr_xaml_window_set_menu(void* window, const char* menu) {
+    entry_guard([&] {
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr || host->is_main()) return;
+        build_menubar(host, text_or_empty(menu), false);
+        host->relayout();
+    });
+}

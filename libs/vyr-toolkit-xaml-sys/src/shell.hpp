@@ -1,0 +1,187 @@
+#pragma once
+// Internal interface of the native shell: the application object, host windows,
+// the post queue, the callback slots and the theme state, shared by the entries.
+// Everything here is touched on the UI thread only, except the post queue.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vyr_xaml.h"
+
+class QApplication;
+class QMenuBar;
+
+namespace vyr::xaml {
+
+// ---------------------------------------------------------------- application
+
+// The one application object, created on first use after the web scheme is
+// registered. Null when it cannot be made (another kind of core application exists).
+QApplication* ensure_application();
+// The custom scheme pages of the reserved hosts are served under.
+inline constexpr const char* resource_scheme = "vyr-resource";
+// Installs the last-chance lines for fatal signals (once per process).
+void install_last_chance_handlers();
+
+struct Tint {
+    bool set = false;
+    uint32_t colors[7] = {};  // 0xRRGGBB: accent, light 1-3, dark 1-3
+};
+Tint& tint();
+// True once the first window start has read the tint; later tints change nothing.
+bool& tint_frozen();
+
+// ---------------------------------------------------------------- host windows
+
+// Chrome state kept per host window; most of it has no counterpart on Qt and is
+// only kept and answered.
+struct WindowChrome {
+    int32_t title_bar_mode = 0;
+    bool resizable = true;
+    bool flag = true;
+    bool backdrop_applied = false;
+    uint64_t token = VYR_XAML_MAIN_WINDOW_TOKEN;
+    double last_inset = -1.0;
+    int bar_height = 0;
+    bool closable = true;
+    bool hidden_from_taskbar = false;
+    bool hidden_from_capture = false;
+    int32_t window_theme = -1;  // -1 follow, 0 light, 1 dark
+    double min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+};
+
+class HostWindow : public QWidget {
+public:
+    HostWindow(bool main, uint64_t token, QWidget* owner);
+    ~HostWindow() override;
+
+    bool is_main() const { return main_; }
+    uint64_t token() const { return chrome.token; }
+
+    // Places menu bar, toolbar and content canvas and reports the content size.
+    void relayout();
+    // Applies extents, the main window's minimum and the resizable switch.
+    void apply_size_limits();
+    // Reports the window state; force reports even an unchanged state.
+    void report_state(bool force = false);
+    uint32_t current_state() const;
+    // Resizes so that the content area (below the bars) gets this size.
+    void set_content_size(QSize size);
+
+    WindowChrome chrome;
+    QWidget* root = nullptr;     // fills the window
+    QWidget* content = nullptr;  // below menu bar and toolbar; views go here
+    QWidget* focus_holder = nullptr;
+    QPointer<QMenuBar> menu_bar;
+    QPointer<QWidget> toolbar;  // filled by the window toolbar
+    QSize main_minimum;         // main window minimum client size, pixels
+    bool switching_mode = false;
+    uint32_t last_state = 0;
+    bool state_seen = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool main_;
+};
+
+// The main window, null before start and after vyr_xaml_destroy_main_window.
+HostWindow* main_window();
+// The host window a handle names, or null for null, freed or unknown handles.
+// Null means the main window where allow_null_main is set.
+HostWindow* window_from_handle(void* handle, bool allow_null_main = false);
+// Every live second window, in creation order.
+std::vector<HostWindow*> second_windows();
+void register_window(HostWindow* window);
+void unregister_window(HostWindow* window);
+// The host window that shows this widget, or null.
+HostWindow* host_of(QWidget* widget);
+
+// Applies the chrome record to a window before it is shown.
+void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
+void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);
+
+// Logical pixels for a size given in device pixels.
+int logical_from_pixels(int pixels);
+
+// ---------------------------------------------------------------- callback slots
+
+struct Callbacks {
+    VyrMainActivateFn main_activate = nullptr;
+    VyrVoidFn request_close = nullptr;
+    VyrVoidFn appearance = nullptr;
+    VyrInsetFn inset = nullptr;
+    VyrWindowStateFn window_state = nullptr;
+    VyrWindowSizeFn second_size = nullptr;
+    VyrTokenFn second_close = nullptr;
+    VyrWindowActivateFn second_activate = nullptr;
+    VyrContentSizeFn content_size = nullptr;
+    VyrMenuFn menu = nullptr;
+    VyrPresentFn present = nullptr;
+    VyrVoidFn text_scale = nullptr;
+    VyrVoidFn reduce_motion = nullptr;
+};
+Callbacks& callbacks();
+
+// ---------------------------------------------------------------- post queue
+
+// Runs work on the UI thread; from any thread. Work posted before the first main
+// window waits for it.
+void post_task(std::function<void()> task);
+void post_task_delayed(uint32_t delay_ms, std::function<void()> task);
+// Start step: makes the main window the post target and sends the pending posts.
+void open_post_queue();
+// The object posts are delivered to; made with the application.
+void create_post_receiver();
+
+// ---------------------------------------------------------------- menus
+
+// Builds the items of a menu record text into menu; register_accelerators fills the
+// punctuation table (main menu bar only).
+void build_menu_items(class QMenu* menu, std::string_view text, bool register_accelerators);
+// Replaces the window's menu bar with one built from the text (null text: none).
+void build_menubar(HostWindow* window, std::string_view text, bool register_accelerators);
+void clear_accelerators();
+// Installs the application-wide key filter of the accelerator table.
+void install_accelerator_filter();
+
+// ---------------------------------------------------------------- theme
+
+// 0 none, 1 light, 2 dark; read from VYR_THEME by the first window start.
+int32_t& theme_override();
+// 0 follow the system, 1 light, 2 dark.
+int32_t& app_theme();
+bool effective_dark_theme();
+bool window_is_dark(const HostWindow* window);
+// Applies palette and root background to one window.
+void apply_window_theme(HostWindow* window);
+void reapply_theme_all();
+// Reads VYR_THEME into the override.
+void read_theme_override();
+// Starts listening to the desktop's colour-scheme changes (once).
+void watch_desktop_theme();
+
+// ---------------------------------------------------------------- single instance
+
+// The last-chance text for arguments forwarded before a callback existed.
+void deliver_forwarded(std::string bytes);
+
+// ---------------------------------------------------------------- helpers
+
+// Splits at a separator; the piece after the last separator always counts.
+std::vector<std::string_view> split_text(std::string_view text, char separator);
+// Splits UTF-8 text at U+001F, dropping empty items.
+std::vector<std::string> split_unit_separated(const char* text);
+inline std::string_view text_or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+}  // namespace vyr::xaml
