@@ -149,10 +149,4 @@ std::string l10n_domain_format(const CatalogDomain& domain, std::string_view loc
     return domain_format(*entry, locale, id, args);
 }
 
-std::string l10n_tr_domain(const CatalogDomain& domain, std::string_view locale, std::string_view id,
-                           const FluentArgs& args) {
-    l10n_register_domain(domain);
-    return l10n_domain_format(domain, locale, id, args);
-}
-
 }  // namespace vyr::l10n

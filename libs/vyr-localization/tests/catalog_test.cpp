@@ -15,6 +15,11 @@ using namespace vyr::l10n;
 const std::string Fsi = "\u2068";
 const std::string Pdi = "\u2069";
 
+std::string tr_domain(const CatalogDomain& d, std::string_view locale, std::string_view id) {
+    l10n_register_domain(d);
+    return l10n_domain_format(d, locale, id, {});
+}
+
 std::string bracket(std::string_view key) { return "\u27E8" + std::string(key) + "\u27E9"; }
 
 // Sets or clears VYR_LOCALE for one test and puts the old value back.
@@ -311,21 +316,21 @@ TEST(LookupTest, MissingMessagesShowTheirKey) {
 TEST(DomainTest, DomainKeysResolveOnlyAgainstRegisteredDomains) {
     static const CatalogDomain picker{"a::b", "en", {{"en", "c = See\nd = Dee\n"}, {"fr", "c = Voir\n"}}};
     EXPECT_EQ(l10n_lookup("a::b::c", "fr", {}), bracket("a::b::c"));
-    EXPECT_EQ(l10n_tr_domain(picker, "fr", "c", {}), "Voir");
+    EXPECT_EQ(tr_domain(picker, "fr", "c"), "Voir");
     EXPECT_EQ(l10n_lookup("a::b::c", "fr", {}), "Voir");
     EXPECT_EQ(l10n_lookup("a::b::d", "fr-CA", {}), "Dee");  // the domain's default locale
     EXPECT_EQ(l10n_lookup("a::b::e", "fr", {}), bracket("a::b::e"));
-    EXPECT_EQ(l10n_tr_domain(picker, "fr-XA", "c", {}), "Vóír \u30FB\u30ED\u30F3\u30B0");
+    EXPECT_EQ(tr_domain(picker, "fr-XA", "c"), "Vóír \u30FB\u30ED\u30F3\u30B0");
     // A domain has no framework fallback.
-    EXPECT_EQ(l10n_tr_domain(picker, "fr", "vyr_ok", {}), bracket("a::b::vyr_ok"));
+    EXPECT_EQ(tr_domain(picker, "fr", "vyr_ok"), bracket("a::b::vyr_ok"));
 }
 
 TEST(DomainTest, TwoDomainsWithOneNameAreAmbiguous) {
     static const CatalogDomain first{"twin", "en", {{"en", "m = first\n"}}};
     static const CatalogDomain second{"twin", "en", {{"en", "m = second\n"}}};
-    EXPECT_EQ(l10n_tr_domain(first, "en", "m", {}), "first");
+    EXPECT_EQ(tr_domain(first, "en", "m"), "first");
     EXPECT_EQ(l10n_lookup("twin::m", "en", {}), "first");
-    EXPECT_EQ(l10n_tr_domain(second, "en", "m", {}), "second");
+    EXPECT_EQ(tr_domain(second, "en", "m"), "second");
     EXPECT_EQ(l10n_lookup("twin::m", "en", {}), bracket("twin::m"));
     EXPECT_EQ(l10n_domain_format(first, "en", "m", {}), "first");
 }

@@ -107,8 +107,5 @@ void l10n_register_domain(const CatalogDomain& domain);
 // The text of an id in a registered domain: the locale, then the domain's default locale.
 std::string l10n_domain_format(const CatalogDomain& domain, std::string_view locale, std::string_view id,
                                const FluentArgs& args);
-// l10n_register_domain, then l10n_domain_format.
-std::string l10n_tr_domain(const CatalogDomain& domain, std::string_view locale, std::string_view id,
-                           const FluentArgs& args);
 
 }  // namespace vyr::l10n
