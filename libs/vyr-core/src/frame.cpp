@@ -8,6 +8,7 @@
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/reactive/effect.hpp"
+#include "vyr/spec/helpers.hpp"
 
 namespace vyr::core {
 
@@ -257,6 +258,8 @@ void frames_set_suspended(bool suspended) {
 bool frames_suspended() {
     return with_frames([](FrameTables& t) { return t.suspended; });
 }
+
+double now_seconds() { return vyr::spec::clock_now_seconds(); }
 
 void frames_reset_for_tests() {
     FrameTables old;

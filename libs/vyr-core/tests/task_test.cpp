@@ -37,8 +37,9 @@ class TaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         poster_ = &vyr::reactive::testing::TestPoster::install();
-        poster_->run_pending();
+        // Tasks of an earlier test are dropped before their posted wakes run.
         vyr::core::tasks_reset_for_tests();
+        poster_->run_pending();
     }
     vyr::reactive::testing::TestPoster* poster_ = nullptr;
 };

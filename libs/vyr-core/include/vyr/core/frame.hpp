@@ -46,6 +46,9 @@ void frames_cancel_window(WindowId window);
 void frames_set_suspended(bool suspended);
 bool frames_suspended();
 
+// Seconds since the framework clock's origin (process-wide, monotonic).
+double now_seconds();
+
 // For tests: forget every frame table of this thread.
 void frames_reset_for_tests();
 

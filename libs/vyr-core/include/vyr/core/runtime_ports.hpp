@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+#include "vyr/spec/dialog.hpp"
+
 namespace vyr::core {
 
 struct RuntimePorts {
@@ -20,6 +22,9 @@ struct RuntimePorts {
     std::function<void(bool back_enabled)> report_back_state;
     std::function<bool(std::uint8_t phase)> supports_lifecycle_event;
     std::function<void()> windows_save_frames;
+    // Shows a presentation natively, and dismisses one answered on the user's behalf.
+    std::function<void(std::uint64_t id, const vyr::spec::DialogSpec& spec)> present;
+    std::function<void(std::uint64_t id)> dialog_respond;
 };
 
 // This thread's ports.
