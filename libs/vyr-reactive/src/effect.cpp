@@ -30,48 +30,82 @@ NodeKey create_effect(EffectFn* fn, std::uint8_t priority, std::source_location 
     return key;
 }
 
-void run_effect(ReactiveRuntime& rt, NodeKey key) {
-    EffectFn* fn;
-    OwnerKey owner;
-    OwnerKey saved{};
-    bool owner_live;
-    {
-        RuntimeBorrow b(rt);
-        Node* n = rt.nodes.get(key);
-        if (!n || !n->effect) return;
-        fn = n->effect;
-        effect_retain(fn);
-        for (NodeKey s : n->sources)
-            if (Node* src = rt.nodes.get(s)) remove_first(src->subscribers, key);
-        n->sources.clear();
-        n->state = NodeState::Clean;
-        owner = n->owner;
-        owner_live = rt.owners.alive(owner);
-        if (owner_live) {
-            saved = rt.current_owner;
-            rt.current_owner = owner;
-            rt.observers.push_back(key);
-        }
-    }
+namespace {
+
+// Ends a run: drops the links of the previous run that were not read again and stamps the run.
+void finish_run(ReactiveRuntime& rt, NodeKey key) {
+    Node* n = rt.nodes.get(key);
+    if (!n) return;
+    std::vector<NodeKey>& sources = n->sources;
+    const std::size_t read = std::min<std::size_t>(n->track_cursor, sources.size());
+    for (std::size_t j = read; j < sources.size(); ++j)
+        if (Node* src = rt.nodes.get(sources[j])) remove_first(src->subscribers, key);
+    sources.resize(read);
+    n->track_cursor = static_cast<std::uint32_t>(read);
+    n->last_run = rt.clock++;
+}
+
+// One run of an effect whose node the caller found live (runtime borrowed by `borrow`).
+// The borrow ends before the callback is called.
+template <class Borrow>
+void run_live(ReactiveRuntime& rt, NodeKey key, Node& n, Borrow& borrow) {
+    EffectFn* fn = n.effect;
+    if (!fn) return;
+    effect_retain(fn);
+    n.state = NodeState::Clean;
+    n.track_cursor = 0;
     // Our own reference: the effect may dispose itself while it runs.
     struct Release {
         EffectFn* fn;
         ~Release() { effect_release(fn); }
     } release{fn};
-    if (owner_live) {
-        struct Pop {
-            ReactiveRuntime& rt;
-            OwnerKey saved;
-            ~Pop() {
-                RuntimeBorrow b(rt);
-                if (!rt.observers.empty()) rt.observers.pop_back();
-                rt.current_owner = saved;
-            }
-        } pop{rt, saved};
-        fn->call();
+    if (!rt.owners.alive(n.owner)) {
+        finish_run(rt, key);  // not called: every link goes
+        return;
     }
-    RuntimeBorrow b(rt);
-    if (Node* n = rt.nodes.get(key)) n->last_run = rt.clock++;
+    OwnerKey saved = std::exchange(rt.current_owner, n.owner);
+    rt.observers.push_back(key);
+    struct End {
+        ReactiveRuntime& rt;
+        NodeKey key;
+        OwnerKey saved;
+        ~End() {
+            RuntimeBorrow b(rt);
+            if (!rt.observers.empty()) rt.observers.pop_back();
+            rt.current_owner = saved;
+            finish_run(rt, key);
+        }
+    } end{rt, key, saved};
+    borrow.release();
+    fn->call();
+}
+
+// A borrow that can end early.
+class ScopedBorrow {
+public:
+    explicit ScopedBorrow(ReactiveRuntime& rt) : rt_(&rt) {
+        if (rt.borrowed) [[unlikely]] panic_runtime_borrowed();
+        rt.borrowed = true;
+    }
+    ~ScopedBorrow() { release(); }
+    ScopedBorrow(const ScopedBorrow&) = delete;
+    ScopedBorrow& operator=(const ScopedBorrow&) = delete;
+    void release() noexcept {
+        if (rt_) rt_->borrowed = false;
+        rt_ = nullptr;
+    }
+
+private:
+    ReactiveRuntime* rt_;
+};
+
+}  // namespace
+
+void run_effect(ReactiveRuntime& rt, NodeKey key) {
+    ScopedBorrow b(rt);
+    Node* n = rt.nodes.get(key);
+    if (!n) return;
+    run_live(rt, key, *n, b);
 }
 
 void batch_begin() {
@@ -93,13 +127,34 @@ void batch_finish() {
 
 namespace {
 
-constexpr std::uint64_t stale_rank = (std::uint64_t{255} << 32) | 0xFFFFFFFFu;
-
 bool wave_less(const WaveItem& a, const WaveItem& b) noexcept {
     return a.rank != b.rank ? a.rank < b.rank : a.seq < b.seq;
 }
 
-void sort_wave(std::vector<WaveItem>& wave) {
+// Stable LSD radix sort over the bytes of (rank, seq) that differ within the wave.
+void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
+    std::uint64_t rank_or = 0, rank_and = ~std::uint64_t{0}, seq_or = 0, seq_and = ~std::uint64_t{0};
+    for (const WaveItem& w : wave) {
+        rank_or |= w.rank;
+        rank_and &= w.rank;
+        seq_or |= w.seq;
+        seq_and &= w.seq;
+    }
+    const std::uint64_t rank_varies = rank_or ^ rank_and, seq_varies = seq_or ^ seq_and;
+    buffer.resize(wave.size());
+    for (int pass = 0; pass < 16; ++pass) {
+        const bool of_rank = pass >= 8;
+        const int shift = (pass % 8) * 8;
+        if ((((of_rank ? rank_varies : seq_varies) >> shift) & 0xFF) == 0) continue;
+        std::size_t count[257] = {};
+        for (const WaveItem& w : wave) ++count[(((of_rank ? w.rank : w.seq) >> shift) & 0xFF) + 1];
+        for (int i = 1; i < 257; ++i) count[i] += count[i - 1];
+        for (const WaveItem& w : wave) buffer[count[((of_rank ? w.rank : w.seq) >> shift) & 0xFF]++] = w;
+        wave.swap(buffer);
+    }
+}
+
+void sort_wave(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
     if (wave.size() <= 20) {
         for (std::size_t i = 1; i < wave.size(); ++i) {
             WaveItem item = wave[i];
@@ -108,7 +163,7 @@ void sort_wave(std::vector<WaveItem>& wave) {
             wave[j] = item;
         }
     } else {
-        std::stable_sort(wave.begin(), wave.end(), wave_less);
+        radix_sort(wave, buffer);
     }
 }
 
@@ -118,6 +173,7 @@ void sort_wave(std::vector<WaveItem>& wave) {
 struct DrainUnwind {
     ReactiveRuntime& rt;
     std::vector<WaveItem> wave;
+    std::vector<WaveItem> buffer;
     std::size_t next = 0;
     bool in_wave = false;
     int exceptions = std::uncaught_exceptions();
@@ -126,10 +182,12 @@ struct DrainUnwind {
         if (std::uncaught_exceptions() > exceptions) {
             rt.draining = false;
             if (in_wave)
-                for (std::size_t i = next; i < wave.size(); ++i) rt.pending.push_back(wave[i].key);
+                rt.pending.insert(rt.pending.end(), wave.begin() + static_cast<std::ptrdiff_t>(next), wave.end());
         }
         wave.clear();
         if (rt.wave_scratch.capacity() < wave.capacity()) rt.wave_scratch = std::move(wave);
+        buffer.clear();
+        if (rt.sort_scratch.capacity() < buffer.capacity()) rt.sort_scratch = std::move(buffer);
     }
 };
 
@@ -144,7 +202,7 @@ void reactive_drain() {
     if (rt.draining) return;
     rt.draining = true;
 
-    DrainUnwind state{rt, std::move(rt.wave_scratch)};
+    DrainUnwind state{rt, std::move(rt.wave_scratch), std::move(rt.sort_scratch)};
     std::vector<WaveItem>& wave = state.wave;
 
     for (std::uint32_t round = 1; round <= drain_round_limit; ++round) {
@@ -154,44 +212,43 @@ void reactive_drain() {
                 RuntimeBorrow b(rt);
                 if (rt.pending.empty()) break;
                 wave.clear();
-                for (NodeKey k : rt.pending) {
-                    if (const Node* n = rt.nodes.get(k))
-                        wave.push_back(WaveItem{(std::uint64_t{n->priority} << 32) | n->owner_depth, n->creation_seq, k});
-                    else
-                        wave.push_back(WaveItem{stale_rank, std::numeric_limits<std::uint64_t>::max(), k});
-                }
-                rt.pending.clear();
+                wave.swap(rt.pending);
             }
-            sort_wave(wave);
+            sort_wave(wave, state.buffer);
             state.in_wave = true;
             for (std::size_t i = 0; i < wave.size(); ++i) {
                 NodeKey k = wave[i].key;
                 state.next = i + 1;
-                bool run = false;
-                {
-                    RuntimeBorrow b(rt);
-                    Node* n = rt.nodes.get(k);
-                    if (!n) continue;
-                    if (n->run_round != serial) {
-                        n->run_round = serial;
-                        n->run_count = 0;
+                ScopedBorrow b(rt);
+                // Waves walk scattered records: fetch the next ones ahead of use.
+                if (i + 8 < wave.size()) rt.nodes.prefetch(wave[i + 8].key);
+                if (i + 4 < wave.size()) {
+                    if (const Node* ahead = rt.nodes.get(wave[i + 4].key)) {
+                        if (ahead->effect) __builtin_prefetch(ahead->effect);
+                        if (!ahead->sources.empty()) __builtin_prefetch(ahead->sources.data());
                     }
-                    if (++n->run_count > effect_rerun_cap) {
-                        if (n->run_count == effect_rerun_cap + 1)
-                            vyr::process::log_warn(log_target,
-                                                   "vyr-reactive: effect created at {}:{}:{} exceeded the re-run cap; "
-                                                   "skipping it for the rest of this drain (the next source write "
-                                                   "re-arms it)",
-                                                   n->location.file_name(), n->location.line(), n->location.column());
-                        n->run_count = effect_rerun_cap + 1;
-                        n->queued = false;
-                        n->state = NodeState::Clean;
-                        continue;
-                    }
-                    n->queued = false;
-                    run = n->state != NodeState::Clean;
                 }
-                if (run) run_effect(rt, k);
+                Node* n = rt.nodes.get(k);
+                if (!n) continue;
+                if (n->run_round != serial) {
+                    n->run_round = serial;
+                    n->run_count = 0;
+                }
+                if (++n->run_count > effect_rerun_cap) {
+                    if (n->run_count == effect_rerun_cap + 1)
+                        vyr::process::log_warn(log_target,
+                                               "vyr-reactive: effect created at {}:{}:{} exceeded the re-run cap; "
+                                               "skipping it for the rest of this drain (the next source write "
+                                               "re-arms it)",
+                                               n->location.file_name(), n->location.line(), n->location.column());
+                    n->run_count = effect_rerun_cap + 1;
+                    n->queued = false;
+                    n->state = NodeState::Clean;
+                    continue;
+                }
+                n->queued = false;
+                if (n->state == NodeState::Clean) continue;
+                run_live(rt, k, *n, b);
             }
             state.in_wave = false;
         }

@@ -1,5 +1,6 @@
 #include "vyr/reactive/owner.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime_internal.hpp"
@@ -21,6 +22,16 @@ OwnerKey create_owner(ReactiveRuntime& rt, OwnerKey parent, bool listed) {
     if (listed)
         if (Owner* live = rt.owners.get(parent)) live->children.push_back(key);
     return key;
+}
+
+// Removes a freed source from a subscriber's list, keeping the order: a running
+// subscriber's list is split at its read cursor.
+void unlink_source(Node& subscriber, NodeKey source) {
+    auto& sources = subscriber.sources;
+    auto it = std::find(sources.begin(), sources.end(), source);
+    if (it == sources.end()) return;
+    if (static_cast<std::size_t>(it - sources.begin()) < subscriber.track_cursor) --subscriber.track_cursor;
+    sources.erase(it);
 }
 
 }  // namespace
@@ -95,9 +106,10 @@ void reactive_dispose_owner(OwnerKey key) {
                 if (Node* src = rt.nodes.get(s)) detail::remove_first(src->subscribers, nk);
             n->sources.clear();
             for (NodeKey sub : n->subscribers)
-                if (Node* sn = rt.nodes.get(sub)) detail::remove_first(sn->sources, nk);
+                if (Node* sn = rt.nodes.get(sub)) unlink_source(*sn, nk);
             n->subscribers.clear();
             if (n->cell) cells.push_back(std::exchange(n->cell, nullptr));
+            n->value_type = nullptr;
             if (n->effect) effects.push_back(std::exchange(n->effect, nullptr));
             n->queued = false;
             rt.nodes.free(nk);
@@ -120,8 +132,8 @@ void reactive_reset_runtime() {
     rt.batch_depth = 0;
     // Effects that were queued become clean and unqueued, so the next write to
     // one of their sources queues them again.
-    for (NodeKey k : rt.pending) {
-        if (Node* n = rt.nodes.get(k)) {
+    for (const detail::WaveItem& item : rt.pending) {
+        if (Node* n = rt.nodes.get(item.key)) {
             n->queued = false;
             n->state = NodeState::Clean;
         }

@@ -1,5 +1,6 @@
 #include "vyr/reactive/runtime.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "runtime_internal.hpp"
@@ -8,7 +9,7 @@ namespace vyr::reactive {
 
 namespace detail {
 
-constinit thread_local ReactiveRuntime* tls_runtime = nullptr;
+constinit thread_local ReactiveRuntime* tls_runtime __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace {
 
@@ -39,12 +40,23 @@ void panic_runtime_borrowed() { vyr::panic("vyr-reactive: the reactive runtime i
 void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source) {
     Node* o = rt.nodes.get(observer);
     if (!o) vyr::panic("vyr-reactive: the current observer no longer exists");
-    for (NodeKey k : o->sources)
-        if (k == source) return;
+    std::vector<NodeKey>& sources = o->sources;
+    const std::size_t read = std::min<std::size_t>(o->track_cursor, sources.size());
+    for (std::size_t i = 0; i < read; ++i)
+        if (sources[i] == source) return;  // already read in this run
+    for (std::size_t j = read; j < sources.size(); ++j) {
+        if (sources[j] == source) {  // linked by the previous run: keep the link
+            std::swap(sources[read], sources[j]);
+            o->track_cursor = static_cast<std::uint32_t>(read + 1);
+            return;
+        }
+    }
     // A read of a disposed source links nothing; the read itself reports it.
     Node* s = rt.nodes.get(source);
     if (!s) return;
-    o->sources.push_back(source);
+    sources.push_back(source);
+    std::swap(sources[read], sources.back());
+    o->track_cursor = static_cast<std::uint32_t>(read + 1);
     s->subscribers.push_back(observer);
 }
 
@@ -76,6 +88,8 @@ NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner,
     n.subscribers.clear();
     n.owner = owner;
     n.location = location;
+    n.value_type = nullptr;
+    n.inline_borrow = 0;
     n.cell = nullptr;
     n.effect = nullptr;
     n.creation_seq = seq;
@@ -83,6 +97,7 @@ NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner,
     n.last_run = 0;
     n.run_round = 0;
     n.run_count = 0;
+    n.track_cursor = 0;
     n.owner_depth = depth;
     n.queued = false;
     n.kind = kind;

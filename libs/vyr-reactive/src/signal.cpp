@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "runtime_internal.hpp"
 
 namespace vyr::reactive::detail {
@@ -34,18 +36,30 @@ NodeKey signal_insert(ValueCell* cell, std::source_location location) {
     return key;
 }
 
+NodeKey signal_insert_inline(const void* type, const void* bytes, std::size_t size, std::source_location location) {
+    ReactiveRuntime& rt = reactive_runtime_get();
+    RuntimeBorrow b(rt);
+    NodeKey key = reactive_insert_node(rt, NodeKind::Source, rt.current_owner, location);
+    Node& n = *rt.nodes.get(key);
+    n.value_type = type;
+    std::memcpy(n.inline_value, bytes, size);
+    return key;
+}
+
 namespace {
 
 void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
     const std::vector<NodeKey>& subs = node.subscribers;
+    constexpr std::size_t ahead = 4;
     for (std::size_t i = subs.size(); i-- > 0;) {
+        if (i >= ahead) rt.nodes.prefetch(subs[i - ahead]);
         NodeKey k = subs[i];
         Node* s = rt.nodes.get(k);
         if (!s || s->state >= NodeState::Dirty) continue;
         s->state = NodeState::Dirty;
         if (s->kind == NodeKind::Effect && !s->queued) {
             s->queued = true;
-            rt.pending.push_back(k);
+            rt.pending.push_back(WaveItem{(std::uint64_t{s->priority} << 32) | s->owner_depth, s->creation_seq, k});
         }
     }
 }
@@ -54,7 +68,10 @@ void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
 
 void signal_notify_core(NodeKey key, bool changed) {
     if (!changed) return;
-    ReactiveRuntime& rt = reactive_runtime_get();
+    signal_notify_in(reactive_runtime_get(), key);
+}
+
+void signal_notify_in(ReactiveRuntime& rt, NodeKey key) {
     Hook scheduler;
     {
         RuntimeBorrow b(rt);

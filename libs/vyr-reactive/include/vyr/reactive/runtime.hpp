@@ -122,6 +122,11 @@ public:
 
     std::size_t capacity() const noexcept { return slots_.size(); }
 
+    // A hint that the key's record is needed soon.
+    void prefetch(Key k) const noexcept {
+        if (k.slot < slots_.size()) __builtin_prefetch(&slots_[k.slot]);
+    }
+
     // Calls f(key, record) for every live record.
     template <class F>
     void for_each_live(F&& f) {
@@ -130,7 +135,7 @@ public:
     }
 
 private:
-    struct Slot {
+    struct alignas(64) Slot {
         std::uint32_t version = 0;
         T value{};
     };
@@ -143,23 +148,39 @@ private:
 enum class NodeKind : std::uint8_t { Source = 0, Effect = 2 };
 enum class NodeState : std::uint8_t { Clean = 0, Dirty = 2 };
 
+// Field order follows use: the first cache line serves reads and tracking,
+// the second the drain.
 struct Node {
+    // The type of a small plain value stored in the node itself; null when the
+    // value lives in `cell` (or the node holds none).
+    const void* value_type = nullptr;
+    alignas(8) unsigned char inline_value[16]{};
+    // with() reads in progress of the inline value.
+    std::int32_t inline_borrow = 0;
+    // While the node runs: how many of `sources` were read so far in this run.
+    // The rest are links of the previous run, dropped when the run ends unless
+    // read again; this keeps unchanged dependencies linked without churn.
+    std::uint32_t track_cursor = 0;
     std::vector<NodeKey> sources;
-    std::vector<NodeKey> subscribers;
-    OwnerKey owner{};
-    std::source_location location{};
-    detail::ValueCell* cell = nullptr;     // sources only; counted reference
+
     detail::EffectFn* effect = nullptr;    // effects only; counted reference
-    std::uint64_t creation_seq = 0;
-    std::uint64_t changed_at = 0;
-    std::uint64_t last_run = 0;
-    std::uint64_t run_round = 0;           // the drain round the run count belongs to
-    std::uint32_t run_count = 0;           // runs in that round (the re-run cap)
-    std::uint32_t owner_depth = 0;
+    std::uint32_t run_count = 0;           // runs in the round below (the re-run cap)
     bool queued = false;
     NodeKind kind = NodeKind::Source;
     NodeState state = NodeState::Clean;
     std::uint8_t priority = 1;
+    std::uint64_t run_round = 0;           // the drain round the run count belongs to
+    OwnerKey owner{};
+    std::uint32_t owner_depth = 0;
+    std::uint64_t creation_seq = 0;
+    std::vector<NodeKey> subscribers;
+
+    detail::ValueCell* cell = nullptr;     // sources only; counted reference
+    std::source_location location{};
+    std::uint64_t changed_at = 0;
+    std::uint64_t last_run = 0;
+
+    bool holds_value() const noexcept { return value_type != nullptr || cell != nullptr; }
 };
 
 struct Owner {
@@ -192,7 +213,8 @@ struct ReactiveRuntime {
     detail::Arena<Node, NodeKey> nodes;
     detail::Arena<Owner, OwnerKey> owners;
     std::vector<NodeKey> observers;
-    std::vector<NodeKey> pending;
+    // Effects queued to run, each with its order (fixed at creation).
+    std::vector<detail::WaveItem> pending;
     std::vector<Hook> turn_end_hooks;
     OwnerKey root_owner{};
     OwnerKey current_owner{};
@@ -210,11 +232,13 @@ struct ReactiveRuntime {
     std::uint64_t round_serial = 0;
     // A wave's buffer, lent to the running drain and given back after it.
     std::vector<detail::WaveItem> wave_scratch;
+    std::vector<detail::WaveItem> sort_scratch;
 };
 
 namespace detail {
 
-extern constinit thread_local ReactiveRuntime* tls_runtime;
+// The library is linked at start-up, so the pointer can live in static TLS.
+extern constinit thread_local ReactiveRuntime* tls_runtime __attribute__((tls_model("initial-exec")));
 ReactiveRuntime* runtime_create();
 [[noreturn]] void panic_runtime_borrowed();
 
@@ -269,6 +293,11 @@ inline void reactive_track_in(ReactiveRuntime& rt, NodeKey source) {
     if (rt.observers.empty()) return;
     NodeKey o = rt.observers.back();
     if (o.version == 0 || o == source) return;
+    // The common case: the run reads what the previous run read, in the same order.
+    if (Node* on = rt.nodes.get(o); on && on->track_cursor < on->sources.size() && on->sources[on->track_cursor] == source) {
+        ++on->track_cursor;
+        return;
+    }
     detail::track_link(rt, o, source);
 }
 inline void reactive_track(NodeKey source) {

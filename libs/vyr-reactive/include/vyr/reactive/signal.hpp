@@ -2,7 +2,12 @@
 // Signal<T>: a copyable handle to a reactive source value. Reading it inside an
 // effect subscribes the effect; writing it marks subscribers dirty, queues them
 // and asks the scheduler hook (once per turn) for a drain.
+//
+// Small trivially copyable values (numbers, flags, keys) live in the node
+// itself; other values live in a counted cell, so a read in progress keeps the
+// value alive even when its owner is disposed meanwhile.
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -19,8 +24,42 @@ namespace detail {
 [[noreturn]] void panic_write_during_read();
 [[noreturn]] void panic_read_during_write();
 NodeKey signal_insert(ValueCell* cell, std::source_location location);
+NodeKey signal_insert_inline(const void* type, const void* bytes, std::size_t size, std::source_location location);
 // Runs after a write: stamps the node, marks subscribers and requests a drain.
 void signal_notify_core(NodeKey key, bool changed);
+void signal_notify_in(ReactiveRuntime& rt, NodeKey key);
+
+template <class T>
+inline constexpr bool inline_value =
+    std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T> && sizeof(T) <= sizeof(Node::inline_value) &&
+    alignof(T) <= 8;
+
+// The inline value of a live node holding a T, or null; tracked when `track`.
+// The caller holds the runtime's borrow.
+template <class T>
+inline const unsigned char* inline_bytes(ReactiveRuntime& rt, NodeKey key, bool track) {
+    if (track) reactive_track_in(rt, key);
+    Node* n = rt.nodes.get(key);
+    if (!n || n->value_type != type_tag<T>()) return nullptr;
+    return n->inline_value;
+}
+
+template <class T>
+inline T inline_load(const unsigned char* bytes) noexcept {
+    T v;
+    std::memcpy(static_cast<void*>(&v), bytes, sizeof(T));
+    return v;
+}
+
+// Copies an inline value out; answers false when the node is gone or holds another type.
+template <class T>
+inline bool inline_read(ReactiveRuntime& rt, NodeKey key, bool track, T& out) {
+    RuntimeBorrow b(rt);
+    const unsigned char* bytes = inline_bytes<T>(rt, key, track);
+    if (!bytes) return false;
+    out = inline_load<T>(bytes);
+    return true;
+}
 
 // Looks the cell up (tracked when `track`); answers it retained, or null when the
 // node is gone, has no cell, or holds another type.
@@ -58,6 +97,39 @@ private:
     ValueCell* c_;
 };
 
+// A with() read of an inline value: the callback gets a copy while the node
+// counts the read, so a write meanwhile is refused as it is for cells.
+template <class T>
+class InlineRead {
+public:
+    InlineRead(ReactiveRuntime& rt, NodeKey key) : rt_(rt), key_(key) {}
+    // Answers false when the node is gone or holds another type.
+    bool begin(bool track) {
+        RuntimeBorrow b(rt_);
+        const unsigned char* bytes = inline_bytes<T>(rt_, key_, track);
+        if (!bytes) return false;
+        value_ = inline_load<T>(bytes);
+        ++rt_.nodes.get(key_)->inline_borrow;
+        active_ = true;
+        return true;
+    }
+    ~InlineRead() {
+        if (!active_) return;
+        RuntimeBorrow b(rt_);
+        // A node freed meanwhile took its count with it.
+        if (Node* n = rt_.nodes.get(key_)) --n->inline_borrow;
+    }
+    InlineRead(const InlineRead&) = delete;
+    InlineRead& operator=(const InlineRead&) = delete;
+    const T& value() const noexcept { return value_; }
+
+private:
+    ReactiveRuntime& rt_;
+    NodeKey key_;
+    T value_{};
+    bool active_ = false;
+};
+
 }  // namespace detail
 
 template <class T>
@@ -74,54 +146,67 @@ public:
     // Tracked read: calls f with the value. Stops the program when the signal was disposed.
     template <class F>
     decltype(auto) with(F&& f) const {
-        detail::ValueCell* c = detail::signal_cell(reactive_runtime_get(), key_, detail::type_tag<T>(), true);
-        if (!c) [[unlikely]]
-            detail::panic_read_disposed(location_);
-        detail::CellRead read(c);
-        return std::forward<F>(f)(read.template value<T>());
+        ReactiveRuntime& rt = reactive_runtime_get();
+        if constexpr (detail::inline_value<T>) {
+            detail::InlineRead<T> read(rt, key_);
+            if (!read.begin(true)) [[unlikely]]
+                detail::panic_read_disposed(location_);
+            return std::forward<F>(f)(read.value());
+        } else {
+            detail::ValueCell* c = detail::signal_cell(rt, key_, detail::type_tag<T>(), true);
+            if (!c) [[unlikely]]
+                detail::panic_read_disposed(location_);
+            detail::CellRead read(c);
+            return std::forward<F>(f)(read.template value<T>());
+        }
     }
 
-    // As with(), but answers nothing when the signal no longer exists.
+    // As with(), but answers nothing when the signal no longer exists
+    // (true/false for a callback without result).
     template <class F>
     auto try_with(F&& f) const {
         using R = std::invoke_result_t<F, const T&>;
-        detail::ValueCell* c = detail::signal_cell(reactive_runtime_get(), key_, detail::type_tag<T>(), true);
-        if constexpr (std::is_void_v<R>) {
-            if (!c) return false;
-            detail::CellRead read(c);
-            std::forward<F>(f)(read.template value<T>());
-            return true;
+        ReactiveRuntime& rt = reactive_runtime_get();
+        auto call = [&](const T& v) {
+            if constexpr (std::is_void_v<R>) {
+                std::forward<F>(f)(v);
+                return true;
+            } else {
+                return std::optional<R>{std::forward<F>(f)(v)};
+            }
+        };
+        using Out = decltype(call(std::declval<const T&>()));
+        if constexpr (detail::inline_value<T>) {
+            detail::InlineRead<T> read(rt, key_);
+            if (!read.begin(true)) return Out{};
+            return call(read.value());
         } else {
-            if (!c) return std::optional<R>{};
+            detail::ValueCell* c = detail::signal_cell(rt, key_, detail::type_tag<T>(), true);
+            if (!c) return Out{};
             detail::CellRead read(c);
-            return std::optional<R>{std::forward<F>(f)(read.template value<T>())};
+            return call(read.template value<T>());
         }
     }
 
     // Tracked read that copies the value out.
-    T get() const {
-        detail::ValueCell* c = detail::signal_cell(reactive_runtime_get(), key_, detail::type_tag<T>(), true);
-        if (!c) [[unlikely]]
-            detail::panic_read_disposed(location_);
-        detail::CellRead read(c);
-        return read.template value<T>();
-    }
+    T get() const { return read_or_stop(true); }
 
     std::optional<T> try_get() const {
-        detail::ValueCell* c = detail::signal_cell(reactive_runtime_get(), key_, detail::type_tag<T>(), true);
-        if (!c) return std::nullopt;
-        detail::CellRead read(c);
-        return read.template value<T>();
+        ReactiveRuntime& rt = reactive_runtime_get();
+        if constexpr (detail::inline_value<T>) {
+            T v;
+            if (!detail::inline_read<T>(rt, key_, true, v)) return std::nullopt;
+            return v;
+        } else {
+            detail::ValueCell* c = detail::signal_cell(rt, key_, detail::type_tag<T>(), true);
+            if (!c) return std::nullopt;
+            detail::CellRead read(c);
+            return read.template value<T>();
+        }
     }
 
     // get() that subscribes nothing.
-    T get_untracked() const {
-        detail::ValueCell* c = detail::signal_cell(reactive_runtime_get(), key_, detail::type_tag<T>(), false);
-        if (!c) [[unlikely]]
-            detail::panic_read_disposed(location_);
-        detail::CellRead read(c);
-        return read.template value<T>();
-    }
+    T get_untracked() const { return read_or_stop(false); }
 
     // Replaces the value (equal or not) and notifies. A write to a disposed signal is dropped.
     void set(T value) const;
@@ -129,22 +214,29 @@ public:
     friend bool operator==(const Signal& a, const Signal& b) noexcept { return a.key_ == b.key_; }
 
 private:
+    T read_or_stop(bool track) const {
+        ReactiveRuntime& rt = reactive_runtime_get();
+        if constexpr (detail::inline_value<T>) {
+            T v;
+            if (!detail::inline_read<T>(rt, key_, track, v)) [[unlikely]]
+                detail::panic_read_disposed(location_);
+            return v;
+        } else {
+            detail::ValueCell* c = detail::signal_cell(rt, key_, detail::type_tag<T>(), track);
+            if (!c) [[unlikely]]
+                detail::panic_read_disposed(location_);
+            detail::CellRead read(c);
+            return read.template value<T>();
+        }
+    }
+
     NodeKey key_{};
     std::source_location location_{};
 };
 
 namespace detail {
 
-// Any-type lookup for writes: a write to a cell of another type stores nothing.
-inline ValueCell* signal_cell_any(ReactiveRuntime& rt, NodeKey key) {
-    RuntimeBorrow b(rt);
-    Node* n = rt.nodes.get(key);
-    if (!n || !n->cell) return nullptr;
-    cell_retain(n->cell);
-    return n->cell;
-}
-
-// The exclusive borrow of one write.
+// The exclusive borrow of one write to a cell.
 class CellWrite {
 public:
     explicit CellWrite(ValueCell* c) noexcept : c_(c) { c_->borrow = -1; }
@@ -163,29 +255,42 @@ private:
 
 template <class T>
 void Signal<T>::set(T value) const {
-    detail::ValueCell* c = detail::signal_cell_any(reactive_runtime_get(), key_);
-    if (!c) return;
-    if (c->borrow != 0) [[unlikely]] {
-        detail::cell_release(c);
-        detail::panic_write_during_read();
-    }
-    bool changed = false;
+    ReactiveRuntime& rt = reactive_runtime_get();
+    detail::ValueCell* c = nullptr;
     {
-        detail::CellWrite write(c);
-        if (c->type == detail::type_tag<T>()) {
-            static_cast<detail::TypedCell<T>*>(c)->value = std::move(value);
-            changed = true;
+        detail::RuntimeBorrow b(rt);
+        Node* n = rt.nodes.get(key_);
+        if (!n || !n->holds_value()) return;
+        if (n->inline_borrow != 0 || (n->cell && n->cell->borrow != 0)) [[unlikely]]
+            detail::panic_write_during_read();
+        if constexpr (detail::inline_value<T>) {
+            if (n->value_type != detail::type_tag<T>()) return;  // stores nothing, notifies nothing
+            std::memcpy(n->inline_value, static_cast<const void*>(&value), sizeof(T));
+        } else {
+            if (!n->cell || n->cell->type != detail::type_tag<T>()) return;
+            c = n->cell;
+            detail::cell_retain(c);
         }
     }
-    detail::signal_notify_core(key_, changed);
+    if constexpr (!detail::inline_value<T>) {
+        // The assignment (and the old value's destructor) runs without the runtime's borrow.
+        detail::CellWrite write(c);
+        static_cast<detail::TypedCell<T>*>(c)->value = std::move(value);
+    }
+    detail::signal_notify_in(rt, key_);
 }
 
 // Creates a signal under the current owner.
 template <class T>
 Signal<std::decay_t<T>> signal_new_core_a(T&& initial, std::source_location location = std::source_location::current()) {
     using V = std::decay_t<T>;
-    auto* cell = new detail::TypedCell<V>(std::forward<T>(initial));
-    return Signal<V>(detail::signal_insert(cell, location), location);
+    if constexpr (detail::inline_value<V>) {
+        V v(std::forward<T>(initial));
+        return Signal<V>(detail::signal_insert_inline(detail::type_tag<V>(), &v, sizeof(V), location), location);
+    } else {
+        auto* cell = new detail::TypedCell<V>(std::forward<T>(initial));
+        return Signal<V>(detail::signal_insert(cell, location), location);
+    }
 }
 
 // A signal over one shared instance: every reader sees the same object.

@@ -1,0 +1,203 @@
+// Times the reactive core on a graph of 1,000 signals feeding 10,000 effects in
+// three levels, and the same graph built with Qt's property bindings.
+//
+// Level 1 (1,000) and level 2 (1,000) each read two values of the level below
+// and publish their sum; level 3 (8,000) reads two level-2 values and adds their
+// sum to a checksum. Here a level-1/2 node is an effect writing a signal, in Qt
+// a bound QProperty; a leaf is an effect, in Qt a bound QProperty with a
+// notifier. Each round writes 100 sources in one batch (Qt: one property update
+// group) and lets the change propagate. Every write changes its value, so Qt's
+// equality check never skips work that the runtime does.
+//
+//   vyr-bench-reactive [rounds]
+// prints per-round times of both and, last, "ratio <qt time / vyr time>".
+
+#include <QtCore/QProperty>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/signal.hpp"
+
+namespace {
+
+constexpr int sources = 1000;
+constexpr int level1 = 1000;
+constexpr int level2 = 1000;
+constexpr int leaves = 8000;
+constexpr int writes_per_round = 100;
+constexpr int warmup_rounds = 20;
+
+struct Topology {
+    std::vector<std::pair<int, int>> l1, l2, leaf;
+    // Sources written in each round, and the values written.
+    std::vector<std::vector<int>> round_writes;
+};
+
+Topology make_topology(int rounds) {
+    std::mt19937 random(20240613);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Topology t;
+    for (int i = 0; i < level1; ++i) t.l1.emplace_back(pick(sources), pick(sources));
+    for (int i = 0; i < level2; ++i) t.l2.emplace_back(pick(level1), pick(level1));
+    for (int i = 0; i < leaves; ++i) t.leaf.emplace_back(pick(level2), pick(level2));
+    std::vector<int> all(sources);
+    for (int i = 0; i < sources; ++i) all[i] = i;
+    for (int r = 0; r < rounds; ++r) {
+        std::shuffle(all.begin(), all.end(), random);
+        t.round_writes.emplace_back(all.begin(), all.begin() + writes_per_round);
+    }
+    return t;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+    std::vector<double> round_us;
+    std::uint64_t checksum = 0;
+};
+
+// Source value written in round r: grows every round, so each write is a change.
+int value_for(int round, int source) { return (round + 1) * 1000 + source; }
+
+Result run_vyr(const Topology& t) {
+    namespace vr = vyr::reactive;
+    std::vector<vr::Signal<int>> s, m1, m2;
+    for (int i = 0; i < sources; ++i) s.push_back(vr::signal_new_core_a(i));
+    for (int i = 0; i < level1; ++i) m1.push_back(vr::signal_new_core_a(0));
+    for (int i = 0; i < level2; ++i) m2.push_back(vr::signal_new_core_a(0));
+    std::uint64_t checksum = 0;
+    for (int i = 0; i < level1; ++i) {
+        auto [a, b] = t.l1[i];
+        vr::reactive_create_effect([out = m1[i], x = s[a], y = s[b]] { out.set(x.get() + y.get()); });
+    }
+    for (int i = 0; i < level2; ++i) {
+        auto [a, b] = t.l2[i];
+        vr::reactive_create_effect([out = m2[i], x = m1[a], y = m1[b]] { out.set(x.get() + y.get()); });
+    }
+    vr::reactive_drain();
+    for (int i = 0; i < leaves; ++i) {
+        auto [a, b] = t.leaf[i];
+        vr::reactive_create_effect([&checksum, x = m2[a], y = m2[b]] {
+            checksum += static_cast<std::uint64_t>(x.get() + y.get());
+        });
+    }
+    vr::reactive_drain();
+
+    Result result;
+    result.checksum = 0;
+    checksum = 0;
+    for (std::size_t r = 0; r < t.round_writes.size(); ++r) {
+        auto start = Clock::now();
+        vr::reactive_batch_core_a([&] {
+            for (int src : t.round_writes[r]) s[src].set(value_for(static_cast<int>(r), src));
+        });
+        vr::reactive_drain();
+        auto end = Clock::now();
+        result.round_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    result.checksum = checksum;
+    return result;
+}
+
+Result run_qt(const Topology& t) {
+    auto s = std::make_unique<QProperty<int>[]>(sources);
+    auto m1 = std::make_unique<QProperty<int>[]>(level1);
+    auto m2 = std::make_unique<QProperty<int>[]>(level2);
+    auto leaf = std::make_unique<QProperty<int>[]>(leaves);
+    for (int i = 0; i < sources; ++i) s[i].setValue(i);
+    for (int i = 0; i < level1; ++i) {
+        QProperty<int>* x = &s[t.l1[i].first];
+        QProperty<int>* y = &s[t.l1[i].second];
+        m1[i].setBinding([x, y] { return x->value() + y->value(); });
+    }
+    for (int i = 0; i < level2; ++i) {
+        QProperty<int>* x = &m1[t.l2[i].first];
+        QProperty<int>* y = &m1[t.l2[i].second];
+        m2[i].setBinding([x, y] { return x->value() + y->value(); });
+    }
+    std::uint64_t checksum = 0;
+    std::vector<QPropertyNotifier> notifiers;
+    notifiers.reserve(leaves);
+    for (int i = 0; i < leaves; ++i) {
+        QProperty<int>* x = &m2[t.leaf[i].first];
+        QProperty<int>* y = &m2[t.leaf[i].second];
+        QProperty<int>* self = &leaf[i];
+        self->setBinding([x, y] { return x->value() + y->value(); });
+        notifiers.push_back(self->addNotifier([&checksum, self] { checksum += static_cast<std::uint64_t>(self->value()); }));
+    }
+
+    Result result;
+    checksum = 0;
+    for (std::size_t r = 0; r < t.round_writes.size(); ++r) {
+        auto start = Clock::now();
+        Qt::beginPropertyUpdateGroup();
+        for (int src : t.round_writes[r]) s[src].setValue(value_for(static_cast<int>(r), src));
+        Qt::endPropertyUpdateGroup();
+        auto end = Clock::now();
+        result.round_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    result.checksum = checksum;
+    return result;
+}
+
+struct Summary {
+    double median, mean, min;
+};
+
+Summary summarize(std::vector<double> us) {
+    us.erase(us.begin(), us.begin() + std::min<std::size_t>(warmup_rounds, us.size() / 2));
+    double sum = 0;
+    for (double v : us) sum += v;
+    std::sort(us.begin(), us.end());
+    return Summary{us[us.size() / 2], sum / static_cast<double>(us.size()), us.front()};
+}
+
+std::string number(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return ec == std::errc() ? std::string(buf, end) : std::string("?");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 300;
+    if (argc > 1) {
+        int parsed = 0;
+        auto [end, ec] = std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), parsed);
+        if (ec != std::errc() || *end != '\0' || parsed <= warmup_rounds) {
+            std::fprintf(stderr, "usage: vyr-bench-reactive [rounds > %d]\n", warmup_rounds);
+            return 2;
+        }
+        rounds = parsed;
+    }
+    Topology t = make_topology(rounds);
+    Result ours = run_vyr(t);
+    Result peer = run_qt(t);
+    if (ours.checksum != peer.checksum) {
+        std::fprintf(stderr, "the two graphs disagree: checksum %llu against %llu\n",
+                     static_cast<unsigned long long>(ours.checksum), static_cast<unsigned long long>(peer.checksum));
+        return 1;
+    }
+    Summary a = summarize(ours.round_us);
+    Summary b = summarize(peer.round_us);
+    std::printf("graph: %d signals, %d effects in 3 levels, %d writes per round, %d rounds (%d warm-up)\n", sources,
+                level1 + level2 + leaves, writes_per_round, rounds, warmup_rounds);
+    std::printf("checksum %llu (both)\n", static_cast<unsigned long long>(ours.checksum));
+    std::printf("vyr-reactive round: median %s us, mean %s us, min %s us\n", number(a.median).c_str(),
+                number(a.mean).c_str(), number(a.min).c_str());
+    std::printf("qt-qproperty round: median %s us, mean %s us, min %s us\n", number(b.median).c_str(),
+                number(b.mean).c_str(), number(b.min).c_str());
+    std::printf("ratio %s\n", number(b.median / a.median).c_str());
+    return 0;
+}
