@@ -1,0 +1,294 @@
+// Menu record reader, menu bar, access keys, shortcuts and the accelerator table.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "menu_records.hpp"
+#include "shell_support.hpp"
+
+using namespace shell_test;
+using vyr::xaml::HostWindow;
+using vyr::xaml::MenuRecord;
+
+namespace {
+
+std::vector<uint64_t> clicked;
+void on_menu(uint64_t id) { clicked.push_back(id); }
+
+int close_requests = 0;
+void on_request_close() { ++close_requests; }
+
+std::vector<uint64_t> second_closed;
+void on_second_close(uint64_t token) { second_closed.push_back(token); }
+
+HostWindow* window_with_menu(const std::string& menu) {
+    HostWindow* window = start_main();
+    if (window == nullptr) return nullptr;
+    vyr_xaml_set_menu_callback(on_menu);
+    vyr_xaml_set_app_menu(window, menu.c_str());
+    window->activateWindow();
+    spin_until([&] { return window->isActiveWindow(); }, 2000);
+    return window;
+}
+
+QMenu* top_menu(HostWindow* window, int index) {
+    if (!window->menu_bar) return nullptr;
+    QList<QAction*> actions = window->menu_bar->actions();
+    if (index >= actions.size()) return nullptr;
+    return actions[index]->menu();
+}
+
+QAction* item(QMenu* menu, int index) {
+    QList<QAction*> actions = menu->actions();
+    return index < actions.size() ? actions[index] : nullptr;
+}
+
+}  // namespace
+
+TEST(MenuRecords, FieldsTakeTheirDefaultsAndReadNumbersLikeTheWriterMeansThem) {
+    struct Case {
+        const char* line;
+        MenuRecord expected;
+    };
+    const Case cases[] = {
+        {"A\t7\t\t79\t1\t1\tOpen\t\t", {"A", 7, -1, 79, 1, true, "Open", 0, -1}},
+        {"A", {"A", 0, -1, 0, 0, true, "", 0, -1}},
+        {"A\t12abc\t\t\t\t0\tOff", {"A", 12, -1, 0, 0, false, "Off", 0, -1}},
+        {"A\t3\t\t\t\t\tCheck\t\t0", {"A", 3, -1, 0, 0, true, "Check", 0, 0}},
+        {"A\t3\t\t\t\t\tCheck\t\t2", {"A", 3, -1, 0, 0, true, "Check", 0, 2}},
+        {"A\t3\t\t\t\t\tCheck\t\tx", {"A", 3, -1, 0, 0, true, "Check", 0, 0}},
+        {"A\t3\t\t\t\t\tPlain\t\t-1", {"A", 3, -1, 0, 0, true, "Plain", 0, -1}},
+        {"A\t1\t\t\t\t\tI\tE8A5", {"A", 1, -1, 0, 0, true, "I", 0xE8A5, -1}},
+        {"A\t1\t\t\t\t\tI\t0", {"A", 1, -1, 0, 0, true, "I", 0, -1}},
+        {"A\t1\t\t\t\t\tI\tzz", {"A", 1, -1, 0, 0, true, "I", 0, -1}},
+        {"A\t1\t\t\t\t\tI\t1E8A5", {"A", 1, -1, 0, 0, true, "I", 0xE8A5, -1}},
+        {"R\t99\t8\t\t\t\tQuit", {"R", 0, 8, 0, 0, true, "Quit", 0, -1}},
+        {"R", {"R", 0, -1, 0, 0, true, "", 0, -1}},
+        {"SS\t\t4", {"SS", 0, 4, 0, 0, true, "", 0, -1}},
+        {"S\t5\t6\t\t\t\tFile", {"S", 0, -1, 0, 0, true, "File", 0, -1}},
+    };
+    for (const Case& c : cases) {
+        MenuRecord r = vyr::xaml::read_menu_record(c.line);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(r.kind, c.expected.kind);
+        EXPECT_EQ(r.id, c.expected.id);
+        EXPECT_EQ(r.role, c.expected.role);
+        EXPECT_EQ(r.key, c.expected.key);
+        EXPECT_EQ(r.modifiers, c.expected.modifiers);
+        EXPECT_EQ(r.enabled, c.expected.enabled);
+        EXPECT_EQ(r.label, c.expected.label);
+        EXPECT_EQ(r.glyph, c.expected.glyph);
+        EXPECT_EQ(r.checked, c.expected.checked);
+    }
+}
+
+TEST(MenuRecords, LinesAndFieldsKeepTheirTrailingEmptyPieces) {
+    EXPECT_TRUE(vyr::xaml::split_lines("").empty());
+    EXPECT_EQ(vyr::xaml::split_lines("a\nb\n"), (std::vector<std::string_view>{"a", "b", ""}));
+    EXPECT_EQ(vyr::xaml::split_lines("a\r\nb"), (std::vector<std::string_view>{"a\r", "b"}));
+    EXPECT_EQ(vyr::xaml::split_fields("A\t5\t"), (std::vector<std::string_view>{"A", "5", ""}));
+}
+
+TEST(MenuRecords, PunctuationShortcutTextsListModifiersInFixedOrder) {
+    EXPECT_EQ(vyr::xaml::punctuation_shortcut_text(187, 3), "Ctrl+Shift+=");
+    EXPECT_EQ(vyr::xaml::punctuation_shortcut_text(187, 0), "=");
+    EXPECT_EQ(vyr::xaml::punctuation_shortcut_text(220, 7), "Ctrl+Shift+Alt+\\");
+    EXPECT_EQ(vyr::xaml::punctuation_char(193), 0);
+    EXPECT_EQ(vyr::xaml::punctuation_char(218), 0);
+    EXPECT_EQ(vyr::xaml::punctuation_char(222), '\'');
+}
+
+TEST(MenuRecords, AccessKeysAreDistinctLettersInBarOrder) {
+    struct Case {
+        std::vector<std::u16string> titles;
+        std::u16string keys;  // 0 for none
+    };
+    const Case cases[] = {
+        {{u"File", u"Edit", u"View", u"Find"}, u"FEVI"},
+        {{u"Edit", u"Eject"}, u"EJ"},
+        {{u"1 2", u"édit"}, std::u16string(1, 0) + u"É"},
+        {{u"AB", u"ab", u"BA"}, std::u16string(u"AB") + char16_t(0)},
+    };
+    for (const Case& c : cases) {
+        std::u16string used;
+        for (std::size_t i = 0; i < c.titles.size(); ++i) {
+            std::optional<char16_t> key = vyr::xaml::choose_access_key(c.titles[i], used);
+            EXPECT_EQ(key.value_or(0), c.keys[i]) << "title " << i;
+        }
+    }
+}
+
+TEST(MenuBar, FileOpenShowsItsShortcutAndCtrlOReachesTheMenuCallback) {
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tFile\nA\t7\t\t79\t1\t1\tOpen\nE\n");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->menu_bar);
+    EXPECT_EQ(window->menu_bar->objectName(), "vyr_menubar");
+    EXPECT_EQ(window->menu_bar->geometry().top(), 0);
+    QMenu* file = top_menu(window, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title(), "&File");
+    QAction* open = item(file, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), "Open");
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    // The content starts below the bar.
+    EXPECT_EQ(window->content->y(), window->menu_bar->height());
+    EXPECT_GT(window->menu_bar->height(), 0);
+
+    QTest::keyClick(window->content, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(clicked, std::vector<uint64_t>{7});
+    open->trigger();
+    EXPECT_EQ(clicked, (std::vector<uint64_t>{7, 7}));
+    // Ctrl+Shift+O is another shortcut.
+    QTest::keyClick(window->content, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(clicked.size(), 2u);
+}
+
+TEST(MenuBar, PunctuationShortcutsGoThroughTheAcceleratorTableWithExactModifiers) {
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tView\n"
+        "A\t1\t\t187\t1\t1\tZoom In\n"
+        "A\t2\t\t187\t1\t1\tShadowed\n"
+        "A\t3\t\t189\t1\t0\tZoom Out\n"
+        "A\t4\t\t190\t0\t1\tBare\n"
+        "A\t5\t\t188\t3\t1\tWide\n"
+        "E\n");
+    ASSERT_NE(window, nullptr);
+    QMenu* view = top_menu(window, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(item(view, 0)->text(), "Zoom In\tCtrl+=");
+    EXPECT_TRUE(item(view, 0)->shortcut().isEmpty());
+    EXPECT_EQ(item(view, 2)->text(), "Zoom Out\tCtrl+-");
+    EXPECT_EQ(item(view, 3)->text(), "Bare\t.");
+    EXPECT_EQ(item(view, 4)->text(), "Wide\tCtrl+Shift+,");
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<uint64_t> expected;
+    };
+    const Press presses[] = {
+        {Qt::Key_Equal, Qt::ControlModifier, {1}},                        // the first of two entries
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, {}},       // Ctrl+Shift+= is not Ctrl+=
+        {Qt::Key_Minus, Qt::ControlModifier, {}},                          // disabled item
+        {Qt::Key_Period, Qt::NoModifier, {}},                              // no modifier: never in the table
+        {Qt::Key_Less, Qt::ControlModifier | Qt::ShiftModifier, {5}},      // shifted comma
+        {Qt::Key_Comma, Qt::ControlModifier, {}},
+    };
+    for (const Press& press : presses) {
+        clicked.clear();
+        QTest::keyClick(window->content, press.key, press.modifiers);
+        EXPECT_EQ(clicked, press.expected) << "key " << press.key;
+    }
+}
+
+TEST(MenuBar, CheckedItemsKeepTheStateTheBackendSent) {
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tView\nA\t4\t\t\t\t1\tWrap\t\t1\nA\t5\t\t\t\t1\tRuler\t\t0\nE");
+    ASSERT_NE(window, nullptr);
+    QMenu* view = top_menu(window, 0);
+    QAction* wrap = item(view, 0);
+    QAction* ruler = item(view, 1);
+    ASSERT_TRUE(wrap->isCheckable());
+    EXPECT_TRUE(wrap->isChecked());
+    EXPECT_FALSE(ruler->isChecked());
+    wrap->trigger();
+    ruler->trigger();
+    EXPECT_TRUE(wrap->isChecked());
+    EXPECT_FALSE(ruler->isChecked());
+    EXPECT_EQ(clicked, (std::vector<uint64_t>{4, 5}));
+}
+
+TEST(MenuBar, NestingSeparatorsIconsAndStrayRecords) {
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tFile\n"
+        "A\t1\t\t\t\t1\tNew\t0\n"
+        "-\n"
+        "S\t\t\t\t\t\tRecent & Old\n"
+        "A\t2\t\t\t\t1\tOne\n"
+        "E\n"
+        "A\t3\t\t\t\t1\tSave & Close\tE8A5\n"
+        "E\n"
+        "E\n"
+        "A\t9\t\t\t\t1\tLoose\n"
+        "S\t\t\t\t\t\tHelp\n"
+        "S\t\t\t\t\t\tUnclosed\n"
+        "A\t10\t\t\t\t1\tInside\n");
+    ASSERT_NE(window, nullptr);
+    // The stray "E" after File's end becomes an empty menu of its own.
+    ASSERT_EQ(window->menu_bar->actions().size(), 4);
+    EXPECT_TRUE(top_menu(window, 1)->actions().isEmpty());
+    QMenu* file = top_menu(window, 0);
+    ASSERT_EQ(file->actions().size(), 4);
+    EXPECT_TRUE(item(file, 0)->icon().isNull());
+    EXPECT_TRUE(item(file, 1)->isSeparator());
+    QMenu* recent = item(file, 2)->menu();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->title(), "Recent && Old");
+    EXPECT_EQ(item(recent, 0)->text(), "One");
+    EXPECT_EQ(item(file, 3)->text(), "Save && Close");
+    EXPECT_FALSE(item(file, 3)->icon().isNull());
+    // A top-level item becomes a menu with an empty title holding it.
+    QMenu* loose = top_menu(window, 2);
+    EXPECT_EQ(loose->title(), "");
+    ASSERT_EQ(loose->actions().size(), 1);
+    EXPECT_EQ(item(loose, 0)->text(), "Loose");
+    // A missing "E" leaves the rest inside the submenu.
+    QMenu* help = top_menu(window, 3);
+    EXPECT_EQ(help->title(), "&Help");
+    QMenu* unclosed = item(help, 0)->menu();
+    ASSERT_NE(unclosed, nullptr);
+    EXPECT_EQ(item(unclosed, 0)->text(), "Inside");
+}
+
+TEST(MenuBar, EmptyTextRemovesTheBarAndEmptiesTheTable) {
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tView\nA\t1\t\t187\t1\t1\tZoom\nE\n");
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(window->content->y(), 0);
+    vyr_xaml_set_app_menu(window, "");
+    spin_for(20);
+    EXPECT_FALSE(window->menu_bar);
+    EXPECT_EQ(window->findChildren<QMenuBar*>().size(), 0);
+    EXPECT_EQ(window->content->y(), 0);
+    EXPECT_EQ(window->content->height(), window->height());
+    QTest::keyClick(window->content, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_TRUE(clicked.empty());
+    // A null window changes nothing.
+    vyr_xaml_set_app_menu(nullptr, "S\t\t\t\t\t\tX\nE");
+    EXPECT_FALSE(window->menu_bar);
+}
+
+TEST(MenuBar, QuitAsksTheBackendToCloseAndUnknownRolesDoNothing) {
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tFile\nR\t\t8\t\t\t1\tQuit\nR\t\t0\t\t\t1\tAbout\nE");
+    ASSERT_NE(window, nullptr);
+    vyr_xaml_set_request_close_callback(on_request_close);
+    QMenu* file = top_menu(window, 0);
+    item(file, 1)->trigger();
+    spin_for(20);
+    EXPECT_EQ(close_requests, 0);
+    item(file, 0)->trigger();
+    ASSERT_TRUE(spin_until([] { return close_requests == 1; }));
+    // The main window stays open until the backend tears it down.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(clicked.empty());
+}
+
+TEST(MenuBar, CloseItemClosesTheWindowItIsShownIn) {
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    vyr_xaml_set_request_close_callback(on_request_close);
+    vyr_xaml_set_window_callbacks(nullptr, on_second_close, nullptr);
+    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 300, 200, 42, 0, nullptr));
+    ASSERT_NE(second, nullptr);
+    vyr_xaml_window_set_menu(second, "S\t\t\t\t\t\tWindow\nR\t\t11\t\t\t1\tClose\nE");
+    ASSERT_TRUE(second->menu_bar);
+    QMenu* menu = top_menu(second, 0);
+    item(menu, 0)->trigger();
+    ASSERT_TRUE(spin_until([] { return !second_closed.empty(); }));
+    EXPECT_EQ(second_closed, std::vector<uint64_t>{42});
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(close_requests, 0);
+}
