@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -154,6 +155,15 @@ std::vector<std::string> split_unit_separated(const char* text) {
         start = at + 1;
     }
     return items;
+}
+
+void copy_utf8_field(char* field, std::size_t size, std::string_view text) {
+    if (field == nullptr || size == 0) return;
+    std::size_t length = std::min(text.size(), size - 1);
+    // Step back over continuation bytes so no character is split.
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(field, text.data(), length);
+    field[length] = '\0';
 }
 
 }  // namespace vyr::xaml

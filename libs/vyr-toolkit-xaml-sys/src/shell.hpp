@@ -182,6 +182,9 @@ void deliver_forwarded(std::string bytes);
 std::vector<std::string_view> split_text(std::string_view text, char separator);
 // Splits UTF-8 text at U+001F, dropping empty items.
 std::vector<std::string> split_unit_separated(const char* text);
+// Copies UTF-8 into a fixed field of size bytes, cut at a character boundary,
+// NUL-terminated.
+void copy_utf8_field(char* field, std::size_t size, std::string_view text);
 inline std::string_view text_or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
 }  // namespace vyr::xaml

@@ -21,15 +21,8 @@ int rounded(double value) { return std::isfinite(value) ? static_cast<int>(std::
 
 QString qt_text(const char* text) { return QString::fromUtf8(text_or_empty(text).data(), static_cast<qsizetype>(text_or_empty(text).size())); }
 
-// Copies UTF-8 into a fixed field, cut at a character boundary, NUL-terminated.
 void copy_field(char* field, std::size_t size, const QByteArray& text) {
-    std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(text.size()), size - 1);
-    while (length > 0 && length < static_cast<std::size_t>(text.size()) &&
-           (static_cast<unsigned char>(text[static_cast<qsizetype>(length)]) & 0xC0) == 0x80) {
-        --length;
-    }
-    std::memcpy(field, text.constData(), length);
-    field[length] = '\0';
+    copy_utf8_field(field, size, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 Qt::CursorShape cursor_shape(int32_t kind) {
@@ -276,12 +269,15 @@ extern "C" int32_t vyr_xaml_monitors(VyrMonitorRecord* records, int32_t capacity
             record.work_height = work.height();
             record.scale = screen->devicePixelRatio();
             record.primary = screen == primary ? 1 : 0;
-            copy_field(record.device_id, sizeof record.device_id, screen->name().toUtf8());
+            // Screens without a name (virtual displays) get one from their position.
+            QString device = screen->name().trimmed();
+            if (device.isEmpty()) device = QString("DISPLAY%1").arg(screens.indexOf(screen) + 1);
+            copy_field(record.device_id, sizeof record.device_id, device.toUtf8());
             QString name = screen->model().trimmed();
             if (!screen->manufacturer().trimmed().isEmpty() && !name.isEmpty()) {
                 name = screen->manufacturer().trimmed() + ' ' + name;
             }
-            copy_field(record.name, sizeof record.name, (name.isEmpty() ? screen->name() : name).toUtf8());
+            copy_field(record.name, sizeof record.name, (name.isEmpty() ? device : name).toUtf8());
             ++filled;
         }
         return static_cast<int32_t>(screens.size());
