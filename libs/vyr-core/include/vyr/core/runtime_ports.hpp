@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "vyr/geometry/color.hpp"
 #include "vyr/spec/dialog.hpp"
 
 namespace vyr::core {
@@ -25,6 +26,10 @@ struct RuntimePorts {
     // Shows a presentation natively, and dismisses one answered on the user's behalf.
     std::function<void(std::uint64_t id, const vyr::spec::DialogSpec& spec)> present;
     std::function<void(std::uint64_t id)> dialog_respond;
+    // System queries through the tree (each followed by pump_and_flush).
+    std::function<bool()> system_dark;
+    std::function<vyr::geometry::Rgba(std::uint8_t slot)> theme_color;
+    std::function<bool()> system_reduce_motion;
 };
 
 // This thread's ports.
