@@ -1,0 +1,192 @@
+// Piece kinds, key names, per-view registries, the key sets, and the
+// process-wide placeholder kinds and host-frame hooks.
+
+#include "vyr/core/pieces/registries.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <set>
+#include <unordered_set>
+
+#include "vyr/process/log.hpp"
+
+namespace vyr::core {
+
+namespace {
+constexpr std::array<std::string_view, 25> kind_names = {
+    "vyr.container", "vyr.label",     "vyr.button",      "vyr.toggle",    "vyr.slider",    "vyr.text_field",
+    "vyr.text_area", "vyr.picker",    "vyr.divider",     "vyr.scroll",    "vyr.image",     "vyr.progress",
+    "vyr.canvas",    "vyr.nav",       "vyr.nav_page",    "vyr.nav_menu",  "vyr.list",      "vyr.list_cell",
+    "vyr.tree",      "vyr.cover",     "vyr.inspector",   "vyr.inspector_pane", "vyr.split", "vyr.split_pane",
+    "vyr.list_item",
+};
+}  // namespace
+
+std::optional<PieceKind> piece_kind_from_name(std::string_view name) {
+    if (name.size() < 7 || name.size() > 18) return std::nullopt;
+    for (std::size_t i = 0; i < kind_names.size(); ++i)
+        if (kind_names[i] == name) return static_cast<PieceKind>(i);
+    return std::nullopt;
+}
+
+std::string_view piece_kind_name(PieceKind kind) { return kind_names.at(static_cast<std::size_t>(kind)); }
+
+bool piece_kind_measures_height(std::string_view name) {
+    std::optional<PieceKind> k = piece_kind_from_name(name);
+    if (!k) return true;
+    switch (*k) {
+        case PieceKind::Label: case PieceKind::Button: case PieceKind::TextField: case PieceKind::TextArea:
+        case PieceKind::Picker: case PieceKind::Tree: case PieceKind::ListItem:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+// One Unicode scalar value, when the text is exactly one valid UTF-8 character.
+std::optional<char32_t> single_char(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    auto b0 = static_cast<unsigned char>(s[0]);
+    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || s.size() != len) return std::nullopt;
+    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t i = 1; i < len; ++i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if ((b >> 6) != 2) return std::nullopt;
+        c = (c << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < min_for_len[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return c;
+}
+}  // namespace
+
+std::optional<vyr::spec::Key> key_from_name(std::string_view text) {
+    using vyr::spec::NamedKey;
+    static constexpr std::pair<std::string_view, NamedKey> named[] = {
+        {"ArrowLeft", NamedKey::ArrowLeft}, {"ArrowRight", NamedKey::ArrowRight}, {"ArrowUp", NamedKey::ArrowUp},
+        {"ArrowDown", NamedKey::ArrowDown}, {"Enter", NamedKey::Enter},           {"Tab", NamedKey::Tab},
+        {"Escape", NamedKey::Escape},       {"Backspace", NamedKey::Backspace},   {"Delete", NamedKey::Delete},
+        {"Home", NamedKey::Home},           {"End", NamedKey::End},               {"PageUp", NamedKey::PageUp},
+        {"PageDown", NamedKey::PageDown},   {"Insert", NamedKey::Insert},
+    };
+    for (const auto& [name, key] : named)
+        if (text == name) return vyr::spec::Key{key};
+    if (text == "Space") return vyr::spec::Key{char32_t{U' '}};
+    if (text.size() > 1 && text.front() == 'F') {
+        // Read as an unsigned 8-bit number: a leading '+' and leading zeros are taken.
+        std::string_view digits = text.substr(1);
+        if (digits.front() == '+') digits.remove_prefix(1);
+        std::uint8_t n = 0;
+        if (!digits.empty() && digits.front() != '+' && digits.front() != '-') {
+            auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+            if (ec == std::errc() && end == digits.data() + digits.size()) {
+                if (n >= 1 && n <= 12) return vyr::spec::Key{vyr::spec::FunctionKey{n}};
+                return std::nullopt;
+            }
+        }
+    }
+    if (auto c = single_char(text)) return vyr::spec::Key{*c};
+    return std::nullopt;
+}
+
+std::optional<vyr::spec::Key> key_from_name_owned(std::string text) { return key_from_name(text); }
+
+// ---------------------------------------------------------------------------
+// Per-view registries and key sets
+
+namespace {
+vyr::process::BorrowCell<std::vector<std::shared_ptr<ViewRegistryBase>>>& registry_list() {
+    thread_local vyr::process::BorrowCell<std::vector<std::shared_ptr<ViewRegistryBase>>> cell(
+        "vyr: view registry list");
+    return cell;
+}
+
+struct KeySets {
+    std::unordered_set<std::uint64_t> key_targets;
+    std::unordered_set<std::uint64_t> all_keys;
+};
+vyr::process::BorrowCell<KeySets>& key_sets() {
+    thread_local vyr::process::BorrowCell<KeySets> cell("vyr: key sets");
+    return cell;
+}
+}  // namespace
+
+void view_registry_enlist(std::shared_ptr<ViewRegistryBase> registry) {
+    registry_list().borrow()->push_back(std::move(registry));
+}
+
+void spec_registry_unregister_view(NativeViewKey key) {
+    std::vector<std::shared_ptr<ViewRegistryBase>> copy = *registry_list().borrow();
+    for (const auto& r : copy) r->remove_view(key);
+}
+
+bool spec_registry_contains(std::uint64_t packed) { return key_sets().borrow()->key_targets.contains(packed); }
+
+bool spec_registry_check(std::uint64_t packed) {
+    auto sets = key_sets().borrow();
+    return sets->all_keys.contains(packed) && sets->key_targets.contains(packed);
+}
+
+void spec_registry_remove(std::uint64_t packed) {
+    auto sets = key_sets().borrow();
+    sets->key_targets.erase(packed);
+    sets->all_keys.erase(packed);
+}
+
+void spec_registry_add_key_target(std::uint64_t packed) { key_sets().borrow()->key_targets.insert(packed); }
+void spec_registry_add_all_keys(std::uint64_t packed) { key_sets().borrow()->all_keys.insert(packed); }
+
+// ---------------------------------------------------------------------------
+// Process-wide records
+
+namespace {
+std::mutex placeholder_mutex;
+std::set<std::string>& placeholder_kinds() {
+    static std::set<std::string> kinds;
+    return kinds;
+}
+std::mutex hooks_mutex;
+std::vector<HostFrameHook>& host_hooks() {
+    static std::vector<HostFrameHook> hooks;
+    return hooks;
+}
+}  // namespace
+
+void spec_placeholder_warning(std::string_view kind, std::string_view backend) {
+    bool first = false;
+    {
+        std::lock_guard lock(placeholder_mutex);
+        first = placeholder_kinds().emplace(kind).second;
+    }
+    if (first)
+        vyr::process::log_warn("vyr_spec::placeholder",
+                               "no renderer for piece kind \"{}\" on {} — is the piece's {} feature enabled? "
+                               "(rendering a placeholder)",
+                               kind, backend, backend);
+}
+
+std::vector<std::string> placeholder_kinds_snapshot() {
+    std::lock_guard lock(placeholder_mutex);
+    return std::vector<std::string>(placeholder_kinds().begin(), placeholder_kinds().end());
+}
+
+void host_frame_hook_add(HostFrameHook hook) {
+    std::lock_guard lock(hooks_mutex);
+    host_hooks().push_back(std::move(hook));
+}
+
+bool host_frames_settled() {
+    std::vector<HostFrameHook> copy;
+    {
+        std::lock_guard lock(hooks_mutex);
+        copy = host_hooks();
+    }
+    for (const auto& hook : copy)
+        if (!hook()) return false;
+    return true;
+}
+
+}  // namespace vyr::core

@@ -1,0 +1,600 @@
+// The thread's tree cell and event state, the access functions around them,
+// and the pump that handles queued native events and operation results once
+// the tree is free.
+
+#include "vyr/core/tree_driver.hpp"
+
+#include <mutex>
+#include <set>
+
+#include "vyr/core/posted_task.hpp"
+#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/process/ffi_guard.hpp"
+#include "vyr/process/log.hpp"
+#include "vyr/process/panic.hpp"
+#include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/owner.hpp"
+#include "vyr/reactive/poster.hpp"
+#include "vyr/reactive/signal.hpp"
+#include "vyr/spec/helpers.hpp"
+
+namespace vyr::core {
+
+namespace {
+
+constexpr std::string_view log_target = "vyr_core::tree";
+
+struct TreeThreadState {
+    bool tree_borrowed = false;
+    std::unique_ptr<TreeOps> tree;
+    std::deque<PendingOp> queue;
+    std::shared_ptr<const TreeEventObserver> observer;
+    std::uint64_t drain_count = 0;
+    NodeId focused{0, 0};  // generation 0: none
+    bool ops_queued = false;
+    bool pump_running = false;
+    std::vector<std::move_only_function<void()>> deferred;
+    std::optional<vyr::reactive::Signal<std::uint8_t>> pointer_kind;
+};
+
+constinit thread_local TreeThreadState* tls_state = nullptr;
+constinit thread_local bool tls_dead = false;
+
+struct StateOwner {
+    ~StateOwner() {
+        TreeThreadState* s = tls_state;
+        tls_state = nullptr;
+        tls_dead = true;
+        delete s;
+    }
+};
+thread_local StateOwner tls_owner;
+
+TreeThreadState& state() {
+    if (!tls_state) [[unlikely]] {
+        if (tls_dead) vyr::panic("vyr: the thread's tree state was reached during or after its teardown");
+        (void)&tls_owner;
+        tls_state = new TreeThreadState();
+    }
+    return *tls_state;
+}
+
+}  // namespace
+
+CoreRuntimeHooks& core_runtime_hooks() {
+    static CoreRuntimeHooks hooks;
+    return hooks;
+}
+
+void hook_missing(std::string_view name) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.emplace(name).second) return;
+    }
+    vyr::process::log_warn(log_target, "{}: not built yet", name);
+}
+
+// ---------------------------------------------------------------------------
+// Access
+
+namespace detail {
+
+TreeOps& tree_borrow_strict() {
+    TreeThreadState& s = state();
+    if (s.tree_borrowed) vyr::panic("vyr: the tree is already borrowed (a tree operation reached the tree again)");
+    if (!s.tree) vyr::panic(std::string(no_tree_message));
+    s.tree_borrowed = true;
+    return *s.tree;
+}
+
+TreeOps* tree_borrow_try() {
+    if (tls_dead) return nullptr;
+    TreeThreadState& s = state();
+    if (s.tree_borrowed || !s.tree) return nullptr;
+    s.tree_borrowed = true;
+    return s.tree.get();
+}
+
+void tree_release() noexcept {
+    if (tls_state) tls_state->tree_borrowed = false;
+}
+
+}  // namespace detail
+
+void tree_after_access() {
+    TreeThreadState& s = state();
+    if (std::exchange(s.ops_queued, false)) pump_pending_ops();
+    flush_deferred();
+}
+
+void tree_install(std::unique_ptr<TreeOps> tree) {
+    TreeThreadState& s = state();
+    if (s.tree_borrowed) vyr::panic("vyr: the tree is already borrowed (install during a tree operation)");
+    s.tree_borrowed = true;
+    std::unique_ptr<TreeOps> old = std::exchange(s.tree, std::move(tree));
+    old.reset();
+    s.tree_borrowed = false;
+}
+
+bool tree_installed() {
+    if (tls_dead || !tls_state) return false;
+    return tls_state->tree_borrowed || tls_state->tree != nullptr;
+}
+
+bool tree_is_held() { return tls_state && tls_state->tree_borrowed; }
+
+void tree_uninstall_for_tests() {
+    TreeThreadState& s = state();
+    s.tree.reset();
+    s.tree_borrowed = false;
+    s.queue.clear();
+    s.observer.reset();
+    s.ops_queued = false;
+    s.pump_running = false;
+    s.deferred.clear();
+    s.focused = NodeId{0, 0};
+    s.pointer_kind.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Queue
+
+void pending_op_push(PendingOp op) { state().queue.push_back(std::move(op)); }
+
+void pending_ops_push_many(std::vector<PendingOp> ops) {
+    auto& q = state().queue;
+    for (PendingOp& op : ops) q.push_back(std::move(op));
+}
+
+void pending_ops_mark_queued() { state().ops_queued = true; }
+
+std::size_t pending_op_count() { return state().queue.size(); }
+
+std::uint64_t pump_drain_count() { return state().drain_count; }
+
+void tree_set_observer(std::optional<TreeEventObserver> observer) {
+    std::shared_ptr<const TreeEventObserver> next;
+    if (observer) next = std::make_shared<const TreeEventObserver>(std::move(*observer));
+    std::shared_ptr<const TreeEventObserver> old = std::exchange(state().observer, std::move(next));
+}
+
+void tree_event_deliver(std::uint64_t target, NativeEvent event) {
+    TreeThreadState& s = state();
+    if (std::shared_ptr<const TreeEventObserver> observer = s.observer) {
+        (*observer)(target, event);
+        std::vector<PendingOp> ops;
+        ops.push_back(PendingOp{target, std::move(event)});
+        pending_ops_push_many(std::move(ops));
+    } else {
+        pending_op_push(PendingOp{target, std::move(event)});
+    }
+    if (!state().tree_borrowed)
+        pump_pending_ops();
+    else
+        state().ops_queued = true;
+}
+
+void native_event_sink(NativeViewKey key, NativeEvent event) {
+    auto& translate = core_runtime_hooks().list_event_translate;
+    if (translate) {
+        if (!translate(key, event)) return;
+    }
+    tree_event_deliver(key, std::move(event));
+}
+
+std::optional<NodeId> focused_node() {
+    NodeId f = state().focused;
+    if (f.generation == 0) return std::nullopt;
+    return f;
+}
+
+void focused_node_record(NodeId node, bool focused) {
+    TreeThreadState& s = state();
+    if (focused)
+        s.focused = node;
+    else if (s.focused == node)
+        s.focused = NodeId{0, 0};
+}
+
+std::optional<std::uint8_t> pointer_kind_current() {
+    TreeThreadState& s = state();
+    if (!s.pointer_kind) return std::nullopt;
+    return s.pointer_kind->try_get();
+}
+
+// ---------------------------------------------------------------------------
+// Deferred tasks
+
+void run_or_defer(std::move_only_function<void()> task) {
+    if (tls_dead) return;
+    TreeThreadState& s = state();
+    if (!s.tree_borrowed) {
+        posted_task_run_guarded(std::move(task));
+        return;
+    }
+    s.deferred.push_back(std::move(task));
+}
+
+void flush_deferred() {
+    for (std::uint32_t round = 0;; ++round) {
+        TreeThreadState& s = state();
+        if (s.deferred.empty()) return;
+        if (round == deferred_round_limit) {
+            vyr::process::log_warn(log_target,
+                                   "deferred tasks kept deferring new ones for {} rounds; {} wait for the next "
+                                   "tree access",
+                                   deferred_round_limit, s.deferred.size());
+            return;
+        }
+        std::vector<std::move_only_function<void()>> tasks = std::exchange(s.deferred, {});
+        for (auto& task : tasks) posted_task_run_guarded(std::move(task));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Delivery to handlers
+
+std::vector<EventHandler> in_tree_wrapper_handlers(TreeOps& tree, NodeId node) {
+    std::vector<EventHandler> out;
+    for (NodeId w : tree.tree_wrapper_chain(node)) {
+        std::vector<EventHandler> hs = tree.tree_event_handlers(w);
+        out.insert(out.end(), hs.begin(), hs.end());
+    }
+    return out;
+}
+
+void tree_event_dispatch_handlers(std::uint64_t target, const NativeEvent& event) {
+    NodeId node = target == no_target ? with_tree([](TreeOps& t) { return t.tree_root(); }) : node_id_unpack(target);
+    if (std::optional<std::uint8_t> kind = gesture_kind_of_variant(event.tag())) {
+        std::optional<NodeId> redirected =
+            with_tree([&](TreeOps& t) { return t.tree_event_target(node, *kind); });
+        if (redirected) node = *redirected;
+    }
+    std::vector<EventHandler> handlers = with_tree([&](TreeOps& t) { return t.tree_event_handlers(node); });
+    if (event.tag() == 35 || event.tag() == 11) {
+        std::vector<EventHandler> more = with_tree([&](TreeOps& t) { return in_tree_wrapper_handlers(t, node); });
+        handlers.insert(handlers.end(), more.begin(), more.end());
+    }
+    if (handlers.empty()) return;
+    vyr::reactive::reactive_batch_core_a([&] {
+        for (const EventHandler& h : handlers) (*h)(event);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The pump
+
+namespace {
+
+bool is_operation_result(std::uint8_t tag) { return tag >= 38 && tag <= 42; }
+
+double now_seconds() { return vyr::spec::clock_now_seconds(); }
+
+void route_menu_command(std::uint64_t id) {
+    auto& hooks = core_runtime_hooks();
+    std::uint64_t mapped = id;
+    if (hooks.toolbar_command_lookup)
+        mapped = hooks.toolbar_command_lookup(id);
+    else
+        hook_missing("toolbar_command_lookup");
+    MenuActionHandler handler;
+    if (hooks.menu_action_lookup)
+        handler = hooks.menu_action_lookup(mapped);
+    else
+        hook_missing("menu_action_lookup");
+    if (handler) {
+        vyr::reactive::reactive_batch_core_a([&] { (*handler)(mapped); });
+        return;
+    }
+    vyr::process::log_warn("vyr_core::menu",
+                           "menu action {} has no handler — the build that registered it was disposed and whatever "
+                           "is still wired to it (an app menu, a context menu, a nav-bar action) was not updated. "
+                           "The native side needs the NEW id.",
+                           mapped);
+}
+
+bool filtered_input(const NativeEvent& e) {
+    switch (e.tag()) {
+        case 0: case 12: case 13: case 15: case 16: case 18: case 21:
+        case 22: case 23: case 24: case 25: case 35:
+            return true;
+        case 17: return e.get_if<ev::Press>()->down;
+        case 26: return e.get_if<ev::Hover>()->phase != 2;
+        default: return false;
+    }
+}
+
+void set_focused_through_tree(std::uint64_t target, bool gained) {
+    with_tree([&](TreeOps& t) { t.tree_set_focused(node_id_unpack(target), gained); });
+}
+
+void route_native(PendingOp op) {
+    TreeThreadState& s = state();
+    auto& hooks = core_runtime_hooks();
+    const NativeEvent& e = op.event;
+    if (const auto* focus = e.get_if<ev::FocusChanged>()) {
+        if (!focus->focused) {
+            // A gain for another node queued behind this loss is handled first.
+            for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+                const auto* f = it->event.get_if<ev::FocusChanged>();
+                if (it->target != op.target && f && f->focused) {
+                    PendingOp gain = std::move(*it);
+                    s.queue.erase(it);
+                    set_focused_through_tree(gain.target, true);
+                    tree_event_dispatch_handlers(gain.target, gain.event);
+                    break;
+                }
+            }
+        }
+        set_focused_through_tree(op.target, focus->focused);
+    }
+    if (e.tag() == 19) return;
+    if (const auto* kind = e.get_if<ev::PointerKindChanged>()) {
+        TreeThreadState& st = state();
+        if (!st.pointer_kind) {
+            std::uint8_t initial = with_tree_primary_input_kind();
+            st.pointer_kind = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(), [&] {
+                return vyr::reactive::signal_new_core_a(std::uint8_t{initial});
+            });
+        }
+        st.pointer_kind->set(kind->kind);
+        return;
+    }
+    if (op.target != no_target && filtered_input(e)) {
+        NodeId node = node_id_unpack(op.target);
+        if (with_tree([&](TreeOps& t) { return t.tree_is_inert(node); })) return;
+    }
+    double now = now_seconds();
+    std::vector<PendingOp> deliver;
+    auto resolve = [&](std::uint8_t kind) {
+        NodeId node = node_id_unpack(op.target);
+        return with_tree([&](TreeOps& t) { return t.tree_event_target(node, kind); }).value_or(node);
+    };
+    if (op.target == no_target) {
+        deliver.push_back(std::move(op));
+    } else if (e.tag() == 12 || e.tag() == 25) {
+        NodeId node = resolve(e.tag() == 12 ? 0 : 9);
+        deliver.push_back(PendingOp{node_id_pack(node), std::move(op.event)});
+    } else if (e.tag() == 17 || e.tag() == 22) {
+        NodeId node = resolve(e.tag() == 17 ? 3 : 5);
+        auto& rule = e.tag() == 17 ? hooks.press_rule : hooks.drag_rule;
+        if (rule) {
+            deliver = rule(node, op, now);
+        } else {
+            hook_missing(e.tag() == 17 ? "press gesture rule" : "drag gesture rule");
+            deliver.push_back(PendingOp{node_id_pack(node), std::move(op.event)});
+        }
+    } else {
+        deliver.push_back(std::move(op));
+    }
+    for (const PendingOp& d : deliver) tree_event_dispatch_handlers(d.target, d.event);
+}
+
+void route(PendingOp op) {
+    auto& hooks = core_runtime_hooks();
+    const NativeEvent& e = op.event;
+    switch (e.tag()) {
+        case 38: {
+            const auto& r = *e.get_if<ev::DialogResponse>();
+            if (hooks.present_respond)
+                hooks.present_respond(r.token, r);
+            else
+                hook_missing("present_respond");
+            return;
+        }
+        case 39:
+        case 41:
+            if (hooks.image_cache_deliver)
+                hooks.image_cache_deliver(e);
+            else
+                hook_missing("image cache");
+            return;
+        case 40:
+        case 42: {
+            std::uint64_t request = e.tag() == 40 ? e.get_if<ev::ViewCaptured>()->request
+                                                  : e.get_if<ev::ImageResult>()->request;
+            auto bytes = e.tag() == 40 ? e.get_if<ev::ViewCaptured>()->bytes : e.get_if<ev::ImageResult>()->bytes;
+            if (hooks.image_request_complete)
+                hooks.image_request_complete(e.tag() == 40 ? 0 : 1, request, std::move(bytes));
+            else
+                hook_missing("image request maps");
+            return;
+        }
+        case 44:
+            route_menu_command(e.get_if<ev::MenuBarItem>()->id);
+            return;
+        case 45: {
+            const auto& t = *e.get_if<ev::ToolbarItem>();
+            if (hooks.toolbar_invoke)
+                hooks.toolbar_invoke(t.action, t.item);
+            else
+                hook_missing("toolbar_invoke");
+            return;
+        }
+        case 50:
+            if (hooks.lifecycle_emit)
+                hooks.lifecycle_emit(e.get_if<ev::Lifecycle>()->phase);
+            else
+                hook_missing("lifecycle_emit");
+            return;
+        default:
+            break;
+    }
+    if (e.tag() == 33 && op.target == no_target) {
+        if (hooks.nav_release_back)
+            hooks.nav_release_back();
+        else
+            hook_missing("nav_release_back");
+        return;
+    }
+    route_native(std::move(op));
+}
+
+void call_nav(const std::function<void()>& f, std::string_view name) {
+    if (f)
+        f();
+    else
+        hook_missing(name);
+}
+
+// After a contained failure: input and commands queued behind the failure are
+// dropped, but results that tasks are waiting for are kept and handled next.
+void contain_pass_failure(std::exception_ptr failure) {
+    TreeThreadState& s = state();
+    std::string cause = vyr::process::panic_message(failure, "unknown panic");
+    vyr::process::log_warn(log_target,
+                           "a native event handler panicked and was contained — the app continues, but "
+                           "reactive/UI state may be inconsistent until the next interaction. Cause: {}",
+                           cause);
+    std::deque<PendingOp> kept;
+    for (PendingOp& op : s.queue)
+        if (is_operation_result(op.event.tag())) kept.push_back(std::move(op));
+    s.queue = std::move(kept);
+    s.ops_queued = false;
+    vyr::reactive::reactive_reset_runtime();
+    if (vyr::process::ResetHook hook = vyr::process::reset_hook()) hook();
+}
+
+}  // namespace
+
+void pump_pending_ops() {
+    TreeThreadState& s = state();
+    if (s.pump_running) return;
+    s.pump_running = true;
+    struct Clear {
+        ~Clear() {
+            if (tls_state) tls_state->pump_running = false;
+        }
+    } clear;
+    auto& hooks = core_runtime_hooks();
+    bool contained = false;
+    try {
+        for (std::uint32_t pass = 0;; ++pass) {
+            if (pass == pump_pass_limit) {
+                vyr::process::log_warn(log_target,
+                                       "the pending-op pump stopped after {} passes: handlers or effects keep "
+                                       "queuing new events; {} wait for the next tree access",
+                                       pump_pass_limit, state().queue.size());
+                state().ops_queued = true;
+                break;
+            }
+            if (hooks.image_releases_flush) hooks.image_releases_flush();
+            ++state().drain_count;
+            call_nav(hooks.nav_publish_route, "nav_publish_route");
+            for (;;) {
+                TreeThreadState& st = state();
+                if (st.queue.empty()) break;
+                PendingOp op = std::move(st.queue.front());
+                st.queue.pop_front();
+                route(std::move(op));
+            }
+            vyr::reactive::reactive_drain();
+            call_nav(hooks.nav_publish_route, "nav_publish_route");
+            call_nav(hooks.nav_notify_observers, "nav_notify_observers");
+            if (state().queue.empty()) break;
+        }
+    } catch (...) {
+        contain_pass_failure(std::current_exception());
+        contained = true;
+    }
+    if (contained && !state().queue.empty()) {
+        // The kept results run in a fresh pump on the next turn of the loop.
+        if (vyr::reactive::main_poster_installed())
+            vyr::reactive::post_to_main([] { pump_pending_ops(); });
+        else
+            state().ops_queued = true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Named accesses
+
+void with_tree_run_layout() {
+    with_tree([](TreeOps& t) { t.tree_run_layout(); });
+}
+
+void with_tree_layout_now() {
+    with_tree([](TreeOps& t) {
+        t.tree_request_layout();
+        t.tree_run_layout();
+    });
+}
+
+void with_tree_pump() {
+    with_tree([](TreeOps& t) { t.tree_noop_b(); });
+}
+
+NodeId with_tree_root() {
+    return with_tree([](TreeOps& t) { return t.tree_root(); });
+}
+
+std::optional<NodeId> try_with_tree_root() {
+    return try_with_tree([](TreeOps& t) { return t.tree_root(); });
+}
+
+std::optional<std::string> with_tree_node_kind(NodeId node) {
+    return with_tree([&](TreeOps& t) -> std::optional<std::string> {
+        auto k = t.tree_node_kind(node);
+        if (!k) return std::nullopt;
+        return std::string(*k);
+    });
+}
+
+void with_tree_append_child(NodeId parent, NodeId child) {
+    with_tree([&](TreeOps& t) { t.tree_append_child(parent, child); });
+}
+
+void with_tree_detach_forget_root(NodeId node) {
+    with_tree([&](TreeOps& t) {
+        t.tree_forget_root(node);
+        t.tree_detach(node);
+    });
+}
+
+std::uint8_t with_tree_primary_input_kind() {
+    return try_with_tree([](TreeOps& t) { return t.tree_primary_input_kind(); }).value_or(1);
+}
+
+bool try_with_tree_relayout_all() {
+    return try_with_tree([](TreeOps& t) {
+        t.tree_invalidate_all_layout();
+        t.tree_run_layout();
+    });
+}
+
+void with_tree_open_url(std::string url) {
+    auto& take = core_runtime_hooks().conformance_take_url;
+    if (take && take(url)) return;
+    with_tree([&](TreeOps& t) { t.tree_open_url(std::move(url)); });
+}
+
+void in_tree_synthesize_text(TreeOps& tree, NodeId node, std::string text) {
+    std::optional<std::string_view> kind = tree.tree_node_kind(node);
+    if (kind && *kind == "vyr.text_area") {
+        tree.tree_update_node(node, std::any(patch::TextArea{std::move(text)}), false);
+    } else if (kind && *kind == "vyr.text_field") {
+        tree.tree_update_node(node, std::any(patch::TextField{patch::Text{std::move(text)}}), false);
+    } else {
+        tree_event_deliver(node_id_pack(node), NativeEvent{ev::Piece{std::move(text), "vyr:synthesized-text", 0}});
+    }
+}
+
+void with_tree_synthesize_text(NodeId node, std::string text) {
+    with_tree([&](TreeOps& t) { in_tree_synthesize_text(t, node, std::move(text)); });
+}
+
+std::optional<std::string> with_tree_describe_node(std::uint64_t packed) {
+    NodeId node = node_id_unpack(packed);
+    std::optional<std::optional<std::string>> label =
+        try_with_tree([&](TreeOps& t) -> std::optional<std::string> {
+            if (auto record = t.tree_accessibility_record(node); record && record->label && !record->label->empty())
+                return record->label;
+            if (auto d = t.tree_describe_node(node); d && !d->text.empty()) return d->text;
+            return std::nullopt;
+        });
+    return label ? *label : std::nullopt;
+}
+
+}  // namespace vyr::core
