@@ -27,9 +27,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Whether a reader could resolve the plain text to null, a boolean or a
 // number (YAML 1.1 or 1.2), or to a merge or value key.
 bool resolves_to_non_text(std::string_view s) {
-    static constexpr std::string_view words[] = {"null", "~",   "true", "false", "yes", "no",  "on",
-                                                 "off",  "y",   "n",    ".inf",  "-.inf", "+.inf", ".nan",
-                                                 "<<",   "="};
+    // The one-letter y and n of the YAML 1.1 type list stay plain: common
+    // readers take them as text, and they are field names (x, y).
+    static constexpr std::string_view words[] = {"null", "~",     "true",  "false", "yes", "no", "on", "off",
+                                                 ".inf", "-.inf", "+.inf", ".nan",  "<<",  "="};
     std::string lower = lower_ascii(s);
     for (std::string_view w : words) {
         if (lower == w) return true;

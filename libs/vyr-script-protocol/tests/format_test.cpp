@@ -40,6 +40,8 @@ TEST(ScriptDocumentTest, RecordedSteps) {
         steps::SetValue{.id = "s", .value = std::numeric_limits<double>::infinity()},
         steps::Drag{.id = "d", .from = {0, 0}, .to = {1e21, 1e-7}},
         steps::Touches{.id = "t", .points = {{1, 2}}},
+        steps::ScrollTo{.id = "list", .x = 1.0, .y = 2.5},
+        steps::Toolbar{.item = "bold", .on = true},
     };
     EXPECT_EQ(script_doc_to_text(steps),
               "flow:\n"
@@ -74,7 +76,15 @@ TEST(ScriptDocumentTest, RecordedSteps) {
               "    id: t\n"
               "    points:\n"
               "    - - 1.0\n"
-              "      - 2.0\n");
+              "      - 2.0\n"
+              "- scroll_to:\n"
+              "    id: list\n"
+              "    x: 1.0\n"
+              "    y: 2.5\n"
+              "- toolbar:\n"
+              "    item: bold\n"
+              "    \"on\": true\n"
+              "    submit: false\n");
 }
 
 TEST(ScriptDocumentTest, ExtrasAreLaidUnderTheStepsFields) {
@@ -139,7 +149,8 @@ TEST(YamlTest, TextsArePlainOnlyWhereNothingElseCouldBeRead) {
         {"False", "\"False\""},
         {"yes", "\"yes\""},
         {"off", "\"off\""},
-        {"y", "\"y\""},
+        {"y", "y"},
+        {"on", "\"on\""},
         {"12", "\"12\""},
         {"1.5", "\"1.5\""},
         {"-3", "\"-3\""},
