@@ -86,6 +86,7 @@ vyr::l10n::FluentValue l10n_arg_value(const LocalizedArg& arg) {
 
 vyr::l10n::FluentArgs l10n_convert_args(const LocalizedArgs& args) {
     vyr::l10n::FluentArgs out;
+    out.reserve(args.size());
     for (const auto& [name, value] : args) out.set(name, l10n_arg_value(value));
     return out;
 }

@@ -106,6 +106,7 @@ std::optional<std::string> bundle_map_format(const BundleMap& map, std::string_v
         pattern = &*message->value;
     }
     std::string out;
+    out.reserve(64);
     bundle->format_pattern(*pattern, args && !args->empty() ? args : nullptr, out);
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include <unicode/decimfmt.h>
 #include <unicode/unistr.h>
 
 #include "intl_cache.hpp"
@@ -40,9 +41,9 @@ void strip_leading_zeros(std::string& integer) {
 // (0 units, -1 tenths, 2 hundreds).
 void round_at(DecimalText& d, int position) {
     const int int_len = static_cast<int>(d.integer.size());
+    const int keep = int_len - position;  // digits of integer + fraction that stay
+    if (keep >= int_len + static_cast<int>(d.fraction.size())) return;
     std::string all = d.integer + d.fraction;
-    const int keep = int_len - position;  // digits of `all` that stay
-    if (keep >= static_cast<int>(all.size())) return;
     bool up = false;
     if (keep >= 0) {
         char first = all[keep];
@@ -244,23 +245,7 @@ bool value_formatter(const FluentValue& value, const FluentBundle& bundle, std::
     DecimalText d;
     if (!decimal_for_display(*n, d)) return false;
     const std::size_t start = out.size();
-    const auto* f = bundle.intl().number_formatter(n->options.use_grouping, static_cast<std::uint32_t>(d.fraction.size()),
-                                                    static_cast<std::uint32_t>(d.integer.size()));
-    bool done = false;
-    if (f) {
-        std::string plain = plain_decimal(d);
-        UErrorCode status = U_ZERO_ERROR;
-        icu::number::FormattedNumber formatted = f->formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status);
-        if (U_SUCCESS(status)) {
-            icu::UnicodeString text = formatted.toTempString(status);
-            if (U_SUCCESS(status)) {
-                icu::StringByteSink<std::string> sink(&out);
-                text.toUTF8(sink);
-                done = true;
-            }
-        }
-    }
-    if (!done) out += plain_decimal(d);
+    if (!bundle.intl().format_decimal(d, n->options.use_grouping, out)) out += plain_decimal(d);
     if (n->options.style == NumberOptions::Style::Percent) {
         PercentAffixes a = percent_affixes(bundle.locale(), std::string_view(out).substr(start));
         out.insert(start, a.prefix);
@@ -269,11 +254,10 @@ bool value_formatter(const FluentValue& value, const FluentBundle& bundle, std::
     return true;
 }
 
-const icu::number::LocalizedNumberFormatter* IntlCache::number_formatter(bool grouping, std::uint32_t fraction,
-                                                                          std::uint32_t integer) {
+IntlCache::NumberEntry* IntlCache::number_entry(bool grouping, std::uint32_t fraction, std::uint32_t integer) {
     NumberKey key{grouping, fraction, integer};
-    for (const auto& e : numbers_)
-        if (e.key == key) return e.formatter.get();
+    for (auto& e : numbers_)
+        if (e.key == key) return &e;
     auto f = std::make_unique<icu::number::LocalizedNumberFormatter>(
         icu::number::NumberFormatter::withLocale(locale_)
             .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
@@ -282,8 +266,136 @@ const icu::number::LocalizedNumberFormatter* IntlCache::number_formatter(bool gr
             .roundingMode(UNUM_ROUND_HALFEVEN));
     UErrorCode status = U_ZERO_ERROR;
     if (f->copyErrorTo(status); U_FAILURE(status)) f.reset();
-    numbers_.push_back(NumberEntry{key, std::move(f)});
-    return numbers_.back().formatter.get();
+    NumberEntry entry{key, std::move(f), false};
+    // The symbol renderer stands in for the formatter only where it gives the same text.
+    const Symbols& sym = symbols();
+    if (entry.formatter && sym.usable) {
+        static constexpr std::string_view ints = "9876543210987654321098";
+        static constexpr std::string_view fracs = "1234567890123456789012";
+        bool same = true;
+        std::string mine, theirs;
+        // Every decimal this entry formats has exactly `integer` integer digits.
+        const std::size_t len = std::max<std::uint32_t>(integer, 1);
+        for (int variant = 0; variant < 4 && same; ++variant) {
+            DecimalText d;
+            d.negative = variant & 1;
+            if (variant & 2) {
+                d.integer.assign(len - 1, '0');
+                d.integer += '5';
+            } else {
+                d.integer.assign(ints.substr(0, std::min(len, ints.size())));
+                d.integer.resize(len, '7');
+            }
+            d.fraction.assign(fracs.substr(0, std::min<std::size_t>(fraction, fracs.size())));
+            d.fraction.resize(fraction, '3');
+            mine.clear();
+            theirs.clear();
+            render(sym, d, grouping, mine);
+            same = icu_format(*entry.formatter, plain_decimal(d), theirs) && mine == theirs;
+        }
+        entry.fast = same;
+    }
+    numbers_.push_back(std::move(entry));
+    return &numbers_.back();
+}
+
+const icu::number::LocalizedNumberFormatter* IntlCache::number_formatter(bool grouping, std::uint32_t fraction,
+                                                                          std::uint32_t integer) {
+    return number_entry(grouping, fraction, integer)->formatter.get();
+}
+
+bool IntlCache::icu_format(const icu::number::LocalizedNumberFormatter& f, std::string_view plain, std::string& out) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::number::FormattedNumber formatted =
+        f.formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status);
+    if (U_FAILURE(status)) return false;
+    icu::UnicodeString text = formatted.toTempString(status);
+    if (U_FAILURE(status)) return false;
+    icu::StringByteSink<std::string> sink(&out);
+    text.toUTF8(sink);
+    return true;
+}
+
+const IntlCache::Symbols& IntlCache::symbols() {
+    if (symbols_tried_) return symbols_;
+    symbols_tried_ = true;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(locale_, status));
+    if (U_FAILURE(status) || !nf || nf->getDynamicClassID() != icu::DecimalFormat::getStaticClassID()) return symbols_;
+    const auto& df = static_cast<const icu::DecimalFormat&>(*nf);
+    const icu::DecimalFormatSymbols* dfs = df.getDecimalFormatSymbols();
+    if (!dfs) return symbols_;
+    Symbols s;
+    auto utf8 = [](const icu::UnicodeString& u) {
+        std::string o;
+        u.toUTF8String(o);
+        return o;
+    };
+    s.digits[0] = utf8(dfs->getConstSymbol(icu::DecimalFormatSymbols::kZeroDigitSymbol));
+    for (int i = 1; i <= 9; ++i)
+        s.digits[i] = utf8(dfs->getConstSymbol(static_cast<icu::DecimalFormatSymbols::ENumberFormatSymbol>(
+            icu::DecimalFormatSymbols::kOneDigitSymbol + i - 1)));
+    s.decimal = utf8(dfs->getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+    s.group = utf8(dfs->getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+    icu::UnicodeString text;
+    df.getPositivePrefix(text);
+    bool plain_positive = text.isEmpty();
+    df.getPositiveSuffix(text);
+    plain_positive = plain_positive && text.isEmpty();
+    df.getNegativeSuffix(text);
+    plain_positive = plain_positive && text.isEmpty();
+    df.getNegativePrefix(text);
+    s.minus = utf8(text);
+    s.primary = df.isGroupingUsed() ? df.getGroupingSize() : 0;
+    s.secondary = df.getSecondaryGroupingSize() > 0 ? df.getSecondaryGroupingSize() : s.primary;
+    // The minimum grouping digits as the formatter applies them.
+    auto f = icu::number::NumberFormatter::withLocale(locale_).grouping(UNUM_GROUPING_AUTO);
+    if (s.primary > 0) {
+        for (int m = 1; m <= 4; ++m) {
+            std::string digits(static_cast<std::size_t>(s.primary + m), '1');
+            std::string shown;
+            if (!icu_format(f, digits, shown)) return symbols_;
+            if (shown.find(s.group) != std::string::npos) {
+                s.min_grouping = m;
+                break;
+            }
+            s.min_grouping = m + 1;
+        }
+    }
+    for (const auto& d : s.digits)
+        if (d.empty()) return symbols_;
+    s.usable = plain_positive && !s.decimal.empty() && !s.group.empty();
+    symbols_ = std::move(s);
+    return symbols_;
+}
+
+void IntlCache::render(const Symbols& sym, const DecimalText& d, bool grouping, std::string& out) const {
+    if (d.negative) out += sym.minus;
+    const int n = static_cast<int>(d.integer.size());
+    const bool group = grouping && sym.primary > 0 && n - sym.primary >= sym.min_grouping;
+    for (int i = 0; i < n; ++i) {
+        out += sym.digits[static_cast<std::size_t>(d.integer[static_cast<std::size_t>(i)] - '0')];
+        const int position = n - 1 - i;  // magnitude of this digit
+        if (group && position > 0) {
+            int p = position - sym.primary;
+            if (p >= 0 && p % sym.secondary == 0) out += sym.group;
+        }
+    }
+    if (!d.fraction.empty()) {
+        out += sym.decimal;
+        for (char c : d.fraction) out += sym.digits[static_cast<std::size_t>(c - '0')];
+    }
+}
+
+bool IntlCache::format_decimal(const DecimalText& d, bool grouping, std::string& out) {
+    NumberEntry* e = number_entry(grouping, static_cast<std::uint32_t>(d.fraction.size()),
+                                  static_cast<std::uint32_t>(d.integer.size()));
+    if (e->fast) {
+        render(symbols_, d, grouping, out);
+        return true;
+    }
+    if (!e->formatter) return false;
+    return icu_format(*e->formatter, plain_decimal(d), out);
 }
 
 icu::PluralRules* IntlCache::plural_rules(NumberOptions::PluralType type) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <unicode/numberformatter.h>
 #include <unicode/timezone.h>
 
 #include "vyr/l10n/catalog.hpp"
@@ -114,6 +115,31 @@ TEST(ValueFormatterTest, NumbersFollowOptionsAndLocale) {
         {"en", 1.5, named({{"style", std::string("currency")}, {"currency", std::string("EUR")}}), "1.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(show(c.locale, c.value, c.options), c.expected) << c.locale << " " << c.value;
+}
+
+// The locale text must be the CLDR formatter's, whichever way it is produced.
+TEST(ValueFormatterTest, AgreesWithTheLocaleFormatterAcrossLocales) {
+    const char* locales[] = {"en", "fr", "de", "es", "ja", "zh", "ar", "hi", "fa", "bn", "pl", "pt-PT", "de-CH",
+                             "sv", "he", "ur", "mr", "my", "ar-MA", "en-IN", "ps", "ne", "th-u-nu-thai"};
+    const double values[] = {0, 7, -7, 12.5, 999, 1000, 1234, -1234.5, 12345, 123456.75, 1234567, -98765432.125,
+                             12345678901.0};
+    for (const char* tag : locales) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
+        for (bool grouping : {true, false}) {
+            for (double v : values) {
+                FluentArgs opts = named({{"useGrouping", std::string(grouping ? "true" : "false")}});
+                std::string ours = show(tag, v, opts);
+                auto f = icu::number::NumberFormatter::withLocale(loc)
+                             .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
+                             .precision(icu::number::Precision::maxFraction(3))
+                             .roundingMode(UNUM_ROUND_HALFEVEN);
+                std::string theirs;
+                f.formatDouble(v, status).toString(status).toUTF8String(theirs);
+                EXPECT_EQ(ours, theirs) << tag << " " << v << " grouping " << grouping;
+            }
+        }
+    }
 }
 
 TEST(ValueFormatterTest, LeavesOtherValuesToTheBundle) {

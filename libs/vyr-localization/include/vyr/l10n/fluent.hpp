@@ -89,6 +89,8 @@ inline FluentValue fluent_number(double value) { return FluentNumber{value, {}};
 // Named arguments, kept sorted by name; setting a name again replaces its value.
 class FluentArgs {
 public:
+    FluentArgs() = default;
+    void reserve(std::size_t n) { entries_.reserve(n); }
     void set(std::string name, FluentValue value);
     const FluentValue* get(std::string_view name) const noexcept;
     std::size_t size() const noexcept { return entries_.size(); }

@@ -1,0 +1,4 @@
+new-messages = { $count ->
+    [one] { $name } a un nouveau message.
+   *[other] { $name } a { $count } nouveaux messages.
+}
