@@ -111,10 +111,8 @@ std::expected<void, ReadError> JsonReader::end() {
 }
 
 std::expected<void, ReadError> JsonReader::enter() {
-    if (--remaining_depth_ == 0) {
-        ++remaining_depth_;
-        return std::unexpected(peek_error("recursion limit exceeded"));
-    }
+    if (remaining_depth_ <= 1) return std::unexpected(peek_error("recursion limit exceeded"));
+    --remaining_depth_;
     return {};
 }
 
@@ -451,15 +449,14 @@ std::expected<void, ReadError> JsonReader::skip_value() {
     // Iterative, so that a deep value costs no stack; skipped values are not
     // held against the nesting limit.
     std::vector<char> open;
-    bool first = false;
     for (;;) {
         auto c = peek_nonspace();
         if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
+        // Whether the innermost open level has not had a member yet.
         bool entered = false;
         if (*c == '[' || *c == '{') {
             eat();
             open.push_back(static_cast<char>(*c));
-            first = true;
             entered = true;
         } else {
             auto scalar = parse_value();
@@ -468,7 +465,7 @@ std::expected<void, ReadError> JsonReader::skip_value() {
         // Find the next value to read, closing levels that are done.
         for (;;) {
             if (open.empty()) return {};
-            bool is_first = entered ? first : false;
+            bool is_first = entered;
             entered = false;
             if (open.back() == '[') {
                 auto more = next_element(is_first);
