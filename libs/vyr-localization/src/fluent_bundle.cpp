@@ -309,8 +309,6 @@ void write_pattern(const ast::Pattern& pattern, Scope& scope, std::string& out) 
 
 }  // namespace
 
-bool NumberOptions::is_default() const noexcept { return *this == NumberOptions{}; }
-
 void FluentArgs::set(std::string name, FluentValue value) {
     auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
                                [](const auto& e, const std::string& n) { return e.first < n; });

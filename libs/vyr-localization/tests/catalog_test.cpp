@@ -297,6 +297,15 @@ TEST(LookupTest, PreferredLanguagesAreUsedWithoutVyrLocale) {
     EXPECT_EQ(l10n_install_catalogs({}, "en"), "de");
 }
 
+TEST(LookupTest, MessageWithoutValueFallsToTheNextCatalog) {
+    EnvLocale env(nullptr);
+    const std::vector<CatalogSource> cats{{"en", "vyr_ok =\n    .title = Confirm\n"}};
+    l10n_install_catalogs(cats, "en");
+    EXPECT_EQ(l10n_lookup("vyr_ok", "en", {}), "OK");
+    EXPECT_EQ(l10n_lookup("vyr_ok.title", "en", {}), "Confirm");
+    EXPECT_EQ(l10n_lookup("vyr_ok.nope", "en", {}), bracket("vyr_ok.nope"));
+}
+
 TEST(LookupTest, TraditionalChineseAlias) {
     EnvLocale env(nullptr);
     l10n_install_catalogs(app_catalogs(), "en");

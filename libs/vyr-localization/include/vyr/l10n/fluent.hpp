@@ -37,7 +37,6 @@ struct NumberOptions {
     std::optional<std::uint32_t> maximum_significant_digits;
     PluralType type = PluralType::Cardinal;
 
-    bool is_default() const noexcept;
     friend bool operator==(const NumberOptions&, const NumberOptions&) = default;
 };
 
