@@ -149,6 +149,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         if (!title.isEmpty()) {
             auto* heading = new QLabel(title, this);
+            heading->setTextFormat(Qt::PlainText);
             QFont font = heading->font();
             font.setBold(true);
             heading->setFont(font);

@@ -1,0 +1,126 @@
+// Light and dark: the environment override, the application theme, window
+// themes and theme colours.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "native_handle.hpp"
+#include "shell_support.hpp"
+
+using namespace shell_test;
+using vyr::xaml::HostWindow;
+
+namespace {
+
+bool shows_dark(const HostWindow* window) {
+    return window->root->palette().color(QPalette::Window) == QColor(0x20, 0x20, 0x20);
+}
+
+}  // namespace
+
+TEST(Theme, OnlyExactlyDarkOrLightOverrides) {
+    struct Case {
+        const char* value;  // null: unset
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"dark", 2},          {"light", 1},        {"Dark", 0},  {"dark ", 0}, {"", 0},
+        {"darkdarkdarkdark", 0}, {"lightlightlightlight", 0}, {nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.value != nullptr) setenv("VYR_THEME", c.value, 1);
+        else unsetenv("VYR_THEME");
+        vyr::xaml::read_theme_override();
+        EXPECT_EQ(vyr::xaml::theme_override(), c.expected) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST(Theme, TheOverrideWinsOverTheApplicationTheme) {
+    setenv("VYR_THEME", "dark", 1);
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(vyr_xaml_is_dark_theme(), 1);
+    EXPECT_TRUE(shows_dark(window));
+    vyr_xaml_set_app_theme(1);
+    EXPECT_EQ(vyr_xaml_is_dark_theme(), 1);
+    EXPECT_TRUE(shows_dark(window));
+}
+
+TEST(Theme, ApplicationThemeAppliesToEveryWindowThatFollowsIt) {
+    unsetenv("VYR_THEME");
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 200, 100, 3, 0, nullptr));
+    ASSERT_NE(second, nullptr);
+    const std::pair<uint32_t, bool> steps[] = {{2, true}, {1, false}, {2, true}};
+    for (const auto& [theme, dark] : steps) {
+        vyr_xaml_set_app_theme(theme);
+        EXPECT_EQ(vyr_xaml_is_dark_theme(), dark ? 1 : 0);
+        EXPECT_EQ(shows_dark(window), dark);
+        EXPECT_EQ(shows_dark(second), dark);
+        EXPECT_EQ(window->palette().color(QPalette::WindowText), dark ? QColor(Qt::white) : QColor(Qt::black));
+    }
+}
+
+TEST(Theme, AWindowWithItsOwnThemeKeepsIt) {
+    unsetenv("VYR_THEME");
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 200, 100, 3, 0, nullptr));
+    ASSERT_NE(second, nullptr);
+    void* main_element = vyr_xaml_window_root(window);
+    void* second_element = vyr_xaml_window_handle(second);
+
+    vyr_xaml_window_set_theme(second, 0);
+    vyr_xaml_set_app_theme(2);
+    EXPECT_TRUE(shows_dark(window));
+    EXPECT_FALSE(shows_dark(second));
+    EXPECT_EQ(vyr_xaml_element_is_dark(main_element), 1);
+    EXPECT_EQ(vyr_xaml_element_is_dark(second_element), 0);
+
+    vyr_xaml_window_set_theme(second, 1);
+    vyr_xaml_set_app_theme(1);
+    EXPECT_EQ(vyr_xaml_element_is_dark(second_element), 1);
+    EXPECT_EQ(vyr_xaml_element_is_dark(main_element), 0);
+    // Back to following the application.
+    vyr_xaml_window_set_theme(second, 9);
+    EXPECT_EQ(vyr_xaml_element_is_dark(second_element), 0);
+    // No element: the effective theme answers.
+    vyr_xaml_set_app_theme(2);
+    EXPECT_EQ(vyr_xaml_element_is_dark(nullptr), 1);
+}
+
+TEST(Theme, ResourcesAnswerPerThemeAndLeaveTheOutputAloneWhenMissing) {
+    const uint32_t tint[7] = {0x336699, 1, 2, 3, 4, 5, 6};
+    vyr_xaml_set_tint_colors(tint);
+    ASSERT_NE(start_main(), nullptr);
+    uint32_t out = 0;
+    ASSERT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, &out), 1);
+    EXPECT_EQ(out, 0xFF336699u);
+    ASSERT_EQ(vyr_xaml_theme_resource("TextFillColorPrimaryBrush", 1, &out), 1);
+    EXPECT_EQ(out, 0xFFFFFFFFu);
+    ASSERT_EQ(vyr_xaml_theme_resource("TextFillColorPrimaryBrush", 0, &out), 1);
+    EXPECT_EQ(out & 0xFFFFFFu, 0u);
+    uint32_t light = 0, dark = 0;
+    ASSERT_EQ(vyr_xaml_theme_resource("SolidBackgroundFillColorBaseBrush", 0, &light), 1);
+    ASSERT_EQ(vyr_xaml_theme_resource("SolidBackgroundFillColorBaseBrush", 1, &dark), 1);
+    EXPECT_NE(light, dark);
+
+    out = 0xDEADBEEF;
+    EXPECT_EQ(vyr_xaml_theme_resource("NoSuchBrush", 0, &out), 0);
+    EXPECT_EQ(out, 0xDEADBEEFu);
+    EXPECT_EQ(vyr_xaml_theme_resource(nullptr, 0, &out), 0);
+    EXPECT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, nullptr), 0);
+}
+
+TEST(Theme, TintAfterStartChangesNothing) {
+    ASSERT_NE(start_main(), nullptr);
+    uint32_t before = 0;
+    ASSERT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, &before), 1);
+    const uint32_t tint[7] = {0x112233, 0, 0, 0, 0, 0, 0};
+    vyr_xaml_set_tint_colors(tint);
+    uint32_t after = 0;
+    ASSERT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, &after), 1);
+    EXPECT_EQ(after, before);
+}
