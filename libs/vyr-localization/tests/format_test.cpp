@@ -260,6 +260,11 @@ TEST(DatetimeTest, PlainTextFollowsThePartsPresent) {
 TEST(DatetimeTest, LocaleTextByStyles) {
     using D = FluentDateTime::Date;
     using T = FluentDateTime::Time;
+    // Civil fields show as they are, whatever the local zone.
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Tokyo"));
+    struct Restore {
+        ~Restore() { icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone()); }
+    } restore;
     FluentBundle en("en"), fr("fr"), de("de");
     EXPECT_EQ(datetime_text(dt(D{2024, 2, 1}, T{9, 30, 0}, 1, 2), en), "Feb 1, 2024, 9:30\u202FAM");
     EXPECT_EQ(datetime_text(dt(D{2024, 2, 1}, std::nullopt, 0, 255), en), "February 1, 2024");
