@@ -33,6 +33,7 @@ struct TreeThreadState {
     NodeId focused{0, 0};  // generation 0: none
     bool ops_queued = false;
     bool pump_running = false;
+    bool flushing = false;
     std::vector<std::move_only_function<void()>> deferred;
     std::optional<vyr::reactive::Signal<std::uint8_t>> pointer_kind;
 };
@@ -133,6 +134,7 @@ void tree_uninstall_for_tests() {
     s.observer.reset();
     s.ops_queued = false;
     s.pump_running = false;
+    s.flushing = false;
     s.deferred.clear();
     s.focused = NodeId{0, 0};
     s.pointer_kind.reset();
@@ -218,6 +220,15 @@ void run_or_defer(std::move_only_function<void()> task) {
 }
 
 void flush_deferred() {
+    // A flush reached from inside a deferred task leaves the new tasks to the
+    // running flush: nested flushes would recurse without bound.
+    if (state().flushing) return;
+    state().flushing = true;
+    struct Clear {
+        ~Clear() {
+            if (tls_state) tls_state->flushing = false;
+        }
+    } clear;
     for (std::uint32_t round = 0;; ++round) {
         TreeThreadState& s = state();
         if (s.deferred.empty()) return;
@@ -470,25 +481,39 @@ void pump_pending_ops() {
     } clear;
     auto& hooks = core_runtime_hooks();
     bool contained = false;
+    std::uint32_t handled = 0;
+    auto stop = [&](std::uint32_t passes) {
+        vyr::process::log_warn(log_target,
+                               "the pending-op pump stopped after {} passes and {} events: handlers or effects keep "
+                               "queuing new ones; {} wait for the next tree access",
+                               passes, handled, state().queue.size());
+        state().ops_queued = true;
+    };
     try {
         for (std::uint32_t pass = 0;; ++pass) {
             if (pass == pump_pass_limit) {
-                vyr::process::log_warn(log_target,
-                                       "the pending-op pump stopped after {} passes: handlers or effects keep "
-                                       "queuing new events; {} wait for the next tree access",
-                                       pump_pass_limit, state().queue.size());
-                state().ops_queued = true;
+                stop(pass);
                 break;
             }
             if (hooks.image_releases_flush) hooks.image_releases_flush();
             ++state().drain_count;
             call_nav(hooks.nav_publish_route, "nav_publish_route");
+            bool cut = false;
             for (;;) {
                 TreeThreadState& st = state();
                 if (st.queue.empty()) break;
+                if (handled == pump_event_limit) {
+                    cut = true;
+                    break;
+                }
                 PendingOp op = std::move(st.queue.front());
                 st.queue.pop_front();
+                ++handled;
                 route(std::move(op));
+            }
+            if (cut) {
+                stop(pass + 1);
+                break;
             }
             vyr::reactive::reactive_drain();
             call_nav(hooks.nav_publish_route, "nav_publish_route");

@@ -25,9 +25,10 @@
 
 namespace vyr::core {
 
-// Passes of one pump call, and rounds of one flush of deferred tasks, before
+// Passes and events of one pump call, and rounds of one flush of deferred tasks, before
 // the rest is left for the next tree access (a feedback loop must not freeze the UI).
 inline constexpr std::uint32_t pump_pass_limit = 64;
+inline constexpr std::uint32_t pump_event_limit = 10000;
 inline constexpr std::uint32_t deferred_round_limit = 64;
 
 inline constexpr std::string_view no_tree_message = "vyr: no tree installed on this thread";

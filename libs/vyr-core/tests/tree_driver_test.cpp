@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/tree_fixture.hpp"
+#include "vyr/process/log_capture.hpp"
+#include "vyr/process/panic.hpp"
+#include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/signal.hpp"
+#include "vyr/reactive/test_poster.hpp"
+
+using namespace vyr::core;
+using namespace vyr::core::testing;
+
+namespace {
+std::string panic_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const vyr::Panic& p) {
+        return p.message();
+    }
+    return "";
+}
+
+// Records what each node's handlers saw, in order.
+struct Seen {
+    std::vector<std::string> events;
+    EventHandler handler(std::string name) {
+        return make_event_handler([this, name](const NativeEvent& e) { events.push_back(fmt::format("{}:{}", name, e.tag())); });
+    }
+};
+}  // namespace
+
+TEST(TreeAccess, StrictAccessWithoutATreeStops) {
+    EXPECT_FALSE(tree_installed());
+    EXPECT_EQ(panic_text([] { with_tree([](TreeOps& t) { t.tree_request_layout(); }); }),
+              "vyr: no tree installed on this thread");
+    EXPECT_EQ(try_with_tree([](TreeOps& t) { return t.tree_root(); }), std::nullopt);
+    EXPECT_FALSE(try_with_tree([](TreeOps& t) { t.tree_request_layout(); }));
+}
+
+using TreeAccessTest = TreeTest;
+
+TEST_F(TreeAccessTest, ReentrantAccessStopsAndTolerantAccessAnswersAbsent) {
+    bool installed_inside = false;
+    std::optional<NodeId> tolerant = NodeId{};
+    std::string reentrant;
+    with_tree([&](TreeOps&) {
+        installed_inside = tree_installed();
+        tolerant = try_with_tree([](TreeOps& t) { return t.tree_root(); });
+        reentrant = panic_text([] { with_tree([](TreeOps& t) { t.tree_noop_b(); }); });
+    });
+    EXPECT_TRUE(installed_inside);
+    EXPECT_EQ(tolerant, std::nullopt);
+    EXPECT_NE(reentrant, "");
+    // The borrow was released: the next access works.
+    EXPECT_EQ(with_tree_root(), root);
+}
+
+TEST_F(TreeAccessTest, AnEventQueuedDuringAnOperationIsPumpedOnceAfterIt) {
+    Seen seen;
+    NodeId button = view("vyr.button");
+    tree->tree_append_child(root, button);
+    tree->tree_add_event_handlers(button, seen.handler("button"));
+    std::uint64_t before = pump_drain_count();
+    with_tree([&](TreeOps&) {
+        tree_event_deliver(node_id_pack(button), NativeEvent{ev::Click{}});
+        EXPECT_TRUE(seen.events.empty());  // not while the tree is held
+    });
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"button:0"}));
+    EXPECT_EQ(pump_drain_count(), before + 1);
+    // Delivered while the tree is free: handled before the call returns.
+    tree_event_deliver(node_id_pack(button), NativeEvent{ev::Click{}});
+    EXPECT_EQ(seen.events.size(), 2u);
+}
+
+TEST_F(TreeAccessTest, ATolerantAccessInsideAnOperationLeavesQueuedWorkForTheOuterOne) {
+    Seen seen;
+    tree->tree_add_event_handlers(root, seen.handler("root"));
+    with_tree([&](TreeOps&) {
+        tree_event_deliver(no_target, NativeEvent{ev::CloseRequested{}});
+        EXPECT_FALSE(try_with_tree([](TreeOps&) {}));
+        EXPECT_TRUE(seen.events.empty());
+    });
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"root:51"}));
+}
+
+TEST_F(TreeAccessTest, DeferredTasksRunAfterTheOperationInOrder) {
+    std::vector<int> order;
+    run_or_defer([&] { order.push_back(0); });  // tree free: at once
+    with_tree([&](TreeOps&) {
+        run_or_defer([&] {
+            order.push_back(1);
+            run_or_defer([&] { order.push_back(3); });  // free again: at once
+        });
+        run_or_defer([&] { order.push_back(2); });
+        EXPECT_EQ(order, (std::vector<int>{0}));
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 2}));
+}
+
+TEST_F(TreeAccessTest, AFailingDeferredTaskIsContainedAndTheRestRun) {
+    vyr::process::LogCapture capture;
+    std::vector<int> order;
+    with_tree([&](TreeOps&) {
+        run_or_defer([] { vyr::panic("deferred failure"); });
+        run_or_defer([&] { order.push_back(1); });
+    });
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    EXPECT_EQ(capture.count_containing("deferred failure"), 1u);
+}
+
+TEST_F(TreeAccessTest, FlushOfDeferredTasksIsBounded) {
+    vyr::process::LogCapture capture;
+    int runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        // Each run defers another while the tree is held by a nested access.
+        with_tree([&](TreeOps&) { run_or_defer(again); });
+    };
+    with_tree([&](TreeOps&) { run_or_defer(again); });
+    EXPECT_LE(runs, static_cast<int>(deferred_round_limit) + 1);
+    EXPECT_GE(runs, 2);
+    EXPECT_EQ(capture.count_containing("deferred tasks kept deferring new ones"), 1u);
+}
+
+TEST_F(TreeAccessTest, DetachForgetRootDropsTheEntryBeforeRemoval) {
+    NodeId second = wrapper();
+    tree->tree_mount_root(second, 77, 10, 10);
+    with_tree_detach_forget_root(second);
+    EXPECT_EQ(tree->roots().size(), 1u);
+    EXPECT_FALSE(tree->tree_contains(second));
+}
+
+TEST_F(TreeAccessTest, SynthesizedTextIsAPatchForFieldsAndAPieceEventOtherwise) {
+    NodeId field = view("vyr.text_field"), area = view("vyr.text_area"), other = view("vyr.canvas");
+    std::vector<std::string> pieces;
+    tree->tree_add_event_handlers(other, make_event_handler([&](const NativeEvent& e) {
+        if (const auto* p = e.get_if<ev::Piece>()) pieces.push_back(fmt::format("{}={}", p->key, p->value));
+    }));
+    with_tree_synthesize_text(field, "abc");
+    with_tree_synthesize_text(area, "def");
+    with_tree_synthesize_text(other, "ghi");
+    EXPECT_EQ(tree->tree_describe_node(field)->text, "abc");
+    EXPECT_EQ(tree->tree_describe_node(area)->text, "def");
+    EXPECT_EQ(pieces, (std::vector<std::string>{"vyr:synthesized-text=ghi"}));
+}
+
+TEST_F(TreeAccessTest, RecorderLabelPrefersTheAccessibilityLabelThenTheText) {
+    NodeId label = tree->tree_create_node("vyr.label", props::StyledText{std::nullopt, "Save"}, nullptr, TextStyle{},
+                                          true, false, {});
+    EXPECT_EQ(with_tree_describe_node(node_id_pack(label)), "Save");
+    EXPECT_EQ(with_tree_describe_node(node_id_pack(view())), std::nullopt);
+    with_tree([&](TreeOps&) { EXPECT_EQ(with_tree_describe_node(node_id_pack(label)), std::nullopt); });
+}
+
+// ---------------------------------------------------------------------------
+// The pump
+
+using Pump = TreeTest;
+
+TEST_F(Pump, AHandlerThatDeliversSeesItHandledLaterInTheSamePass) {
+    std::vector<std::string> order;
+    NodeId a = view(), b = view();
+    tree->tree_add_event_handlers(a, make_event_handler([&](const NativeEvent&) {
+        order.push_back("a");
+        tree_event_deliver(node_id_pack(b), NativeEvent{ev::Click{}});
+        order.push_back("a-done");
+    }));
+    tree->tree_add_event_handlers(b, make_event_handler([&](const NativeEvent&) { order.push_back("b"); }));
+    std::uint64_t before = pump_drain_count();
+    with_tree([&](TreeOps&) {
+        tree_event_deliver(node_id_pack(a), NativeEvent{ev::Click{}});
+        tree_event_deliver(node_id_pack(a), NativeEvent{ev::Submit{}});
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "a-done", "a", "a-done", "b", "b"}));
+    EXPECT_EQ(pump_drain_count(), before + 1);
+}
+
+TEST_F(Pump, FocusGainIsHandledBeforeThePrecedingLoss) {
+    NodeId a = view("vyr.text_field"), b = view("vyr.text_field"), c = view("vyr.text_field");
+    std::vector<std::string> order;
+    auto record = [&](std::string name) {
+        return make_event_handler([&order, name](const NativeEvent& e) {
+            auto focused = focused_node();
+            order.push_back(fmt::format("{}{} focused={}", name, e.get_if<ev::FocusChanged>()->focused ? "+" : "-",
+                                        focused ? focused->index : 0));
+        });
+    };
+    tree->tree_add_event_handlers(a, record("a"));
+    tree->tree_add_event_handlers(b, record("b"));
+    tree->tree_add_event_handlers(c, record("c"));
+    with_tree([&](TreeOps& t) { t.tree_set_focused(a, true); });
+    with_tree([&](TreeOps&) {
+        tree_event_deliver(node_id_pack(a), NativeEvent{ev::FocusChanged{false}});
+        tree_event_deliver(node_id_pack(b), NativeEvent{ev::FocusChanged{true}});
+        tree_event_deliver(node_id_pack(c), NativeEvent{ev::FocusChanged{true}});
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{fmt::format("b+ focused={}", b.index),
+                                               fmt::format("a- focused={}", b.index),
+                                               fmt::format("c+ focused={}", c.index)}));
+    EXPECT_EQ(focused_node(), c);
+    EXPECT_EQ(tree->node(a)->content.focused, 0);
+    EXPECT_EQ(tree->node(b)->content.focused, 1);
+}
+
+TEST_F(Pump, InertTargetsDropInputButLetExitsAndReleasesThrough) {
+    NodeId box = view("vyr.container"), leaf = view();
+    tree->tree_append_child(root, box);
+    tree->tree_append_child(box, leaf);
+    std::vector<int> seen;
+    tree->tree_add_event_handlers(leaf, make_event_handler([&](const NativeEvent& e) { seen.push_back(e.tag()); }));
+    tree->tree_set_inert(box, true);
+    struct Case {
+        NativeEvent event;
+        bool arrives;
+    } cases[] = {
+        {ev::Click{}, false},
+        {ev::Tap{1, 2}, false},
+        {ev::Key{}, false},
+        {ev::Press{0, 0, true}, false},
+        {ev::Press{0, 0, false}, true},
+        {ev::Hover{0, 0, 0}, false},
+        {ev::Hover{0, 0, 2}, true},
+        {ev::TextChanged{"x"}, true},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        tree_event_deliver(node_id_pack(leaf), c.event);
+        EXPECT_EQ(!seen.empty(), c.arrives) << int(c.event.tag());
+    }
+    tree->tree_set_inert(box, false);
+    seen.clear();
+    tree_event_deliver(node_id_pack(leaf), NativeEvent{ev::Click{}});
+    EXPECT_EQ(seen, (std::vector<int>{0}));
+}
+
+TEST_F(Pump, VelocityAndPointerKindNeverReachHandlers) {
+    std::vector<int> seen;
+    NodeId leaf = view();
+    tree->tree_add_event_handlers(leaf, make_event_handler([&](const NativeEvent& e) { seen.push_back(e.tag()); }));
+    tree->tree_add_event_handlers(root, make_event_handler([&](const NativeEvent& e) { seen.push_back(e.tag()); }));
+    log->primary_input_kind = 0;
+    tree_event_deliver(node_id_pack(leaf), NativeEvent{ev::Velocity{1, 2, 5}});
+    EXPECT_EQ(pointer_kind_current(), std::nullopt);
+    tree_event_deliver(no_target, NativeEvent{ev::PointerKindChanged{2}});
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(pointer_kind_current(), 2);
+}
+
+TEST_F(Pump, MenuCommandsReachTheirActionOrWarn) {
+    std::vector<std::uint64_t> ran;
+    auto& hooks = core_runtime_hooks();
+    hooks.toolbar_command_lookup = [](std::uint64_t id) { return id == 7 ? 70 : id; };
+    hooks.menu_action_lookup = [&](std::uint64_t id) -> MenuActionHandler {
+        if (id != 70) return nullptr;
+        return std::make_shared<const std::function<void(std::uint64_t)>>([&](std::uint64_t x) { ran.push_back(x); });
+    };
+    Seen seen;
+    tree->tree_add_event_handlers(root, seen.handler("root"));
+    vyr::process::LogCapture capture;
+    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{7}});
+    EXPECT_EQ(ran, (std::vector<std::uint64_t>{70}));
+    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{12}});
+    EXPECT_EQ(capture.messages("vyr_core::menu"),
+              (std::vector<std::string>{
+                  "menu action 12 has no handler — the build that registered it was disposed and whatever is still "
+                  "wired to it (an app menu, a context menu, a nav-bar action) was not updated. The native side "
+                  "needs the NEW id."}));
+    EXPECT_TRUE(seen.events.empty());  // results and commands are not offered to node handlers
+}
+
+TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
+    auto& hooks = core_runtime_hooks();
+    std::vector<std::string> routed;
+    hooks.present_respond = [&](std::uint64_t id, const ev::DialogResponse& r) {
+        routed.push_back(fmt::format("present {} {}", id, r.text));
+    };
+    hooks.image_request_complete = [&](int map, std::uint64_t id, std::optional<std::vector<std::uint8_t>> bytes) {
+        routed.push_back(fmt::format("image {} {} {}", map, id, bytes ? bytes->size() : 0));
+        return true;
+    };
+    hooks.lifecycle_emit = [&](std::uint8_t phase) { routed.push_back(fmt::format("phase {}", phase)); };
+    hooks.nav_release_back = [&] { routed.push_back("back"); };
+    Seen seen;
+    tree->tree_add_event_handlers(root, seen.handler("root"));
+    tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{1, 0, "yes", 9}});
+    tree_event_deliver(no_target, NativeEvent{ev::ViewCaptured{4, std::vector<std::uint8_t>{1, 2}}});
+    tree_event_deliver(no_target, NativeEvent{ev::ImageResult{5, std::nullopt}});
+    tree_event_deliver(no_target, NativeEvent{ev::Lifecycle{2}});
+    tree_event_deliver(no_target, NativeEvent{ev::BackRequested{0}});
+    tree_event_deliver(node_id_pack(root), NativeEvent{ev::BackRequested{0}});  // with a target: a node event
+    EXPECT_EQ(routed, (std::vector<std::string>{"present 9 yes", "image 0 4 2", "image 1 5 0", "phase 2", "back"}));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"root:33"}));
+}
+
+TEST_F(Pump, AFailingHandlerIsContainedAndAwaitedResultsSurvive) {
+    vyr::reactive::testing::TestPoster& poster = vyr::reactive::testing::TestPoster::install();
+    std::vector<std::string> routed;
+    core_runtime_hooks().present_respond = [&](std::uint64_t id, const ev::DialogResponse&) {
+        routed.push_back(fmt::format("present {}", id));
+    };
+    NodeId bad = view(), good = view();
+    tree->tree_add_event_handlers(bad, make_event_handler([](const NativeEvent&) { vyr::panic("handler broke"); }));
+    Seen seen;
+    tree->tree_add_event_handlers(good, seen.handler("good"));
+    vyr::process::LogCapture capture;
+    with_tree([&](TreeOps&) {
+        tree_event_deliver(node_id_pack(bad), NativeEvent{ev::Click{}});
+        tree_event_deliver(node_id_pack(good), NativeEvent{ev::Click{}});
+        tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{0, 0, "", 3}});
+    });
+    EXPECT_EQ(capture.messages("vyr_core::tree"),
+              (std::vector<std::string>{"a native event handler panicked and was contained — the app continues, but "
+                                        "reactive/UI state may be inconsistent until the next interaction. Cause: "
+                                        "handler broke"}));
+    EXPECT_TRUE(seen.events.empty());  // input behind the failure is dropped
+    EXPECT_TRUE(routed.empty());
+    poster.run_pending();
+    EXPECT_EQ(routed, (std::vector<std::string>{"present 3"}));  // the dialog answer is not lost
+    tree_event_deliver(node_id_pack(good), NativeEvent{ev::Click{}});
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"good:0"}));
+}
+
+TEST_F(Pump, AFailureWithoutTextIsReportedAsUnknown) {
+    NodeId bad = view();
+    tree->tree_add_event_handlers(bad, make_event_handler([](const NativeEvent&) { throw 42; }));
+    vyr::process::LogCapture capture;
+    tree_event_deliver(node_id_pack(bad), NativeEvent{ev::Click{}});
+    EXPECT_EQ(capture.count_containing("Cause: unknown panic"), 1u);
+    EXPECT_EQ(pending_op_count(), 0u);
+}
+
+TEST_F(Pump, AFailingEffectDuringTheDrainIsContainedAndTheRuntimeReset) {
+    auto sig = vyr::reactive::signal_new_core_a(0);
+    int runs = 0;
+    vyr::reactive::reactive_create_effect([&] {
+        if (sig.get() == 1) vyr::panic("effect broke");
+        ++runs;
+    });
+    NodeId n = view();
+    tree->tree_add_event_handlers(n, make_event_handler([&](const NativeEvent&) { sig.set(1); }));
+    vyr::process::LogCapture capture;
+    tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
+    EXPECT_EQ(capture.count_containing("Cause: effect broke"), 1u);
+    sig.set(2);
+    vyr::reactive::reactive_drain();
+    EXPECT_EQ(runs, 2);  // the effect still runs on the next change
+}
+
+TEST_F(Pump, AFeedbackLoopAcrossPassesIsCutAfterThePassLimit) {
+    NodeId n = view();
+    // Each pass ends with the route observers, which queue one more event: it never settles.
+    core_runtime_hooks().nav_notify_observers = [n] { pending_op_push(PendingOp{node_id_pack(n), ev::Submit{}}); };
+    vyr::process::LogCapture capture;
+    std::uint64_t before = pump_drain_count();
+    tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
+    EXPECT_EQ(pump_drain_count() - before, pump_pass_limit);
+    EXPECT_EQ(capture.count_containing("the pending-op pump stopped after 64 passes"), 1u);
+    EXPECT_EQ(pending_op_count(), 1u);  // left for the next access
+    core_runtime_hooks().nav_notify_observers = [] {};
+    with_tree_pump();
+    EXPECT_EQ(pending_op_count(), 0u);
+}
+
+TEST_F(Pump, AHandlerThatKeepsQueuingIsCutAfterTheEventLimit) {
+    NodeId n = view();
+    int handled = 0;
+    tree->tree_add_event_handlers(n, make_event_handler([&, n](const NativeEvent&) {
+        ++handled;
+        tree_event_deliver(node_id_pack(n), NativeEvent{ev::Submit{}});
+    }));
+    vyr::process::LogCapture capture;
+    tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
+    EXPECT_EQ(handled, static_cast<int>(pump_event_limit));
+    EXPECT_EQ(capture.count_containing("the pending-op pump stopped after 1 passes and 10000 events"), 1u);
+}
+
+TEST_F(Pump, TheObserverSeesEveryEventBeforeItIsQueued) {
+    std::vector<std::string> observed;
+    tree_set_observer([&](std::uint64_t target, const NativeEvent& e) {
+        observed.push_back(fmt::format("{}:{}:{}", target == no_target ? "app" : "node", e.tag(), pending_op_count()));
+    });
+    NodeId n = view();
+    with_tree([&](TreeOps&) {
+        tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
+        tree_event_deliver(no_target, NativeEvent{ev::CloseRequested{}});
+    });
+    EXPECT_EQ(observed, (std::vector<std::string>{"node:0:0", "app:51:1"}));
+    tree_set_observer(std::nullopt);
+    tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
+    EXPECT_EQ(observed.size(), 2u);
+}
+
+TEST_F(Pump, ListEventTranslationMayConsumeAnEvent) {
+    core_runtime_hooks().list_event_translate = [](std::uint64_t, NativeEvent& e) {
+        if (e.is<ev::RowActivated>()) return false;
+        return true;
+    };
+    Seen seen;
+    NodeId list = view("vyr.list");
+    tree->tree_add_event_handlers(list, seen.handler("list"));
+    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{3}});
+    native_event_sink(node_id_pack(list), NativeEvent{ev::SelectionChanged{1}});
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"list:6"}));
+}
