@@ -1,0 +1,176 @@
+// Single instance: a second process hands its arguments to the first and exits.
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "shell_support.hpp"
+
+using namespace shell_test;
+
+namespace {
+
+std::vector<std::string> forwarded;
+void on_forward(const char* bytes, uint32_t length) { forwarded.emplace_back(bytes, length); }
+
+class SingleInstance : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(cwd.isValid());
+        setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    }
+
+    // Runs the second instance to its end while this one keeps its loop turning.
+    int run_second(const std::string& app_id, const QStringList& arguments, QString* errors = nullptr) {
+        QProcess process;
+        process.setProgram(VYR_INSTANCE_HELPER);
+        process.setArguments(arguments);
+        process.setWorkingDirectory(cwd.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VYR_TEST_APP_ID", QString::fromStdString(app_id));
+        process.setProcessEnvironment(environment);
+        process.start();
+        if (!process.waitForStarted(5000)) return -1;
+        if (!spin_until([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+            process.kill();
+            process.waitForFinished();
+            return -2;
+        }
+        if (errors) *errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    }
+
+    QString base_path(const std::string& app_id) {
+        QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(app_id), QCryptographicHash::Sha256);
+        return runtime.path() + "/vyr/instance-" + QString::fromLatin1(digest.toHex().left(32));
+    }
+
+    std::string in_cwd(const std::string& name) { return QDir(cwd.path()).absoluteFilePath(QString::fromStdString(name)).toStdString(); }
+
+    QTemporaryDir runtime;
+    QTemporaryDir cwd;
+};
+
+std::string joined(const std::vector<std::string>& pieces) {
+    std::string bytes;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) bytes.push_back('\0');
+        bytes += pieces[i];
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(SingleInstance, ASecondProcessHandsItsArgumentsOverAndExitsWithZero) {
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.forward"), 1);
+    vyr::xaml::HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    vyr_xaml_set_forward_callback(on_forward);
+    window->showMinimized();
+
+    QStringList arguments{"rel/file.txt", "", "/abs/x", "--vyr-open-url", "https://example.com/a", "--flag",
+                          QString::fromUtf8("é.txt"), "--vyr-open-files", "-dash", "u://x", "./dot/../n"};
+    ASSERT_EQ(run_second("vyr.test.forward", arguments), 0);
+    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+    ASSERT_EQ(forwarded.size(), 1u);
+    std::string expected = joined({in_cwd("rel/file.txt"), "", "/abs/x", "--vyr-open-url", "https://example.com/a",
+                                   "--flag", in_cwd("é.txt"), "--vyr-open-files", in_cwd("-dash"), "u://x",
+                                   in_cwd("n")});
+    EXPECT_EQ(forwarded[0], expected);
+    // The first instance comes to the front.
+    EXPECT_FALSE(window->isMinimized());
+}
+
+TEST_F(SingleInstance, NoArgumentsHandOverAnEmptyPayload) {
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.empty"), 1);
+    vyr_xaml_set_forward_callback(on_forward);
+    ASSERT_EQ(run_second("vyr.test.empty", {}), 0);
+    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+    EXPECT_EQ(forwarded[0], "");
+}
+
+TEST_F(SingleInstance, LinesThatArriveBeforeTheCallbackAreKeptForIt) {
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.early"), 1);
+    ASSERT_EQ(run_second("vyr.test.early", {"/one"}), 0);
+    ASSERT_EQ(run_second("vyr.test.early", {"/two"}), 0);
+    spin_for(50);
+    ASSERT_NE(start_main(), nullptr);
+    vyr_xaml_set_forward_callback(on_forward);
+    ASSERT_TRUE(spin_until([] { return forwarded.size() == 2; }));
+    EXPECT_EQ(forwarded, (std::vector<std::string>{"/one", "/two"}));
+}
+
+TEST_F(SingleInstance, AnEmptyIdMeansNoSingleInstance) {
+    EXPECT_EQ(vyr_xaml_claim_instance(""), 1);
+    EXPECT_EQ(vyr_xaml_claim_instance(nullptr), 1);
+    ASSERT_TRUE(vyr::xaml::ensure_application());
+    EXPECT_EQ(run_second("", {"/x"}), 3);
+    EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/vyr"));
+}
+
+TEST_F(SingleInstance, TheSocketIsPrivateAndNamedFromAHashSoAnyIdFits) {
+    std::string long_id(3000, 'x');
+    long_id += "/../\\ü";
+    ASSERT_EQ(vyr_xaml_claim_instance(long_id.c_str()), 1);
+    vyr_xaml_set_forward_callback(on_forward);
+    struct stat folder {};
+    ASSERT_EQ(::stat((runtime.path() + "/vyr").toLocal8Bit().constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    QString socket = base_path(long_id) + ".sock";
+    struct stat entry {};
+    ASSERT_EQ(::stat(socket.toLocal8Bit().constData(), &entry), 0);
+    EXPECT_TRUE(S_ISSOCK(entry.st_mode));
+    EXPECT_EQ(entry.st_mode & 077, 0u);
+    ASSERT_EQ(run_second(long_id, {"/y"}), 0);
+    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+    EXPECT_EQ(forwarded[0], "/y");
+}
+
+TEST_F(SingleInstance, AFolderWithWideAccessIsMadePrivateFirst) {
+    QString folder = runtime.path() + "/vyr";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.mode"), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(SingleInstance, AMessageWithoutTheTagIsAnsweredWithZeroAndIgnored) {
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.tag"), 1);
+    vyr_xaml_set_forward_callback(on_forward);
+    QLocalSocket socket;
+    socket.connectToServer(base_path("vyr.test.tag") + ".sock");
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(QByteArray("XYZ1\0\0\0\1/", 9));
+    socket.flush();
+    QByteArray reply;
+    ASSERT_TRUE(spin_until([&] {
+        reply += socket.readAll();
+        return !reply.isEmpty();
+    }));
+    EXPECT_EQ(reply[0], 0);
+    spin_for(30);
+    EXPECT_TRUE(forwarded.empty());
+}
+
+TEST_F(SingleInstance, AnInstanceThatDoesNotAnswerLeavesTheSecondOneRunning) {
+    ASSERT_TRUE(vyr::xaml::ensure_application());
+    ASSERT_TRUE(QDir().mkpath(runtime.path() + "/vyr"));
+    QLockFile lock(base_path("vyr.test.silent") + ".lock");
+    ASSERT_TRUE(lock.tryLock(0));
+    QString errors;
+    EXPECT_EQ(run_second("vyr.test.silent", {"/z"}, &errors), 3);
+    EXPECT_TRUE(errors.contains("vyr-toolkit-winui: another instance holds the app id but did not answer\n"))
+        << errors.toStdString();
+}
