@@ -320,6 +320,13 @@ void FluentArgs::set(std::string name, FluentValue value) {
 }
 
 const FluentValue* FluentArgs::get(std::string_view name) const noexcept {
+    if (entries_.size() <= 8) {
+        // A message has few arguments: a scan beats the binary search's compares.
+        for (const auto& e : entries_)
+            if (e.first.size() == name.size() && std::char_traits<char>::compare(e.first.data(), name.data(), name.size()) == 0)
+                return &e.second;
+        return nullptr;
+    }
     auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
                                [](const auto& e, std::string_view n) { return std::string_view(e.first) < n; });
     if (it != entries_.end() && it->first == name) return &it->second;

@@ -410,18 +410,14 @@ icu::PluralRules* IntlCache::plural_rules(NumberOptions::PluralType type) {
 }
 
 std::string_view IntlCache::plural_category(const FluentNumber& number) {
-    static constexpr std::string_view names[] = {"zero", "one", "two", "few", "many", "other"};
     icu::PluralRules* rules = plural_rules(number.options.type);
-    if (!rules) return "other";
-    icu::UnicodeString keyword;
-    const NumberOptions& o = number.options;
     const double v = number.value;
+    if (!rules || !std::isfinite(v)) return "other";
+    const NumberOptions& o = number.options;
     const bool plain = !o.minimum_fraction_digits && !o.maximum_fraction_digits && !o.minimum_significant_digits &&
                        !o.maximum_significant_digits && o.style != NumberOptions::Style::Percent;
-    if (!std::isfinite(v)) return "other";
-    if (plain && v == std::trunc(v) && std::fabs(v) < 1e15) {
-        keyword = rules->select(v);
-    } else {
+    auto select = [&]() -> icu::UnicodeString {
+        if (plain && v == std::trunc(v) && std::fabs(v) < 1e15) return rules->select(v);
         // Operands of the number as shown (fraction digits count), without the percent scaling.
         FluentNumber shown = number;
         shown.options.style = NumberOptions::Style::Decimal;
@@ -432,19 +428,23 @@ std::string_view IntlCache::plural_category(const FluentNumber& number) {
         UErrorCode status = U_ZERO_ERROR;
         if (f) {
             auto formatted = f->formatDecimal(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
-            if (U_SUCCESS(status)) keyword = rules->select(formatted, status);
+            if (U_SUCCESS(status)) {
+                icu::UnicodeString k = rules->select(formatted, status);
+                if (U_SUCCESS(status)) return k;
+            }
         }
-        if (!f || U_FAILURE(status)) keyword = rules->select(v);
+        return rules->select(v);
+    };
+    const icu::UnicodeString keyword = select();
+    // The six CLDR categories differ in length or first letter.
+    switch (keyword.length()) {
+    case 3:
+        return keyword[0] == u'o' ? "one" : keyword[0] == u't' ? "two" : keyword[0] == u'f' ? "few" : "other";
+    case 4:
+        return keyword[0] == u'z' ? "zero" : keyword[0] == u'm' ? "many" : "other";
+    default:
+        return "other";
     }
-    for (std::string_view n : names) {
-        if (keyword.length() == static_cast<int32_t>(n.size())) {
-            bool same = true;
-            for (std::size_t i = 0; i < n.size(); ++i)
-                if (keyword[static_cast<int32_t>(i)] != static_cast<char16_t>(n[i])) same = false;
-            if (same) return n;
-        }
-    }
-    return "other";
 }
 
 }  // namespace vyr::l10n
