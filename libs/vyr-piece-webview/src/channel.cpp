@@ -1,0 +1,692 @@
+#include "vyr/webview/channel.hpp"
+
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+#include "channel_internal.hpp"
+#include "oneshot.hpp"
+#include "vyr/platform/base64.hpp"
+#include "vyr/process/borrow.hpp"
+#include "vyr/reactive/owner.hpp"
+#include "vyr/reactive/runtime.hpp"
+#include "vyr/webview/eval.hpp"
+#include "vyr/webview/hosts.hpp"
+
+namespace vyr::webview {
+
+using vyr::core::Task;
+using vyr::core::TaskId;
+using vyr::core::UiTimer;
+using detail::Shot;
+using detail::ShotReceiver;
+using detail::ShotSender;
+
+// What a host call's reply slot receives: the page's value, or its error text.
+using HostAnswer = std::variant<Json, std::string>;
+
+struct ContextMenu {
+    std::vector<DocumentCommand> commands;
+    MenuHandler handler;
+};
+
+struct ChannelFields {
+    std::deque<std::pair<std::uint64_t, std::string>> outbox;
+    std::optional<ContextMenu> menu;
+    std::optional<WebViewState> attachment;
+    std::optional<std::string> page_prefix;
+    std::unordered_map<std::uint64_t, ShotSender<HostAnswer>> pending;
+    std::unordered_map<std::uint64_t, TaskId> running;
+    std::uint64_t epoch = 0;
+    std::uint64_t last_id = 0;
+    std::shared_ptr<RequestHandler> request_handler;
+    std::shared_ptr<BytesHandler> bytes_handler;
+    std::shared_ptr<ConnectHandler> connect_handler;
+    std::shared_ptr<DisconnectHandler> disconnect_handler;
+    bool enabled = false;
+    bool connected = false;
+    bool pump_scheduled = false;
+    bool wake_pending = false;
+};
+
+struct ChannelRecord {
+    vyr::process::BorrowCell<ChannelFields> cell{"vyr-piece-webview: channel"};
+};
+
+namespace {
+
+auto borrow(const Channel& ch) { return ch.record().cell.borrow(); }
+
+bool has_non_finite(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::number_float: return !std::isfinite(v.get<double>());
+        case Json::value_t::array:
+        case Json::value_t::object:
+            for (const auto& item : v)
+                if (has_non_finite(item)) return true;
+            return false;
+        default: return false;
+    }
+}
+
+Json reply_packet(std::uint64_t id, const Reply<Json>& answer) {
+    if (answer) return Json{{"id", id}, {"kind", "reply"}, {"value", *answer}};
+    return Json{{"error", answer.error()}, {"id", id}, {"kind", "reply"}};
+}
+
+void queue_and_pump(const Channel& ch, std::string text) {
+    bool reset = false;
+    {
+        auto g = borrow(ch);
+        if (g->outbox.size() >= kQueueLimit)
+            reset = true;
+        else
+            g->outbox.emplace_back(0, std::move(text));
+    }
+    if (reset)
+        channel_disconnect(ch);
+    else
+        channel_schedule_pump(ch);
+}
+
+// Withdraws a host call whose waiting ended (answered, timed out or dropped).
+void request_drop(const Channel& ch, std::uint64_t id) {
+    std::optional<ShotSender<HostAnswer>> sender;
+    bool reset = false;
+    bool cancel = false;
+    {
+        auto g = borrow(ch);
+        auto it = g->pending.find(id);
+        if (it == g->pending.end()) return;
+        sender.emplace(std::move(it->second));
+        g->pending.erase(it);
+        auto queued = std::find_if(g->outbox.begin(), g->outbox.end(), [&](const auto& p) { return p.first == id; });
+        if (queued != g->outbox.end()) {
+            g->outbox.erase(queued);
+        } else if (g->outbox.size() >= kQueueLimit) {
+            reset = true;
+        } else {
+            g->outbox.emplace_back(0, Json{{"id", id}, {"kind", "cancel"}}.dump());
+            cancel = true;
+        }
+    }
+    sender.reset();
+    if (reset) channel_disconnect(ch);
+    if (cancel) channel_schedule_pump(ch);
+}
+
+struct RequestGuard {
+    Channel ch;
+    std::uint64_t id;
+    ~RequestGuard() { request_drop(ch, id); }
+};
+
+struct ChildGuard {
+    TaskId id;
+    ~ChildGuard() {
+        if (id) vyr::core::task_cancel(id);
+    }
+};
+
+// The evaluation raced against the 15 s limit: nothing when it failed or ran out.
+struct EvalRace {
+    EvalFuture& eval;
+    UiTimer& timer;
+    std::optional<std::optional<std::string>> poll(const vyr::core::Waker& waker) {
+        if (auto r = eval.poll(waker)) {
+            if (*r) return std::optional<std::string>(std::move(**r));
+            return std::optional<std::string>();
+        }
+        if (timer.poll(waker)) return std::optional<std::string>();
+        return std::nullopt;
+    }
+};
+
+Task<std::optional<std::string>> channel_eval_race(Channel ch, std::string script) {
+    std::optional<WebViewState> state;
+    std::string prefix;
+    {
+        auto g = borrow(ch);
+        if (!g->page_prefix || !g->attachment) co_return std::nullopt;
+        state = g->attachment;
+        prefix = *g->page_prefix;
+    }
+    EvalFuture eval = webview_eval_raw(*state, channel_guard_script(prefix, script));
+    UiTimer timer(kCallTimeoutMs);
+    EvalRace race{eval, timer};
+    std::optional<std::string> answer = co_await race;
+    co_return answer;
+}
+
+Task<void> channel_install_task(Channel ch, std::uint64_t epoch, std::string menu_json) {
+    std::optional<std::string> answer = co_await channel_eval_race(ch, channel_install_text(epoch, menu_json));
+    if (!answer || *answer != "true") co_return;
+    std::shared_ptr<ConnectHandler> handler;
+    std::optional<WebViewState> state;
+    {
+        auto g = borrow(ch);
+        if (g->epoch != epoch || g->connected) co_return;
+        g->connected = true;
+        handler = g->connect_handler;
+        state = g->attachment;
+    }
+    if (state) state->connection.set(epoch);
+    if (handler && *handler) (*handler)(ch);
+    channel_schedule_pump(ch);
+}
+
+Task<void> channel_pump(Channel ch, std::uint64_t epoch) {
+    for (;;) {
+        std::optional<std::string> packet;
+        {
+            auto g = borrow(ch);
+            if (g->epoch != epoch) co_return;
+            if (!g->wake_pending && g->outbox.empty()) {
+                g->pump_scheduled = false;
+                co_return;
+            }
+            g->wake_pending = false;
+            if (!g->outbox.empty()) {
+                packet = std::move(g->outbox.front().second);
+                g->outbox.pop_front();
+            }
+        }
+        std::string script = "window.vyrChannel.exchange(" + std::to_string(epoch) + "," +
+                             (packet ? js_string_literal(*packet) : std::string("null")) + ")";
+        std::optional<std::string> answer = co_await channel_eval_race(ch, std::move(script));
+        {
+            auto g = borrow(ch);
+            if (!g->connected || g->epoch != epoch) co_return;
+        }
+        if (!answer || answer->size() > kPacketLimit) {
+            channel_disconnect(ch);
+            co_return;
+        }
+        auto parsed = parse_packet(*answer);
+        if (!parsed || !channel_receive_checked(ch, parsed->packet, epoch, parsed->value_duplicates)) {
+            channel_disconnect(ch);
+            co_return;
+        }
+    }
+}
+
+Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplicates,
+                        ShotSender<Reply<Json>> tx) {
+    Reply<Json> answer = duplicates && (method == "$bytes" || method == "$menu")
+                             ? Reply<Json>(std::unexpected(std::string("Invalid")))
+                             : co_await channel_dispatch_call(ch, std::move(method), std::move(value));
+    tx.send(std::move(answer));
+}
+
+Task<void> channel_call_task(Channel ch, std::string method, Json value, std::uint64_t epoch, std::uint64_t id,
+                             bool duplicates) {
+    co_await UiTimer(0);
+    auto shot = std::make_shared<Shot<Reply<Json>>>();
+    ChildGuard child{vyr::core::spawn_on_ui(
+        run_dispatch(ch, std::move(method), std::move(value), duplicates, ShotSender<Reply<Json>>(shot)))};
+    ShotReceiver<Reply<Json>> rx{shot};
+    UiTimer timer(kCallTimeoutMs);
+    detail::RaceTimer<ShotReceiver<Reply<Json>>> race{rx, timer};
+    int which = co_await race;
+    Reply<Json> answer = std::unexpected(std::string("Timeout"));
+    if (which == 0) answer = shot->value ? std::move(*shot->value) : std::unexpected(std::string("Cancelled"));
+    {
+        auto g = borrow(ch);
+        if (!g->connected || g->epoch != epoch) co_return;
+    }
+    std::string text;
+    auto encoded = channel_encode_value(reply_packet(id, answer));
+    if (encoded)
+        text = std::move(*encoded);
+    else
+        text = reply_packet(id, std::unexpected(std::string(encoded.error() == EncodeError::TooLarge ? "TooLarge"
+                                                                                                      : "Invalid")))
+                   .dump();
+    borrow(ch)->running.erase(id);
+    queue_and_pump(ch, std::move(text));
+}
+
+}  // namespace
+
+// ---- packets ---------------------------------------------------------------------
+
+std::optional<ParsedPacket> parse_packet(std::string_view text) {
+    // Tracks the member names of every open object to see repeated members.
+    std::vector<std::unordered_set<std::string>> open;
+    bool top_duplicate = false;
+    bool inner_duplicate = false;
+    auto callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start: open.emplace_back(); break;
+            case Json::parse_event_t::array_start: open.emplace_back(); break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                if (!open.empty()) open.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second) {
+                    if (depth <= 1)
+                        top_duplicate = true;
+                    else
+                        inner_duplicate = true;
+                }
+                break;
+            default: break;
+        }
+        return true;
+    };
+    Json packet = Json::parse(text.begin(), text.end(), callback, false);
+    if (packet.is_discarded() || top_duplicate) return std::nullopt;
+    return ParsedPacket{std::move(packet), inner_duplicate};
+}
+
+std::expected<std::string, EncodeError> channel_encode_value(const Json& value) {
+    if (has_non_finite(value)) return std::unexpected(EncodeError::Invalid);
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > kPacketLimit) return std::unexpected(EncodeError::TooLarge);
+    return text;
+}
+
+std::string ChannelError::text() const {
+    switch (kind) {
+        case Kind::Disconnected: return "Disconnected";
+        case Kind::Busy: return "Busy";
+        case Kind::TooLarge: return "TooLarge";
+        case Kind::Timeout: return "Timeout";
+        case Kind::Remote: return remote;
+        case Kind::Decode: return "Decode";
+        case Kind::Invalid: return "Invalid";
+    }
+    return {};
+}
+
+// ---- the record ------------------------------------------------------------------
+
+Channel channel_new() { return Channel(std::make_shared<ChannelRecord>()); }
+
+void channel_on_request(const Channel& ch, RequestHandler handler) {
+    std::shared_ptr<RequestHandler> old;
+    auto g = borrow(ch);
+    old = std::exchange(g->request_handler, std::make_shared<RequestHandler>(std::move(handler)));
+}
+void channel_on_bytes(const Channel& ch, BytesHandler handler) {
+    std::shared_ptr<BytesHandler> old;
+    auto g = borrow(ch);
+    old = std::exchange(g->bytes_handler, std::make_shared<BytesHandler>(std::move(handler)));
+}
+void channel_on_connect(const Channel& ch, ConnectHandler handler) {
+    std::shared_ptr<ConnectHandler> old;
+    auto g = borrow(ch);
+    old = std::exchange(g->connect_handler, std::make_shared<ConnectHandler>(std::move(handler)));
+}
+void channel_on_disconnect(const Channel& ch, DisconnectHandler handler) {
+    std::shared_ptr<DisconnectHandler> old;
+    auto g = borrow(ch);
+    old = std::exchange(g->disconnect_handler, std::make_shared<DisconnectHandler>(std::move(handler)));
+}
+void channel_set_context_menu(const Channel& ch, std::vector<DocumentCommand> commands, MenuHandler handler) {
+    std::optional<ContextMenu> old;
+    auto g = borrow(ch);
+    old = std::exchange(g->menu, ContextMenu{std::move(commands), std::move(handler)});
+}
+
+std::string channel_page_prefix(std::string_view site_name) {
+    std::string p(kReservedScheme);
+    p += kAssetHost;
+    p += '/';
+    p += site_name;
+    p += '/';
+    return p;
+}
+
+bool channel_attach(const Channel& ch, const WebViewState& state, std::string_view site_name,
+                    bool javascript_enabled, bool renderer_switch) {
+    if (site_name.empty() || renderer_switch) return false;
+    {
+        auto g = borrow(ch);
+        if (g->page_prefix) return false;
+        g->attachment = state;
+        g->page_prefix = channel_page_prefix(site_name);
+        g->enabled = javascript_enabled;
+    }
+    if (!javascript_enabled) channel_disconnect(ch);
+    vyr::reactive::on_cleanup_webview_a(vyr::reactive::reactive_current_owner(), [ch] {
+        borrow(ch)->page_prefix.reset();
+        channel_disconnect(ch);
+    });
+    return true;
+}
+
+bool channel_is_attached(const Channel& ch) { return borrow(ch)->page_prefix.has_value(); }
+
+void channel_set_enabled(const Channel& ch, bool enabled) {
+    borrow(ch)->enabled = enabled;
+    if (!enabled) channel_disconnect(ch);
+}
+
+std::optional<std::uint64_t> channel_epoch(const Channel& ch) {
+    auto g = borrow(ch);
+    if (!g->connected) return std::nullopt;
+    return g->epoch;
+}
+
+void channel_disconnect(const Channel& ch) {
+    std::uint64_t old_epoch;
+    std::shared_ptr<DisconnectHandler> handler;
+    std::unordered_map<std::uint64_t, ShotSender<HostAnswer>> pending;
+    std::unordered_map<std::uint64_t, TaskId> running;
+    std::optional<WebViewState> state;
+    {
+        auto g = borrow(ch);
+        old_epoch = g->epoch;
+        if (g->connected) handler = g->disconnect_handler;
+        g->connected = false;
+        g->pump_scheduled = false;
+        g->wake_pending = false;
+        g->outbox.clear();
+        g->epoch += 1;
+        pending = std::exchange(g->pending, {});
+        running = std::exchange(g->running, {});
+        if (g->page_prefix) state = g->attachment;
+    }
+    if (state) {
+        auto held = vyr::reactive::untrack_core([&] { return state->connection.try_get(); });
+        if (held && *held == old_epoch) state->connection.set(std::nullopt);
+    }
+    pending.clear();
+    for (const auto& [id, task] : running) vyr::core::task_cancel(task);
+    if (handler && *handler) (*handler)(old_epoch);
+}
+
+void channel_reconnect(const Channel& ch) {
+    channel_disconnect(ch);
+    std::uint64_t epoch;
+    std::string menu_json;
+    {
+        auto g = borrow(ch);
+        if (!g->enabled) return;
+        epoch = g->epoch;
+        menu_json = g->menu ? document_commands_json(g->menu->commands).dump() : std::string("[]");
+    }
+    vyr::core::spawn_on_ui(channel_install_task(ch, epoch, std::move(menu_json)));
+}
+
+void channel_schedule_pump(const Channel& ch) {
+    std::uint64_t epoch;
+    {
+        auto g = borrow(ch);
+        if (!g->connected) return;
+        g->wake_pending = true;
+        if (g->pump_scheduled) return;
+        g->pump_scheduled = true;
+        epoch = g->epoch;
+    }
+    vyr::core::spawn_on_ui(channel_pump(ch, epoch));
+}
+
+bool channel_receive(const Channel& ch, const Json& packet, std::uint64_t epoch) {
+    return channel_receive_checked(ch, packet, epoch, false);
+}
+
+bool channel_receive_checked(const Channel& ch, const Json& packet, std::uint64_t epoch, bool value_duplicates) {
+    if (!packet.is_object()) return false;
+    if (packet.empty()) return true;
+    auto id_it = packet.find("id");
+    auto kind_it = packet.find("kind");
+    if (id_it == packet.end() || !id_it->is_number_unsigned() || kind_it == packet.end() || !kind_it->is_string())
+        return false;
+    std::uint64_t id = id_it->get<std::uint64_t>();
+    const std::string& kind = kind_it->get_ref<const std::string&>();
+    if (kind == "reply") {
+        std::optional<ShotSender<HostAnswer>> sender;
+        {
+            auto g = borrow(ch);
+            auto it = g->pending.find(id);
+            if (it == g->pending.end()) return true;
+            sender.emplace(std::move(it->second));
+            g->pending.erase(it);
+        }
+        auto err = packet.find("error");
+        if (err != packet.end() && err->is_string()) {
+            sender->send(err->get<std::string>());
+        } else {
+            auto val = packet.find("value");
+            sender->send(val == packet.end() ? Json(nullptr) : *val);
+        }
+        return true;
+    }
+    if (kind == "cancel") {
+        std::optional<TaskId> task;
+        {
+            auto g = borrow(ch);
+            if (auto it = g->running.find(id); it != g->running.end()) {
+                task = it->second;
+                g->running.erase(it);
+            }
+        }
+        if (task) vyr::core::task_cancel(*task);
+        return true;
+    }
+    if (kind == "call") {
+        auto method = packet.find("method");
+        if (method == packet.end() || !method->is_string()) return false;
+        auto val = packet.find("value");
+        Json value = val == packet.end() ? Json(nullptr) : *val;
+        {
+            auto g = borrow(ch);
+            if (g->running.size() >= kCallCapacity || g->running.contains(id)) return false;
+            // Reserved at once so a repeated id in the same turn is refused.
+            g->running.emplace(id, 0);
+        }
+        TaskId task = vyr::core::spawn_on_ui(
+            channel_call_task(ch, method->get<std::string>(), std::move(value), epoch, id, value_duplicates));
+        auto g = borrow(ch);
+        if (auto it = g->running.find(id); it != g->running.end() && it->second == 0) it->second = task;
+        return true;
+    }
+    return false;
+}
+
+// ---- host calls ------------------------------------------------------------------
+
+Task<std::expected<Json, ChannelError>> channel_request(Channel ch, std::string method, Json value) {
+    return channel_request_with_timeout(std::move(ch), std::move(method), std::move(value), kCallTimeoutMs);
+}
+
+Task<std::expected<Json, ChannelError>> channel_request_with_timeout(Channel ch, std::string method, Json value,
+                                                                     std::uint32_t ms) {
+    using K = ChannelError::Kind;
+    std::uint64_t id;
+    auto shot = std::make_shared<Shot<HostAnswer>>();
+    {
+        auto g = borrow(ch);
+        if (!g->connected) co_return std::unexpected(ChannelError::of(K::Disconnected));
+        if (g->pending.size() >= kCallCapacity || g->outbox.size() >= kCallCapacity)
+            co_return std::unexpected(ChannelError::of(K::Busy));
+        id = ++g->last_id;
+        auto text = channel_encode_value(
+            Json{{"id", id}, {"kind", "call"}, {"method", std::move(method)}, {"value", std::move(value)}});
+        if (!text)
+            co_return std::unexpected(
+                ChannelError::of(text.error() == EncodeError::TooLarge ? K::TooLarge : K::Invalid));
+        g->outbox.emplace_back(id, std::move(*text));
+        g->pending.emplace(id, ShotSender<HostAnswer>(shot));
+    }
+    RequestGuard guard{ch, id};
+    channel_schedule_pump(ch);
+    ShotReceiver<HostAnswer> rx{shot};
+    UiTimer timer(ms);
+    detail::RaceTimer<ShotReceiver<HostAnswer>> race{rx, timer};
+    int which = co_await race;
+    if (which == 1) co_return std::unexpected(ChannelError::of(K::Timeout));
+    if (!shot->value) co_return std::unexpected(ChannelError::of(K::Disconnected));
+    if (auto* err = std::get_if<std::string>(&*shot->value))
+        co_return std::unexpected(ChannelError{K::Remote, std::move(*err)});
+    co_return std::move(std::get<Json>(*shot->value));
+}
+
+Task<std::expected<void, ChannelError>> channel_send_bytes(Channel ch, std::string method,
+                                                           std::vector<std::uint8_t> bytes) {
+    using K = ChannelError::Kind;
+    std::optional<std::uint64_t> epoch = channel_epoch(ch);
+    if (!epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
+    std::uint64_t stream = ++borrow(ch)->last_id;
+    std::uint64_t offset = 0;
+    auto chunk = [&](std::span<const std::uint8_t> part, bool end) {
+        return Json{{"data", vyr::platform::base64_encode(part)},
+                    {"end", end},
+                    {"method", method},
+                    {"offset", offset},
+                    {"stream", stream}};
+    };
+    while (offset < bytes.size()) {
+        if (channel_epoch(ch) != epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
+        std::size_t len = std::min<std::size_t>(kChunkSize, bytes.size() - offset);
+        auto part = std::span<const std::uint8_t>(bytes).subspan(offset, len);
+        auto r = co_await channel_request(ch, "$bytes", chunk(part, false));
+        if (!r) co_return std::unexpected(r.error());
+        offset += len;
+    }
+    if (channel_epoch(ch) != epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
+    auto r = co_await channel_request(ch, "$bytes", chunk({}, true));
+    if (!r) co_return std::unexpected(r.error());
+    co_return std::expected<void, ChannelError>();
+}
+
+// ---- page calls ------------------------------------------------------------------
+
+namespace {
+
+// Canonical Base64 only: what decodes must encode back to the same text.
+std::optional<std::vector<std::uint8_t>> strict_base64(std::string_view text) {
+    auto bytes = vyr::platform::base64_decode(text);
+    if (!bytes || vyr::platform::base64_encode(*bytes) != text) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+Task<Reply<Json>> channel_dispatch_call(Channel ch, std::string method, Json value) {
+    if (method == "$bytes") {
+        std::shared_ptr<BytesHandler> handler = borrow(ch)->bytes_handler;
+        if (!handler || !*handler) co_return std::unexpected(std::string("Unhandled"));
+        auto block = block_read(value);
+        if (!block) co_return std::unexpected(std::string("Invalid"));
+        auto bytes = strict_base64(block->data);
+        if (!bytes || bytes->size() > kChunkSize || (block->end != bytes->empty()) ||
+            block->offset > UINT64_MAX - bytes->size())
+            co_return std::unexpected(std::string("Invalid"));
+        Reply<void> r = co_await (*handler)(block->method, std::move(*bytes), block->stream, block->offset, block->end);
+        if (!r) co_return std::unexpected(std::move(r.error()));
+        co_return Json(nullptr);
+    }
+    if (method == "$menu") {
+        auto action = document_action_read(value);
+        if (!action) co_return std::unexpected(std::string("Invalid"));
+        MenuHandler handler;
+        {
+            auto g = borrow(ch);
+            if (!g->menu) co_return std::unexpected(std::string("Invalid"));
+            bool found = false;
+            for (const auto& c : g->menu->commands)
+                if (c.id == action->id && (!c.target || *c.target == action->target)) {
+                    found = true;
+                    break;
+                }
+            if (!found) co_return std::unexpected(std::string("Invalid"));
+            handler = g->menu->handler;
+        }
+        if (handler) handler(*action);
+        co_return Json(nullptr);
+    }
+    std::shared_ptr<RequestHandler> handler = borrow(ch)->request_handler;
+    if (!handler || !*handler) co_return std::unexpected(std::string("Unhandled"));
+    co_return co_await (*handler)(std::move(method), std::move(value));
+}
+
+// ---- reserved members ------------------------------------------------------------
+
+namespace {
+
+const Json* member(const Json& v, std::size_t index, const char* name) {
+    if (v.is_array()) return index < v.size() ? &v[index] : nullptr;
+    auto it = v.find(name);
+    return it == v.end() ? nullptr : &*it;
+}
+
+bool shape_ok(const Json& v, std::size_t members) {
+    if (v.is_array()) return v.size() == members;
+    return v.is_object();
+}
+
+}  // namespace
+
+std::optional<Block> block_read(const Json& v) {
+    if (!shape_ok(v, 5)) return std::nullopt;
+    const Json* method = member(v, 0, "method");
+    const Json* stream = member(v, 1, "stream");
+    const Json* offset = member(v, 2, "offset");
+    const Json* end = member(v, 3, "end");
+    const Json* data = member(v, 4, "data");
+    if (!method || !method->is_string() || !stream || !stream->is_number_unsigned() || !offset ||
+        !offset->is_number_unsigned() || !end || !end->is_boolean() || !data || !data->is_string())
+        return std::nullopt;
+    return Block{method->get<std::string>(), stream->get<std::uint64_t>(), offset->get<std::uint64_t>(),
+                 end->get<bool>(), data->get<std::string>()};
+}
+
+std::optional<DocumentAction> document_action_read(const Json& v) {
+    if (!shape_ok(v, 6)) return std::nullopt;
+    const Json* id = member(v, 0, "id");
+    const Json* target = member(v, 1, "target");
+    const Json* x = member(v, 2, "x");
+    const Json* y = member(v, 3, "y");
+    const Json* selection = member(v, 4, "selection");
+    const Json* truncated = member(v, 5, "truncated");
+    if (!id || !id->is_string() || !target || !target->is_string() || !x || !x->is_number() || !y ||
+        !y->is_number() || !selection || !selection->is_string() || !truncated || !truncated->is_boolean())
+        return std::nullopt;
+    return DocumentAction{id->get<std::string>(), target->get<std::string>(), x->get<double>(), y->get<double>(),
+                          selection->get<std::string>(), truncated->get<bool>()};
+}
+
+Json document_commands_json(const std::vector<DocumentCommand>& commands) {
+    Json out = Json::array();
+    for (const auto& c : commands)
+        out.push_back(Json{{"id", c.id}, {"label", c.label}, {"target", c.target ? Json(*c.target) : Json(nullptr)}});
+    return out;
+}
+
+// ---- page script texts -----------------------------------------------------------
+
+std::string channel_install_text(std::uint64_t epoch, std::string_view menu_json) {
+    std::string text(channel_script());
+    text += "(";
+    text += std::to_string(epoch);
+    text += ",";
+    text += menu_json;
+    text += ",'";
+    text += kWakeName;
+    text += "')";
+    return text;
+}
+
+std::string channel_guard_script(std::string_view page_prefix, std::string_view script) {
+    std::string text = "/*vyr-channel*/(function(){var p=";
+    text += js_string_literal(page_prefix);
+    text += R"JS(;var h=String(window.location.href);if(h.length<p.length)return "1\u001fnull";)JS"
+            R"JS(for(var i=0;i<p.length;i++){if(h.charCodeAt(i)!==p.charCodeAt(i))return "1\u001fnull";})JS"
+            "return ";
+    text += eval_expression_form(script);
+    text += ";})()";
+    return text;
+}
+
+void reserve_channel_signal_name(std::vector<std::string>& names) {
+    std::erase(names, std::string(kWakeName));
+    names.emplace_back(kWakeName);
+}
+
+}  // namespace vyr::webview
