@@ -36,6 +36,7 @@ constexpr int level2 = 1000;
 constexpr int leaves = 8000;
 constexpr int writes_per_round = 100;
 constexpr int warmup_rounds = 20;
+constexpr int block_rounds = 25;
 
 struct Topology {
     std::vector<std::pair<int, int>> l1, l2, leaf;
@@ -69,85 +70,96 @@ struct Result {
 // Source value written in round r: grows every round, so each write is a change.
 int value_for(int round, int source) { return (round + 1) * 1000 + source; }
 
-Result run_vyr(const Topology& t) {
-    namespace vr = vyr::reactive;
-    std::vector<vr::Signal<int>> s, m1, m2;
-    for (int i = 0; i < sources; ++i) s.push_back(vr::signal_new_core_a(i));
-    for (int i = 0; i < level1; ++i) m1.push_back(vr::signal_new_core_a(0));
-    for (int i = 0; i < level2; ++i) m2.push_back(vr::signal_new_core_a(0));
-    std::uint64_t checksum = 0;
-    for (int i = 0; i < level1; ++i) {
-        auto [a, b] = t.l1[i];
-        vr::reactive_create_effect([out = m1[i], x = s[a], y = s[b]] { out.set(x.get() + y.get()); });
+// The graph on the reactive runtime.
+class VyrGraph {
+public:
+    explicit VyrGraph(const Topology& t) {
+        namespace vr = vyr::reactive;
+        for (int i = 0; i < sources; ++i) s_.push_back(vr::signal_new_core_a(i));
+        for (int i = 0; i < level1; ++i) m1_.push_back(vr::signal_new_core_a(0));
+        for (int i = 0; i < level2; ++i) m2_.push_back(vr::signal_new_core_a(0));
+        for (int i = 0; i < level1; ++i) {
+            auto [a, b] = t.l1[i];
+            vr::reactive_create_effect([out = m1_[i], x = s_[a], y = s_[b]] { out.set(x.get() + y.get()); });
+        }
+        for (int i = 0; i < level2; ++i) {
+            auto [a, b] = t.l2[i];
+            vr::reactive_create_effect([out = m2_[i], x = m1_[a], y = m1_[b]] { out.set(x.get() + y.get()); });
+        }
+        vr::reactive_drain();
+        for (int i = 0; i < leaves; ++i) {
+            auto [a, b] = t.leaf[i];
+            vr::reactive_create_effect([this, x = m2_[a], y = m2_[b]] {
+                checksum += static_cast<std::uint64_t>(x.get() + y.get());
+            });
+        }
+        vr::reactive_drain();
+        checksum = 0;
     }
-    for (int i = 0; i < level2; ++i) {
-        auto [a, b] = t.l2[i];
-        vr::reactive_create_effect([out = m2[i], x = m1[a], y = m1[b]] { out.set(x.get() + y.get()); });
-    }
-    vr::reactive_drain();
-    for (int i = 0; i < leaves; ++i) {
-        auto [a, b] = t.leaf[i];
-        vr::reactive_create_effect([&checksum, x = m2[a], y = m2[b]] {
-            checksum += static_cast<std::uint64_t>(x.get() + y.get());
-        });
-    }
-    vr::reactive_drain();
 
-    Result result;
-    result.checksum = 0;
-    checksum = 0;
-    for (std::size_t r = 0; r < t.round_writes.size(); ++r) {
-        auto start = Clock::now();
+    void round(int r, const std::vector<int>& writes) {
+        namespace vr = vyr::reactive;
         vr::reactive_batch_core_a([&] {
-            for (int src : t.round_writes[r]) s[src].set(value_for(static_cast<int>(r), src));
+            for (int src : writes) s_[src].set(value_for(r, src));
         });
         vr::reactive_drain();
-        auto end = Clock::now();
-        result.round_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    result.checksum = checksum;
-    return result;
-}
 
-Result run_qt(const Topology& t) {
-    auto s = std::make_unique<QProperty<int>[]>(sources);
-    auto m1 = std::make_unique<QProperty<int>[]>(level1);
-    auto m2 = std::make_unique<QProperty<int>[]>(level2);
-    auto leaf = std::make_unique<QProperty<int>[]>(leaves);
-    for (int i = 0; i < sources; ++i) s[i].setValue(i);
-    for (int i = 0; i < level1; ++i) {
-        QProperty<int>* x = &s[t.l1[i].first];
-        QProperty<int>* y = &s[t.l1[i].second];
-        m1[i].setBinding([x, y] { return x->value() + y->value(); });
-    }
-    for (int i = 0; i < level2; ++i) {
-        QProperty<int>* x = &m1[t.l2[i].first];
-        QProperty<int>* y = &m1[t.l2[i].second];
-        m2[i].setBinding([x, y] { return x->value() + y->value(); });
-    }
     std::uint64_t checksum = 0;
-    std::vector<QPropertyNotifier> notifiers;
-    notifiers.reserve(leaves);
-    for (int i = 0; i < leaves; ++i) {
-        QProperty<int>* x = &m2[t.leaf[i].first];
-        QProperty<int>* y = &m2[t.leaf[i].second];
-        QProperty<int>* self = &leaf[i];
-        self->setBinding([x, y] { return x->value() + y->value(); });
-        notifiers.push_back(self->addNotifier([&checksum, self] { checksum += static_cast<std::uint64_t>(self->value()); }));
+
+private:
+    std::vector<vyr::reactive::Signal<int>> s_, m1_, m2_;
+};
+
+// The same graph on Qt's property bindings.
+class QtGraph {
+public:
+    explicit QtGraph(const Topology& t)
+        : s_(std::make_unique<QProperty<int>[]>(sources)),
+          m1_(std::make_unique<QProperty<int>[]>(level1)),
+          m2_(std::make_unique<QProperty<int>[]>(level2)),
+          leaf_(std::make_unique<QProperty<int>[]>(leaves)) {
+        for (int i = 0; i < sources; ++i) s_[i].setValue(i);
+        for (int i = 0; i < level1; ++i) {
+            QProperty<int>* x = &s_[t.l1[i].first];
+            QProperty<int>* y = &s_[t.l1[i].second];
+            m1_[i].setBinding([x, y] { return x->value() + y->value(); });
+        }
+        for (int i = 0; i < level2; ++i) {
+            QProperty<int>* x = &m1_[t.l2[i].first];
+            QProperty<int>* y = &m1_[t.l2[i].second];
+            m2_[i].setBinding([x, y] { return x->value() + y->value(); });
+        }
+        notifiers_.reserve(leaves);
+        for (int i = 0; i < leaves; ++i) {
+            QProperty<int>* x = &m2_[t.leaf[i].first];
+            QProperty<int>* y = &m2_[t.leaf[i].second];
+            QProperty<int>* self = &leaf_[i];
+            self->setBinding([x, y] { return x->value() + y->value(); });
+            notifiers_.push_back(
+                self->addNotifier([this, self] { checksum += static_cast<std::uint64_t>(self->value()); }));
+        }
+        checksum = 0;
     }
 
-    Result result;
-    checksum = 0;
-    for (std::size_t r = 0; r < t.round_writes.size(); ++r) {
-        auto start = Clock::now();
+    void round(int r, const std::vector<int>& writes) {
         Qt::beginPropertyUpdateGroup();
-        for (int src : t.round_writes[r]) s[src].setValue(value_for(static_cast<int>(r), src));
+        for (int src : writes) s_[src].setValue(value_for(r, src));
         Qt::endPropertyUpdateGroup();
-        auto end = Clock::now();
-        result.round_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
-    result.checksum = checksum;
-    return result;
+
+    std::uint64_t checksum = 0;
+
+private:
+    std::unique_ptr<QProperty<int>[]> s_, m1_, m2_, leaf_;
+    std::vector<QPropertyNotifier> notifiers_;
+};
+
+template <class Graph>
+double timed_round(Graph& g, int r, const std::vector<int>& writes) {
+    auto start = Clock::now();
+    g.round(r, writes);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
 struct Summary {
@@ -182,8 +194,18 @@ int main(int argc, char** argv) {
         rounds = parsed;
     }
     Topology t = make_topology(rounds);
-    Result ours = run_vyr(t);
-    Result peer = run_qt(t);
+    VyrGraph vyr_graph(t);
+    QtGraph qt_graph(t);
+    // Blocks of rounds alternate between the two, so both see the same load on
+    // a shared machine while each runs with its own data in cache.
+    Result ours, peer;
+    for (int first = 0; first < rounds; first += block_rounds) {
+        const int end = std::min(rounds, first + block_rounds);
+        for (int r = first; r < end; ++r) ours.round_us.push_back(timed_round(vyr_graph, r, t.round_writes[r]));
+        for (int r = first; r < end; ++r) peer.round_us.push_back(timed_round(qt_graph, r, t.round_writes[r]));
+    }
+    ours.checksum = vyr_graph.checksum;
+    peer.checksum = qt_graph.checksum;
     if (ours.checksum != peer.checksum) {
         std::fprintf(stderr, "the two graphs disagree: checksum %llu against %llu\n",
                      static_cast<unsigned long long>(ours.checksum), static_cast<unsigned long long>(peer.checksum));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <tuple>
 
 #include "runtime_internal.hpp"
 #include "vyr/process/log.hpp"
@@ -22,9 +23,10 @@ NodeKey create_effect(EffectFn* fn, std::uint8_t priority, std::source_location 
             effect_release(fn);
             throw;
         }
-        Node& n = *rt.nodes.get(key);
-        n.effect = fn;
-        n.priority = priority;
+        rt.nodes.cold_of(key).effect = fn;
+        NodeHot& h = rt.nodes.hot_of(key);
+        h.priority = priority;
+        h.order = NodeHot::pack_order(priority, rt.nodes.cold_of(key).owner_depth, rt.nodes.cold_of(key).creation_seq);
     }
     run_effect(rt, key);
     return key;
@@ -48,11 +50,11 @@ void finish_run(ReactiveRuntime& rt, NodeKey key) {
 // One run of an effect whose node the caller found live (runtime borrowed by `borrow`).
 // The borrow ends before the callback is called.
 template <class Borrow>
-void run_live(ReactiveRuntime& rt, NodeKey key, Node& n, Borrow& borrow) {
+void run_live(ReactiveRuntime& rt, NodeKey key, NodeHot& h, Node& n, Borrow& borrow) {
     EffectFn* fn = n.effect;
     if (!fn) return;
     effect_retain(fn);
-    n.state = NodeState::Clean;
+    h.state = NodeState::Clean;
     n.track_cursor = 0;
     // Our own reference: the effect may dispose itself while it runs.
     struct Release {
@@ -65,6 +67,8 @@ void run_live(ReactiveRuntime& rt, NodeKey key, Node& n, Borrow& borrow) {
     }
     OwnerKey saved = std::exchange(rt.current_owner, n.owner);
     rt.observers.push_back(key);
+    rt.observer_record = &n;
+    rt.observer_key = key;
     struct End {
         ReactiveRuntime& rt;
         NodeKey key;
@@ -72,6 +76,7 @@ void run_live(ReactiveRuntime& rt, NodeKey key, Node& n, Borrow& borrow) {
         ~End() {
             RuntimeBorrow b(rt);
             if (!rt.observers.empty()) rt.observers.pop_back();
+            refresh_observer(rt);
             rt.current_owner = saved;
             finish_run(rt, key);
         }
@@ -103,9 +108,9 @@ private:
 
 void run_effect(ReactiveRuntime& rt, NodeKey key) {
     ScopedBorrow b(rt);
-    Node* n = rt.nodes.get(key);
-    if (!n) return;
-    run_live(rt, key, *n, b);
+    NodeHot* h = rt.nodes.hot(key);
+    if (!h) return;
+    run_live(rt, key, *h, rt.nodes.cold_of(key), b);
 }
 
 void batch_begin() {
@@ -127,39 +132,54 @@ void batch_finish() {
 
 namespace {
 
-bool wave_less(const WaveItem& a, const WaveItem& b) noexcept {
-    return a.rank != b.rank ? a.rank < b.rank : a.seq < b.seq;
-}
-
-// Stable LSD radix sort over the bytes of (rank, seq) that differ within the wave.
+// Stable LSD radix sort over the bytes of the packed orders that differ within the wave.
 void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
-    std::uint64_t rank_or = 0, rank_and = ~std::uint64_t{0}, seq_or = 0, seq_and = ~std::uint64_t{0};
+    std::uint64_t any = 0, all = ~std::uint64_t{0};
     for (const WaveItem& w : wave) {
-        rank_or |= w.rank;
-        rank_and &= w.rank;
-        seq_or |= w.seq;
-        seq_and &= w.seq;
+        any |= w.order;
+        all &= w.order;
     }
-    const std::uint64_t rank_varies = rank_or ^ rank_and, seq_varies = seq_or ^ seq_and;
+    const std::uint64_t varies = any ^ all;
     buffer.resize(wave.size());
-    for (int pass = 0; pass < 16; ++pass) {
-        const bool of_rank = pass >= 8;
-        const int shift = (pass % 8) * 8;
-        if ((((of_rank ? rank_varies : seq_varies) >> shift) & 0xFF) == 0) continue;
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varies >> shift) & 0xFF) == 0) continue;
         std::size_t count[257] = {};
-        for (const WaveItem& w : wave) ++count[(((of_rank ? w.rank : w.seq) >> shift) & 0xFF) + 1];
+        for (const WaveItem& w : wave) ++count[((w.order >> shift) & 0xFF) + 1];
         for (int i = 1; i < 257; ++i) count[i] += count[i - 1];
-        for (const WaveItem& w : wave) buffer[count[((of_rank ? w.rank : w.seq) >> shift) & 0xFF]++] = w;
+        for (const WaveItem& w : wave) buffer[count[(w.order >> shift) & 0xFF]++] = w;
         wave.swap(buffer);
     }
 }
 
-void sort_wave(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
-    if (wave.size() <= 20) {
+// The full order of an effect whose packed order does not fit; gone ones last.
+struct FullOrder {
+    std::uint8_t priority;
+    std::uint32_t depth;
+    std::uint64_t seq;
+    friend bool operator<(const FullOrder& a, const FullOrder& b) noexcept {
+        return std::tie(a.priority, a.depth, a.seq) < std::tie(b.priority, b.depth, b.seq);
+    }
+};
+
+FullOrder full_order(ReactiveRuntime& rt, NodeKey key) {
+    const NodeHot* h = rt.nodes.hot(key);
+    if (!h) return FullOrder{255, 0xFFFFFFFFu, ~std::uint64_t{0}};
+    const Node& n = rt.nodes.cold_of(key);
+    return FullOrder{h->priority, n.owner_depth, n.creation_seq};
+}
+
+void sort_wave(ReactiveRuntime& rt, std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
+    bool packed = true;
+    for (const WaveItem& w : wave) packed &= w.order != NodeHot::unpacked_order;
+    if (!packed) {
+        std::stable_sort(wave.begin(), wave.end(), [&rt](const WaveItem& a, const WaveItem& b) {
+            return full_order(rt, a.key) < full_order(rt, b.key);
+        });
+    } else if (wave.size() <= 20) {
         for (std::size_t i = 1; i < wave.size(); ++i) {
             WaveItem item = wave[i];
             std::size_t j = i;
-            for (; j > 0 && wave_less(item, wave[j - 1]); --j) wave[j] = wave[j - 1];
+            for (; j > 0 && item.order < wave[j - 1].order; --j) wave[j] = wave[j - 1];
             wave[j] = item;
         }
     } else {
@@ -214,22 +234,23 @@ void reactive_drain() {
                 wave.clear();
                 wave.swap(rt.pending);
             }
-            sort_wave(wave, state.buffer);
+            sort_wave(rt, wave, state.buffer);
             state.in_wave = true;
             for (std::size_t i = 0; i < wave.size(); ++i) {
                 NodeKey k = wave[i].key;
                 state.next = i + 1;
                 ScopedBorrow b(rt);
                 // Waves walk scattered records: fetch the next ones ahead of use.
-                if (i + 8 < wave.size()) rt.nodes.prefetch(wave[i + 8].key);
-                if (i + 4 < wave.size()) {
-                    if (const Node* ahead = rt.nodes.get(wave[i + 4].key)) {
+                if (i + 16 < wave.size()) rt.nodes.prefetch(wave[i + 16].key);
+                if (i + 8 < wave.size()) {
+                    if (const Node* ahead = rt.nodes.get(wave[i + 8].key)) {
                         if (ahead->effect) __builtin_prefetch(ahead->effect);
                         if (!ahead->sources.empty()) __builtin_prefetch(ahead->sources.data());
                     }
                 }
-                Node* n = rt.nodes.get(k);
-                if (!n) continue;
+                NodeHot* h = rt.nodes.hot(k);
+                if (!h) continue;
+                Node* n = &rt.nodes.cold_of(k);
                 if (n->run_round != serial) {
                     n->run_round = serial;
                     n->run_count = 0;
@@ -242,13 +263,13 @@ void reactive_drain() {
                                                "re-arms it)",
                                                n->location.file_name(), n->location.line(), n->location.column());
                     n->run_count = effect_rerun_cap + 1;
-                    n->queued = false;
-                    n->state = NodeState::Clean;
+                    h->queued = false;
+                    h->state = NodeState::Clean;
                     continue;
                 }
-                n->queued = false;
-                if (n->state == NodeState::Clean) continue;
-                run_live(rt, k, *n, b);
+                h->queued = false;
+                if (h->state == NodeState::Clean) continue;
+                run_live(rt, k, *h, *n, b);
             }
             state.in_wave = false;
         }

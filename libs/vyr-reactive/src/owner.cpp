@@ -109,11 +109,11 @@ void reactive_dispose_owner(OwnerKey key) {
                 if (Node* sn = rt.nodes.get(sub)) unlink_source(*sn, nk);
             n->subscribers.clear();
             if (n->cell) cells.push_back(std::exchange(n->cell, nullptr));
-            n->value_type = nullptr;
             if (n->effect) effects.push_back(std::exchange(n->effect, nullptr));
-            n->queued = false;
+            rt.nodes.hot_of(nk).queued = false;
             rt.nodes.free(nk);
         }
+        detail::refresh_observer(rt);
     }
     // Values and callbacks are released outside the borrow: their destructors may use the runtime.
     for (detail::ValueCell* c : cells) detail::cell_release(c);
@@ -133,13 +133,14 @@ void reactive_reset_runtime() {
     // Effects that were queued become clean and unqueued, so the next write to
     // one of their sources queues them again.
     for (const detail::WaveItem& item : rt.pending) {
-        if (Node* n = rt.nodes.get(item.key)) {
+        if (NodeHot* n = rt.nodes.hot(item.key)) {
             n->queued = false;
             n->state = NodeState::Clean;
         }
     }
     rt.pending.clear();
     rt.observers.clear();
+    detail::refresh_observer(rt);
     rt.current_owner = rt.root_owner;
 }
 

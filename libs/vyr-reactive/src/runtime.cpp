@@ -88,7 +88,6 @@ NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner,
     n.subscribers.clear();
     n.owner = owner;
     n.location = location;
-    n.value_type = nullptr;
     n.inline_borrow = 0;
     n.cell = nullptr;
     n.effect = nullptr;
@@ -99,11 +98,14 @@ NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner,
     n.run_count = 0;
     n.track_cursor = 0;
     n.owner_depth = depth;
-    n.queued = false;
-    n.kind = kind;
-    n.state = NodeState::Clean;
-    n.priority = 1;
+    NodeHot& h = rt.nodes.hot_of(key);
+    h.queued = false;
+    h.kind = kind;
+    h.state = NodeState::Clean;
+    h.priority = 1;
+    if (kind == NodeKind::Effect) h.order = NodeHot::pack_order(1, depth, seq);
     if (Owner* live = rt.owners.get(owner)) live->nodes.push_back(key);
+    if (rt.observer_record) detail::refresh_observer(rt);  // the arena may have moved
     return key;
 }
 
@@ -162,12 +164,14 @@ void reactive_untrack_begin() {
     ReactiveRuntime& rt = reactive_runtime_get();
     detail::RuntimeBorrow b(rt);
     rt.observers.push_back(no_observer_key);
+    detail::refresh_observer(rt);
 }
 
 void reactive_untrack_end() {
     ReactiveRuntime& rt = reactive_runtime_get();
     detail::RuntimeBorrow b(rt);
     if (!rt.observers.empty()) rt.observers.pop_back();
+    detail::refresh_observer(rt);
 }
 
 }  // namespace vyr::reactive

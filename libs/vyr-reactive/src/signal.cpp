@@ -40,9 +40,9 @@ NodeKey signal_insert_inline(const void* type, const void* bytes, std::size_t si
     ReactiveRuntime& rt = reactive_runtime_get();
     RuntimeBorrow b(rt);
     NodeKey key = reactive_insert_node(rt, NodeKind::Source, rt.current_owner, location);
-    Node& n = *rt.nodes.get(key);
-    n.value_type = type;
-    std::memcpy(n.inline_value, bytes, size);
+    NodeHot& h = rt.nodes.hot_of(key);
+    h.value_type = type;
+    std::memcpy(h.inline_value, bytes, size);
     return key;
 }
 
@@ -50,16 +50,16 @@ namespace {
 
 void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
     const std::vector<NodeKey>& subs = node.subscribers;
-    constexpr std::size_t ahead = 4;
+    // Subscribers are scattered over the arena: ask for all of them first.
+    for (NodeKey k : subs) rt.nodes.prefetch_hot(k);
     for (std::size_t i = subs.size(); i-- > 0;) {
-        if (i >= ahead) rt.nodes.prefetch(subs[i - ahead]);
         NodeKey k = subs[i];
-        Node* s = rt.nodes.get(k);
+        NodeHot* s = rt.nodes.hot(k);
         if (!s || s->state >= NodeState::Dirty) continue;
         s->state = NodeState::Dirty;
         if (s->kind == NodeKind::Effect && !s->queued) {
             s->queued = true;
-            rt.pending.push_back(WaveItem{(std::uint64_t{s->priority} << 32) | s->owner_depth, s->creation_seq, k});
+            rt.pending.push_back(WaveItem{s->order, k});
         }
     }
 }

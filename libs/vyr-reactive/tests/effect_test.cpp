@@ -110,8 +110,9 @@ TEST(EffectTest, SelfRetriggeringEffectIsCutOffAtTheCapWithOneWarning) {
         EXPECT_EQ(runs, 1 + 100);
         EXPECT_EQ(other_runs, 2);
         const vr::Node& n = *vr::reactive_runtime_get().nodes.get(runaway);
-        EXPECT_FALSE(n.queued);
-        EXPECT_EQ(n.state, vr::NodeState::Clean);
+        const vr::NodeHot& flags = *vr::reactive_runtime_get().nodes.hot(runaway);
+        EXPECT_FALSE(flags.queued);
+        EXPECT_EQ(flags.state, vr::NodeState::Clean);
         EXPECT_TRUE(vr::reactive_runtime_get().pending.empty());
         auto messages = capture.messages("vyr_reactive");
         ASSERT_EQ(messages.size(), 1u);
@@ -146,7 +147,7 @@ TEST(EffectTest, TurnEndHookThatKeepsWritingStopsAfterEightRounds) {
         vr::reactive_drain();
         EXPECT_EQ(hook_calls, 8);
         EXPECT_EQ(runs, 1 + 7);  // rounds 2..8 run it; the last write stays queued
-        EXPECT_TRUE(vr::reactive_runtime_get().nodes.get(effect)->queued);
+        EXPECT_TRUE(vr::reactive_runtime_get().nodes.hot(effect)->queued);
         EXPECT_FALSE(vr::reactive_runtime_get().draining);
         EXPECT_EQ(scheduled, 8);  // every turn-end phase clears the request, so each hook write asks
         EXPECT_EQ(capture.messages("vyr_reactive"),

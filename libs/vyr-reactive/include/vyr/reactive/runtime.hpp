@@ -148,40 +148,131 @@ private:
 enum class NodeKind : std::uint8_t { Source = 0, Effect = 2 };
 enum class NodeState : std::uint8_t { Clean = 0, Dirty = 2 };
 
-// Field order follows use: the first cache line serves reads and tracking,
-// the second the drain.
-struct Node {
-    // The type of a small plain value stored in the node itself; null when the
-    // value lives in `cell` (or the node holds none).
-    const void* value_type = nullptr;
-    alignas(8) unsigned char inline_value[16]{};
-    // with() reads in progress of the inline value.
-    std::int32_t inline_borrow = 0;
-    // While the node runs: how many of `sources` were read so far in this run.
-    // The rest are links of the previous run, dropped when the run ends unless
-    // read again; this keeps unchanged dependencies linked without churn.
-    std::uint32_t track_cursor = 0;
-    std::vector<NodeKey> sources;
+// What a read of a source touches, kept dense (two per cache line) apart from
+// the rest of the record.
+struct NodeHot {
+    // An effect's place in the drain order packed into one word: priority,
+    // owner depth (16 bits), creation sequence (40 bits). Effects beyond those
+    // ranges carry unpacked_order and are ordered from their record.
+    static constexpr std::uint64_t unpacked_order = ~std::uint64_t{0};
+    static constexpr std::uint64_t pack_order(std::uint8_t priority, std::uint32_t depth, std::uint64_t seq) noexcept {
+        if (depth >= (1u << 16) || seq >= (std::uint64_t{1} << 40)) return unpacked_order;
+        return (std::uint64_t{priority} << 56) | (std::uint64_t{depth} << 40) | seq;
+    }
 
-    detail::EffectFn* effect = nullptr;    // effects only; counted reference
-    std::uint32_t run_count = 0;           // runs in the round below (the re-run cap)
+    std::uint32_t version = 0;  // the slot's version
     bool queued = false;
     NodeKind kind = NodeKind::Source;
     NodeState state = NodeState::Clean;
     std::uint8_t priority = 1;
+    // The type of a small plain value stored here; null when the value lives in
+    // the record's cell (or the node holds none).
+    const void* value_type = nullptr;
+    union {
+        alignas(8) unsigned char inline_value[16]{};  // sources
+        std::uint64_t order;                          // effects
+    };
+};
+
+// Field order follows use: the first cache line serves the drain and tracking.
+struct Node {
+    detail::EffectFn* effect = nullptr;    // effects only; counted reference
+    std::uint32_t run_count = 0;           // runs in the round below (the re-run cap)
     std::uint64_t run_round = 0;           // the drain round the run count belongs to
     OwnerKey owner{};
+    // While the node runs: how many of `sources` were read so far in this run.
+    // The rest are links of the previous run, dropped when the run ends unless
+    // read again; this keeps unchanged dependencies linked without churn.
+    std::uint32_t track_cursor = 0;
     std::uint32_t owner_depth = 0;
+    std::vector<NodeKey> sources;
+
     std::uint64_t creation_seq = 0;
     std::vector<NodeKey> subscribers;
-
     detail::ValueCell* cell = nullptr;     // sources only; counted reference
+    // with() reads in progress of an inline value.
+    std::int32_t inline_borrow = 0;
     std::source_location location{};
     std::uint64_t changed_at = 0;
     std::uint64_t last_run = 0;
-
-    bool holds_value() const noexcept { return value_type != nullptr || cell != nullptr; }
 };
+
+namespace detail {
+
+// The node arena: the generational rules of Arena, with each slot split into
+// its NodeHot part and its Node record.
+class NodeArena {
+public:
+    NodeArena() {
+        hot_.emplace_back();
+        cold_.emplace_back();
+    }
+
+    NodeHot* hot(NodeKey k) noexcept {
+        if (k.slot < hot_.size()) {
+            NodeHot& h = hot_[k.slot];
+            if (h.version == k.version && (k.version & 1u)) return &h;
+        }
+        return nullptr;
+    }
+    Node* get(NodeKey k) noexcept { return hot(k) ? &cold_[k.slot] : nullptr; }
+    const Node* get(NodeKey k) const noexcept { return const_cast<NodeArena*>(this)->get(k); }
+    bool alive(NodeKey k) const noexcept { return get(k) != nullptr; }
+    // The parts of a key known to be live.
+    NodeHot& hot_of(NodeKey k) noexcept { return hot_[k.slot]; }
+    Node& cold_of(NodeKey k) noexcept { return cold_[k.slot]; }
+
+    NodeKey insert() {
+        std::uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            if (hot_.size() >= 0xFFFFFFFFu) vyr::panic("vyr-reactive: arena is full");
+            index = static_cast<std::uint32_t>(hot_.size());
+            hot_.emplace_back();
+            cold_.emplace_back();
+        }
+        NodeHot& h = hot_[index];
+        ++h.version;
+        if ((h.version & 1u) == 0) ++h.version;
+        h.value_type = nullptr;
+        return NodeKey{h.version, index};
+    }
+
+    void free(NodeKey k) noexcept {
+        NodeHot& h = hot_[k.slot];
+        ++h.version;
+        h.value_type = nullptr;
+        free_.push_back(k.slot);
+    }
+
+    std::size_t capacity() const noexcept { return hot_.size(); }
+
+    void prefetch(NodeKey k) const noexcept {
+        if (k.slot < hot_.size()) {
+            __builtin_prefetch(&hot_[k.slot]);
+            __builtin_prefetch(&cold_[k.slot]);
+        }
+    }
+
+    void prefetch_hot(NodeKey k) const noexcept {
+        if (k.slot < hot_.size()) __builtin_prefetch(&hot_[k.slot]);
+    }
+
+    template <class F>
+    void for_each_live(F&& f) {
+        for (std::uint32_t i = 1; i < hot_.size(); ++i)
+            if (hot_[i].version & 1u) f(NodeKey{hot_[i].version, i}, cold_[i]);
+    }
+
+private:
+    std::vector<NodeHot> hot_;
+    std::vector<Node> cold_;
+    std::vector<std::uint32_t> free_;
+};
+
+}  // namespace detail
 
 struct Owner {
     std::vector<OwnerKey> children;
@@ -196,10 +287,9 @@ using Hook = std::shared_ptr<const std::function<void()>>;
 using SpawnHook = std::shared_ptr<void>;
 
 namespace detail {
-// One pending effect of a wave with its order: (priority, owner depth) then creation sequence.
+// One pending effect of a wave with its packed order (NodeHot::pack_order).
 struct WaveItem {
-    std::uint64_t rank;
-    std::uint64_t seq;
+    std::uint64_t order;
     NodeKey key;
 };
 }  // namespace detail
@@ -210,9 +300,14 @@ struct ReactiveRuntime {
     ReactiveRuntime(const ReactiveRuntime&) = delete;
     ReactiveRuntime& operator=(const ReactiveRuntime&) = delete;
 
-    detail::Arena<Node, NodeKey> nodes;
+    detail::NodeArena nodes;
     detail::Arena<Owner, OwnerKey> owners;
     std::vector<NodeKey> observers;
+    // The record of the observer on top of the stack: null when there is none,
+    // inside an untracked section, or when it is gone. Refreshed whenever the
+    // stack or the node arena changes.
+    Node* observer_record = nullptr;
+    NodeKey observer_key{};
     // Effects queued to run, each with its order (fixed at creation).
     std::vector<detail::WaveItem> pending;
     std::vector<Hook> turn_end_hooks;
@@ -259,6 +354,15 @@ private:
 
 void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source);
 
+inline void refresh_observer(ReactiveRuntime& rt) noexcept {
+    if (rt.observers.empty() || rt.observers.back().version == 0) {
+        rt.observer_record = nullptr;
+        return;
+    }
+    rt.observer_key = rt.observers.back();
+    rt.observer_record = rt.nodes.get(rt.observer_key);
+}
+
 }  // namespace detail
 
 // The calling thread's runtime, created on first use. Use after the thread's
@@ -290,6 +394,16 @@ void reactive_restore_owner(OwnerKey saved);
 // Registers a read of `source` with the current observer (no-op in an untracked
 // section, with no observer, or when the observer is the source itself).
 inline void reactive_track_in(ReactiveRuntime& rt, NodeKey source) {
+    if (Node* on = rt.observer_record) [[likely]] {
+        if (rt.observer_key == source) return;
+        // The common case: the run reads what the previous run read, in the same order.
+        if (on->track_cursor < on->sources.size() && on->sources[on->track_cursor] == source) {
+            ++on->track_cursor;
+            return;
+        }
+        detail::track_link(rt, rt.observer_key, source);
+        return;
+    }
     if (rt.observers.empty()) return;
     NodeKey o = rt.observers.back();
     if (o.version == 0 || o == source) return;

@@ -31,7 +31,7 @@ void signal_notify_in(ReactiveRuntime& rt, NodeKey key);
 
 template <class T>
 inline constexpr bool inline_value =
-    std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T> && sizeof(T) <= sizeof(Node::inline_value) &&
+    std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T> && sizeof(T) <= sizeof(NodeHot::inline_value) &&
     alignof(T) <= 8;
 
 // The inline value of a live node holding a T, or null; tracked when `track`.
@@ -39,9 +39,9 @@ inline constexpr bool inline_value =
 template <class T>
 inline const unsigned char* inline_bytes(ReactiveRuntime& rt, NodeKey key, bool track) {
     if (track) reactive_track_in(rt, key);
-    Node* n = rt.nodes.get(key);
-    if (!n || n->value_type != type_tag<T>()) return nullptr;
-    return n->inline_value;
+    NodeHot* h = rt.nodes.hot(key);
+    if (!h || h->value_type != type_tag<T>()) return nullptr;
+    return h->inline_value;
 }
 
 template <class T>
@@ -54,7 +54,9 @@ inline T inline_load(const unsigned char* bytes) noexcept {
 // Copies an inline value out; answers false when the node is gone or holds another type.
 template <class T>
 inline bool inline_read(ReactiveRuntime& rt, NodeKey key, bool track, T& out) {
-    RuntimeBorrow b(rt);
+    // Nothing here can re-enter the runtime, so checking the borrow is enough.
+    if (rt.borrowed) [[unlikely]]
+        panic_runtime_borrowed();
     const unsigned char* bytes = inline_bytes<T>(rt, key, track);
     if (!bytes) return false;
     out = inline_load<T>(bytes);
@@ -260,12 +262,14 @@ void Signal<T>::set(T value) const {
     {
         detail::RuntimeBorrow b(rt);
         Node* n = rt.nodes.get(key_);
-        if (!n || !n->holds_value()) return;
+        if (!n) return;
+        NodeHot& h = rt.nodes.hot_of(key_);
+        if (!h.value_type && !n->cell) return;  // no value: not a signal
         if (n->inline_borrow != 0 || (n->cell && n->cell->borrow != 0)) [[unlikely]]
             detail::panic_write_during_read();
         if constexpr (detail::inline_value<T>) {
-            if (n->value_type != detail::type_tag<T>()) return;  // stores nothing, notifies nothing
-            std::memcpy(n->inline_value, static_cast<const void*>(&value), sizeof(T));
+            if (h.value_type != detail::type_tag<T>()) return;  // stores nothing, notifies nothing
+            std::memcpy(h.inline_value, static_cast<const void*>(&value), sizeof(T));
         } else {
             if (!n->cell || n->cell->type != detail::type_tag<T>()) return;
             c = n->cell;
