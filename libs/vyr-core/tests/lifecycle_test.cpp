@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "vyr/core/lifecycle.hpp"
+#include "vyr/core/log.hpp"
 #include "vyr/core/memory_profile.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/task.hpp"
@@ -131,6 +132,26 @@ TEST(MemoryProfileDeathTest, UnsetVariableGivesNoReport) {
             std::exit(vyr::core::memory_profile_finish(vyr::core::process_working_set()) ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The exit hook runs after the UI thread's thread-locals are gone: it writes the
+// exit line and touches no UI state (the handler must not run).
+TEST(LifecycleExitDeathTest, ExitHookAfterThreadStorageIsGoneWritesOnlyTheExitLine) {
+    EXPECT_EXIT(
+        {
+            ::setenv("VYR_LOG", "info", 1);
+            ::unsetenv("CLICOLOR_FORCE");
+            vyr::core::init_logger();
+            vyr::core::memory_profile_start("Probe", "1.0");
+            vyr::core::lifecycle_register(LifecyclePhase::DidExit, [](LifecyclePhase) { std::_Exit(3); });
+            std::atexit([] { vyr::core::lifecycle_emit(LifecyclePhase::DidExit); });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "INFO  vyr_core::lifecycle: Clean exit for Probe v1.0 \\(release\\)");
 }
 
 }  // namespace
