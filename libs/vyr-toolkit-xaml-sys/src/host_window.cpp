@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
@@ -26,11 +27,54 @@ std::vector<HostWindow*>& all_windows() {
     static std::vector<HostWindow*> windows;
     return windows;
 }
-// Elements marked as window drag areas; kept, since window chrome is the
-// window manager's on this platform.
-std::vector<void*>& drag_regions() {
-    static std::vector<void*> regions;
+// Elements marked as window drag areas, in marking order. The widget is kept
+// beside the handle so a freed handle is never read.
+struct DragRegion {
+    void* handle;
+    QPointer<QWidget> widget;
+};
+std::vector<DragRegion>& drag_regions() {
+    static std::vector<DragRegion> regions;
     return regions;
+}
+
+bool is_drag_widget(QObject* object) {
+    for (const DragRegion& region : drag_regions()) {
+        if (region.widget == object) return true;
+    }
+    return false;
+}
+
+void erase_drag_region(void* handle) {
+    auto& regions = drag_regions();
+    regions.erase(std::remove_if(regions.begin(), regions.end(), [&](const DragRegion& r) { return r.handle == handle; }),
+                  regions.end());
+}
+
+// A press that reaches a drag area (no control under it took it) moves the
+// window; a double click there maximizes or restores it, as on a caption.
+class DragRegionFilter final : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !is_drag_widget(object)) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        HostWindow* window = host_of(widget);
+        if (window == nullptr || !widget->isVisible()) return false;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (!window->chrome.resizable) return true;
+            if (window->isMaximized()) window->showNormal();
+            else window->showMaximized();
+            return true;
+        }
+        if (QWindow* handle = window->windowHandle()) handle->startSystemMove();
+        return true;
+    }
+};
+
+DragRegionFilter* drag_filter() {
+    static auto* filter = new DragRegionFilter;
+    return filter;
 }
 
 constexpr int max_widget_size = QWIDGETSIZE_MAX;
@@ -188,6 +232,8 @@ bool HostWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void forget_element(void* handle) { erase_drag_region(handle); }
+
 HostWindow* main_window() { return the_main; }
 
 void register_window(HostWindow* window) {
@@ -296,8 +342,14 @@ extern "C" void vyr_xaml_set_content_size_callback(void*, VyrContentSizeFn callb
 
 extern "C" void vyr_xaml_set_drag_region(void* element, int32_t flag) {
     entry_guard([&] {
-        auto& regions = drag_regions();
-        regions.erase(std::remove(regions.begin(), regions.end(), element), regions.end());
-        if (flag != 0 && element != nullptr) regions.push_back(element);
+        erase_drag_region(element);
+        QWidget* widget = handle_widget(element);
+        if (widget == nullptr) return;
+        if (flag != 0) {
+            drag_regions().push_back({element, widget});
+            widget->installEventFilter(drag_filter());
+        } else if (!is_drag_widget(widget)) {
+            widget->removeEventFilter(drag_filter());
+        }
     });
 }

@@ -107,6 +107,10 @@ void unregister_window(HostWindow* window);
 // The host window that shows this widget, or null.
 HostWindow* host_of(QWidget* widget);
 
+// Erases an element handle from the shell's tables; vyr_xaml_destroy calls it
+// before it frees the handle.
+void forget_element(void* handle);
+
 // Applies the chrome record to a window before it is shown.
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
 void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);
@@ -163,6 +167,9 @@ int32_t& theme_override();
 int32_t& app_theme();
 bool effective_dark_theme();
 bool window_is_dark(const HostWindow* window);
+// Glyph colour 0xRRGGBB for notification-area icons: white on a dark or unknown
+// desktop, black on a light one.
+uint32_t notification_glyph_color();
 // Applies palette and root background to one window.
 void apply_window_theme(HostWindow* window);
 void reapply_theme_all();

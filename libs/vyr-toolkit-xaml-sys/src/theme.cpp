@@ -190,6 +190,11 @@ bool effective_dark_theme() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+uint32_t notification_glyph_color() {
+    // White unless the desktop says it prefers light.
+    return desktop_scheme == 2 ? 0x000000u : 0xFFFFFFu;
+}
+
 bool window_is_dark(const HostWindow* window) {
     if (window != nullptr && window->chrome.window_theme == 1) return true;
     if (window != nullptr && window->chrome.window_theme == 0) return false;

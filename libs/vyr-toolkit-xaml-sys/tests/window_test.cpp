@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTest>
 
 #include "native_handle.hpp"
 #include "shell_support.hpp"
@@ -301,4 +302,27 @@ TEST(Monitors, TextFieldsAreCutAtACharacterBoundary) {
         vyr::xaml::copy_utf8_field(field.data(), field.size(), c.text);
         EXPECT_EQ(std::string(field.data()), c.expected) << c.text << " in " << c.size;
     }
+}
+
+TEST(DragRegions, ADoubleClickOnADragAreaMaximizesAndRestores) {
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    auto* band = new QWidget(window->content);
+    band->setGeometry(0, 0, 200, 30);
+    band->show();
+    void* handle = vyr::xaml::make_native_handle(band);
+    vyr_xaml_set_drag_region(handle, 1);
+    QTest::mouseDClick(band, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_TRUE(window->isMaximized());
+    QTest::mouseDClick(band, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(window->isMaximized());
+    // Unmarked, the band is plain content again.
+    vyr_xaml_set_drag_region(handle, 0);
+    QTest::mouseDClick(band, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(window->isMaximized());
+    // A forgotten handle leaves nothing behind.
+    vyr_xaml_set_drag_region(handle, 1);
+    vyr::xaml::forget_element(handle);
+    QTest::mouseDClick(band, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(window->isMaximized());
 }
