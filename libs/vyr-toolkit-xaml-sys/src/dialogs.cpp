@@ -204,6 +204,9 @@ public:
         accept->setObjectName("vyr_prompt_ok");
         QPushButton* reject = buttons->addButton(cancel, QDialogButtonBox::RejectRole);
         reject->setObjectName("vyr_prompt_cancel");
+        // No default button: Enter in the field does not answer by itself.
+        accept->setAutoDefault(false);
+        reject->setAutoDefault(false);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -21,6 +22,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -189,6 +191,8 @@ int32_t claim(std::string_view app_id) {
         });
         instance_server = server;
         instance_lock = lock.release();
+        // The id names the program to the desktop, as the taskbar identity does elsewhere.
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(app_id.data(), static_cast<qsizetype>(app_id.size())));
         return 1;
     }
     if (lock->error() != QLockFile::LockFailedError) return 1;

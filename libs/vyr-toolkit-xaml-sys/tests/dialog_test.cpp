@@ -203,6 +203,10 @@ TEST(Dialogs, PromptTakesItsOwnLabelsAndADismissalCancels) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(button_labelled(dialog, "Go"), nullptr);
     EXPECT_NE(button_labelled(dialog, "Stop"), nullptr);
+    // There is no default button: Enter in the field answers nothing.
+    QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Return);
+    spin_for(20);
+    EXPECT_TRUE(answers.empty());
     vyr_xaml_dismiss_dialog(7);
     ASSERT_TRUE(spin_until([] { return !answers.empty(); }));
     EXPECT_EQ(answers[0].kind, 0);
