@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -199,17 +198,20 @@ public:
         field->setPlaceholderText(placeholder);
         field->setText(initial);
         layout->addWidget(field);
-        auto* buttons = new QDialogButtonBox(this);
-        QPushButton* accept = buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+        // Plain buttons: no default button, so Enter in the field answers nothing.
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        auto* accept = new QPushButton(ok, this);
         accept->setObjectName("vyr_prompt_ok");
-        QPushButton* reject = buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+        auto* reject = new QPushButton(cancel, this);
         reject->setObjectName("vyr_prompt_cancel");
-        // No default button: Enter in the field does not answer by itself.
-        accept->setAutoDefault(false);
-        reject->setAutoDefault(false);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        layout->addWidget(buttons);
+        for (QPushButton* button : {accept, reject}) {
+            button->setAutoDefault(false);
+            row->addWidget(button);
+        }
+        connect(accept, &QPushButton::clicked, this, &QDialog::accept);
+        connect(reject, &QPushButton::clicked, this, &QDialog::reject);
+        layout->addLayout(row);
     }
 
     QLineEdit* field = nullptr;
