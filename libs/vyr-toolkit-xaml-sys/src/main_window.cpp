@@ -56,6 +56,7 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
     }
     apply_placement(window, chrome);
     wait_until_exposed(window, 4000);
+    start_pointer_tracking(window->root);
     window->relayout();
     open_post_queue();
     return window;

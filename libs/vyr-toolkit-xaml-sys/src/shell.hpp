@@ -111,6 +111,12 @@ HostWindow* host_of(QWidget* widget);
 // before it frees the handle.
 void forget_element(void* handle);
 
+// Pointer-kind tracking on a window's root canvas, filled by the pointer-kind
+// code; until then window start says once that it is not built yet.
+using RootHook = void (*)(QWidget* root);
+void set_pointer_tracking_hook(RootHook hook);
+void start_pointer_tracking(QWidget* root);
+
 // Applies the chrome record to a window before it is shown.
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
 void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);

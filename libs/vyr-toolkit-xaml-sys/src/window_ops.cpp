@@ -86,6 +86,7 @@ HostWindow* start_second_window(const char* title, int32_t width, int32_t height
     while (clock.elapsed() < 2000 && !(window->windowHandle() && window->windowHandle()->isExposed())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    start_pointer_tracking(window->root);
     window->relayout();
     return window;
 }
