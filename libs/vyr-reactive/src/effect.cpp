@@ -38,11 +38,11 @@ namespace {
 void finish_run(ReactiveRuntime& rt, NodeKey key) {
     Node* n = rt.nodes.get(key);
     if (!n) return;
-    std::vector<NodeKey>& sources = n->sources;
+    KeyList& sources = n->sources;
     const std::size_t read = std::min<std::size_t>(n->track_cursor, sources.size());
     for (std::size_t j = read; j < sources.size(); ++j)
         if (Node* src = rt.nodes.get(sources[j])) remove_first(src->subscribers, key);
-    sources.resize(read);
+    sources.truncate(read);
     n->track_cursor = static_cast<std::uint32_t>(read);
     n->last_run = rt.clock++;
 }
@@ -241,13 +241,7 @@ void reactive_drain() {
                 state.next = i + 1;
                 ScopedBorrow b(rt);
                 // Waves walk scattered records: fetch the next ones ahead of use.
-                if (i + 16 < wave.size()) rt.nodes.prefetch(wave[i + 16].key);
-                if (i + 8 < wave.size()) {
-                    if (const Node* ahead = rt.nodes.get(wave[i + 8].key)) {
-                        if (ahead->effect) __builtin_prefetch(ahead->effect);
-                        if (!ahead->sources.empty()) __builtin_prefetch(ahead->sources.data());
-                    }
-                }
+                if (i + 8 < wave.size()) rt.nodes.prefetch(wave[i + 8].key);
                 NodeHot* h = rt.nodes.hot(k);
                 if (!h) continue;
                 Node* n = &rt.nodes.cold_of(k);

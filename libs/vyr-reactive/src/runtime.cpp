@@ -40,7 +40,7 @@ void panic_runtime_borrowed() { vyr::panic("vyr-reactive: the reactive runtime i
 void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source) {
     Node* o = rt.nodes.get(observer);
     if (!o) vyr::panic("vyr-reactive: the current observer no longer exists");
-    std::vector<NodeKey>& sources = o->sources;
+    KeyList& sources = o->sources;
     const std::size_t read = std::min<std::size_t>(o->track_cursor, sources.size());
     for (std::size_t i = 0; i < read; ++i)
         if (sources[i] == source) return;  // already read in this run

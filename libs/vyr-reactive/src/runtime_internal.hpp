@@ -11,8 +11,8 @@ namespace vyr::reactive::detail {
 inline constexpr const char* log_target = "vyr_reactive";
 
 // Removes the first equal entry by moving the last entry into its place.
-template <class K>
-void remove_first(std::vector<K>& list, K key) noexcept {
+template <class List, class K>
+void remove_first(List& list, K key) noexcept {
     auto it = std::find(list.begin(), list.end(), key);
     if (it == list.end()) return;
     *it = list.back();

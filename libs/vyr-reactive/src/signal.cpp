@@ -49,7 +49,7 @@ NodeKey signal_insert_inline(const void* type, const void* bytes, std::size_t si
 namespace {
 
 void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
-    const std::vector<NodeKey>& subs = node.subscribers;
+    const KeyList& subs = node.subscribers;
     // Subscribers are scattered over the arena: ask for all of them first.
     for (NodeKey k : subs) rt.nodes.prefetch_hot(k);
     for (std::size_t i = subs.size(); i-- > 0;) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "isolated.hpp"
 #include "vyr/reactive/reactive.hpp"
@@ -82,6 +84,41 @@ TEST(RuntimeTest, ReadsRegisterOnceAndNotInsideAnUntrackedSection) {
         EXPECT_EQ(runs, 2);
         EXPECT_EQ(node_of(effect).sources.size(), 1u);  // links rebuilt, not doubled
         EXPECT_TRUE(vr::reactive_runtime_get().observers.empty());
+    });
+}
+
+// Each run relinks the effect to exactly what it read, in read order.
+TEST(RuntimeTest, LinksFollowWhatEachRunReads) {
+    run_isolated([] {
+        std::vector<vr::Signal<int>> s;
+        for (int i = 0; i < 6; ++i) s.push_back(vr::signal_new_core_a(i));
+        auto plan = vr::signal_new_core_a(0);
+        const std::vector<std::vector<int>> reads = {
+            {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {4, 3, 0}, {5}, {}, {1, 5, 0, 2, 3, 4}, {2, 2, 1, 2}};
+        vr::NodeKey effect = vr::reactive_create_effect([&] {
+            for (int i : reads[static_cast<std::size_t>(plan.get())]) (void)s[static_cast<std::size_t>(i)].get();
+        });
+        for (std::size_t step = 0; step < reads.size(); ++step) {
+            SCOPED_TRACE(step);
+            if (step > 0) {
+                plan.set(static_cast<int>(step));
+                vr::reactive_drain();
+            }
+            std::vector<vr::NodeKey> expected{plan.key()};
+            for (int i : reads[step]) {
+                vr::NodeKey k = s[static_cast<std::size_t>(i)].key();
+                if (std::find(expected.begin(), expected.end(), k) == expected.end()) expected.push_back(k);
+            }
+            EXPECT_EQ(node_of(effect).sources, expected);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                bool read = std::find(expected.begin(), expected.end(), s[i].key()) != expected.end();
+                const auto& subs = node_of(s[i].key()).subscribers;
+                EXPECT_EQ(std::count(subs.begin(), subs.end(), effect), read ? 1 : 0) << "signal " << i;
+            }
+        }
+        // A write to a signal the last run did not read queues nothing.
+        s[0].set(100);
+        EXPECT_TRUE(vr::reactive_runtime_get().pending.empty());
     });
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vyr/process/panic.hpp"
+#include "vyr/reactive/key_list.hpp"
 #include "vyr/reactive/keys.hpp"
 
 namespace vyr::reactive {
@@ -174,10 +175,12 @@ struct NodeHot {
     };
 };
 
-// Field order follows use: the first cache line serves the drain and tracking.
-struct Node {
+// Two cache lines: the first serves the drain and tracking, the second
+// notification and the rest.
+struct alignas(64) Node {
     detail::EffectFn* effect = nullptr;    // effects only; counted reference
     std::uint32_t run_count = 0;           // runs in the round below (the re-run cap)
+    std::int32_t inline_borrow = 0;        // with() reads in progress of an inline value
     std::uint64_t run_round = 0;           // the drain round the run count belongs to
     OwnerKey owner{};
     // While the node runs: how many of `sources` were read so far in this run.
@@ -185,17 +188,16 @@ struct Node {
     // read again; this keeps unchanged dependencies linked without churn.
     std::uint32_t track_cursor = 0;
     std::uint32_t owner_depth = 0;
-    std::vector<NodeKey> sources;
+    KeyList sources;
 
     std::uint64_t creation_seq = 0;
-    std::vector<NodeKey> subscribers;
+    KeyList subscribers;
     detail::ValueCell* cell = nullptr;     // sources only; counted reference
-    // with() reads in progress of an inline value.
-    std::int32_t inline_borrow = 0;
     std::source_location location{};
     std::uint64_t changed_at = 0;
     std::uint64_t last_run = 0;
 };
+static_assert(sizeof(Node) == 128, "a node record is two cache lines");
 
 namespace detail {
 
