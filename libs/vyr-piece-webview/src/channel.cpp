@@ -214,9 +214,11 @@ Task<void> channel_pump(Channel ch, std::uint64_t epoch) {
 
 Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplicates,
                         ShotSender<Reply<Json>> tx) {
-    Reply<Json> answer = duplicates && (method == "$bytes" || method == "$menu")
-                             ? Reply<Json>(std::unexpected(std::string("Invalid")))
-                             : co_await channel_dispatch_call(ch, std::move(method), std::move(value));
+    if (duplicates && (method == "$bytes" || method == "$menu")) {
+        tx.send(std::unexpected(std::string("Invalid")));
+        co_return;
+    }
+    Reply<Json> answer = co_await channel_dispatch_call(ch, std::move(method), std::move(value));
     tx.send(std::move(answer));
 }
 
@@ -231,7 +233,12 @@ Task<void> channel_call_task(Channel ch, std::string method, Json value, std::ui
     detail::RaceTimer<ShotReceiver<Reply<Json>>> race{rx, timer};
     int which = co_await race;
     Reply<Json> answer = std::unexpected(std::string("Timeout"));
-    if (which == 0) answer = shot->value ? std::move(*shot->value) : std::unexpected(std::string("Cancelled"));
+    if (which == 0) {
+        if (shot->value)
+            answer = std::move(*shot->value);
+        else
+            answer = std::unexpected(std::string("Cancelled"));
+    }
     {
         auto g = borrow(ch);
         if (!g->connected || g->epoch != epoch) co_return;
