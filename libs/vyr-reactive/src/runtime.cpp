@@ -38,8 +38,9 @@ ReactiveRuntime* runtime_create() {
 void panic_runtime_borrowed() { vyr::panic("vyr-reactive: the reactive runtime is already borrowed"); }
 
 void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source) {
+    // An effect may dispose itself while it runs; its later reads link nothing.
     Node* o = rt.nodes.get(observer);
-    if (!o) vyr::panic("vyr-reactive: the current observer no longer exists");
+    if (!o) return;
     KeyList& sources = o->sources;
     const std::size_t read = std::min<std::size_t>(o->track_cursor, sources.size());
     for (std::size_t i = 0; i < read; ++i)

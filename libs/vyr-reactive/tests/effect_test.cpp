@@ -288,7 +288,10 @@ TEST(EffectTest, EffectMayDisposeItsOwnOwnerWhileRunning) {
         vr::reactive_with_owner(owner, [&] {
             vr::reactive_create_effect([&, owner] {
                 ++runs;
-                if (s.get() > 0) vr::reactive_dispose_owner(owner);
+                if (s.get() > 0) {
+                    vr::reactive_dispose_owner(owner);
+                    EXPECT_EQ(s.get(), 1);  // reads after disposing itself link nothing and do not stop
+                }
             });
         });
         s.set(1);
@@ -297,6 +300,7 @@ TEST(EffectTest, EffectMayDisposeItsOwnOwnerWhileRunning) {
         vr::reactive_drain();
         EXPECT_EQ(runs, 2);
         EXPECT_FALSE(vr::reactive_owner_alive(owner));
+        EXPECT_TRUE(vr::reactive_runtime_get().nodes.get(s.key())->subscribers.empty());
         EXPECT_EQ(vr::reactive_current_owner(), vr::reactive_root_owner());
     });
 }
