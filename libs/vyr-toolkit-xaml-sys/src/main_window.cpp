@@ -47,6 +47,7 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
     window->setWindowTitle(QString::fromUtf8(text_or_empty(title).data(), static_cast<qsizetype>(text_or_empty(title).size())));
     apply_chrome(window, chrome, false);
     window->resize(logical_from_pixels(std::max(width, 0)), logical_from_pixels(std::max(height, 0)));
+    apply_app_palette();
     apply_window_theme(window);
     window->show();
     if (capture_scale_set() && window->chrome.title_bar_mode != 2) {

@@ -179,6 +179,8 @@ uint32_t notification_glyph_color();
 // Applies palette and root background to one window.
 void apply_window_theme(HostWindow* window);
 void reapply_theme_all();
+// Sets the application palette from the effective theme.
+void apply_app_palette();
 // Reads VYR_THEME into the override.
 void read_theme_override();
 // Starts listening to the desktop's colour-scheme changes (once).

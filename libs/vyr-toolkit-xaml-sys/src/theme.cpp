@@ -23,6 +23,8 @@ namespace {
 
 // The desktop's preference: 0 none, 1 dark, 2 light (the portal's values).
 uint32_t desktop_scheme = 0;
+// Whether the platform's own palette was dark, read before we set any palette.
+bool platform_dark = false;
 
 constexpr const char* portal_service = "org.freedesktop.portal.Desktop";
 constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
@@ -186,8 +188,7 @@ bool effective_dark_theme() {
     if (theme_override() != 0) return theme_override() == 2;
     if (app_theme() != 0) return app_theme() == 2;
     if (desktop_scheme != 0) return desktop_scheme == 1;
-    if (qApp == nullptr) return false;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return platform_dark;
 }
 
 uint32_t notification_glyph_color() {
@@ -212,7 +213,13 @@ void apply_window_theme(HostWindow* window) {
     window->setProperty("vyr_dark", dark);
 }
 
+void apply_app_palette() {
+    // Menus, dialogs and pickers are windows of their own and take this one.
+    if (qApp != nullptr) QApplication::setPalette(theme_palette(effective_dark_theme()));
+}
+
 void reapply_theme_all() {
+    apply_app_palette();
     if (HostWindow* main = main_window()) apply_window_theme(main);
     for (HostWindow* window : second_windows()) apply_window_theme(window);
 }
@@ -221,6 +228,7 @@ void watch_desktop_theme() {
     static bool started = false;
     if (started) return;
     started = true;
+    platform_dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
     desktop_scheme = read_desktop_scheme();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;

@@ -77,6 +77,7 @@ HostWindow* start_second_window(const char* title, int32_t width, int32_t height
         window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     }
     window->resize(logical_from_pixels(std::max(width, 0)), logical_from_pixels(std::max(height, 0)));
+    apply_app_palette();
     apply_window_theme(window);
     window->show();
     apply_placement(window, chrome);

@@ -60,6 +60,8 @@ TEST(Theme, ApplicationThemeAppliesToEveryWindowThatFollowsIt) {
         EXPECT_EQ(shows_dark(window), dark);
         EXPECT_EQ(shows_dark(second), dark);
         EXPECT_EQ(window->palette().color(QPalette::WindowText), dark ? QColor(Qt::white) : QColor(Qt::black));
+        // Menus and dialogs, windows of their own, follow too.
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window).lightness() < 128, dark);
     }
 }
 
