@@ -347,10 +347,11 @@ std::string default_number_text(const FluentNumber& number) {
     double v = number.value;
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s(buf, r.ptr);
-    if (s == "-0") s = "0";
+    DecimalText d;
+    shortest_decimal(v, d);
+    std::string s = d.negative && (d.integer != "0" || !d.fraction.empty()) ? "-" : "";
+    s += d.integer;
+    if (!d.fraction.empty()) (s += '.') += d.fraction;
     if (number.options.minimum_fraction_digits && *number.options.minimum_fraction_digits > 0) {
         std::size_t want = std::min<std::uint32_t>(*number.options.minimum_fraction_digits, 100);
         std::size_t dot = s.find('.');

@@ -93,6 +93,9 @@ private:
 };
 
 
+// The shortest decimal that reads back as the (finite) value.
+void shortest_decimal(double value, DecimalText& out);
+
 // False when the value is not finite.
 bool decimal_for_display(const FluentNumber& number, DecimalText& out);
 

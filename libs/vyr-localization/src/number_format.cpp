@@ -100,19 +100,41 @@ bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 
 }  // namespace
 
+void shortest_decimal(double v, DecimalText& d) {
+    // The fewest significant digits that read back as v, then placed by the exponent.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    d.negative = !s.empty() && s[0] == '-';
+    if (d.negative) s.remove_prefix(1);
+    std::size_t e = s.find('e');
+    int exponent = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
+    std::string digits;
+    digits.reserve(e);
+    for (char c : s.substr(0, e))
+        if (c != '.') digits += c;
+    const int point = exponent + 1;  // integer digits
+    if (point <= 0) {
+        d.integer = "0";
+        d.fraction.assign(static_cast<std::size_t>(-point), '0');
+        d.fraction += digits;
+    } else if (point >= static_cast<int>(digits.size())) {
+        d.integer = digits;
+        d.integer.append(static_cast<std::size_t>(point) - digits.size(), '0');
+        d.fraction.clear();
+    } else {
+        d.integer = digits.substr(0, static_cast<std::size_t>(point));
+        d.fraction = digits.substr(static_cast<std::size_t>(point));
+    }
+    if (d.fraction.find_first_not_of('0') == std::string::npos) d.fraction.clear();
+}
+
 bool decimal_for_display(const FluentNumber& number, DecimalText& d) {
     const double v = number.value;
     if (!std::isfinite(v)) return false;
     const NumberOptions& o = number.options;
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-    d.negative = !s.empty() && s[0] == '-';
-    if (d.negative) s.remove_prefix(1);
-    std::size_t dot = s.find('.');
-    d.integer.assign(s.substr(0, dot));
-    d.fraction.assign(dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1));
-
+    shortest_decimal(v, d);
     if (o.style == NumberOptions::Style::Percent) {
         std::string moved = d.fraction.substr(0, std::min<std::size_t>(2, d.fraction.size()));
         moved.resize(2, '0');

@@ -1,5 +1,7 @@
 // NUMBER, DATETIME and the locale text of numbers and date-times.
+#include <charconv>
 #include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <unicode/numberformatter.h>
@@ -112,6 +114,8 @@ TEST(ValueFormatterTest, NumbersFollowOptionsAndLocale) {
         {"en", -0.0001, none, "0"},
         {"en", -42.25, none, "-42.25"},
         {"en", 1e21, none, "1,000,000,000,000,000,000,000"},
+        {"en", 4.188130593225e18, none, "4,188,130,593,225,000,000"},  // shortest digits, not the binary value's
+        {"en", 5e-324, none, "0"},
         {"en", 1.5, named({{"style", std::string("currency")}, {"currency", std::string("EUR")}}), "1.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(show(c.locale, c.value, c.options), c.expected) << c.locale << " " << c.value;
@@ -139,6 +143,51 @@ TEST(ValueFormatterTest, AgreesWithTheLocaleFormatterAcrossLocales) {
                 EXPECT_EQ(ours, theirs) << tag << " " << v << " grouping " << grouping;
             }
         }
+    }
+}
+
+// Rounding half to even on the shortest decimal, checked against the CLDR
+// formatter given that same decimal, over a fixed pseudo-random sample.
+TEST(ValueFormatterTest, RoundingAgreesWithTheLocaleFormatter) {
+    std::mt19937_64 rng(20240201);
+    FluentBundle en("en");
+    for (int i = 0; i < 5000; ++i) {
+        double v = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 90) - 75);
+        if (i % 3 == 0) v = static_cast<double>(rng() % 4000) / 8.0 + (i % 2 ? 0.0005 : 0.0);
+        if (rng() % 2) v = -v;
+        const bool significant = rng() % 3 == 0;
+        const int f = static_cast<int>(rng() % 4), max = f + static_cast<int>(rng() % 4);
+        const int sig = 1 + static_cast<int>(rng() % 6), integer = static_cast<int>(rng() % 4);
+        FluentNumber n{v, {}};
+        n.options.use_grouping = false;
+        if (significant) {
+            n.options.maximum_significant_digits = static_cast<std::uint32_t>(sig);
+        } else {
+            n.options.minimum_fraction_digits = static_cast<std::uint32_t>(f);
+            n.options.maximum_fraction_digits = static_cast<std::uint32_t>(max);
+        }
+        if (integer) n.options.minimum_integer_digits = static_cast<std::uint32_t>(integer);
+        std::string ours;
+        ASSERT_TRUE(value_formatter(FluentValue(n), en, ours));
+
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        UErrorCode status = U_ZERO_ERROR;
+        auto precision = significant ? icu::number::Precision::maxSignificantDigits(sig)
+                                     : static_cast<icu::number::Precision>(icu::number::Precision::minMaxFraction(f, max));
+        std::string theirs;
+        icu::number::NumberFormatter::withLocale("en")
+            .grouping(UNUM_GROUPING_OFF)
+            .roundingMode(UNUM_ROUND_HALFEVEN)
+            .precision(precision)
+            .integerWidth(icu::number::IntegerWidth::zeroFillTo(integer ? integer : 1))
+            .formatDecimal(icu::StringPiece(buf, static_cast<int32_t>(r.ptr - buf)), status)
+            .toString(status)
+            .toUTF8String(theirs);
+        // A value that rounds to zero shows no sign.
+        if (theirs[0] == '-' && theirs.find_first_not_of("-0.") == std::string::npos) theirs.erase(0, 1);
+        ASSERT_EQ(ours, theirs) << std::string(buf, r.ptr) << " significant " << significant << " f " << f << " max "
+                                << max << " sig " << sig << " integer " << integer;
     }
 }
 
