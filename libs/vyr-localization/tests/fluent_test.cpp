@@ -66,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"term_with_arguments",
                     "-thing = { $case ->\n    [gen] of the thing\n   *[nom] the thing\n}\nm = Use { -thing(case: \"gen\") }\n",
                     "m", "Use of the thing"},
-        PatternCase{"term_does_not_see_outer_default", "-t = { $case ->\n   *[a] A\n    [b] B\n}\nm = { -t }\n", "m", "A"},
         PatternCase{"message_attribute_reference", "dialog = Hi\n    .title = Title\nm = { dialog.title }!\n", "m",
                     "Title!"},
         PatternCase{"nested_placeable", "m = x { { \"y\" } } z\n", "m", "x " + Fsi + "y" + Pdi + " z"},
@@ -120,6 +119,19 @@ TEST(FluentResolveTest, PlaceablesAreIsolatedUnlessAlone) {
     EXPECT_EQ(format(b, "only", &args), "Vyr");
     b.set_use_isolating(false);
     EXPECT_EQ(format(b, "about", &args), "About Vyr");
+}
+
+TEST(FluentResolveTest, TermsSeeOnlyTheArgumentsOfTheirReference) {
+    FluentBundle b = make_bundle("en",
+                                 "-t = { $case ->\n   *[a] A\n    [b] B\n}\n"
+                                 "-v = [{ $case }]\n"
+                                 "plain = { -t }\ngiven = { -t(case: \"b\") }\nshown = { -v }\n");
+    FluentArgs args;
+    args.set("case", std::string("b"));
+    EXPECT_EQ(format(b, "plain", &args), "A");
+    EXPECT_EQ(format(b, "given", &args), "B");
+    std::vector<ResolverError> errors;
+    EXPECT_EQ(format(b, "shown", &args, &errors), "[" + Fsi + "{$case}" + Pdi + "]");
 }
 
 TEST(FluentResolveTest, UnresolvedReferencesShowTheirSourceForm) {
