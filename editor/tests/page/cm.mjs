@@ -1,0 +1,3 @@
+// The page's own copies of CodeMirror, so tests and sources share one instance.
+export { EditorState } from '../../workspace/node_modules/@codemirror/state/dist/index.js';
+export { history, undo, redo } from '../../workspace/node_modules/@codemirror/commands/dist/index.js';

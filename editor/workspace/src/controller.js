@@ -1,0 +1,400 @@
+// The workspace's behaviour, between the host channel and the screen. The
+// screen is reached only through `ui`, so all of this runs without a DOM.
+
+import { COMMANDS, CommandGate } from './commands.js';
+import { Workspace } from './documents.js';
+import { baseName } from './languages.js';
+import { buildRecovery, parseRecovery } from './recovery.js';
+import { changeSetting, DEFAULT_SETTINGS, settingsText, themeOf, validateSettings } from './settings.js';
+import { StreamCollector, utf8Chunks, utf8Length } from './streams.js';
+
+export const SAVE_LIMIT = 33554432;
+// Requests that wait for a file dialog: the person takes their time.
+export const DIALOG_TIMEOUT = 600000;
+export const TRANSFER_TIMEOUT = 60000;
+export const RECOVERY_DELAY = 1500;
+
+// The name the save dialog suggests; the host refuses separators, NUL, "." and "..".
+export function suggestedName(name) {
+  let n = baseName(name).replace(/[\u0000/\\]/g, '').trim();
+  if (n === '' || n === '.' || n === '..') n = 'untitled';
+  if (!n.includes('.')) n += '.txt';
+  return n;
+}
+
+export class Controller {
+  constructor({ channel, ui, labels, examples = [], makeState, timers = globalThis, now }) {
+    this.channel = channel;
+    this.ui = ui;
+    this.labels = labels;
+    this.examples = examples;
+    this.timers = timers;
+    this.gate = new CommandGate(now);
+    this.streams = new StreamCollector();
+    this.workspace = new Workspace({ makeState, untitled: labels.untitled ?? 'Untitled' });
+    this.settings = { ...DEFAULT_SETTINGS };
+    this.systemDark = false;
+    this.started = false;
+    this.title = null;
+    this.saving = Promise.resolve();
+    this.quitting = null;
+    this.recovery = { timer: null, running: null, again: false, stored: false, skipped: 0 };
+    this.workspace.onChange(() => this.syncTitle());
+  }
+
+  label(key) { return this.labels[key] ?? key; }
+
+  // Binds to a (possibly new) channel; a second start in the same page keeps the documents.
+  attach(channel) {
+    this.channel = channel;
+    channel.onrequest = (method, value) => this.onRequest(method, value);
+    channel.onbytes = (name, bytes, info) => this.onBytes(name, bytes, info);
+    if (this.started) {
+      // The host forgot this page's documents when the connection changed.
+      this.workspace.dropHostIds();
+      this.streams.clear();
+      this.title = null;
+      this.recovery.stored = true;
+    }
+  }
+
+  onRequest(method, value) {
+    switch (method) {
+      case 'start': return this.start(value);
+      case 'command': return this.command(value, 'host');
+      case 'theme': return this.theme(value);
+      case 'quit': return this.quit();
+      case 'open': return this.opened(value);
+      case 'activate': return this.activateHost(value);
+      case 'error': this.ui.notice(this.label('open_error'), 'error'); return null;
+      default: throw new Error('UnknownMethod');
+    }
+  }
+
+  onBytes(name, bytes, info) {
+    const text = this.streams.accept(name, bytes, info);
+    if (text !== null && name === 'recovery') {
+      this.streams.take('recovery');
+      // Whatever the host kept must be replaced or cleared later.
+      if (text !== '') this.recovery.stored = true;
+      this.restore(text);
+    }
+    return null;
+  }
+
+  // Every new editor state of a document, from typing, undo or automation.
+  edited(id, state) {
+    const doc = this.workspace.get(id);
+    if (!doc) return;
+    const changed = doc.state.doc !== state.doc;
+    this.workspace.update(id, state);
+    if (changed) this.scheduleRecovery();
+  }
+
+  select(id) {
+    this.workspace.activate(id);
+    this.ui.focus();
+  }
+
+  // ---- start, theme, settings ----
+
+  start(value) {
+    const first = value === null || value === undefined;
+    this.settings = validateSettings(value);
+    this.ui.applySettings(this.settings, themeOf(this.settings, this.systemDark));
+    if (this.workspace.docs.length === 0) {
+      if (first) {
+        for (const ex of this.examples) {
+          if (ex && typeof ex.name === 'string' && typeof ex.text === 'string') this.workspace.create({ name: ex.name, text: ex.text });
+        }
+        if (this.workspace.docs.length) this.workspace.activate(this.workspace.docs[0].id);
+      }
+      if (this.workspace.docs.length === 0) this.workspace.create({ placeholder: true });
+    }
+    this.started = true;
+    // Storing the settings also marks that the first start is over.
+    if (first) this.storeSettings();
+    this.syncTitle();
+    return null;
+  }
+
+  theme(dark) {
+    this.systemDark = dark === true;
+    this.ui.applySettings(this.settings, themeOf(this.settings, this.systemDark));
+    return null;
+  }
+
+  setSetting(key, value) {
+    this.settings = changeSetting(this.settings, key, value);
+    this.ui.applySettings(this.settings, themeOf(this.settings, this.systemDark));
+    this.storeSettings();
+  }
+
+  resetSettings() {
+    this.settings = { ...DEFAULT_SETTINGS };
+    this.ui.applySettings(this.settings, themeOf(this.settings, this.systemDark));
+    this.storeSettings();
+  }
+
+  storeSettings() {
+    const text = settingsText(this.settings);
+    if (text === null) return Promise.resolve(false);
+    return this.channel.request('settings', JSON.parse(text)).then(() => true, () => false);
+  }
+
+  syncTitle() {
+    const doc = this.workspace.active();
+    const app = this.label('app_title');
+    const title = doc ? `${doc.dirty ? '• ' : ''}${doc.name} — ${app}` : app;
+    if (title === this.title || !this.started) return;
+    this.title = title;
+    this.channel.request('title', title).catch(() => {});
+  }
+
+  // ---- commands ----
+
+  command(name, source = 'host') {
+    if (!COMMANDS.includes(name)) throw new Error('Invalid');
+    if (!this.gate.admit(name, source)) return null;
+    const doc = this.workspace.active();
+    switch (name) {
+      case 'new_doc': this.workspace.create({}); this.ui.focus(); break;
+      case 'open': this.openDialog(); break;
+      case 'save': if (doc) this.save(doc); break;
+      case 'save_as': if (doc) this.save(doc, true); break;
+      case 'close': if (doc) this.close(doc.id); break;
+      case 'reopen': this.reopen(); break;
+      case 'undo': this.ui.undo(); break;
+      case 'redo': this.ui.redo(); break;
+      case 'find': this.ui.find(); break;
+      case 'go_to': this.ui.goTo(); break;
+      case 'sidebar': this.setSetting('sidebar', !this.settings.sidebar); break;
+      case 'settings': this.ui.toggleSettings(); break;
+    }
+    return null;
+  }
+
+  // ---- opening ----
+
+  async openDialog() {
+    try {
+      await this.channel.request('open', null, { timeout: DIALOG_TIMEOUT });
+    } catch (e) {
+      if (e.message !== 'Cancelled') this.ui.notice(this.label('open_error'), 'error');
+    }
+  }
+
+  async openRecent(index) {
+    try {
+      await this.channel.request('recent', index, { timeout: TRANSFER_TIMEOUT });
+      return true;
+    } catch {
+      this.ui.notice(this.label('open_error'), 'error');
+      return false;
+    }
+  }
+
+  async clearRecent() {
+    try { await this.channel.request('clear', null); this.workspace.setRecent([]); } catch { /* the list stays */ }
+  }
+
+  // The host streamed "open<id>" just before this call.
+  opened(value) {
+    const id = value?.id;
+    if (!Number.isInteger(id) || id < 1 || typeof value.name !== 'string') throw new Error('Invalid');
+    const text = this.streams.take(`open${id}`);
+    if (text === null) throw new Error('Invalid');
+    this.workspace.setRecent(value.recent);
+    const known = this.workspace.byHostId(id);
+    if (known) { this.workspace.activate(known.id); return null; }
+    const path = Array.isArray(value.recent) && typeof value.recent[0] === 'string' ? value.recent[0] : null;
+    this.workspace.takePlaceholder();
+    this.workspace.create({ name: value.name, text, hostId: id, path });
+    this.ui.focus();
+    return null;
+  }
+
+  activateHost(id) {
+    const doc = this.workspace.byHostId(id);
+    if (!doc) {
+      // The host still counts it as open; let it read the file afresh next time.
+      if (Number.isInteger(id)) this.channel.request('forget', id).catch(() => {});
+      throw new Error('Invalid');
+    }
+    this.workspace.activate(doc.id);
+    this.ui.focus();
+    return null;
+  }
+
+  // ---- saving ----
+
+  // Saves run one at a time: the host keeps one pending "save" upload.
+  save(doc, copy = false) {
+    const run = this.saving.then(() => this.saveNow(doc, copy));
+    this.saving = run.catch(() => false);
+    return run;
+  }
+
+  async saveNow(doc, copy) {
+    if (!this.workspace.get(doc.id)) return false;
+    const text = doc.state.doc;
+    if (text.length > SAVE_LIMIT || utf8Length(text) > SAVE_LIMIT) {
+      this.ui.notice(this.label('save_limit'), 'error');
+      return false;
+    }
+    const direct = doc.hostId !== null && !copy;
+    const value = direct ? { id: doc.hostId }
+      : doc.hostId !== null ? { id: doc.hostId, copy: true, name: suggestedName(doc.name) }
+      : { name: suggestedName(doc.name) };
+    let reply;
+    try {
+      await this.channel.sendStream('save', utf8Chunks(text), { timeout: TRANSFER_TIMEOUT });
+      reply = await this.channel.request('save', value, { timeout: direct ? TRANSFER_TIMEOUT : DIALOG_TIMEOUT });
+    } catch (e) {
+      this.ui.notice(this.label(e.message === 'Conflict' ? 'conflict' : 'save_error'), 'error');
+      return false;
+    }
+    if (reply === null || typeof reply !== 'object' || !Number.isInteger(reply.id)) return false;
+    const path = Array.isArray(reply.recent) && typeof reply.recent[0] === 'string' ? reply.recent[0] : undefined;
+    this.workspace.markSaved(doc.id, text, {
+      hostId: reply.id,
+      name: typeof reply.name === 'string' && reply.name !== '' ? reply.name : undefined,
+      path,
+    });
+    this.workspace.setRecent(reply.recent);
+    this.ui.notice(this.label('saved'), 'info');
+    this.scheduleRecovery();
+    return true;
+  }
+
+  // ---- closing ----
+
+  // Asks first when there are unsaved changes; false when the tab stays.
+  async close(id) {
+    const doc = this.workspace.get(id);
+    if (!doc) return false;
+    if (doc.dirty) {
+      const choice = await this.ui.ask(this.label('confirm_close'), ['save', 'discard', 'cancel'], doc.name);
+      if (choice === 'save') {
+        if (!(await this.save(doc))) return false;
+      } else if (choice !== 'discard') {
+        return false;
+      }
+    }
+    if (!this.workspace.get(id)) return false;
+    this.workspace.close(id);
+    if (doc.hostId !== null) this.channel.request('forget', doc.hostId).catch(() => {});
+    if (this.workspace.docs.length === 0) this.workspace.create({ placeholder: true });
+    this.scheduleRecovery();
+    this.ui.focus();
+    return true;
+  }
+
+  async reopen() {
+    const entry = this.workspace.takeClosed();
+    if (!entry) return false;
+    const index = entry.path === null ? -1 : this.workspace.recent.indexOf(entry.path);
+    // A file that was closed without changes is read again from disk.
+    if (index >= 0 && !entry.dirty && (await this.reopenRecent(index))) return true;
+    this.workspace.takePlaceholder();
+    const unsaved = entry.dirty || (entry.path === null && entry.state.doc.length > 0);
+    this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path });
+    this.scheduleRecovery();
+    return true;
+  }
+
+  async reopenRecent(index) {
+    try {
+      await this.channel.request('recent', index, { timeout: TRANSFER_TIMEOUT });
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  // ---- quitting ----
+
+  // True only when nothing unsaved would be lost.
+  quit() {
+    if (!this.quitting) {
+      this.quitting = this.decideQuit().finally(() => { this.quitting = null; });
+    }
+    return this.quitting;
+  }
+
+  async decideQuit() {
+    const dirty = this.workspace.dirtyDocs();
+    if (dirty.length === 0) {
+      await this.uploadRecovery(true);
+      return true;
+    }
+    const names = dirty.map((d) => d.name).join(', ');
+    const choice = await this.ui.ask(this.label('confirm_close'), ['save', 'discard', 'cancel'], names);
+    if (choice === 'discard') {
+      await this.uploadRecovery(true);
+      return true;
+    }
+    if (choice !== 'save') return false;
+    for (const doc of dirty) {
+      this.workspace.activate(doc.id);
+      if (!(await this.save(doc))) return false;
+    }
+    if (this.workspace.dirtyDocs().length > 0) return false;
+    await this.uploadRecovery(true);
+    return true;
+  }
+
+  // ---- crash recovery ----
+
+  restore(text) {
+    const docs = parseRecovery(new TextEncoder().encode(text));
+    if (docs.length === 0) return;
+    this.workspace.takePlaceholder();
+    for (const d of docs) this.workspace.create({ name: d.name ?? undefined, text: d.text, dirty: true });
+    this.ui.notice(this.label('recovered'), 'info');
+  }
+
+  // Called after every edit; cheap, the upload itself is debounced.
+  scheduleRecovery() {
+    if (this.recovery.timer !== null || !this.started) return;
+    this.recovery.timer = this.timers.setTimeout(() => {
+      this.recovery.timer = null;
+      this.uploadRecovery(false);
+    }, RECOVERY_DELAY);
+  }
+
+  // Uploads the unsaved documents; `clear` stores nothing (after a save-all or discard).
+  async uploadRecovery(clear) {
+    if (this.recovery.timer !== null && clear) {
+      this.timers.clearTimeout(this.recovery.timer);
+      this.recovery.timer = null;
+    }
+    if (this.recovery.running) {
+      this.recovery.again = true;
+      await this.recovery.running;
+      if (!clear) return;
+    }
+    const dirty = clear ? [] : this.workspace.dirtyDocs();
+    const built = buildRecovery(dirty.map((d) => ({ name: d.name, length: d.state.doc.length, text: () => d.state.doc.toString() })));
+    if (built.skipped > 0 && this.recovery.skipped === 0) this.ui.notice(this.label('restore_error'), 'error');
+    this.recovery.skipped = built.skipped;
+    if (built.count === 0 && !this.recovery.stored) return;
+    this.recovery.running = this.channel.sendBytes('recovery', built.bytes, { timeout: TRANSFER_TIMEOUT })
+      .then(() => { this.recovery.stored = built.count > 0; }, () => {})
+      .finally(() => { this.recovery.running = null; });
+    await this.recovery.running;
+    if (this.recovery.again) {
+      this.recovery.again = false;
+      if (!clear) this.scheduleRecovery();
+    }
+  }
+
+  // ---- automation ----
+
+  // Replaces the active document's text as typing would.
+  edit(text) {
+    const doc = this.workspace.active();
+    if (!doc) throw new Error('no active document');
+    this.ui.replaceText(String(text));
+  }
+}

@@ -1,0 +1,151 @@
+// The open documents in tab order, the active one, the closed-tab stack and
+// the recent list the host last sent. Each document keeps its own editor
+// state, so undo history and selection stay with it across tab switches.
+
+import { languageFor } from './languages.js';
+
+export const CLOSED_LIMIT = 20;
+export const RECENT_LIMIT = 10;
+
+export class Workspace {
+  // makeState(text, doc) builds an editor state for a document's text.
+  constructor({ makeState, untitled = 'Untitled' }) {
+    this.makeState = makeState;
+    this.untitled = untitled;
+    this.docs = [];
+    this.activeId = null;
+    this.closed = [];
+    this.recent = [];
+    this.serial = 0;
+    this.listeners = new Set();
+  }
+
+  onChange(fn) { this.listeners.add(fn); return () => this.listeners.delete(fn); }
+  changed(what) { for (const fn of this.listeners) fn(what); }
+
+  get(id) { return this.docs.find((d) => d.id === id) ?? null; }
+  byHostId(hostId) { return this.docs.find((d) => d.hostId === hostId) ?? null; }
+  active() { return this.get(this.activeId); }
+  dirtyDocs() { return this.docs.filter((d) => d.dirty); }
+
+  // "Untitled", then "Untitled 2", "Untitled 3" … skipping names in use.
+  untitledName() {
+    const used = new Set(this.docs.map((d) => d.name));
+    if (!used.has(this.untitled)) return this.untitled;
+    for (let n = 2; ; n++) {
+      const name = `${this.untitled} ${n}`;
+      if (!used.has(name)) return name;
+    }
+  }
+
+  // A new tab after the active one (or at the end); it becomes active.
+  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false }) {
+    const doc = {
+      id: ++this.serial,
+      hostId,
+      path,
+      name: name ?? this.untitledName(),
+      language: 'plain',
+      state: null,
+      saved: null,
+      dirty: false,
+      placeholder,
+    };
+    doc.language = languageFor(doc.name);
+    doc.state = state ?? this.makeState(text, doc);
+    // A recovered or restored text has never been saved: compare it with nothing.
+    doc.saved = dirty ? null : doc.state.doc;
+    doc.dirty = dirty;
+    const at = this.docs.findIndex((d) => d.id === this.activeId);
+    this.docs.splice(at < 0 ? this.docs.length : at + 1, 0, doc);
+    this.activeId = doc.id;
+    this.changed('docs');
+    return doc;
+  }
+
+  activate(id) {
+    if (!this.get(id) || this.activeId === id) return false;
+    this.activeId = id;
+    this.changed('active');
+    return true;
+  }
+
+  // A fresh start's empty tab gives way to the first real document.
+  takePlaceholder() {
+    const doc = this.docs.find((d) => d.placeholder && !d.dirty && d.hostId === null && d.state.doc.length === 0);
+    if (!doc) return null;
+    this.docs.splice(this.docs.indexOf(doc), 1);
+    if (this.activeId === doc.id) this.activeId = this.docs.at(-1)?.id ?? null;
+    return doc;
+  }
+
+  // Called with each new editor state of a document.
+  update(id, state) {
+    const doc = this.get(id);
+    if (!doc) return;
+    const before = doc.state;
+    doc.state = state;
+    if (state.doc === before.doc) return;
+    doc.placeholder = false;
+    const dirty = doc.saved === null || !state.doc.eq(doc.saved);
+    if (dirty !== doc.dirty) {
+      doc.dirty = dirty;
+      this.changed('dirty');
+    }
+  }
+
+  // After a save: `text` is the Text that was uploaded, which may be older
+  // than the document if the person kept typing meanwhile.
+  markSaved(id, text, { hostId, name, path } = {}) {
+    const doc = this.get(id);
+    if (!doc) return;
+    doc.saved = text;
+    if (hostId !== undefined) doc.hostId = hostId;
+    if (path !== undefined) doc.path = path;
+    if (name != null && name !== doc.name) {
+      doc.name = name;
+      doc.language = languageFor(name);
+    }
+    doc.dirty = !doc.state.doc.eq(text);
+    doc.placeholder = false;
+    this.changed('docs');
+  }
+
+  // Removes a tab and keeps it for "reopen"; the tab to its left (else right) becomes active.
+  close(id) {
+    const at = this.docs.findIndex((d) => d.id === id);
+    if (at < 0) return null;
+    const [doc] = this.docs.splice(at, 1);
+    if (!(doc.placeholder && doc.state.doc.length === 0)) {
+      this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, index: at });
+      if (this.closed.length > CLOSED_LIMIT) this.closed.shift();
+    }
+    if (this.activeId === id) {
+      const next = this.docs[Math.max(0, at - 1)] ?? null;
+      this.activeId = next ? next.id : null;
+    }
+    this.changed('docs');
+    return doc;
+  }
+
+  takeClosed() { return this.closed.pop() ?? null; }
+
+  // The host's recent list: paths, newest first, unique.
+  setRecent(list) {
+    if (!Array.isArray(list)) return;
+    const seen = new Set();
+    this.recent = list.filter((p) => typeof p === 'string' && !seen.has(p) && seen.add(p)).slice(0, RECENT_LIMIT);
+    this.changed('recent');
+  }
+
+  // The host forgets every document when the page connects anew.
+  dropHostIds() {
+    for (const d of this.docs) d.hostId = null;
+    this.recent = [];
+    this.changed('docs');
+  }
+
+  snapshot() {
+    return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.doc.toString(), dirty: d.dirty }));
+  }
+}

@@ -1,0 +1,116 @@
+// The CodeMirror side: one view whose state is swapped per document, with
+// the settings applied through compartments.
+
+import { defaultKeymap, history, historyKeymap, indentWithTab, redo, undo } from '@codemirror/commands';
+import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { gotoLine, highlightSelectionMatches, openSearchPanel, search, searchKeymap } from '@codemirror/search';
+import { Compartment, EditorState, Prec } from '@codemirror/state';
+import {
+  crosshairCursor, drawSelection, dropCursor, EditorView, highlightActiveLine, highlightActiveLineGutter,
+  highlightSpecialChars, keymap, lineNumbers, rectangularSelection,
+} from '@codemirror/view';
+import { classHighlighter } from '@lezer/highlight';
+
+import { KEYS } from './commands.js';
+import { syntaxFor } from './syntax.js';
+
+const PHRASES = {
+  Find: 'find', Replace: 'replace', next: 'next', previous: 'previous', all: 'select_all',
+  'match case': 'match_case', 'by word': 'whole_word', regexp: 'regex', replace: 'replace',
+  'replace all': 'replace_all', close: 'cancel', 'Go to line': 'go_to', go: 'go',
+};
+
+export class EditorPane {
+  // onState(docId, state) sees every new state; onCommand(name) runs a page command from a key.
+  constructor({ parent, labels, onState, onCommand }) {
+    this.onState = onState;
+    this.docId = null;
+    this.settings = null;
+    this.version = 0;
+    this.parts = {
+      language: new Compartment(), numbers: new Compartment(), wrap: new Compartment(), tab: new Compartment(),
+    };
+    const phrases = {};
+    for (const [phrase, key] of Object.entries(PHRASES)) if (labels[key]) phrases[phrase] = labels[key];
+    const commandKeys = Object.entries(KEYS).map(([key, name]) => ({ key, run: () => { onCommand(name); return true; }, preventDefault: true }));
+    this.base = [
+      Prec.highest(keymap.of(commandKeys)),
+      EditorState.phrases.of(phrases),
+      highlightActiveLineGutter(), highlightSpecialChars(), history(), foldGutter(), drawSelection(), dropCursor(),
+      EditorState.allowMultipleSelections.of(true), indentOnInput(), syntaxHighlighting(classHighlighter),
+      bracketMatching(), rectangularSelection(), crosshairCursor(), highlightActiveLine(), highlightSelectionMatches(),
+      search({ top: true }),
+      keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
+      EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
+    ];
+    this.view = new EditorView({
+      parent,
+      state: EditorState.create({ doc: '', extensions: this.base }),
+      dispatchTransactions: (trs, view) => {
+        view.update(trs);
+        if (this.docId !== null) this.onState(this.docId, view.state);
+      },
+    });
+  }
+
+  raw(language) {
+    const s = this.settings ?? { numbers: true, wrap: false, tabSize: 4 };
+    return {
+      language: syntaxFor(language),
+      numbers: s.numbers ? lineNumbers() : [],
+      wrap: s.wrap ? EditorView.lineWrapping : [],
+      tab: [EditorState.tabSize.of(s.tabSize), indentUnit.of(' '.repeat(s.tabSize))],
+    };
+  }
+
+  configured(language) {
+    const raw = this.raw(language);
+    return Object.keys(this.parts).map((k) => this.parts[k].of(raw[k]));
+  }
+
+  makeState(text, doc) {
+    doc.configVersion = this.version;
+    doc.shownLanguage = doc.language;
+    return EditorState.create({ doc: text, extensions: [this.base, this.configured(doc.language)] });
+  }
+
+  // Shows a document; its state keeps its own history and selection.
+  show(doc) {
+    if (this.docId === doc.id && this.view.state === doc.state && doc.configVersion === this.version && doc.shownLanguage === doc.language) return;
+    this.docId = null;
+    this.view.setState(doc.state);
+    this.docId = doc.id;
+    if (doc.configVersion !== this.version || doc.shownLanguage !== doc.language) this.reconfigure(doc);
+  }
+
+  reconfigure(doc) {
+    const raw = this.raw(doc.language);
+    doc.configVersion = this.version;
+    doc.shownLanguage = doc.language;
+    this.view.dispatch({ effects: Object.keys(this.parts).map((k) => this.parts[k].reconfigure(raw[k])) });
+  }
+
+  applySettings(settings, doc) {
+    this.settings = settings;
+    this.version++;
+    if (doc && this.docId === doc.id) this.reconfigure(doc);
+  }
+
+  focus() { this.view.focus(); }
+  undo() { undo(this.view); this.view.focus(); }
+  redo() { redo(this.view); this.view.focus(); }
+  find() { openSearchPanel(this.view); }
+  goTo() { gotoLine(this.view); }
+
+  replaceText(text) {
+    this.view.dispatch({ changes: { from: 0, to: this.view.state.doc.length, insert: text }, userEvent: 'input.type' });
+  }
+
+  cursor() {
+    const { state } = this.view;
+    const head = state.selection.main.head;
+    const line = state.doc.lineAt(head);
+    const selected = state.selection.ranges.reduce((n, r) => n + (r.to - r.from), 0);
+    return { line: line.number, column: head - line.from + 1, cursors: state.selection.ranges.length, selected };
+  }
+}

@@ -1,0 +1,101 @@
+// Entry of the page script: the host runs the bundle as the body of a
+// function of `config` and needs `true` back at once.
+
+import { Controller } from './controller.js';
+import { KEYS, keyName } from './commands.js';
+import { EditorPane } from './editor.js';
+import { Screen } from './ui.js';
+
+let app = null;
+
+export function boot(config) {
+  if (typeof window === 'undefined' || typeof document === 'undefined') return false;
+  const channel = window.vyrChannel;
+  if (!channel || typeof channel.request !== 'function') return false;
+  // The channel was installed anew in the same document: keep the documents.
+  if (app) {
+    app.controller.attach(channel);
+    return true;
+  }
+  const cfg = config && typeof config === 'object' ? config : {};
+  const labels = cfg.labels && typeof cfg.labels === 'object' ? cfg.labels : {};
+
+  if (typeof cfg.css === 'string' && cfg.css !== '') {
+    const style = document.createElement('style');
+    style.textContent = cfg.css;
+    document.head.append(style);
+  }
+  let root = document.getElementById('vyr-workspace');
+  if (!root) { root = document.createElement('div'); document.body.append(root); }
+
+  const screen = new Screen({ root, labels, icons: cfg.icons });
+  let pane = null;
+  let controller = null;
+  let renderQueued = false;
+  const render = () => {
+    if (renderQueued) return;
+    renderQueued = true;
+    queueMicrotask(() => {
+      renderQueued = false;
+      screen.render(controller.workspace);
+      screen.renderStatus(pane.cursor(), controller.workspace.active());
+    });
+  };
+
+  const ui = {
+    applySettings: (settings, theme) => {
+      screen.applySettings(settings, theme);
+      pane.applySettings(settings, controller.workspace.active());
+    },
+    notice: (text, kind) => screen.notice(text, kind),
+    ask: (message, choices, detail) => screen.ask(message, choices, detail),
+    focus: () => pane.focus(),
+    undo: () => pane.undo(),
+    redo: () => pane.redo(),
+    find: () => pane.find(),
+    goTo: () => pane.goTo(),
+    toggleSettings: () => screen.toggleSettings(),
+    replaceText: (text) => pane.replaceText(text),
+  };
+  controller = new Controller({
+    channel, ui, labels, examples: Array.isArray(cfg.examples) ? cfg.examples : [],
+    makeState: (text, doc) => pane.makeState(text, doc),
+  });
+  controller.systemDark = cfg.dark === true;
+  pane = new EditorPane({
+    parent: screen.editorHost, labels,
+    onState: (id, state) => { controller.edited(id, state); render(); },
+    onCommand: (name) => controller.command(name, 'key'),
+  });
+  screen.controller = controller;
+  controller.workspace.onChange(() => {
+    const doc = controller.workspace.active();
+    if (doc) pane.show(doc);
+    render();
+  });
+
+  // Shortcuts while the focus is outside the editor (tabs, sidebar, settings).
+  document.addEventListener('keydown', (e) => {
+    if (e.defaultPrevented || pane.view.dom.contains(e.target)) return;
+    const name = keyName(e);
+    const command = name && KEYS[name];
+    if (!command) return;
+    e.preventDefault();
+    controller.command(command, 'key');
+  });
+  // Links inside the page never navigate it.
+  document.addEventListener('click', (e) => {
+    if (e.target instanceof Element && e.target.closest('a[href]')) e.preventDefault();
+  }, true);
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', (e) => { if (!pane.view.dom.contains(e.target)) e.preventDefault(); });
+
+  window.vyrWorkspace = Object.freeze({
+    documents: () => controller.workspace.snapshot(),
+    active: () => controller.workspace.activeId,
+    edit: (text) => controller.edit(text),
+  });
+  controller.attach(channel);
+  app = { controller, screen, pane };
+  return true;
+}

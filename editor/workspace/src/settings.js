@@ -1,0 +1,69 @@
+// The page's settings: what the host stores for it under "settings" and
+// hands back at "start". Stored values are untrusted: anything unknown or
+// out of range falls back to its default, field by field.
+
+export const SETTINGS_LIMIT = 8192;
+
+export const APPEARANCES = ['system', 'daylight', 'midnight', 'sepia', 'forest'];
+export const FONTS = ['mono', 'sans', 'serif'];
+export const FONT_SIZE = { min: 9, max: 32 };
+export const TAB_SIZES = [2, 3, 4, 8];
+
+export const DEFAULT_SETTINGS = Object.freeze({
+  appearance: 'system',
+  font: 'mono',
+  fontSize: 14,
+  numbers: true,
+  sidebar: true,
+  tabSize: 4,
+  wrap: false,
+});
+
+function oneOf(value, allowed, fallback) {
+  return allowed.includes(value) ? value : fallback;
+}
+
+function boolOr(value, fallback) {
+  return typeof value === 'boolean' ? value : fallback;
+}
+
+export function validateSettings(value) {
+  const src = value !== null && typeof value === 'object' && !Array.isArray(value) ? value : {};
+  const d = DEFAULT_SETTINGS;
+  const size = src.fontSize;
+  return {
+    appearance: oneOf(src.appearance, APPEARANCES, d.appearance),
+    font: oneOf(src.font, FONTS, d.font),
+    fontSize: Number.isInteger(size) && size >= FONT_SIZE.min && size <= FONT_SIZE.max ? size : d.fontSize,
+    numbers: boolOr(src.numbers, d.numbers),
+    sidebar: boolOr(src.sidebar, d.sidebar),
+    tabSize: oneOf(src.tabSize, TAB_SIZES, d.tabSize),
+    wrap: boolOr(src.wrap, d.wrap),
+  };
+}
+
+// Changes one field; a value the field does not take is refused, not stored.
+export function changeSetting(settings, key, value) {
+  if (!Object.hasOwn(DEFAULT_SETTINGS, key)) throw new Error(`unknown setting ${key}`);
+  const next = validateSettings({ ...settings, [key]: value });
+  if (next[key] !== value) throw new Error(`invalid value for ${key}`);
+  return next;
+}
+
+// Compact JSON with sorted keys, as the host stores it; null when over the host's limit.
+export function settingsText(settings) {
+  const sorted = {};
+  for (const key of Object.keys(settings).sort()) sorted[key] = settings[key];
+  const text = JSON.stringify(sorted);
+  return new TextEncoder().encode(text).length <= SETTINGS_LIMIT ? text : null;
+}
+
+// Which palette the page shows: "system" follows the host's dark-mode flag.
+export function themeOf(settings, systemDark) {
+  if (settings.appearance === 'system') return systemDark ? 'midnight' : 'daylight';
+  return settings.appearance;
+}
+
+export function isDarkTheme(theme) {
+  return theme === 'midnight' || theme === 'forest';
+}
