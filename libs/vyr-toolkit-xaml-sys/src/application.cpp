@@ -109,6 +109,7 @@ QApplication* ensure_application() {
     app->setQuitOnLastWindowClosed(false);
     create_post_receiver();
     install_accelerator_filter();
+    install_border_resize_filter();
     watch_desktop_theme();
     return app;
 }

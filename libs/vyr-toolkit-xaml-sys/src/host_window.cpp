@@ -78,6 +78,24 @@ DragRegionFilter* drag_filter() {
     return filter;
 }
 
+// A window without a system caption draws no frame either: presses in the
+// border bands of a resizable one resize it through the window manager.
+class BorderResizeFilter final : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !object->isWidgetType()) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        HostWindow* window = host_of(static_cast<QWidget*>(object));
+        if (window == nullptr || window->chrome.title_bar_mode != 2 || !window->chrome.resizable) return false;
+        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
+        QPoint at = window->mapFromGlobal(mouse->globalPosition().toPoint());
+        Qt::Edges edges = border_edges(window->size(), at);
+        if (edges == Qt::Edges() || window->windowHandle() == nullptr) return false;
+        return window->windowHandle()->startSystemResize(edges);
+    }
+};
+
 constexpr int max_widget_size = QWIDGETSIZE_MAX;
 
 int rounded(double value) { return static_cast<int>(std::lround(value)); }
@@ -102,6 +120,22 @@ HostWindow::HostWindow(bool main, uint64_t token, QWidget* owner)
 }
 
 HostWindow::~HostWindow() { unregister_window(this); }
+
+Qt::Edges border_edges(QSize size, QPoint at) {
+    Qt::Edges edges;
+    if (at.y() < resize_border) edges |= Qt::TopEdge;
+    if (at.y() >= size.height() - resize_border) edges |= Qt::BottomEdge;
+    if (at.x() < resize_border) edges |= Qt::LeftEdge;
+    if (at.x() >= size.width() - resize_border) edges |= Qt::RightEdge;
+    return edges;
+}
+
+void install_border_resize_filter() {
+    static BorderResizeFilter* filter = nullptr;
+    if (filter != nullptr || qApp == nullptr) return;
+    filter = new BorderResizeFilter;
+    qApp->installEventFilter(filter);
+}
 
 void HostWindow::relayout() {
     const int width = this->width();

@@ -117,6 +117,12 @@ using RootHook = void (*)(QWidget* root);
 void set_pointer_tracking_hook(RootHook hook);
 void start_pointer_tracking(QWidget* root);
 
+// Width of the band along each edge that resizes a window without a caption.
+inline constexpr int resize_border = 8;
+// The edges a point of a window of this size lies on, within the resize band.
+Qt::Edges border_edges(QSize size, QPoint at);
+void install_border_resize_filter();
+
 // Applies the chrome record to a window before it is shown.
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
 void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);

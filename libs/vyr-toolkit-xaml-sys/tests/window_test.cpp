@@ -326,3 +326,23 @@ TEST(DragRegions, ADoubleClickOnADragAreaMaximizesAndRestores) {
     QTest::mouseDClick(band, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_FALSE(window->isMaximized());
 }
+
+TEST(WindowOps, BorderBandsOfACaptionlessWindowNameTheirEdges) {
+    const QSize size(400, 300);
+    const std::pair<QPoint, Qt::Edges> cases[] = {
+        {{200, 150}, Qt::Edges()},
+        {{0, 0}, Qt::TopEdge | Qt::LeftEdge},
+        {{399, 0}, Qt::TopEdge | Qt::RightEdge},
+        {{0, 299}, Qt::BottomEdge | Qt::LeftEdge},
+        {{399, 299}, Qt::BottomEdge | Qt::RightEdge},
+        {{200, 7}, Qt::TopEdge},
+        {{200, 8}, Qt::Edges()},
+        {{200, 292}, Qt::BottomEdge},
+        {{200, 291}, Qt::Edges()},
+        {{7, 150}, Qt::LeftEdge},
+        {{392, 150}, Qt::RightEdge},
+    };
+    for (const auto& [point, edges] : cases) {
+        EXPECT_EQ(vyr::xaml::border_edges(size, point), edges) << point.x() << "," << point.y();
+    }
+}
