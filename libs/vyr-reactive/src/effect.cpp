@@ -26,7 +26,8 @@ NodeKey create_effect(EffectFn* fn, std::uint8_t priority, std::source_location 
         rt.nodes.cold_of(key).effect = fn;
         NodeHot& h = rt.nodes.hot_of(key);
         h.priority = priority;
-        h.order = NodeHot::pack_order(priority, rt.nodes.cold_of(key).owner_depth, rt.nodes.cold_of(key).creation_seq);
+        h.effect.order = NodeHot::pack_order(priority, rt.nodes.cold_of(key).owner_depth, rt.nodes.cold_of(key).creation_seq);
+        h.effect.fn = fn;
     }
     run_effect(rt, key);
     return key;
@@ -241,7 +242,12 @@ void reactive_drain() {
                 state.next = i + 1;
                 ScopedBorrow b(rt);
                 // Waves walk scattered records: fetch the next ones ahead of use.
-                if (i + 8 < wave.size()) rt.nodes.prefetch(wave[i + 8].key);
+                if (i + 8 < wave.size()) {
+                    NodeKey ahead = wave[i + 8].key;
+                    rt.nodes.prefetch(ahead);
+                    if (const NodeHot* h = rt.nodes.hot(ahead); h && h->kind == NodeKind::Effect && h->effect.fn)
+                        __builtin_prefetch(h->effect.fn);
+                }
                 NodeHot* h = rt.nodes.hot(k);
                 if (!h) continue;
                 Node* n = &rt.nodes.cold_of(k);

@@ -104,7 +104,7 @@ NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner,
     h.kind = kind;
     h.state = NodeState::Clean;
     h.priority = 1;
-    if (kind == NodeKind::Effect) h.order = NodeHot::pack_order(1, depth, seq);
+    if (kind == NodeKind::Effect) h.effect = NodeHot::EffectPart{NodeHot::pack_order(1, depth, seq), nullptr};
     if (Owner* live = rt.owners.get(owner)) live->nodes.push_back(key);
     if (rt.observer_record) detail::refresh_observer(rt);  // the arena may have moved
     return key;

@@ -59,7 +59,7 @@ void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
         s->state = NodeState::Dirty;
         if (s->kind == NodeKind::Effect && !s->queued) {
             s->queued = true;
-            rt.pending.push_back(WaveItem{s->order, k});
+            rt.pending.push_back(WaveItem{s->effect.order, k});
         }
     }
 }

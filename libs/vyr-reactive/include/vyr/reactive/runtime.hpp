@@ -169,9 +169,14 @@ struct NodeHot {
     // The type of a small plain value stored here; null when the value lives in
     // the record's cell (or the node holds none).
     const void* value_type = nullptr;
+    // For effects: the packed order and the callback (the record holds the reference).
+    struct EffectPart {
+        std::uint64_t order;
+        detail::EffectFn* fn;
+    };
     union {
         alignas(8) unsigned char inline_value[16]{};  // sources
-        std::uint64_t order;                          // effects
+        EffectPart effect;                            // effects
     };
 };
 
