@@ -318,6 +318,7 @@ bool filtered_input(const NativeEvent& e) {
 }
 
 void set_focused_through_tree(std::uint64_t target, bool gained) {
+    if (target == no_target) return;  // focus belongs to a node
     with_tree([&](TreeOps& t) { t.tree_set_focused(node_id_unpack(target), gained); });
 }
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
+#include "vyr/reactive/effect.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;
@@ -51,6 +52,17 @@ TEST_F(Ambient, SizeClassesReachTheRootsRecordAndRunLayout) {
     touch();
     ambient_set_size_class(null_node_id, 2, 1);  // unchanged: no layout
     EXPECT_EQ(layout_runs(), 1u);
+}
+
+TEST_F(Ambient, ViewsReadingTheSizeClassRunAgainWhenItChanges) {
+    std::vector<SizeClass> seen;
+    vyr::reactive::reactive_create_effect([&] { seen.push_back(ambient_read_root()); });
+    ambient_set_size_class(null_node_id, ambient_root_size_update(root, 1280, 800).width,
+                           ambient_root_size_update(root, 1280, 800).height);
+    vyr::reactive::reactive_drain();
+    ambient_set_size_class(null_node_id, 3, 1);  // the same classes: no change
+    vyr::reactive::reactive_drain();
+    EXPECT_EQ(seen, (std::vector<SizeClass>{SizeClass{}, SizeClass{3, 1}}));
 }
 
 TEST_F(Ambient, AScriptPinHoldsUntilReleased) {

@@ -2,6 +2,8 @@
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/process/log_capture.hpp"
+#include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/signal.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;
@@ -50,7 +52,19 @@ TEST_F(EventDelivery, KeysReachTheFieldThenItsWrappersInOneBatch) {
     Hits hits;
     tree->tree_add_event_handlers(field, hits.on("field"));
     tree->tree_add_event_handlers(w, hits.on("wrapper"));
+    // Both handlers write a signal; its effect runs once, after the batch.
+    auto count = vyr::reactive::signal_new_core_a(0);
+    int effect_runs = 0;
+    vyr::reactive::reactive_create_effect([&] {
+        (void)count.get();
+        ++effect_runs;
+    });
+    auto bump = make_event_handler([&](const NativeEvent&) { count.set(count.get_untracked() + 1); });
+    tree->tree_add_event_handlers(field, bump);
+    tree->tree_add_event_handlers(w, bump);
     tree_event_deliver(node_id_pack(field), NativeEvent{ev::Key{}});
+    EXPECT_EQ(effect_runs, 2);
+    EXPECT_EQ(count.get_untracked(), 2);
     tree_event_deliver(node_id_pack(field), NativeEvent{ev::Click{}});  // not a key: no wrappers
     EXPECT_EQ(hits.order, (std::vector<std::string>{"field:35", "wrapper:35", "field:0"}));
 }

@@ -3,6 +3,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/reactive/owner.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;
@@ -127,6 +128,35 @@ TEST_F(TreeStore, RemovalDetachesAtOnceAndDestroysAtTheNextLayoutRun) {
     EXPECT_FALSE(log->views[cell_view].destroyed);  // the list cell keeps its view
     EXPECT_EQ(tree->pending_destroy_count(), 0u);
     EXPECT_EQ(tree->live_node_count(), 1u);
+}
+
+namespace {
+struct FakeRows final : RowHostState {
+    std::vector<RealisedRow> rows;
+    std::vector<RealisedRow> realised_rows() const override { return rows; }
+};
+}  // namespace
+
+TEST_F(TreeStore, RemovingAListRemovesItsCellsAndDisposesTheirOwners) {
+    NodeId list = view("vyr.list");
+    tree->tree_append_child(root, list);
+    auto rows = std::make_shared<FakeRows>();
+    std::vector<NodeId> cells;
+    std::vector<vyr::reactive::OwnerKey> owners;
+    for (int i = 0; i < 2; ++i) {
+        vyr::reactive::OwnerKey owner = vyr::reactive::reactive_create_root_owner();
+        NodeId cell = view("vyr.list_cell"), inside = view();
+        tree->tree_append_child(cell, inside);
+        rows->rows.push_back(RealisedRow{static_cast<std::uint64_t>(i), owner, cell});
+        cells.push_back(cell);
+        owners.push_back(owner);
+    }
+    tree->set_list_state(list, rows);
+    tree->tree_detach(list);
+    for (NodeId cell : cells) EXPECT_FALSE(tree->tree_contains(cell));
+    for (auto owner : owners) EXPECT_FALSE(vyr::reactive::reactive_owner_alive(owner));
+    // The list's view and the two views inside the cells; the cells' own views stay with the list.
+    EXPECT_EQ(tree->pending_destroy_count(), 3u);
 }
 
 TEST_F(TreeStore, KindHookRunsBeforeEachDestroy) {
