@@ -55,6 +55,7 @@ function(vyr_bench)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${VYR_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
 include(GoogleTest)
