@@ -146,6 +146,10 @@ TEST(WindowOps, ControlsSwitchFlagsAndKeepTheirState) {
     EXPECT_FALSE(window->isVisible());
     vyr_xaml_window_set_controls(window, 6, 1);
     EXPECT_TRUE(window->isVisible());
+    window->showMinimized();
+    vyr_xaml_window_raise(window);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
     vyr_xaml_window_set_hidden_from_capture(window, 1);
     EXPECT_TRUE(window->chrome.hidden_from_capture);
     vyr_xaml_window_set_title(window, "Renamed – ünïcode");
