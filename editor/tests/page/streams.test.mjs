@@ -1,0 +1,62 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { StreamCollector, utf8Chunks, utf8Length } from '../../workspace/src/streams.js';
+import { EditorState } from './cm.mjs';
+
+const enc = (s) => new TextEncoder().encode(s);
+
+test('a stream is collected until its end chunk and taken once', () => {
+  const s = new StreamCollector();
+  assert.equal(s.accept('open1', enc('héllo '), { stream: 3, offset: 0, end: false }), null);
+  assert.equal(s.accept('open1', enc('wörld'), { stream: 3, offset: 7, end: false }), null);
+  assert.equal(s.accept('open1', new Uint8Array(0), { stream: 3, offset: 13, end: true }), 'héllo wörld');
+  assert.equal(s.take('open1'), 'héllo wörld');
+  assert.equal(s.take('open1'), null);
+  assert.equal(s.accept('open2', new Uint8Array(0), { stream: 4, offset: 0, end: true }), '', 'an empty file');
+});
+
+test('chunks out of order or not UTF-8 are refused', () => {
+  const cases = [
+    ['a gap', (s) => { s.accept('x', enc('ab'), { stream: 1, offset: 0, end: false }); s.accept('x', enc('c'), { stream: 1, offset: 3, end: false }); }],
+    ['no start', (s) => s.accept('x', enc('c'), { stream: 9, offset: 5, end: false })],
+    ['renamed', (s) => { s.accept('x', enc('ab'), { stream: 1, offset: 0, end: false }); s.accept('y', enc('c'), { stream: 1, offset: 2, end: false }); }],
+    ['cut sequence', (s) => s.accept('x', Uint8Array.of(0x61, 0xc3), { stream: 1, offset: 0, end: true })],
+    ['not bytes', (s) => s.accept('x', 'text', { stream: 1, offset: 0, end: true })],
+  ];
+  for (const [what, run] of cases) {
+    const s = new StreamCollector();
+    assert.throws(() => run(s), /Invalid/, what);
+    assert.equal(s.take('x'), null, what);
+  }
+});
+
+test('a new stream at offset 0 restarts one of the same number', () => {
+  const s = new StreamCollector();
+  s.accept('open1', enc('old'), { stream: 2, offset: 0, end: false });
+  s.accept('open1', enc('new'), { stream: 2, offset: 0, end: false });
+  assert.equal(s.accept('open1', new Uint8Array(0), { stream: 2, offset: 3, end: true }), 'new');
+});
+
+test('upload chunks carry the exact UTF-8 bytes, each within the size', () => {
+  const big = 'a'.repeat(24575) + '€' + '😀'.repeat(10000) + '\nend';
+  const cases = [
+    ['', 24576], ['abc', 24576], [big, 24576], ['x😀y€z', 4], ['😀😀', 4], ['€€€', 5],
+  ];
+  for (const [text, size] of cases) {
+    const pieces = [];
+    for (let i = 0; i < text.length; i += 7) pieces.push(text.slice(i, i + 7)); // splits surrogate pairs too
+    const chunks = [...utf8Chunks(pieces, size)];
+    assert.ok(chunks.every((c) => c.length > 0 && c.length <= size), `sizes for ${size}`);
+    const joined = Buffer.concat(chunks.map((c) => Buffer.from(c)));
+    assert.deepEqual(new Uint8Array(joined), enc(text), `bytes of ${text.slice(0, 10)}`);
+    assert.equal(utf8Length([text]), enc(text).length);
+  }
+});
+
+test('an editor document uploads without being joined first', () => {
+  const text = Array.from({ length: 5000 }, (_, i) => `line ${i} ✓`).join('\n');
+  const doc = EditorState.create({ doc: text }).doc;
+  const joined = Buffer.concat([...utf8Chunks(doc)].map((c) => Buffer.from(c)));
+  assert.equal(joined.toString('utf8'), text);
+  assert.equal(utf8Length(doc), Buffer.byteLength(text));
+});
