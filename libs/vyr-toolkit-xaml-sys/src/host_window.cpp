@@ -98,7 +98,7 @@ public:
 
 constexpr int max_widget_size = QWIDGETSIZE_MAX;
 
-int rounded(double value) { return static_cast<int>(std::lround(value)); }
+int rounded(double value) { return clamp_round(value); }
 
 }  // namespace
 
@@ -322,6 +322,12 @@ HostWindow* host_of(QWidget* widget) {
         if (window == top) return window;
     }
     return nullptr;
+}
+
+int clamp_round(double value) {
+    if (!std::isfinite(value)) return value > 0 ? max_widget_size : value < 0 ? -max_widget_size : 0;
+    double limited = std::clamp(value, -double(max_widget_size), double(max_widget_size));
+    return static_cast<int>(std::lround(limited));
 }
 
 int logical_from_pixels(int pixels) {

@@ -127,6 +127,8 @@ void install_border_resize_filter();
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
 void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);
 
+// Rounds to the nearest integer within the widget size range; NaN gives 0.
+int clamp_round(double value);
 // Logical pixels for a size given in device pixels.
 int logical_from_pixels(int pixels);
 

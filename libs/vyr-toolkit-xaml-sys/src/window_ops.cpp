@@ -17,7 +17,7 @@
 namespace vyr::xaml {
 namespace {
 
-int rounded(double value) { return std::isfinite(value) ? static_cast<int>(std::lround(value)) : 0; }
+int rounded(double value) { return std::isfinite(value) ? clamp_round(value) : 0; }
 
 QString qt_text(const char* text) { return QString::fromUtf8(text_or_empty(text).data(), static_cast<qsizetype>(text_or_empty(text).size())); }
 

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <limits>
+
 #include "native_handle.hpp"
 #include "shell_support.hpp"
 
@@ -349,4 +351,20 @@ TEST(WindowOps, BorderBandsOfACaptionlessWindowNameTheirEdges) {
     for (const auto& [point, edges] : cases) {
         EXPECT_EQ(vyr::xaml::border_edges(size, point), edges) << point.x() << "," << point.y();
     }
+}
+
+TEST(WindowOps, OutOfRangeSizesAndPositionsAreClampedNotOverflowed) {
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    vyr_xaml_window_set_content_limits(window, nan, -5, 1e300, inf);
+    EXPECT_EQ(window->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    vyr_xaml_window_place(window, 1, nan, 1e300, 1, -20, nan);
+    EXPECT_EQ(window->size(), QSize(0, 0).expandedTo(window->minimumSize()));
+    EXPECT_EQ(vyr::xaml::clamp_round(1e300), QWIDGETSIZE_MAX);
+    EXPECT_EQ(vyr::xaml::clamp_round(-1e300), -QWIDGETSIZE_MAX);
+    EXPECT_EQ(vyr::xaml::clamp_round(nan), 0);
+    EXPECT_EQ(vyr::xaml::clamp_round(2.5), 3);
 }
