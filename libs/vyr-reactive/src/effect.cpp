@@ -46,6 +46,8 @@ void finish_run(ReactiveRuntime& rt, NodeKey key) {
     sources.truncate(read);
     n->track_cursor = static_cast<std::uint32_t>(read);
     n->last_run = rt.clock++;
+    NodeHot& h = rt.nodes.hot_of(key);
+    if (h.state == NodeState::Running) h.state = NodeState::Clean;
 }
 
 // One run of an effect whose node the caller found live (runtime borrowed by `borrow`).
@@ -55,7 +57,7 @@ void run_live(ReactiveRuntime& rt, NodeKey key, NodeHot& h, Node& n, Borrow& bor
     EffectFn* fn = n.effect;
     if (!fn) return;
     effect_retain(fn);
-    h.state = NodeState::Clean;
+    h.state = NodeState::Running;
     n.track_cursor = 0;
     // Our own reference: the effect may dispose itself while it runs.
     struct Release {
@@ -235,8 +237,9 @@ void reactive_drain() {
                 wave.clear();
                 wave.swap(rt.pending);
             }
-            sort_wave(rt, wave, state.buffer);
+            state.next = 0;
             state.in_wave = true;
+            sort_wave(rt, wave, state.buffer);
             for (std::size_t i = 0; i < wave.size(); ++i) {
                 NodeKey k = wave[i].key;
                 state.next = i + 1;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime_internal.hpp"
@@ -48,7 +49,16 @@ NodeKey signal_insert_inline(const void* type, const void* bytes, std::size_t si
 
 namespace {
 
-void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
+// Whether a running effect has read the source so far in this run.
+bool read_in_this_run(ReactiveRuntime& rt, NodeKey effect, NodeKey source) {
+    const Node& n = rt.nodes.cold_of(effect);
+    const std::size_t read = std::min<std::size_t>(n.track_cursor, n.sources.size());
+    for (std::size_t i = 0; i < read; ++i)
+        if (n.sources[i] == source) return true;
+    return false;
+}
+
+void mark_subscribers(ReactiveRuntime& rt, NodeKey key, const Node& node) {
     const KeyList& subs = node.subscribers;
     // Subscribers are scattered over the arena: ask for all of them first.
     for (NodeKey k : subs) rt.nodes.prefetch_hot(k);
@@ -56,6 +66,8 @@ void mark_subscribers(ReactiveRuntime& rt, const Node& node) {
         NodeKey k = subs[i];
         NodeHot* s = rt.nodes.hot(k);
         if (!s || s->state >= NodeState::Dirty) continue;
+        // A link kept from the previous run counts only once it is read again.
+        if (s->state == NodeState::Running && !read_in_this_run(rt, k, key)) continue;
         s->state = NodeState::Dirty;
         if (s->kind == NodeKind::Effect && !s->queued) {
             s->queued = true;
@@ -78,7 +90,7 @@ void signal_notify_in(ReactiveRuntime& rt, NodeKey key) {
         Node* n = rt.nodes.get(key);
         if (!n) return;
         n->changed_at = rt.clock++;
-        mark_subscribers(rt, *n);
+        mark_subscribers(rt, key, *n);
         if (rt.batch_depth == 0 && !rt.draining && !rt.drain_requested) {
             rt.drain_requested = true;
             scheduler = rt.scheduler;

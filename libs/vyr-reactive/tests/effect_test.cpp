@@ -176,6 +176,38 @@ TEST(EffectTest, HookWriteRunsAnotherRoundAndAsksTheSchedulerOnce) {
     });
 }
 
+// An effect is linked only to what it read so far in the current run: writing a
+// signal before reading it again does not re-trigger the effect.
+TEST(EffectTest, WriteBeforeReadInTheSameRunDoesNotRetrigger) {
+    run_isolated([] {
+        vyr::process::LogCapture capture;
+        auto s = vr::signal_new_core_a(0);
+        auto x = vr::signal_new_core_a(0);
+        int runs = 0;
+        vr::reactive_create_effect([&] {
+            ++runs;
+            s.set(x.get());
+            (void)s.get();
+        });
+        vr::reactive_drain();
+        EXPECT_EQ(runs, 1);
+        x.set(5);
+        vr::reactive_drain();
+        EXPECT_EQ(runs, 2);
+        EXPECT_TRUE(capture.messages("vyr_reactive").empty());
+        // A write after the read in the same run does re-trigger it, once per change.
+        auto y = vr::signal_new_core_a(0);
+        int y_runs = 0;
+        vr::reactive_create_effect([&] {
+            ++y_runs;
+            if (y.get() < 3) y.set(y.get() + 1);
+        });
+        vr::reactive_drain();
+        EXPECT_EQ(y_runs, 4);
+        EXPECT_EQ(y.get(), 3);
+    });
+}
+
 TEST(EffectTest, DrainInsideAnEffectReturnsAtOnce) {
     run_isolated([] {
         auto s = vr::signal_new_core_a(0);

@@ -147,7 +147,9 @@ private:
 }  // namespace detail
 
 enum class NodeKind : std::uint8_t { Source = 0, Effect = 2 };
-enum class NodeState : std::uint8_t { Clean = 0, Dirty = 2 };
+// Running: an effect whose callback is in progress; clean as far as the drain
+// is concerned, but only the sources it read so far in this run can dirty it.
+enum class NodeState : std::uint8_t { Clean = 0, Running = 1, Dirty = 2 };
 
 // What a read of a source touches, kept dense (two per cache line) apart from
 // the rest of the record.
@@ -400,7 +402,7 @@ void reactive_restore_owner(OwnerKey saved);
 
 // Registers a read of `source` with the current observer (no-op in an untracked
 // section, with no observer, or when the observer is the source itself).
-inline void reactive_track_in(ReactiveRuntime& rt, NodeKey source) {
+[[gnu::always_inline]] inline void reactive_track_in(ReactiveRuntime& rt, NodeKey source) {
     if (Node* on = rt.observer_record) [[likely]] {
         if (rt.observer_key == source) return;
         // The common case: the run reads what the previous run read, in the same order.
