@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -173,4 +174,23 @@ TEST_F(SingleInstance, AnInstanceThatDoesNotAnswerLeavesTheSecondOneRunning) {
     EXPECT_EQ(run_second("vyr.test.silent", {"/z"}, &errors), 3);
     EXPECT_TRUE(errors.contains("vyr-toolkit-winui: another instance holds the app id but did not answer\n"))
         << errors.toStdString();
+}
+
+TEST_F(SingleInstance, ALockLeftByACrashedInstanceIsTakenOver) {
+    ASSERT_TRUE(vyr::xaml::ensure_application());
+    ASSERT_TRUE(QDir().mkpath(runtime.path() + "/vyr"));
+    QProcess gone;
+    gone.start("/bin/true");
+    ASSERT_TRUE(gone.waitForFinished(5000));
+    qint64 dead_pid = gone.processId();
+    if (dead_pid <= 0) dead_pid = 999999;
+    QFile lock(base_path("vyr.test.stale") + ".lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(dead_pid) + "\nvyr\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.stale"), 1);
+    vyr_xaml_set_forward_callback(on_forward);
+    ASSERT_EQ(run_second("vyr.test.stale", {"/after"}), 0);
+    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+    EXPECT_EQ(forwarded[0], "/after");
 }
