@@ -43,7 +43,8 @@ def defined_names(names):
             continue
         text = strip_comments(source.read_text())
         for name in names:
-            if re.search(r"\b" + name + r"\s*\([^;{}]*\)\s*(noexcept\s*)?\{", text):
+            # A return type before the name, a body after the parameters.
+            if re.search(r"[\w\*&]\s*\b" + name + r"\s*\([^;{}]*\)\s*(noexcept\s*)?\{", text):
                 defined.add(name)
     return defined
 
