@@ -36,7 +36,7 @@ export class EditorPane {
     this.base = [
       Prec.highest(keymap.of(commandKeys)),
       EditorState.phrases.of(phrases),
-      highlightActiveLineGutter(), highlightSpecialChars(), history(), foldGutter(), drawSelection(), dropCursor(),
+      highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(), dropCursor(),
       EditorState.allowMultipleSelections.of(true), indentOnInput(), syntaxHighlighting(classHighlighter),
       bracketMatching(), rectangularSelection(), crosshairCursor(), highlightActiveLine(), highlightSelectionMatches(),
       search({ top: true }),
@@ -65,7 +65,9 @@ export class EditorPane {
 
   configured(language) {
     const raw = this.raw(language);
-    return Object.keys(this.parts).map((k) => this.parts[k].of(raw[k]));
+    const { language: lang, numbers, wrap, tab } = this.parts;
+    // Line numbers sit left of the fold markers.
+    return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab)];
   }
 
   makeState(text, doc) {

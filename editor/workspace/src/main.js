@@ -87,8 +87,9 @@ export function boot(config) {
   document.addEventListener('click', (e) => {
     if (e.target instanceof Element && e.target.closest('a[href]')) e.preventDefault();
   }, true);
-  document.addEventListener('dragover', (e) => e.preventDefault());
-  document.addEventListener('drop', (e) => { if (!pane.view.dom.contains(e.target)) e.preventDefault(); });
+  // A dropped file must not replace the page; the editor has taken its text by now.
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => e.preventDefault());
 
   window.vyrWorkspace = Object.freeze({
     documents: () => controller.workspace.snapshot(),
