@@ -1,0 +1,231 @@
+#include "vyr/pieces/dialogs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <unicode/uchar.h>
+
+#include "vyr/geometry/text.hpp"
+#include "vyr/l10n_ui/l10n.hpp"
+#include "vyr/platform/assets.hpp"
+#include "vyr/process/atomic_file.hpp"
+#include "vyr/reactive/blocking.hpp"
+#include "vyr/spec/transfer.hpp"
+
+namespace vyr::pieces {
+
+namespace fs = std::filesystem;
+using vyr::spec::DialogResponse;
+using vyr::spec::DialogSpec;
+
+namespace {
+
+DialogIoError os_error(int error, std::string what) {
+    return DialogIoError{DialogIoError::Kind::Os, error, std::move(what)};
+}
+
+bool keeps_in_name(char32_t c) {
+    if (c == '-' || c == '.' || c == '_') return true;
+    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
+    auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Decodes one code point; invalid bytes come back as U+FFFD one at a time.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > text.size() || !vyr::geometry::utf8_valid(text.substr(i, len))) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += len;
+    return c;
+}
+
+bool same_file_path(const fs::path& a, const fs::path& b) {
+    return a.lexically_normal() == b.lexically_normal();
+}
+
+}  // namespace
+
+std::string DialogIoError::kind_text() const {
+    switch (kind) {
+        case Kind::Unsupported: return "unsupported";
+        case Kind::InvalidData: return "invalid data";
+        case Kind::Os: return std::strerror(os_error);
+        case Kind::Other: break;
+    }
+    return "other error";
+}
+
+// ---- prompt --------------------------------------------------------------------
+
+PromptInput prompt_input_new(std::string title) {
+    return PromptInput{std::move(title), "", "", vyr::l10n_ui::l10n_tr("vyr_ok"), vyr::l10n_ui::l10n_tr("vyr_cancel"),
+                       std::nullopt};
+}
+PromptInput prompt_input_text(PromptInput input, std::string text) {
+    input.text = std::move(text);
+    return input;
+}
+PromptInput prompt_input_message(PromptInput input, std::string message) {
+    input.message = std::move(message);
+    return input;
+}
+
+vyr::core::Task<std::optional<std::string>> prompt_dialog(PromptInput input) {
+    auto request = vyr::core::present_request_new(DialogSpec{std::move(input)});
+    DialogResponse answer = co_await request;
+    if (auto* t = std::get_if<DialogResponse::Text>(&answer.value)) co_return std::optional<std::string>(std::move(t->text));
+    co_return std::optional<std::string>();
+}
+
+// ---- open ----------------------------------------------------------------------
+
+OpenOptions dialog_open_options() { return OpenOptions{vyr::l10n_ui::l10n_tr("vyr_open"), {}}; }
+
+vyr::core::Task<std::optional<std::string>> open_one_dialog(OpenOptions options) {
+    auto request = vyr::core::present_request_new(
+        DialogSpec{DialogSpec::FileOpen{std::move(options.title), std::move(options.filters), false}});
+    DialogResponse answer = co_await request;
+    if (auto* p = std::get_if<DialogResponse::Paths>(&answer.value); p && !p->paths.empty())
+        co_return std::optional<std::string>(std::move(p->paths.front()));
+    co_return std::optional<std::string>();
+}
+
+vyr::core::Task<std::vector<std::string>> open_many_dialog(OpenOptions options) {
+    auto request = vyr::core::present_request_new(
+        DialogSpec{DialogSpec::FileOpen{std::move(options.title), std::move(options.filters), true}});
+    DialogResponse answer = co_await request;
+    if (auto* p = std::get_if<DialogResponse::Paths>(&answer.value)) co_return std::move(p->paths);
+    co_return std::vector<std::string>();
+}
+
+// ---- save ----------------------------------------------------------------------
+
+SaveOptions save_dialog_options(std::string data) {
+    return SaveOptions{vyr::l10n_ui::l10n_tr("vyr_save"), "untitled.txt", {}, std::move(data)};
+}
+
+SaveOptions save_dialog_file_name(SaveOptions options, std::string_view name) {
+    options.file_name = std::string(name);
+    return options;
+}
+
+std::string staged_file_name(pid_t pid, std::string_view suggested) {
+    std::string safe;
+    for (std::size_t i = 0; i < suggested.size();) {
+        std::size_t start = i;
+        char32_t c = next_code_point(suggested, i);
+        if (c != 0xFFFD && keeps_in_name(c))
+            safe.append(suggested.substr(start, i - start));
+        else
+            safe += '_';
+    }
+    if (safe.empty()) safe = "untitled";
+    return "vyr-save-" + std::to_string(pid) + "-" + safe;
+}
+
+vyr::core::Task<std::expected<std::optional<std::string>, DialogIoError>> save_dialog(SaveOptions options) {
+    using Result = std::expected<std::optional<std::string>, DialogIoError>;
+    // A private file with a random name: nobody else can read the content or
+    // plant a link where it goes.
+    auto staged = vyr::process::create_temp_file(vyr::platform::spec_temp_dir(),
+                                                 staged_file_name(::getpid(), options.file_name) + "-");
+    if (!staged) co_return Result(std::unexpect, os_error(staged.error().error, staged.error().message));
+    if (auto w = vyr::process::write_all(staged->fd(), options.data); !w)
+        co_return Result(std::unexpect, os_error(w.error().error, w.error().message));
+    if (auto c = staged->close(); !c) co_return Result(std::unexpect, os_error(c.error().error, c.error().message));
+    fs::path staged_path = staged->path();
+
+    auto request = vyr::core::present_request_new(DialogSpec{DialogSpec::FileSave{
+        std::move(options.title), std::move(options.file_name), staged_path.string(), std::move(options.filters)}});
+    DialogResponse answer = co_await request;
+
+    auto* paths = std::get_if<DialogResponse::Paths>(&answer.value);
+    if (!paths || paths->paths.empty()) co_return Result(std::optional<std::string>());
+    std::string chosen = std::move(paths->paths.front());
+    std::optional<std::string> target = file_url_to_paths(chosen);
+    if (!target)
+        co_return Result(std::unexpect, DialogIoError{DialogIoError::Kind::Unsupported, 0,
+                                                      "the chosen place is not a file path: " + chosen});
+    if (same_file_path(*target, staged_path)) {
+        // The content is already where the user wants it.
+        staged->release();
+        co_return Result(std::optional<std::string>(std::move(chosen)));
+    }
+    if (auto written = vyr::process::replace_whole(*target, options.data); !written)
+        co_return Result(std::unexpect, os_error(written.error().error, written.error().message));
+    co_return Result(std::optional<std::string>(std::move(chosen)));
+}
+
+// ---- reading and paths -----------------------------------------------------------
+
+std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text, std::uint64_t limit) {
+    std::optional<std::string> path = file_url_to_paths(text);
+    if (!path)
+        return std::unexpected(
+            DialogIoError{DialogIoError::Kind::Unsupported, 0, "not a path or file URL: " + std::string(text)});
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error(errno, "open " + *path));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno, "metadata of " + *path));
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
+    std::uint64_t cap = limit == ~std::uint64_t{0} ? limit : limit + 1;
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < cap) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, cap - bytes.size()));
+        ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(os_error(errno, "read " + *path));
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (bytes.size() > limit)
+        return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file grew past the limit"});
+    return bytes;
+}
+
+vyr::core::Task<std::expected<std::string, DialogIoError>> read_chosen_file(std::string text, std::uint64_t limit) {
+    auto job = vyr::reactive::spawn_blocking([text = std::move(text), limit] { return dialog_read_file(text, limit); });
+    auto outcome = co_await job;
+    if (!outcome)
+        co_return std::expected<std::string, DialogIoError>(
+            std::unexpect, DialogIoError{DialogIoError::Kind::Other, 0,
+                                         std::string(vyr::reactive::blocking_job_error_text(outcome.error()))});
+    co_return std::move(*outcome);
+}
+
+std::optional<std::string> file_url_to_paths(std::string_view text) {
+    if (text.starts_with("file://")) {
+        auto paths = vyr::spec::transfer_file_urls(text);
+        if (!paths || paths->empty()) return std::nullopt;
+        return paths->front();
+    }
+    if (text.find("://") != std::string_view::npos) return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::string> path_file_name(std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+    std::size_t cut = path.find_last_of("/\\");
+    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+}  // namespace vyr::pieces
