@@ -17,6 +17,7 @@
 
 #include "menu_records.hpp"
 #include "shell.hpp"
+#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -142,15 +143,28 @@ QString literal_label(std::string_view text) {
     return label;
 }
 
+GlyphFontHook glyph_font_hook = nullptr;
+
 QIcon glyph_icon(uint16_t glyph) {
+    QFont font = QApplication::font();
+    QString text(QChar(glyph));
+    QString family;
+    if (glyph_font_hook != nullptr && glyph_font_hook(glyph, &family, &text)) {
+        if (!family.isEmpty()) font.setFamily(family);
+    } else {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            vyr::process::log_warn("vyr_toolkit_xaml_sys", "vyr-toolkit-winui: the icon font table is not built yet");
+        }
+    }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setPen(QApplication::palette().color(QPalette::WindowText));
-    QFont font = QApplication::font();
     font.setPixelSize(14);
     painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(glyph)));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
     return QIcon(pixmap);
 }
 
@@ -251,6 +265,8 @@ std::optional<char16_t> choose_access_key(std::u16string_view title, std::u16str
 }
 
 void clear_accelerators() { accelerator_table().clear(); }
+
+void set_glyph_font_hook(GlyphFontHook hook) { glyph_font_hook = hook; }
 
 void install_accelerator_filter() {
     static AcceleratorFilter* filter = nullptr;

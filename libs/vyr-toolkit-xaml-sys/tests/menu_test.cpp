@@ -292,3 +292,22 @@ TEST(MenuBar, CloseItemClosesTheWindowItIsShownIn) {
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(close_requests, 0);
 }
+
+namespace {
+std::vector<uint16_t> glyphs_asked;
+bool glyph_font(uint16_t glyph, QString* family, QString* text) {
+    glyphs_asked.push_back(glyph);
+    *family = QApplication::font().family();
+    *text = "+";
+    return true;
+}
+}  // namespace
+
+TEST(MenuBar, IconGlyphsAreDrawnThroughTheIconFontTable) {
+    vyr::xaml::set_glyph_font_hook(glyph_font);
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tEdit\nA\t1\t\t\t\t1\tCopy\tE8C8\nA\t2\t\t\t\t1\tPaste\t\nE");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(glyphs_asked, std::vector<uint16_t>{0xE8C8});
+    EXPECT_FALSE(item(top_menu(window, 0), 0)->icon().isNull());
+    EXPECT_TRUE(item(top_menu(window, 0), 1)->icon().isNull());
+}
