@@ -147,7 +147,7 @@ GlyphFontHook glyph_font_hook = nullptr;
 
 QIcon glyph_icon(uint16_t glyph) {
     QFont font = QApplication::font();
-    QString text(QChar(glyph));
+    QString text{QChar(glyph)};
     QString family;
     if (glyph_font_hook != nullptr && glyph_font_hook(glyph, &family, &text)) {
         if (!family.isEmpty()) font.setFamily(family);
