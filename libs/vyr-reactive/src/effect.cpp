@@ -135,15 +135,30 @@ void batch_finish() {
 
 namespace {
 
+// Orders of one large wave often lie close together: within a span of at
+// most twice its size (and this bound) they are sorted by one counting pass.
+constexpr std::uint64_t counting_span = 1u << 13;
+
 // Stable LSD radix sort over the bytes of the packed orders that differ within the wave.
 void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
-    std::uint64_t any = 0, all = ~std::uint64_t{0};
+    std::uint64_t any = 0, all = ~std::uint64_t{0}, low = ~std::uint64_t{0}, high = 0;
     for (const WaveItem& w : wave) {
         any |= w.order;
         all &= w.order;
+        low = std::min(low, w.order);
+        high = std::max(high, w.order);
+    }
+    buffer.resize(wave.size());
+    const std::uint64_t span = high - low + 1;
+    if (span <= counting_span && span <= 2 * wave.size()) {
+        std::vector<std::uint32_t> count(span + 1);
+        for (const WaveItem& w : wave) ++count[w.order - low + 1];
+        for (std::size_t i = 1; i <= span; ++i) count[i] += count[i - 1];
+        for (const WaveItem& w : wave) buffer[count[w.order - low]++] = w;
+        wave.swap(buffer);
+        return;
     }
     const std::uint64_t varies = any ^ all;
-    buffer.resize(wave.size());
     for (int shift = 0; shift < 64; shift += 8) {
         if (((varies >> shift) & 0xFF) == 0) continue;
         std::size_t count[257] = {};

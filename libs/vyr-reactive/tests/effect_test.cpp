@@ -58,29 +58,43 @@ TEST(EffectTest, DrainRunsByPriorityThenDepthThenAge) {
     });
 }
 
+// Long waves take other sorting paths than short ones; each must give the same order.
 TEST(EffectTest, LongWavesKeepTheSameOrder) {
-    run_isolated([] {
-        auto s = vr::signal_new_core_a(0);
-        using Rank = std::tuple<int, unsigned, int>;  // priority, depth, creation index
-        std::vector<Rank> ran;
-        std::mt19937 random(7);
-        std::vector<vr::OwnerKey> owners{owner_at_depth(0), owner_at_depth(1), owner_at_depth(2), owner_at_depth(3)};
-        for (int i = 0; i < 60; ++i) {
-            unsigned depth = random() % 4;
-            int priority = static_cast<int>(random() % 2);
-            vr::reactive_with_owner(owners[depth], [&] {
-                vr::reactive_create_effect(
-                    [&, priority, depth, i] {
-                        if (s.get() > 0) ran.emplace_back(priority, depth, i);
-                    },
-                    static_cast<std::uint8_t>(priority));
-            });
-        }
-        s.set(1);
-        vr::reactive_drain();
-        ASSERT_EQ(ran.size(), 60u);
-        EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
-    });
+    struct Case {
+        const char* name;
+        int effects;
+        int read_every;  // only every n-th effect reads the signal
+        bool mixed;      // random priorities and depths
+    };
+    for (Case c : {Case{"mixed", 60, 1, true}, Case{"dense", 300, 1, false}, Case{"sparse", 400, 7, false},
+                   Case{"mixed-sparse", 400, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        run_isolated([c] {
+            auto s = vr::signal_new_core_a(0);
+            using Rank = std::tuple<int, unsigned, int>;  // priority, depth, creation index
+            std::vector<Rank> ran;
+            std::mt19937 random(7);
+            std::vector<vr::OwnerKey> owners{owner_at_depth(0), owner_at_depth(1), owner_at_depth(2), owner_at_depth(3)};
+            int readers = 0;
+            for (int i = 0; i < c.effects; ++i) {
+                unsigned depth = c.mixed ? random() % 4 : 1;
+                int priority = c.mixed ? static_cast<int>(random() % 2) : 1;
+                bool reads = i % c.read_every == 0;
+                readers += reads;
+                vr::reactive_with_owner(owners[depth], [&] {
+                    vr::reactive_create_effect(
+                        [&, priority, depth, i, reads] {
+                            if (reads && s.get() > 0) ran.emplace_back(priority, depth, i);
+                        },
+                        static_cast<std::uint8_t>(priority));
+                });
+            }
+            s.set(1);
+            vr::reactive_drain();
+            ASSERT_EQ(ran.size(), static_cast<std::size_t>(readers));
+            EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+        });
+    }
 }
 
 TEST(EffectTest, EmptyDrainRunsEveryTurnEndHookOnce) {
