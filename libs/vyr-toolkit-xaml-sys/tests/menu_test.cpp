@@ -311,3 +311,13 @@ TEST(MenuBar, IconGlyphsAreDrawnThroughTheIconFontTable) {
     EXPECT_FALSE(item(top_menu(window, 0), 0)->icon().isNull());
     EXPECT_TRUE(item(top_menu(window, 0), 1)->icon().isNull());
 }
+
+TEST(MenuBar, AltWithTheAccessKeyOpensItsMenu) {
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tFile\nA\t1\t\t\t\t1\tNew\nE\nS\t\t\t\t\t\tEdit\nA\t2\t\t\t\t1\tUndo\nE");
+    ASSERT_NE(window, nullptr);
+    QMenu* edit = top_menu(window, 1);
+    ASSERT_EQ(edit->title(), "&Edit");
+    QTest::keyClick(window->content, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(spin_until([&] { return edit->isVisible(); }, 2000));
+    EXPECT_FALSE(top_menu(window, 0)->isVisible());
+}
