@@ -187,7 +187,9 @@ int32_t claim(std::string_view app_id) {
             return 1;
         }
         QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-            while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket);
+            entry_guard([&] {
+                while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket);
+            });
         });
         instance_server = server;
         instance_lock = lock.release();
