@@ -107,6 +107,17 @@ test('save: a known file uploads its text and saves by id', async () => {
   assert.equal(channel.last('title')[1], 'notes.md — Vyr Editor');
 });
 
+test('save writes back the file\'s byte order mark and line breaks', async () => {
+  const { channel, ws, c } = await started({ answer: (m, v) => (m === 'save' ? { id: v.id, recent: [] } : null) });
+  await openFromHost(channel, 1, 'w.txt', '\ufeffone\r\ntwo\r\n');
+  const doc = ws.active();
+  assert.equal(doc.state.doc.lines, 3);
+  assert.equal(ws.snapshot()[0].text, 'one\r\ntwo\r\n');
+  c.edit('one\r\ntwo\r\nthree');
+  assert.equal(await c.save(doc), true);
+  assert.equal(channel.text(), '\ufeffone\r\ntwo\r\nthree');
+});
+
 test('save: new documents and save as go through the dialog with a safe name', async () => {
   let nextId = 5;
   const { channel, ws, c } = await started({

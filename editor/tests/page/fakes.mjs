@@ -1,10 +1,13 @@
 // A stand-in for window.vyrChannel and the screen, recording what the page does.
 import { EditorState, history, redo, undo } from './cm.mjs';
+import { separatorOf } from '../../workspace/src/textformat.js';
 
 export const CHUNK = 24576;
 
-export function makeState(text) {
-  return EditorState.create({ doc: text, extensions: [history()] });
+// Like the page's editor: a file's own line separator, and undo history.
+export function makeState(text, doc) {
+  const sep = separatorOf(doc?.format);
+  return EditorState.create({ doc: text, extensions: [history(), sep === null ? [] : EditorState.lineSeparator.of(sep)] });
 }
 
 // `answer(method, value)` decides each reply: a value, a Promise, or a throw.
@@ -42,7 +45,7 @@ export class FakeChannel {
 
   methods() { return this.calls.map((c) => c[0]); }
   last(method) { return this.calls.filter((c) => c[0] === method).at(-1); }
-  text(i = -1) { return new TextDecoder().decode(this.streams.at(i).bytes); }
+  text(i = -1) { return new TextDecoder('utf-8', { ignoreBOM: true }).decode(this.streams.at(i).bytes); }
 
   // The host side of a stream: chunks of at most CHUNK bytes, then the end chunk.
   async push(name, text) {

@@ -13,6 +13,7 @@ test('a stream is collected until its end chunk and taken once', () => {
   assert.equal(s.take('open1'), 'héllo wörld');
   assert.equal(s.take('open1'), null);
   assert.equal(s.accept('open2', new Uint8Array(0), { stream: 4, offset: 0, end: true }), '', 'an empty file');
+  assert.equal(s.accept('open3', Uint8Array.of(0xef, 0xbb, 0xbf, 0x61), { stream: 5, offset: 0, end: true }), '\ufeffa', 'the mark is kept');
 });
 
 test('chunks out of order or not UTF-8 are refused', () => {

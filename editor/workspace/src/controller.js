@@ -7,6 +7,7 @@ import { baseName } from './languages.js';
 import { buildRecovery, parseRecovery } from './recovery.js';
 import { changeSetting, DEFAULT_SETTINGS, settingsText, themeOf, validateSettings } from './settings.js';
 import { StreamCollector, utf8Chunks, utf8Length } from './streams.js';
+import { readFormat, textPieces } from './textformat.js';
 
 export const SAVE_LIMIT = 33554432;
 // Requests that wait for a file dialog: the person takes their time.
@@ -209,7 +210,8 @@ export class Controller {
     if (known) { this.workspace.activate(known.id); return null; }
     const path = Array.isArray(value.recent) && typeof value.recent[0] === 'string' ? value.recent[0] : null;
     this.workspace.takePlaceholder();
-    this.workspace.create({ name: value.name, text, hostId: id, path });
+    const read = readFormat(text);
+    this.workspace.create({ name: value.name, text: read.text, format: read.format, hostId: id, path });
     this.ui.focus();
     return null;
   }
@@ -238,7 +240,8 @@ export class Controller {
   async saveNow(doc, copy) {
     if (!this.workspace.get(doc.id)) return false;
     const text = doc.state.doc;
-    if (text.length > SAVE_LIMIT || utf8Length(text) > SAVE_LIMIT) {
+    const state = doc.state;
+    if (text.length > SAVE_LIMIT || utf8Length(textPieces(state, doc.format)) > SAVE_LIMIT) {
       this.ui.notice(this.label('save_limit'), 'error');
       return false;
     }
@@ -248,7 +251,7 @@ export class Controller {
       : { name: suggestedName(doc.name) };
     let reply;
     try {
-      await this.channel.sendStream('save', utf8Chunks(text), { timeout: TRANSFER_TIMEOUT });
+      await this.channel.sendStream('save', utf8Chunks(textPieces(state, doc.format)), { timeout: TRANSFER_TIMEOUT });
       reply = await this.channel.request('save', value, { timeout: direct ? TRANSFER_TIMEOUT : DIALOG_TIMEOUT });
     } catch (e) {
       this.ui.notice(this.label(e.message === 'Conflict' ? 'conflict' : 'save_error'), 'error');
@@ -298,7 +301,7 @@ export class Controller {
     if (index >= 0 && !entry.dirty && (await this.reopenRecent(index))) return true;
     this.workspace.takePlaceholder();
     const unsaved = entry.dirty || (entry.path === null && entry.state.doc.length > 0);
-    this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path });
+    this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path, format: entry.format });
     this.scheduleRecovery();
     return true;
   }
@@ -350,7 +353,10 @@ export class Controller {
     const docs = parseRecovery(new TextEncoder().encode(text));
     if (docs.length === 0) return;
     this.workspace.takePlaceholder();
-    for (const d of docs) this.workspace.create({ name: d.name ?? undefined, text: d.text, dirty: true });
+    for (const d of docs) {
+      const read = readFormat(d.text);
+      this.workspace.create({ name: d.name ?? undefined, text: read.text, format: read.format, dirty: true });
+    }
     this.ui.notice(this.label('recovered'), 'info');
   }
 
@@ -375,7 +381,9 @@ export class Controller {
       if (!clear) return;
     }
     const dirty = clear ? [] : this.workspace.dirtyDocs();
-    const built = buildRecovery(dirty.map((d) => ({ name: d.name, length: d.state.doc.length, text: () => d.state.doc.toString() })));
+    const built = buildRecovery(dirty.map((d) => ({
+      name: d.name, length: d.state.doc.length, text: () => [...textPieces(d.state, d.format)].join(''),
+    })));
     if (built.skipped > 0 && this.recovery.skipped === 0) this.ui.notice(this.label('restore_error'), 'error');
     this.recovery.skipped = built.skipped;
     if (built.count === 0 && !this.recovery.stored) return;

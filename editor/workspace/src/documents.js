@@ -3,6 +3,7 @@
 // state, so undo history and selection stay with it across tab switches.
 
 import { languageFor } from './languages.js';
+import { PLAIN_FORMAT } from './textformat.js';
 
 export const CLOSED_LIMIT = 20;
 export const RECENT_LIMIT = 10;
@@ -39,7 +40,7 @@ export class Workspace {
   }
 
   // A new tab after the active one (or at the end); it becomes active.
-  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false }) {
+  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT }) {
     const doc = {
       id: ++this.serial,
       hostId,
@@ -50,6 +51,7 @@ export class Workspace {
       saved: null,
       dirty: false,
       placeholder,
+      format,
     };
     doc.language = languageFor(doc.name);
     doc.state = state ?? this.makeState(text, doc);
@@ -117,7 +119,7 @@ export class Workspace {
     if (at < 0) return null;
     const [doc] = this.docs.splice(at, 1);
     if (!(doc.placeholder && doc.state.doc.length === 0)) {
-      this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, index: at });
+      this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, format: doc.format });
       if (this.closed.length > CLOSED_LIMIT) this.closed.shift();
     }
     if (this.activeId === id) {
@@ -146,6 +148,6 @@ export class Workspace {
   }
 
   snapshot() {
-    return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.doc.toString(), dirty: d.dirty }));
+    return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.sliceDoc(), dirty: d.dirty }));
   }
 }

@@ -12,6 +12,7 @@ import {
 import { classHighlighter } from '@lezer/highlight';
 
 import { KEYS } from './commands.js';
+import { separatorOf } from './textformat.js';
 import { syntaxFor } from './syntax.js';
 
 const PHRASES = {
@@ -73,7 +74,13 @@ export class EditorPane {
   makeState(text, doc) {
     doc.configVersion = this.version;
     doc.shownLanguage = doc.language;
-    return EditorState.create({ doc: text, extensions: [this.base, this.configured(doc.language)] });
+    const sep = separatorOf(doc.format);
+    // A file keeps its own line breaks; pasted text takes them too.
+    const breaks = sep === null ? [] : [
+      EditorState.lineSeparator.of(sep),
+      EditorView.clipboardInputFilter.of((t) => t.replace(/\r\n?|\n/g, sep)),
+    ];
+    return EditorState.create({ doc: text, extensions: [this.base, breaks, this.configured(doc.language)] });
   }
 
   // Shows a document; its state keeps its own history and selection.

@@ -27,7 +27,7 @@ export class StreamCollector {
     this.open.delete(stream);
     let text;
     try {
-      text = new TextDecoder('utf-8', { fatal: true }).decode(join(entry.chunks, entry.size));
+      text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(join(entry.chunks, entry.size));
     } catch {
       throw new Error('Invalid');
     }

@@ -50,10 +50,10 @@ export class Screen {
     this.editorHost = el('main', { class: 'vyr-editor', 'aria-label': labels.editor });
     this.settingsPanel = this.buildSettings();
     this.status = {
-      position: el('span'), selection: el('span'), language: el('span'), encoding: el('span', { text: labels.utf8 }),
+      position: el('span'), selection: el('span'), language: el('span'), lineBreak: el('span'), encoding: el('span'),
     };
     this.statusBar = el('footer', { class: 'vyr-status' },
-      this.status.position, this.status.selection, el('span', { class: 'vyr-grow' }), this.status.language, this.status.encoding);
+      this.status.position, this.status.selection, el('span', { class: 'vyr-grow' }), this.status.language, this.status.lineBreak, this.status.encoding);
     this.noticeBox = el('div', { class: 'vyr-notice', role: 'status', 'aria-live': 'polite', hidden: true });
     this.body = el('div', { class: 'vyr-body' }, this.sidebar, this.editorHost, this.settingsPanel);
     root.append(this.header, this.body, this.statusBar, this.noticeBox);
@@ -185,6 +185,9 @@ export class Screen {
     this.status.position.textContent = `${L.line} ${cursor.line}, ${L.column} ${cursor.column}`;
     this.status.selection.textContent = cursor.selected > 0 ? `${L.selection} ${cursor.selected}` : (cursor.cursors > 1 ? `${L.cursors} ${cursor.cursors}` : '');
     this.status.language.textContent = doc ? (L[doc.language] ?? doc.language) : '';
+    const lineBreak = doc?.format.lineBreak;
+    this.status.lineBreak.textContent = doc ? (L[lineBreak === 'mixed' ? 'lf' : lineBreak] ?? '') : '';
+    this.status.encoding.textContent = doc ? (doc.format.bom ? L.bom : L.utf8) ?? '' : '';
   }
 
   // ---- notices and the dialog ----
