@@ -1,0 +1,55 @@
+#include "vyr/core/context.hpp"
+
+#include <memory>
+
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/reactive/effect.hpp"
+
+namespace vyr::core {
+
+namespace {
+
+struct EditHooks {
+    std::shared_ptr<EditCommandHook> edit;
+    std::shared_ptr<UndoHook> undo;
+    bool flag_a = false;
+    bool flag_b = false;
+};
+thread_local EditHooks hooks;
+
+// The hook is held by shared ownership while it runs, so a hook that replaces itself stays alive.
+template <class Hook>
+bool call_in_batch(const std::shared_ptr<Hook>& slot, std::uint8_t byte) {
+    std::shared_ptr<Hook> hook = slot;
+    if (!hook || !*hook) return false;
+    vyr::reactive::reactive_batch_core_a([&] { (*hook)(byte); });
+    return true;
+}
+
+}  // namespace
+
+void edit_command_hook_set(EditCommandHook hook) { hooks.edit = std::make_shared<EditCommandHook>(std::move(hook)); }
+void undo_hook_set(UndoHook hook) { hooks.undo = std::make_shared<UndoHook>(std::move(hook)); }
+void edit_command_hook_call(std::uint8_t role) { call_in_batch(hooks.edit, role); }
+void undo_hook_call(std::uint8_t kind) { call_in_batch(hooks.undo, kind); }
+bool undo_stack_invoke(std::uint8_t kind) { return call_in_batch(hooks.undo, kind); }
+
+void synthesize_text_input(NodeId node, std::string text) {
+    with_tree_synthesize_text(node, text);
+    with_tree_pump();
+    flush_deferred();
+    tree_event_deliver(node_id_pack(node), NativeEvent{ev::TextChanged{std::move(text)}});
+}
+
+void text_scale_changed() {
+    run_or_defer([] { try_with_tree_relayout_all(); });
+}
+
+void test_flags_set(bool a, bool b) {
+    hooks.flag_a = a;
+    hooks.flag_b = b;
+}
+
+std::pair<bool, bool> test_flags() { return {hooks.flag_a, hooks.flag_b}; }
+
+}  // namespace vyr::core
