@@ -263,8 +263,11 @@ void reactive_drain() {
                 if (i + 8 < wave.size()) {
                     NodeKey ahead = wave[i + 8].key;
                     rt.nodes.prefetch(ahead);
-                    if (const NodeHot* h = rt.nodes.hot(ahead); h && h->kind == NodeKind::Effect && h->effect.fn)
+                    if (const NodeHot* h = rt.nodes.hot(ahead); h && h->kind == NodeKind::Effect && h->effect.fn) {
+                        // The callback with its captures may straddle two lines.
                         __builtin_prefetch(h->effect.fn);
+                        __builtin_prefetch(reinterpret_cast<const char*>(h->effect.fn) + 63);
+                    }
                 }
                 NodeHot* h = rt.nodes.hot(k);
                 if (!h) continue;

@@ -37,7 +37,7 @@ inline constexpr bool inline_value =
 // The inline value of a live node holding a T, or null; tracked when `track`.
 // The caller holds the runtime's borrow.
 template <class T>
-inline const unsigned char* inline_bytes(ReactiveRuntime& rt, NodeKey key, bool track) {
+[[gnu::always_inline]] inline const unsigned char* inline_bytes(ReactiveRuntime& rt, NodeKey key, bool track) {
     if (track) reactive_track_in(rt, key);
     NodeHot* h = rt.nodes.hot(key);
     if (!h || h->value_type != type_tag<T>()) return nullptr;
@@ -53,7 +53,7 @@ inline T inline_load(const unsigned char* bytes) noexcept {
 
 // Copies an inline value out; answers false when the node is gone or holds another type.
 template <class T>
-inline bool inline_read(ReactiveRuntime& rt, NodeKey key, bool track, T& out) {
+[[gnu::always_inline]] inline bool inline_read(ReactiveRuntime& rt, NodeKey key, bool track, T& out) {
     // Nothing here can re-enter the runtime, so checking the borrow is enough.
     if (rt.borrowed) [[unlikely]]
         panic_runtime_borrowed();
