@@ -5,10 +5,12 @@
 #include <mutex>
 
 #include "vyr/core/backend.hpp"
+#include "vyr/core/context.hpp"
 #include "vyr/core/frame.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/log.hpp"
 #include "vyr/core/memory_profile.hpp"
+#include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
 #include "vyr/core/posted_task.hpp"
 #include "vyr/core/present.hpp"
@@ -148,6 +150,9 @@ void core_wire_runtime() {
     hooks.nav_publish_route = [] { nav_publish_route(); };
     hooks.nav_notify_observers = [] { nav_notify_observers(); };
     hooks.nav_release_back = [] { nav_release_back(); };
+    menu_edit_runners_install([](std::uint8_t role) { edit_command_hook_call(role); },
+                              [](std::uint8_t kind) { undo_hook_call(kind); });
+    menu_install_hooks();
 }
 
 NodeId view_mount_with_wrappers(RootView view, NodeId parent) {
@@ -257,7 +262,7 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     }
     with_tree_layout_now();
     vyr::reactive::reactive_add_turn_end_hook([] { try_with_tree([](TreeOps& t) { t.tree_run_layout(); }); });
-    call_hook("menu_bar_install", startup_hooks().menu_bar_install);
+    menu_bar_install();
     call_hook("status_refresh", startup_hooks().status_refresh);
     call_hook("open_requests_from_args", startup_hooks().open_requests_from_args);
     vyr::reactive::post_to_main([] { call_hook("documents_drain", startup_hooks().documents_drain); });
