@@ -5,10 +5,16 @@
 // tests use a recording backend.
 
 #include <any>
+#include <array>
 #include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/tree_types.hpp"
@@ -18,6 +24,54 @@ namespace vyr::core {
 
 // Paint commands handed to a canvas.
 using PaintCommands = std::vector<vyr::spec::PaintCommand>;
+
+// Records of the modules that fill the window, platform, menu, toolbar, list
+// and modifier operations; the tree passes them through or keeps them without
+// looking inside.
+struct TaskbarBadge;
+struct MenuModel;
+struct ContextMenuItems;
+struct ContextMenuProvider;
+struct ContextMenu;
+struct ToolbarChanges;
+struct ToolbarUpdate;
+struct SecureFieldOptions;
+struct ImageSource;
+struct FontParams;
+struct WindowSpec;
+struct WindowCommand;
+struct TrayIcons;
+struct JumpListEntries;
+struct SnapshotOptions;
+struct PresentationRequest;
+struct DialogAnswer;
+struct SharePayload;
+struct ListSpec;
+struct ListRowRecord;
+struct ListChanges;
+struct ListScrollOptions;
+struct ListScrollRequest;
+struct ListNativeCallbacks;
+struct ListState;
+struct TreeViewSpec;
+struct TreeViewRowRecord;
+struct TreeViewChanges;
+struct TreeViewMove;
+struct TreeViewNativeCallbacks;
+struct DragSource;
+struct DropTarget;
+
+struct DisplayInfo {
+    Rect bounds;
+    Rect work_area;
+    double scale = 1;
+    std::string name;
+};
+
+using HitSlop = std::array<double, 4>;  // top, leading, bottom, trailing
+using ColorRgba = std::array<double, 4>;
+using MenuActionHandler = std::shared_ptr<const std::function<void(std::uint64_t)>>;
+using PngResult = std::expected<std::vector<std::uint8_t>, std::string>;
 
 class Backend {
 public:
@@ -66,6 +120,77 @@ public:
     virtual void set_tooltip(NativeView view, std::string_view text) = 0;
     virtual NativeAccessibilityInfo accessibility_info(NativeView view) = 0;
     virtual NativeHitInfo native_hit_info(NativeView view) = 0;
+
+    // The operations below serve the window, platform, menu, toolbar, image,
+    // list and input-modifier modules. Until a backend overrides one, it logs
+    // "not built yet" once and answers its neutral value.
+
+    // Windows (named by their root view), menus and toolbar.
+    virtual std::optional<NativeView> open_window(const WindowSpec& spec, NativeViewKey root_key, bool own_menu);
+    virtual void close_window(NativeView root_view);
+    virtual void activate_window(NativeView root_view);
+    virtual void set_window_title(NativeView root_view, std::string_view title);
+    virtual void set_visible(NativeView view, bool visible);
+    virtual std::optional<Rect> window_frame(NativeView root_view);
+    virtual void window_command(NativeView root_view, const WindowCommand& command);
+    virtual std::optional<std::pair<double, double>> root_window_size();
+    virtual void set_menu_bar(const MenuModel& menu);
+    virtual std::uint8_t set_toolbar_items(NativeView root_view, const ToolbarChanges& changes);
+    virtual void toolbar_command(NativeView root_view, const ToolbarUpdate& update);
+    virtual bool toggle_nav_pane(NativeView view);
+    virtual PngResult snapshot_window_png();
+    virtual PngResult snapshot_window_png_for(NativeView root_view);
+    virtual void quit();
+    virtual void set_keep_shell(bool keep);
+
+    // Platform queries and services.
+    virtual bool system_dark();
+    virtual void set_color_scheme(std::uint8_t scheme);
+    virtual ColorRgba theme_color(std::uint8_t slot, bool dark);
+    virtual bool reduce_motion();
+    virtual std::uint8_t capability_support(std::uint8_t code);
+    virtual std::vector<std::uint8_t> empty_report();
+    virtual std::vector<DisplayInfo> displays();
+    virtual std::vector<std::string> font_families();
+    virtual std::optional<Size> measure_text(std::string_view text, const FontParams& font);
+    virtual void open_url(std::string_view url);
+    virtual bool share(const SharePayload& request);
+    virtual void set_tray_icon(const TrayIcons& icons);
+    virtual void set_taskbar_badge(const TaskbarBadge& badge);
+    virtual void set_taskbar_progress(std::uint8_t state, double fraction);
+    virtual void update_jump_list(const JumpListEntries& entries);
+    virtual void present_dialog(std::uint64_t token, const PresentationRequest& request);
+    virtual void dismiss_dialog(std::uint64_t token);
+
+    // Input and view modifiers.
+    virtual void set_manipulation_axes(NativeView view, NativeViewKey key, std::uint8_t mode);
+    virtual void set_hit_slop(NativeView view, NativeViewKey key, const HitSlop& insets);
+    virtual void set_drag_source(NativeView view, std::shared_ptr<const DragSource> provider);
+    virtual void set_drop_target(NativeView view, std::shared_ptr<const DropTarget> target);
+    virtual void set_context_menu(NativeView view, NativeViewKey key, const ContextMenuItems& items);
+    virtual void register_view_callback(NativeView view, NativeViewKey key, MenuActionHandler handler);
+    virtual void show_toast(NativeView view, std::string_view text);
+    virtual void announce(std::string_view text, std::uint8_t priority);
+    virtual void set_accessibility(NativeView view, const AccessibilityRecord& record);
+    virtual void set_cursor(NativeView view, std::uint8_t cursor);
+    virtual void set_window_drag_region(NativeView view, bool flag);
+    // May replace the view: rebuilt tells whether the answered view is new.
+    virtual std::pair<bool, NativeView> set_selectable(NativeView view, bool flag);
+    virtual std::pair<bool, NativeView> make_secure_field(NativeView view, const SecureFieldOptions& options);
+
+    // Lists and tree views.
+    virtual void list_set_content(NativeView list, std::shared_ptr<ListNativeCallbacks> callbacks);
+    virtual bool list_update_state(NativeView list, const ListScrollRequest& request);
+    virtual void tree_view_set_content(NativeView tree_view, std::shared_ptr<TreeViewNativeCallbacks> callbacks);
+    virtual bool lists_settled();
+
+    // Images.
+    virtual void register_image(std::uint64_t key, std::vector<std::uint8_t> bytes);
+    virtual void unregister_image(std::uint64_t key);
+    virtual std::optional<ImageInfo> image_info(std::uint64_t key);
+    virtual void capture_view(std::uint64_t request, NativeView view, std::optional<Size> size);
+    virtual void render_canvas_image(std::uint64_t key, std::shared_ptr<const PaintCommands> commands, Size size,
+                                     double scale);
 };
 
 }  // namespace vyr::core

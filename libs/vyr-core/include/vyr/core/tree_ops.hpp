@@ -23,49 +23,6 @@
 
 namespace vyr::core {
 
-// Records of the subsystems that fill these operations later; the tree passes
-// them through or keeps them without looking inside.
-struct TaskbarBadge;
-struct MenuModel;
-struct ContextMenuItems;
-struct ContextMenuProvider;
-struct ContextMenu;
-struct ToolbarChanges;
-struct ToolbarUpdate;
-struct SecureFieldOptions;
-struct ImageSource;
-struct FontParams;
-struct WindowSpec;
-struct WindowCommand;
-struct TrayIcons;
-struct JumpListEntries;
-struct SnapshotOptions;
-struct PresentationRequest;
-struct DialogAnswer;
-struct SharePayload;
-struct ListSpec;
-struct ListRowRecord;
-struct ListChanges;
-struct ListScrollOptions;
-struct ListState;
-struct TreeViewSpec;
-struct TreeViewRowRecord;
-struct TreeViewChanges;
-struct TreeViewMove;
-struct DragSource;
-struct DropTarget;
-
-struct DisplayInfo {
-    Rect bounds;
-    Rect work_area;
-    double scale = 1;
-    std::string name;
-};
-
-using HitSlop = std::array<double, 4>;  // top, leading, bottom, trailing
-using ColorRgba = std::array<double, 4>;
-using MenuActionHandler = std::shared_ptr<const std::function<void(std::uint64_t)>>;
-
 class TreeOps {
 public:
     virtual ~TreeOps() = default;
