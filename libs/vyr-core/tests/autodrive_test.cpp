@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tests/support/tree_fixture.hpp"
+#include "vyr/core/autodrive.hpp"
+#include "vyr/process/log_capture.hpp"
+
+namespace {
+
+using namespace vyr::core;
+using vyr::core::testing::TreeTest;
+
+TEST(AutodriveGrammar, CommandsSplitIntoAtMostThreeParts) {
+    struct Case {
+        const char* command;
+        AutodriveCommand parts;
+    } cases[] = {
+        {"ok-button", {"ok-button", std::nullopt, std::nullopt}},
+        {"ok-button:tap", {"ok-button", "tap", std::nullopt}},
+        {"name-field:text:a:b", {"name-field", "text", "a:b"}},
+        {"slider:value:", {"slider", "value", ""}},
+        {"shot:C:\\out\\a.png", {"shot", "C", "\\out\\a.png"}},
+        {"x:", {"x", "", std::nullopt}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(autodrive_split(c.command), c.parts) << c.command;
+    EXPECT_EQ(autodrive_shot_path(autodrive_split("shot:C:\\out\\a.png")), "C:\\out\\a.png");
+    EXPECT_EQ(autodrive_shot_path(autodrive_split("shot:/tmp/a.png")), "/tmp/a.png");
+    EXPECT_EQ(autodrive_shot_path(autodrive_split("shot")), "");
+}
+
+TEST(AutodriveGrammar, NumbersAndIndicesFallBackWithoutTrimming) {
+    EXPECT_EQ(autodrive_number("2.5"), 2.5);
+    EXPECT_EQ(autodrive_number("-1e2"), -100);
+    EXPECT_EQ(autodrive_number("+3"), 3);
+    EXPECT_EQ(autodrive_number("abc"), 0.0);
+    EXPECT_EQ(autodrive_number(" 3"), 0.0);
+    EXPECT_EQ(autodrive_number(""), 0.0);
+    EXPECT_TRUE(std::isinf(autodrive_number("inf")));
+
+    struct Case {
+        const char* text;
+        std::int64_t index;
+    } cases[] = {
+        {"+7", 7}, {"-3", -3}, {"12", 12}, {"-", -1}, {"+", -1}, {"", -1}, {"1x", -1}, {" 1", -1},
+        {"++1", -1}, {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"9223372036854775808", -1}, {"99999999999999999999", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(autodrive_index(c.text), c.index) << c.text;
+}
+
+class AutodriveTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        node = view();
+        tree->tree_append_child(root, node);
+        log->sizes[view_of(node)] = Size{120, 40};
+        run_layout();
+        tree->tree_set_element_id(node, "card");
+        tree->tree_add_event_handlers(node, make_event_handler([this](const NativeEvent& e) { events.push_back(e); }));
+        frame = *tree->tree_node_frame(node);
+    }
+    NodeId node;
+    Rect frame;
+    std::vector<NativeEvent> events;
+};
+
+TEST_F(AutodriveTest, TapAndDragActAtTheNodesCentre) {
+    double cx = frame.width / 2, cy = frame.height / 2;
+    ASSERT_GT(cx, 0);
+    autodrive_run("card:tap;;card:drag:30:-12;card:drag:30");
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[0], NativeEvent(ev::Tap{cx, cy}));
+    EXPECT_EQ(events[1], NativeEvent(ev::Pan{cx, cy, 0, 0, 0}));
+    EXPECT_EQ(events[2], NativeEvent(ev::Pan{cx + 30, cy - 12, 30, -12, 1}));
+    EXPECT_EQ(events[3], NativeEvent(ev::Pan{cx + 30, cy - 12, 30, -12, 2}));
+    EXPECT_EQ(events[5], NativeEvent(ev::Pan{cx, cy, 0, 0, 1})) << "no dy: pans by (0, 0)";
+}
+
+TEST_F(AutodriveTest, ValueToggleSelectAndPressEvents) {
+    autodrive_run("card:value:abc;card:value: 3;card:value:2.5;card:toggle:True;card:toggle:true;"
+                  "card:select:+7;card:select:-;card:select:99999999999999999999;card:press:ignored;"
+                  "card:value;card:toggle;card:select;card:dance:1");
+    std::vector<NativeEvent> expected{
+        ev::ValueChanging{0.0}, ev::ValueChanging{0.0}, ev::ValueChanging{2.5}, ev::Toggled{false},
+        ev::Toggled{true},      ev::SelectionChanged{7}, ev::SelectionChanged{-1}, ev::SelectionChanged{-1},
+        ev::Click{},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(AutodriveTest, TextIsTypedAndReported) {
+    autodrive_run("card:text:a:b;card:text");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), NativeEvent(ev::TextChanged{"a:b"}));
+    std::size_t texts = 0;
+    for (const NativeEvent& e : events) texts += e.is<ev::TextChanged>();
+    EXPECT_EQ(texts, 1u) << "text without an argument does nothing";
+}
+
+TEST_F(AutodriveTest, AMissingIdIsLoggedQuotedAndTheScriptGoesOn) {
+    vyr::process::LogCapture log;
+    autodrive_run("mis\"sing\\:tap;card:press");
+    EXPECT_EQ(log.messages("vyr_core"), (std::vector<std::string>{"vyr autodrive: id \"mis\\\"sing\\\\\" not found"}));
+    EXPECT_EQ(events, (std::vector<NativeEvent>{ev::Click{}}));
+}
+
+TEST_F(AutodriveTest, AFailedSnapshotIsLoggedAndWritesNothing) {
+    vyr::process::LogCapture log;
+    autodrive_run("shot:/nonexistent-dir/a.png;card:press");
+    auto messages = log.messages("vyr_core");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("vyr autodrive: snapshot failed: ", 0), 0u) << messages[0];
+    EXPECT_EQ(events.size(), 1u);
+}
+
+}  // namespace
