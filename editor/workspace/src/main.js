@@ -31,13 +31,14 @@ export function boot(config) {
   const screen = new Screen({ root, labels, icons: cfg.icons });
   let pane = null;
   let controller = null;
-  let renderQueued = false;
-  const render = () => {
-    if (renderQueued) return;
-    renderQueued = true;
+  // Redraws wait for the end of the current task; typing redraws only the status bar.
+  let queued = null;
+  const render = (full) => {
+    if (queued !== null) { queued ||= full; return; }
+    queued = full;
     queueMicrotask(() => {
-      renderQueued = false;
-      screen.render(controller.workspace);
+      if (queued) screen.render(controller.workspace);
+      queued = null;
       screen.renderStatus(pane.cursor(), controller.workspace.active());
     });
   };
@@ -64,14 +65,14 @@ export function boot(config) {
   controller.systemDark = cfg.dark === true;
   pane = new EditorPane({
     parent: screen.editorHost, labels,
-    onState: (id, state) => { controller.edited(id, state); render(); },
+    onState: (id, state) => { controller.edited(id, state); render(false); },
     onCommand: (name) => controller.command(name, 'key'),
   });
   screen.controller = controller;
   controller.workspace.onChange(() => {
     const doc = controller.workspace.active();
     if (doc) pane.show(doc);
-    render();
+    render(true);
   });
 
   // Shortcuts while the focus is outside the editor (tabs, sidebar, settings).
