@@ -1,0 +1,83 @@
+#pragma once
+// The host-event dispatcher of one web view piece: decodes each host event by
+// its code and drives the piece's state, the evaluations, the application's
+// handlers and the page channel. UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vyr/core/task.hpp"
+#include "vyr/reactive/keys.hpp"
+#include "vyr/webview/channel.hpp"
+#include "vyr/webview/navigation.hpp"
+#include "vyr/webview/piece.hpp"
+#include "vyr/webview/reports.hpp"
+#include "vyr/webview/state.hpp"
+
+namespace vyr::webview {
+
+// The view a piece's commands go to; unavailable when it could not be created as asked.
+struct WebCommandTarget {
+    ViewNode view;
+    bool unavailable = false;
+};
+
+// Sends or answers a command: an unavailable view answers Eval at once with
+// "Unsupported" / "private browsing unavailable" and drops everything else.
+void webview_command(const WebCommandTarget& target, WebCommand command);
+
+using MessageHandler = std::function<std::optional<std::string>(const MessageReport&)>;
+
+struct MessagePolicy {
+    bool main_frame_only = false;
+    std::optional<std::vector<std::string>> origins;  // allowed http(s) origins
+};
+bool message_origin_allowed(const MessagePolicy& policy, const MessageReport& report);
+
+// The latest undelivered report and the task that delivers it after 16 ms.
+template <class T>
+struct BindingSlot {
+    std::function<void(const T&)> deliver;
+    std::optional<T> latest;
+    std::optional<T> delivered;
+    vyr::core::TaskId task = 0;
+};
+
+struct WebViewEventContext {
+    WebCommandTarget target;
+    std::optional<Channel> channel;
+    std::shared_ptr<NavigationTracker> tracker;
+    std::vector<std::pair<std::string, MessageHandler>> message_handlers;
+    MessagePolicy message_policy;
+    std::vector<WebMenuItem> native_menu;
+    std::function<void(const WebMenuAction&)> menu_handler;
+    std::function<void(const NewTabRequest&)> new_tab_handler;
+    std::function<void(std::string)> address_binding;
+    std::shared_ptr<BindingSlot<WebStateReport>> state_binding;
+    std::shared_ptr<BindingSlot<WebNumbers>> numeric_binding;
+    std::function<void(std::vector<BlockedLoad>)> blocked_loads;
+    std::function<void(const ContentRulesError&)> rules_error_handler;
+    std::function<bool(const MediaReport&)> media_handler;
+    LinkHandler link_handler;
+    LinkHandler other_link_handler;
+    std::function<void()> navigated_handler;
+    // Prompts (code -11) and notices (code -12) go on to these with their payload text.
+    std::function<void(const WebCommandTarget&, std::string_view payload)> prompt_handler;
+    std::function<void(std::string_view payload)> notice_handler;
+};
+
+// Runs with `owner` as the current owner; unreadable payloads are dropped.
+void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& context, double code,
+                         std::string_view payload);
+
+// Where pages' links are opened with the system: the view tree's open-URL
+// operation. Until one is installed, the URL is logged once and dropped.
+void webview_set_open_url_hook(std::function<void(std::string)> hook);
+
+}  // namespace vyr::webview
