@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fixture.hpp"
+#include "vyr/webview/channel.hpp"
 #include "vyr/webview/eval.hpp"
 
 namespace {
@@ -212,6 +213,46 @@ TEST_F(EvalTest, AutomationEvalAnswersItsCallbackAndFailsForAGoneView) {
                            {true, "the web view is gone"},
                            {true, "javascript evaluation is unsupported here"},
                            {true, "javascript evaluation is unsupported here"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The guarded channel evaluations, run as the page would run them.
+TEST(ChannelGuard, RunsOnlyOnTheSitesPagesAndAnswersInTheReplyForms) {
+    const std::string prefix = vyr::webview::channel_page_prefix("site");
+    const std::string page = "var window = globalThis; window.location = { href: " +
+                             vyr::webview::js_string_literal(prefix + "index.html") +
+                             " }; window.vyrMessage = function(){ return Promise.resolve(null); };"
+                             "window.CustomEvent = CustomEvent; window.addEventListener = function(){};"
+                             "window.dispatchEvent = function(){};";
+    auto install = node_eval(page, vyr::webview::channel_guard_script(
+                                       prefix, vyr::webview::channel_install_text(4, "[]")));
+    if (!install) GTEST_SKIP() << "node is not installed";
+    EXPECT_EQ(*install, us({"1", "true"}));
+    // Installed and exchanged in one run: the page has nothing queued.
+    auto both = node_eval(page + "eval(" +
+                              js_string_literal(vyr::webview::channel_guard_script(
+                                  prefix, vyr::webview::channel_install_text(4, "[]"))) +
+                              ");",
+                          vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(4,null)"));
+    EXPECT_EQ(*both, us({"1", "{}"}));
+    auto stale = node_eval(page + "eval(" +
+                               js_string_literal(vyr::webview::channel_guard_script(
+                                   prefix, vyr::webview::channel_install_text(4, "[]"))) +
+                               ");",
+                           vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(3,null)"));
+    EXPECT_EQ(*stale, us({"1", "null"}));
+    // Another address: nothing runs.
+    auto elsewhere = node_eval("var window = globalThis; window.location = { href: 'https://evil.example/' };"
+                               "globalThis.ran = false;",
+                               vyr::webview::channel_guard_script(prefix, "(globalThis.ran = true)") +
+                                   " + (globalThis.ran ? ' ran' : '')");
+    EXPECT_EQ(*elsewhere, us({"1", "null"}));
+    // A page without the channel fails the exchange evaluation.
+    auto missing = node_eval(page, vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(1,null)"));
+    EXPECT_TRUE(missing->starts_with(us({"0", "TypeError", ""}))) << *missing;
 }
 
 }  // namespace
