@@ -13,6 +13,7 @@
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/owner.hpp"
+#include "vyr/reactive/poster.hpp"
 
 namespace vyr::core {
 
@@ -112,6 +113,17 @@ void ambient_set_insets(NodeId node, Insets insets) { ambient_set(node, insets);
 void ambient_set_insets_main(Insets insets) { ambient_set(null_node_id, insets); }
 
 void window_insets_store(Insets insets) { ambient_cell().borrow()->pending_insets = insets; }
+
+void ambient_overlay_title_bar(std::optional<NodeId> root, double height) {
+    Insets insets{height, 0, 0, 0};
+    if (root) {
+        ambient_set_insets(*root, insets);
+    } else if (tree_installed() && vyr::reactive::main_poster_installed()) {
+        vyr::reactive::post_to_main([insets] { ambient_set_insets_main(insets); });
+    } else {
+        window_insets_store(insets);
+    }
+}
 
 bool ambient_script_set(std::uint8_t width_class, std::uint8_t height_class) {
     std::optional<NodeId> root = try_with_tree_root();

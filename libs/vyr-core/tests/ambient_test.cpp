@@ -5,6 +5,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/test_poster.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;
@@ -113,6 +114,24 @@ TEST_F(Ambient, NewRecordsStartFromPendingInsetsOrTheEnvironment) {
     EXPECT_EQ(ambient_entry_get(view()).insets.get_untracked(), (Insets{7, 0, 0, 0}));
     EXPECT_EQ(ambient_entry_get(view()).insets.get_untracked(), (Insets{0, 0, 0, 0}));  // consumed
     unsetenv("VYR_SAFE_AREA_TOP");
+}
+
+TEST(AmbientInsets, AnOverlayReportBeforeAnyTreeStartsTheFirstRecord) {
+    ambient_overlay_title_bar(std::nullopt, 32);
+    EXPECT_EQ(ambient_entry_get(NodeId{5, 1}).insets.get_untracked(), (Insets{32, 0, 0, 0}));
+    ambient_reset_for_tests();
+}
+
+TEST_F(Ambient, AnOverlayReportWithoutARootIsPostedForTheMainRoot) {
+    auto& poster = vyr::reactive::testing::TestPoster::install();
+    ambient_overlay_title_bar(std::nullopt, 28);
+    EXPECT_EQ(ambient_entry_get(root).insets.get_untracked(), (Insets{0, 0, 0, 0}));
+    poster.run_pending();
+    EXPECT_EQ(ambient_entry_get(root).insets.get_untracked(), (Insets{28, 0, 0, 0}));
+    NodeId second = wrapper();
+    tree->tree_mount_root(second, 9, 100, 100);
+    ambient_overlay_title_bar(second, 40);
+    EXPECT_EQ(ambient_entry_get(second).insets.get_untracked(), (Insets{40, 0, 0, 0}));
 }
 
 TEST_F(Ambient, ForgettingARecordStartsAFreshOne) {

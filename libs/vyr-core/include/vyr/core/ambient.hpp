@@ -43,6 +43,10 @@ void ambient_set_insets(NodeId node, Insets insets);
 void ambient_set_insets_main(Insets insets);
 // Insets that arrive before any ambient record exists.
 void window_insets_store(Insets insets);
+// The backend's overlay title-bar report: (height, 0, 0, 0) for the window's
+// content root; without a root, posted for the main root while a tree is
+// installed, else kept for the first record.
+void ambient_overlay_title_bar(std::optional<NodeId> root, double height);
 
 // The automation driver's pin of the main root's size class, and its release.
 bool ambient_script_set(std::uint8_t width_class, std::uint8_t height_class);
