@@ -34,6 +34,13 @@ test('the bundle runs as the body of the start function and needs the channel', 
   assert.equal(script.runInNewContext({ ...engine, window: {}, document: { documentElement: { style: {} } }, navigator: { userAgent: '' } }), false, 'no channel: not started');
 });
 
+test('the page never builds markup from text, blocks on a dialog or navigates', () => {
+  const js = bundle();
+  const banned = [/innerHTML/, /outerHTML/, /insertAdjacentHTML/, /document\.write/, /\balert\(/, /\bconfirm\(/,
+    /\bprompt\(/, /window\.open\b/, /\blocation\.(assign|replace|href)/, /\beval\(/, /new Function\(/];
+  for (const pattern of banned) assert.doesNotMatch(js, pattern);
+});
+
 test('the entry page loads nothing from outside and runs no inline script', () => {
   const html = readFileSync(path.join(resources, 'index.html'), 'utf8');
   const csp = /<meta http-equiv="Content-Security-Policy" content="([^"]+)"/.exec(html)?.[1];
