@@ -191,7 +191,7 @@ public:
     }
 
     // Tracked read that copies the value out.
-    T get() const { return read_or_stop(true); }
+    [[gnu::always_inline]] T get() const { return read_or_stop(true); }
 
     std::optional<T> try_get() const {
         ReactiveRuntime& rt = reactive_runtime_get();
@@ -216,7 +216,7 @@ public:
     friend bool operator==(const Signal& a, const Signal& b) noexcept { return a.key_ == b.key_; }
 
 private:
-    T read_or_stop(bool track) const {
+    [[gnu::always_inline]] T read_or_stop(bool track) const {
         ReactiveRuntime& rt = reactive_runtime_get();
         if constexpr (detail::inline_value<T>) {
             T v;
