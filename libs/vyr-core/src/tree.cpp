@@ -464,7 +464,8 @@ void Tree::remove_subtree(NodeId start) {
         if (removed->animation && animated_count_ > 0) --animated_count_;
         if (removed->native_view && removed->kind != "vyr.list_cell")
             pending_destroy_.emplace_back(removed->kind, *removed->native_view);
-        stack.insert(stack.end(), removed->children.rbegin(), removed->children.rend());
+        // Pushed in order: the last child is taken next.
+        stack.insert(stack.end(), removed->children.begin(), removed->children.end());
     }
 }
 

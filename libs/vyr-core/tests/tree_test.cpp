@@ -122,9 +122,10 @@ TEST_F(TreeStore, RemovalDetachesAtOnceAndDestroysAtTheNextLayoutRun) {
     run_layout();
     // Queued order: box first, then its subtree depth first; each kind hook before its destroy.
     EXPECT_EQ(log->texts("kind_hook").front(), fmt::format("kind_hook(vyr.container, {})", box_view));
-    std::vector<std::string> destroyed = log->texts("destroy");
-    EXPECT_EQ(destroyed.size(), 3u);
-    EXPECT_EQ(destroyed.front(), fmt::format("destroy({})", box_view));
+    // box, then the last child's subtree (the cell's inner view), then the first child's (a).
+    EXPECT_EQ(log->texts("destroy"), (std::vector<std::string>{fmt::format("destroy({})", box_view),
+                                                               fmt::format("destroy({})", cell_view + 1),
+                                                               fmt::format("destroy({})", box_view + 1)}));
     EXPECT_FALSE(log->views[cell_view].destroyed);  // the list cell keeps its view
     EXPECT_EQ(tree->pending_destroy_count(), 0u);
     EXPECT_EQ(tree->live_node_count(), 1u);
