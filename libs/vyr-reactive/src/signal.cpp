@@ -83,18 +83,46 @@ void signal_notify_core(NodeKey key, bool changed) {
     signal_notify_in(reactive_runtime_get(), key);
 }
 
+namespace {
+
+// Stamps a changed node, marks its subscribers and answers the scheduler hook
+// when a drain must be asked for. The caller holds the borrow.
+Hook notify_locked(ReactiveRuntime& rt, NodeKey key, Node& n) {
+    n.changed_at = rt.clock++;
+    mark_subscribers(rt, key, n);
+    if (rt.batch_depth == 0 && !rt.draining && !rt.drain_requested) {
+        rt.drain_requested = true;
+        return rt.scheduler;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void signal_notify_in(ReactiveRuntime& rt, NodeKey key) {
     Hook scheduler;
     {
         RuntimeBorrow b(rt);
         Node* n = rt.nodes.get(key);
         if (!n) return;
-        n->changed_at = rt.clock++;
-        mark_subscribers(rt, key, *n);
-        if (rt.batch_depth == 0 && !rt.draining && !rt.drain_requested) {
-            rt.drain_requested = true;
-            scheduler = rt.scheduler;
-        }
+        scheduler = notify_locked(rt, key, *n);
+    }
+    if (scheduler) (*scheduler)();
+}
+
+void signal_set_inline(ReactiveRuntime& rt, NodeKey key, const void* type, const void* bytes, std::size_t size) {
+    Hook scheduler;
+    {
+        RuntimeBorrow b(rt);
+        Node* n = rt.nodes.get(key);
+        if (!n) return;
+        NodeHot& h = rt.nodes.hot_of(key);
+        if (!h.value_type && !n->cell) return;  // no value: not a signal
+        if (n->inline_borrow != 0 || (n->cell && n->cell->borrow != 0)) [[unlikely]]
+            panic_write_during_read();
+        if (h.value_type != type) return;  // stores nothing, notifies nothing
+        std::memcpy(h.inline_value, bytes, size);
+        scheduler = notify_locked(rt, key, *n);
     }
     if (scheduler) (*scheduler)();
 }

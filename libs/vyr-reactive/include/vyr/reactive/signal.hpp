@@ -28,6 +28,8 @@ NodeKey signal_insert_inline(const void* type, const void* bytes, std::size_t si
 // Runs after a write: stamps the node, marks subscribers and requests a drain.
 void signal_notify_core(NodeKey key, bool changed);
 void signal_notify_in(ReactiveRuntime& rt, NodeKey key);
+// The whole write of an inline value: checks, store and notify in one step.
+void signal_set_inline(ReactiveRuntime& rt, NodeKey key, const void* type, const void* bytes, std::size_t size);
 
 template <class T>
 inline constexpr bool inline_value =
@@ -258,30 +260,28 @@ private:
 template <class T>
 void Signal<T>::set(T value) const {
     ReactiveRuntime& rt = reactive_runtime_get();
-    detail::ValueCell* c = nullptr;
-    {
-        detail::RuntimeBorrow b(rt);
-        Node* n = rt.nodes.get(key_);
-        if (!n) return;
-        NodeHot& h = rt.nodes.hot_of(key_);
-        if (!h.value_type && !n->cell) return;  // no value: not a signal
-        if (n->inline_borrow != 0 || (n->cell && n->cell->borrow != 0)) [[unlikely]]
-            detail::panic_write_during_read();
-        if constexpr (detail::inline_value<T>) {
-            if (h.value_type != detail::type_tag<T>()) return;  // stores nothing, notifies nothing
-            std::memcpy(h.inline_value, static_cast<const void*>(&value), sizeof(T));
-        } else {
-            if (!n->cell || n->cell->type != detail::type_tag<T>()) return;
+    if constexpr (detail::inline_value<T>) {
+        detail::signal_set_inline(rt, key_, detail::type_tag<T>(), &value, sizeof(T));
+    } else {
+        detail::ValueCell* c = nullptr;
+        {
+            detail::RuntimeBorrow b(rt);
+            Node* n = rt.nodes.get(key_);
+            if (!n) return;
+            if (!rt.nodes.hot_of(key_).value_type && !n->cell) return;  // no value: not a signal
+            if (n->inline_borrow != 0 || (n->cell && n->cell->borrow != 0)) [[unlikely]]
+                detail::panic_write_during_read();
+            if (!n->cell || n->cell->type != detail::type_tag<T>()) return;  // stores nothing, notifies nothing
             c = n->cell;
             detail::cell_retain(c);
         }
+        {
+            // The assignment (and the old value's destructor) runs without the runtime's borrow.
+            detail::CellWrite write(c);
+            static_cast<detail::TypedCell<T>*>(c)->value = std::move(value);
+        }
+        detail::signal_notify_in(rt, key_);
     }
-    if constexpr (!detail::inline_value<T>) {
-        // The assignment (and the old value's destructor) runs without the runtime's borrow.
-        detail::CellWrite write(c);
-        static_cast<detail::TypedCell<T>*>(c)->value = std::move(value);
-    }
-    detail::signal_notify_in(rt, key_);
 }
 
 // Creates a signal under the current owner.
