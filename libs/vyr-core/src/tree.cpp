@@ -561,6 +561,7 @@ void Tree::invalidate_subtree(NodeId node) {
         Node* n = lookup(x);
         if (!n) continue;
         n->needs_measure = true;
+        n->needs_arrange = true;  // so the next arrange does not take it for unchanged
         n->clear_layout_caches();
         stack.insert(stack.end(), n->children.begin(), n->children.end());
     }
