@@ -135,9 +135,34 @@ void batch_finish() {
 
 namespace {
 
-// Orders of one large wave often lie close together: within a span of at
-// most twice its size (and this bound) they are sorted by one counting pass.
-constexpr std::uint64_t counting_span = 1u << 13;
+// Orders of one large wave often lie close together: within a span of at most
+// twice its size (and this bound) a bitmap of the orders sorts them in one pass.
+constexpr std::uint64_t bitmap_span = 1u << 14;
+
+// Places the wave in order through a bitmap; answers false (wave untouched)
+// when two items share an order.
+bool bitmap_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer, std::uint64_t low, std::uint64_t span) {
+    thread_local std::vector<std::uint64_t> bits;
+    thread_local std::vector<NodeKey> table;
+    bits.assign((span + 63) / 64, 0);
+    table.resize(span);
+    for (const WaveItem& w : wave) {
+        const std::uint64_t i = w.order - low;
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+        if (bits[i >> 6] & bit) return false;
+        bits[i >> 6] |= bit;
+        table[i] = w.key;
+    }
+    std::size_t out = 0;
+    for (std::size_t word = 0; word < bits.size(); ++word) {
+        for (std::uint64_t m = bits[word]; m != 0; m &= m - 1) {
+            const std::uint64_t i = word * 64 + static_cast<std::uint64_t>(__builtin_ctzll(m));
+            buffer[out++] = WaveItem{low + i, table[i]};
+        }
+    }
+    wave.swap(buffer);
+    return true;
+}
 
 // Stable LSD radix sort over the bytes of the packed orders that differ within the wave.
 void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
@@ -150,14 +175,7 @@ void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
     }
     buffer.resize(wave.size());
     const std::uint64_t span = high - low + 1;
-    if (span <= counting_span && span <= 2 * wave.size()) {
-        std::vector<std::uint32_t> count(span + 1);
-        for (const WaveItem& w : wave) ++count[w.order - low + 1];
-        for (std::size_t i = 1; i <= span; ++i) count[i] += count[i - 1];
-        for (const WaveItem& w : wave) buffer[count[w.order - low]++] = w;
-        wave.swap(buffer);
-        return;
-    }
+    if (span <= bitmap_span && span <= 2 * wave.size() && bitmap_sort(wave, buffer, low, span)) return;
     const std::uint64_t varies = any ^ all;
     for (int shift = 0; shift < 64; shift += 8) {
         if (((varies >> shift) & 0xFF) == 0) continue;
