@@ -116,6 +116,7 @@ export class Controller {
     // Storing the settings also marks that the first start is over.
     if (first) this.storeSettings();
     this.syncTitle();
+    this.ui.focus();
     return null;
   }
 
