@@ -51,10 +51,10 @@ test('host theme calls switch the "system" palette only', async () => {
 
 test('recovery restores unsaved documents in place of the empty tab', async () => {
   const { channel, ws, screen } = await started();
-  const payload = JSON.stringify({ documents: [{ name: 'draft.md', text: '# kept' }, { name: null, text: 'loose' }], v: 1 });
+  const payload = JSON.stringify({ documents: [{ name: 'draft.md', text: '# kept\r\nline' }, { name: null, text: 'loose' }], v: 1 });
   await channel.push('recovery', payload);
-  assert.deepEqual(ws.docs.map((d) => [d.name, d.state.doc.toString(), d.dirty]),
-    [['draft.md', '# kept', true], ['Untitled', 'loose', true]]);
+  assert.deepEqual(ws.docs.map((d) => [d.name, d.state.sliceDoc(), d.format.lineBreak, d.dirty]),
+    [['draft.md', '# kept\r\nline', 'crlf', true], ['Untitled', 'loose', 'lf', true]]);
   assert.deepEqual(screen.notices.at(-1), [LABELS.recovered, 'info']);
 });
 

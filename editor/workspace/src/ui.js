@@ -100,7 +100,8 @@ export class Screen {
       numbers: check('numbers'),
     };
     const row = (key, field) => el('label', { class: 'vyr-field' }, el('span', { text: L[key] }), field);
-    return el('section', { class: 'vyr-settings', 'aria-label': L.settings, hidden: true },
+    return el('section', { class: 'vyr-settings', 'aria-label': L.settings, hidden: true,
+      onkeydown: (e) => { if (e.key === 'Escape') { e.preventDefault(); this.toggleSettings(); this.controller.ui.focus(); } } },
       el('h2', { text: L.settings }),
       row('appearance', this.fields.appearance), row('font', this.fields.font),
       row('font_size', this.fields.fontSize), row('tab_size', this.fields.tabSize),
