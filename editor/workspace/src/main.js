@@ -75,12 +75,15 @@ export function boot(config) {
     render(true);
   });
 
-  // Shortcuts while the focus is outside the editor (tabs, sidebar, settings).
+  // Shortcuts while the focus is outside the editor's text (tabs, sidebar,
+  // settings, the find panel); a text field keeps its own undo.
   document.addEventListener('keydown', (e) => {
-    if (e.defaultPrevented || pane.view.dom.contains(e.target)) return;
+    if (e.defaultPrevented || pane.view.contentDOM.contains(e.target)) return;
     const name = keyName(e);
     const command = name && KEYS[name];
     if (!command) return;
+    const field = e.target instanceof Element && e.target.closest('input, textarea, select');
+    if (field && (command === 'undo' || command === 'redo')) return;
     e.preventDefault();
     controller.command(command, 'key');
   });
