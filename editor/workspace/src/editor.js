@@ -30,6 +30,7 @@ export class EditorPane {
     this.version = 0;
     this.parts = {
       language: new Compartment(), numbers: new Compartment(), wrap: new Compartment(), tab: new Compartment(),
+      dark: new Compartment(),
     };
     const phrases = {};
     for (const [phrase, key] of Object.entries(PHRASES)) if (labels[key]) phrases[phrase] = labels[key];
@@ -57,6 +58,7 @@ export class EditorPane {
   raw(language) {
     const s = this.settings ?? { numbers: true, wrap: false, tabSize: 4 };
     return {
+      dark: EditorView.darkTheme.of(this.dark === true),
       language: syntaxFor(language),
       numbers: s.numbers ? lineNumbers() : [],
       wrap: s.wrap ? EditorView.lineWrapping : [],
@@ -66,9 +68,9 @@ export class EditorPane {
 
   configured(language) {
     const raw = this.raw(language);
-    const { language: lang, numbers, wrap, tab } = this.parts;
+    const { language: lang, numbers, wrap, tab, dark } = this.parts;
     // Line numbers sit left of the fold markers.
-    return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab)];
+    return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab), dark.of(raw.dark)];
   }
 
   makeState(text, doc) {
@@ -99,8 +101,9 @@ export class EditorPane {
     this.view.dispatch({ effects: Object.keys(this.parts).map((k) => this.parts[k].reconfigure(raw[k])) });
   }
 
-  applySettings(settings, doc) {
+  applySettings(settings, doc, dark) {
     this.settings = settings;
+    this.dark = dark;
     this.version++;
     if (doc && this.docId === doc.id) this.reconfigure(doc);
   }

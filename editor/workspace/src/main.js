@@ -4,6 +4,7 @@
 import { Controller } from './controller.js';
 import { KEYS, keyName } from './commands.js';
 import { EditorPane } from './editor.js';
+import { isDarkTheme } from './settings.js';
 import { Screen } from './ui.js';
 
 let app = null;
@@ -46,7 +47,7 @@ export function boot(config) {
   const ui = {
     applySettings: (settings, theme) => {
       screen.applySettings(settings, theme);
-      pane.applySettings(settings, controller.workspace.active());
+      pane.applySettings(settings, controller.workspace.active(), isDarkTheme(theme));
     },
     notice: (text, kind) => screen.notice(text, kind),
     ask: (message, choices, detail) => screen.ask(message, choices, detail),
