@@ -12,6 +12,7 @@
 #include "vyr/core/task.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"
@@ -310,6 +311,19 @@ TEST_F(WindowsTest, CloseAllEndsTheApplicationOnce) {
     EXPECT_TRUE(window_ids().empty());
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(WindowsTest, TheClosePathWritesTheExitLineOnce) {
+    vyr::process::LogCapture log(vyr::process::Level::Info);
+    window_mount(main, owner, std::nullopt);
+    window_close(main);
+    poster_->run_pending();
+    ASSERT_EQ(quits, 1);
+    // The loop ends; the normal return and the exit hook both report the exit.
+    lifecycle_emit(LifecyclePhase::DidExit);
+    lifecycle_emit(LifecyclePhase::DidExit);
+    EXPECT_EQ(log.count_containing("Clean exit for "), 1u);
+    EXPECT_EQ(terminations, 1);
 }
 
 TEST_F(WindowsTest, WillTerminateSavesTheFramesOfOpenWindows) {
