@@ -23,6 +23,8 @@ struct RuntimePorts {
     std::function<void(bool back_enabled)> report_back_state;
     std::function<bool(std::uint8_t phase)> supports_lifecycle_event;
     std::function<void()> windows_save_frames;
+    // Activates the focused window, else the last mounted one.
+    std::function<void()> window_bring_forward;
     // Shows a presentation natively, and dismisses one answered on the user's behalf.
     std::function<void(std::uint64_t id, const vyr::spec::DialogSpec& spec)> present;
     std::function<void(std::uint64_t id)> dialog_respond;
