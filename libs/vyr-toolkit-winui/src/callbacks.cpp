@@ -1,0 +1,610 @@
+// The bodies of the native callbacks: each runs inside ffi_guard, reads its
+// arguments and raises NativeEvents for the thread's sink.
+
+#include "vyr/winui/callbacks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "vyr/core/ambient.hpp"
+#include "vyr/core/frame.hpp"
+#include "vyr/core/menu.hpp"
+#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/theme.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/platform/unicode.hpp"
+#include "vyr/process/ffi_guard.hpp"
+#include "vyr/process/log.hpp"
+#include "vyr/winui/backend.hpp"
+#include "vyr/winui/hooks.hpp"
+#include "vyr/winui/run.hpp"
+#include "vyr/winui/toolkit_state.hpp"
+#include "vyr_xaml.h"
+
+namespace vyr::winui {
+
+namespace ev = vyr::core::ev;
+using vyr::process::ffi_guard;
+
+constexpr std::string_view log_target = "vyr_toolkit_winui";
+
+// ---- text helpers ----
+
+std::string native_text(const char* text) {
+    if (text == nullptr) return {};
+    std::string_view in(text);
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        auto byte = static_cast<unsigned char>(in[i]);
+        std::size_t len = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+        if (len != 0 && i + len <= in.size() && vyr::platform::is_valid_utf8(in.substr(i, len))) {
+            out.append(in.substr(i, len));
+            i += len;
+            continue;
+        }
+        // One replacement per maximal invalid prefix: skip this byte and its stray continuations.
+        out += "\xEF\xBF\xBD";
+        ++i;
+        while (i < in.size() && (static_cast<unsigned char>(in[i]) & 0xC0) == 0x80 && len > 1) {
+            ++i;
+            --len;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split_forwarded_arguments(std::string_view bytes) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t nul = bytes.find('\0', start);
+        std::string piece(bytes.substr(start, nul == std::string_view::npos ? std::string_view::npos : nul - start));
+        out.push_back(native_text(piece.c_str()));
+        if (nul == std::string_view::npos) break;
+        start = nul + 1;
+    }
+    return out;
+}
+
+std::uint64_t utf16_to_byte_offset(std::string_view text, std::int64_t utf16_offset) {
+    std::uint64_t target = utf16_offset < 0 ? 0 : static_cast<std::uint64_t>(utf16_offset);
+    std::uint64_t units = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (units >= target) return i;
+        auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t len = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return text.size();
+}
+
+std::uint64_t key_code_from_name(std::string_view name) {
+    auto key = vyr::core::key_from_name(name);
+    if (!key) {
+        if (name.empty()) return 0;
+        // Coded from the first character, flagged as a longer name.
+        return static_cast<unsigned char>(name.front()) | (std::uint64_t{1} << 32);
+    }
+    return std::visit(
+        [](const auto& k) -> std::uint64_t {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, char32_t>) return static_cast<std::uint64_t>(k);
+            else if constexpr (std::is_same_v<K, vyr::spec::NamedKey>) return static_cast<std::uint64_t>(k);
+            else return 15 + std::uint64_t{k.number} * 256;
+        },
+        key->value);
+}
+
+namespace {
+
+void raise(NativeViewKey key, NativeEvent event) { dispatch_native_event(key, std::move(event)); }
+
+std::int32_t saturate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+// ---- shell, windows, system ----
+
+void on_forwarded_command_line(const char* bytes, std::uint32_t length) noexcept {
+    ffi_guard([&] {
+        if (bytes == nullptr || length < 1) return;
+        auto arguments = split_forwarded_arguments(std::string_view(bytes, length));
+        winui_post_to_ui([arguments = std::move(arguments)]() mutable {
+            if (auto& parse = winui_hooks().open_requests_parse) {
+                parse(std::move(arguments));
+            } else {
+                winui_not_built("open_requests_parse");
+            }
+        });
+    });
+}
+
+void on_overlay_title_bar(std::uint64_t token, double inset) noexcept {
+    ffi_guard([&] {
+        vyr::process::log_debug(log_target, "xaml: overlay title bar inset {}", inset);
+        vyr::core::Insets insets{inset, 0, 0, 0};
+        if (token == main_window_key) {
+            if (vyr::core::tree_installed()) {
+                winui_post_to_ui([insets] { vyr::core::ambient_set_insets_main(insets); });
+            } else {
+                vyr::core::window_insets_store(insets);
+            }
+            return;
+        }
+        vyr::core::ambient_set_insets(vyr::core::node_id_unpack(token), insets);
+    });
+}
+
+void on_menu_command(std::int32_t kind, std::uint64_t id) noexcept {
+    ffi_guard([&] {
+        if (kind == 1) {
+            // "Close all" asks every window the way its own close button does, so
+            // confirmations (unsaved work) still run.
+            std::vector<std::uint64_t> tokens;
+            if (auto* backend = WinuiBackend::current())
+                for (const auto& entry : backend->windows) tokens.push_back(entry.token);
+            for (auto token : tokens) raise(token, ev::CloseRequested{});
+            raise(main_window_key, ev::CloseRequested{});
+            return;
+        }
+        vyr::core::menu_invoke_action(id);
+    });
+}
+
+void on_menu_bar_item(std::uint64_t id) noexcept {
+    ffi_guard([&] { raise(main_window_key, ev::MenuBarItem{id}); });
+}
+
+void on_hyperlink_click(std::uint64_t token, const char* target) noexcept {
+    ffi_guard([&] { raise(token, ev::LinkClicked{native_text(target)}); });
+}
+
+void on_toolbar_item(std::uint64_t item, std::uint64_t kind, std::uint64_t value, const char* text) noexcept {
+    ffi_guard([&] {
+        ev::ToolbarAction action;
+        auto signed_value = static_cast<std::int64_t>(value);
+        if (kind == 0) {
+            action.kind = 2;
+            action.on = value != 0;
+        } else if (kind == 2) {
+            action.kind = 3;
+            action.index = signed_value < 0 ? 0 : static_cast<std::uint64_t>(signed_value);
+        } else if (kind == 3) {
+            action.kind = 1;
+            action.text = native_text(text);
+        } else {
+            action.kind = 0;
+            action.text = native_text(text);
+        }
+        raise(main_window_key, ev::ToolbarItem{std::move(action), item});
+    });
+}
+
+void on_window_activation(std::int32_t state) noexcept {
+    ffi_guard([&] {
+        if (state == 2 || state == 3 || state == 7)
+            raise(main_window_key, ev::Lifecycle{static_cast<std::uint8_t>(state)});
+    });
+}
+
+std::vector<vyr::core::PointerSample> parse_pointer_records(std::string_view records) {
+    std::vector<vyr::core::PointerSample> samples;
+    std::size_t start = 0;
+    while (start < records.size()) {
+        std::size_t end = records.find(';', start);
+        std::string_view piece = records.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                                      : end - start);
+        start = end == std::string_view::npos ? records.size() : end + 1;
+        // id, phase, x, y, pressure, kind: every field must read in full.
+        std::array<std::string_view, 6> fields;
+        std::size_t n = 0, at = 0;
+        bool ok = !piece.empty();
+        while (ok && n < 6) {
+            std::size_t comma = piece.find(',', at);
+            fields[n++] = piece.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+            if (comma == std::string_view::npos) {
+                at = piece.size() + 1;
+                break;
+            }
+            at = comma + 1;
+        }
+        ok = ok && n == 6 && at == piece.size() + 1;
+        auto read_u = [&](std::string_view f, auto& out) {
+            auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
+            return !f.empty() && ec == std::errc{} && p == f.data() + f.size();
+        };
+        std::uint64_t id = 0;
+        std::int64_t phase = 0, kind = 0;
+        double x = 0, y = 0, pressure = 0;
+        ok = ok && read_u(fields[0], id) && read_u(fields[1], phase) && read_u(fields[2], x) &&
+             read_u(fields[3], y) && read_u(fields[4], pressure) && read_u(fields[5], kind);
+        if (!ok) continue;
+        vyr::core::PointerSample sample;
+        sample.id = id;
+        sample.phase = static_cast<std::uint8_t>(phase);
+        sample.x = x;
+        sample.y = y;
+        sample.pressure = pressure;
+        sample.kind = kind == 0 ? 0 : kind == 2 ? 2 : 1;
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+void on_canvas_pointers(std::uint64_t token, const char* records) noexcept {
+    ffi_guard([&] {
+        if (records == nullptr) return;
+        auto samples = parse_pointer_records(records);
+        if (!samples.empty()) raise(token, ev::PointerFrame{std::move(samples)});
+    });
+}
+
+void on_pointer_device(std::int32_t kind) noexcept {
+    ffi_guard([&] {
+        std::uint8_t k = kind == 0 ? 0 : kind == 2 ? 2 : 1;
+        raise(main_window_key, ev::PointerKindChanged{k});
+    });
+}
+
+void on_text_scale_changed() noexcept {
+    ffi_guard([] {
+        if (auto& hook = winui_hooks().text_scale_changed) hook();
+        else winui_not_built("text_scale_changed");
+    });
+}
+
+void on_dialog_result(std::uint64_t token, std::int32_t kind, std::uint64_t number, const char* text) noexcept {
+    ffi_guard([&] { raise(main_window_key, ev::DialogResponse{kind, number, native_text(text), token}); });
+}
+
+void on_window_show_state(std::uint64_t token, std::uint32_t state) noexcept {
+    ffi_guard([&] {
+        std::uint8_t s = state <= 3 ? static_cast<std::uint8_t>(state) : 0;
+        static constexpr std::string_view names[] = {"Normal", "Minimized", "Maximized", "Fullscreen"};
+        vyr::process::log_debug(log_target, "xaml: window state now {}", names[s]);
+        raise(token, ev::WindowStateChanged{s});
+    });
+}
+
+void relayout_covers(double width, double height) {
+    std::vector<CoverEntry> covers = *toolkit_state().presented_covers.borrow();
+    std::unordered_set<void*> sheets = *toolkit_state().sheet_covers.borrow();
+    for (const auto& cover : covers) {
+        bool half = sheets.contains(cover.view);
+        double h = half ? std::floor(height / 2) : height;
+        double y = half ? std::round(height - std::floor(height / 2)) : 0.0;
+        vyr_xaml_set_geometry(cover.view, 0, saturate(y), saturate(std::round(width)), saturate(std::round(h)));
+        raise(cover.key, ev::Resized{width, h});
+    }
+}
+
+void on_main_window_resized(std::uint32_t width, std::uint32_t height) noexcept {
+    ffi_guard([&] {
+        double w = width, h = height;
+        *toolkit_state().last_content_size.borrow() = {w, h};
+        raise(main_window_key, ev::WindowResized{w, h});
+        double native_w = 0, native_h = 0;
+        vyr_xaml_window_get_size(nullptr, &native_w, &native_h);
+        if (native_w > 0 && native_h > 0) {
+            w = native_w;
+            h = native_h;
+        } else {
+            std::tie(w, h) = *toolkit_state().last_content_size.borrow();
+        }
+        relayout_covers(w, h);
+    });
+}
+
+void on_main_window_close() noexcept {
+    ffi_guard([] { raise(main_window_key, ev::CloseRequested{}); });
+}
+
+void on_system_theme_changed() noexcept {
+    ffi_guard([] {
+        vyr::core::theme_refresh();
+        if (auto& hook = winui_hooks().apply_theme_palette) hook();
+        else winui_not_built("apply_theme_palette");
+    });
+}
+
+void on_reduce_motion_changed() noexcept {
+    ffi_guard([] { vyr::core::reduce_motion_refresh(); });
+}
+
+void on_secondary_window_resized(std::uint64_t token, std::uint32_t width, std::uint32_t height) noexcept {
+    ffi_guard([&] { raise(token, ev::WindowResized{double(width), double(height)}); });
+}
+
+void on_secondary_window_close(std::uint64_t token) noexcept {
+    ffi_guard([&] { raise(token, ev::CloseRequested{}); });
+}
+
+void on_secondary_window_activation(std::uint64_t token, std::int32_t active) noexcept {
+    ffi_guard([&] { raise(token, ev::WindowActivated{active != 0}); });
+}
+
+// ---- frames ----
+
+void frame_callback_entry(std::uint64_t token, double time) noexcept {
+    // No guard of its own: it only posts, and the posted job runs guarded.
+    try {
+        winui_post_to_ui([token, time] {
+            vyr::core::FrameArgument argument;
+            argument.frame_time = time;
+            vyr::core::frame_callback_run_guarded(token, argument);
+        });
+    } catch (...) {
+        vyr::process::contain_failure(std::current_exception());
+    }
+}
+
+void frame_request_native(std::uint64_t token) { vyr_xaml_request_frame(token, &frame_callback_entry); }
+
+void cancel_frame_request(std::uint64_t token) {
+    vyr::core::frame_callback_take_keyed(token);
+    vyr_xaml_cancel_frame(token);
+}
+
+// ---- keys, focus, gestures ----
+
+std::int32_t on_text_field_key(std::uint64_t token, const char* key, std::int32_t modifiers) noexcept {
+    return ffi_guard(std::int32_t{0}, [&]() -> std::int32_t {
+        if (key == nullptr) return 0;
+        std::uint32_t word = modifiers < 0 ? 0u : static_cast<std::uint32_t>(modifiers);
+        std::uint32_t phase = (word >> 8) & 3;
+        std::string name = native_text(key);
+        std::uint8_t phase_byte = 0;
+        if (phase == 2) {
+            phase_byte = 2;
+        } else {
+            if ((word & 0xF) != 0) return 0;
+            if (name != "Escape" && name != "ArrowUp" && name != "ArrowDown") return 0;
+            if (!vyr::core::spec_registry_contains(token)) return 0;
+            phase_byte = phase == 1 ? 1 : 0;
+        }
+        vyr::core::KeyEventPayload payload;
+        payload.key = key_code_from_name(name);
+        payload.phase = phase_byte;
+        raise(token, ev::Key{std::move(payload)});
+        return 1;
+    });
+}
+
+void on_canvas_key(std::uint64_t token, const char* key, const char* text, std::int32_t modifiers) noexcept {
+    ffi_guard([&] {
+        if (key == nullptr) return;
+        std::uint32_t word = modifiers < 0 ? 0u : static_cast<std::uint32_t>(modifiers);
+        std::uint32_t phase = (word >> 8) & 3;
+        vyr::core::KeyEventPayload payload;
+        payload.key = key_code_from_name(native_text(key));
+        payload.phase = phase == 2 ? 2 : phase == 1 ? 1 : 0;
+        payload.modifiers = static_cast<std::uint8_t>(word & 0xF);
+        if (text != nullptr && payload.phase != 2) payload.text = native_text(text);
+        raise(token, ev::Key{std::move(payload)});
+    });
+}
+
+std::int32_t key_accepts_query(std::uint64_t token) noexcept {
+    return ffi_guard(std::int32_t{0}, [&] { return vyr::core::spec_registry_contains(token) ? 1 : 0; });
+}
+
+std::int32_t text_input_query(std::uint64_t token) noexcept {
+    return ffi_guard(std::int32_t{0}, [&] { return vyr::core::spec_registry_check(token) ? 1 : 0; });
+}
+
+void on_focus_changed(std::uint64_t token, std::int32_t state) noexcept {
+    ffi_guard([&] {
+        if (state == 2) raise(token, ev::Submit{});
+        else raise(token, ev::FocusChanged{state != 0});
+    });
+}
+
+void on_gesture(std::uint64_t token, std::int32_t kind, double x, double y, double a, double b) noexcept {
+    ffi_guard([&] {
+        switch (kind) {
+            case 0: raise(token, ev::Tap{x, y}); break;
+            case 1: raise(token, ev::Pan{x, y, 0, 0, 0}); break;
+            case 3: raise(token, ev::Pan{x, y, a, b, 2}); break;
+            case 4: raise(token, ev::LongPress{x, y}); break;
+            case 5: case 6: case 7:
+                raise(token, ev::Pinch{a, x, y, static_cast<std::uint8_t>(kind - 5)});
+                break;
+            case 8: raise(token, ev::PanBy{a, b, x, y, 1}); break;
+            case 10: case 11: case 12:
+                raise(token, ev::Hover{x, y, static_cast<std::uint8_t>(kind - 10)});
+                break;
+            case 13: case 14: case 15:
+                raise(token, ev::Rotate{a, x, y, static_cast<std::uint8_t>(kind - 13)});
+                break;
+            case 16: raise(token, ev::DoubleTap{x, y}); break;
+            case 17: case 18: raise(token, ev::Press{x, y, kind == 17}); break;
+            case 19: raise(token, ev::Velocity{a, b, 5}); break;
+            default: raise(token, ev::Pan{x, y, a, b, 1}); break;
+        }
+    });
+}
+
+// ---- controls ----
+
+void on_button_click(std::uint64_t token) noexcept {
+    ffi_guard([&] {
+        std::optional<ViewMenu> menu;
+        {
+            auto menus = toolkit_state().view_menus.borrow();
+            if (auto it = menus->find(token); it != menus->end()) menu = it->second;
+        }
+        if (!menu || !menu->items) {
+            raise(token, ev::Click{});
+            return;
+        }
+        auto items = menu->items();
+        if (!items) return;
+        CText text = to_c_string(menu_record_text(*items));
+        vyr_xaml_show_context_menu(menu->view, text.c_str());
+    });
+}
+
+void on_toggle_changed(std::uint64_t token, std::int32_t on) noexcept {
+    ffi_guard([&] { raise(token, ev::Toggled{on != 0}); });
+}
+
+void on_slider_changed(std::uint64_t token, double value, std::int32_t committed) noexcept {
+    ffi_guard([&] {
+        raise(token, ev::ValueChanging{value});
+        if (committed != 0) raise(token, ev::ValueCommitted{value});
+    });
+}
+
+void on_picker_selection(std::uint64_t token, std::int32_t index) noexcept {
+    ffi_guard([&] { raise(token, ev::SelectionChanged{std::int64_t{index}}); });
+}
+
+void on_text_changed(std::uint64_t token, const char* text) noexcept {
+    ffi_guard([&] {
+        std::string value = native_text(text);
+        if (take_text_echo(token, value)) return;
+        raise(token, ev::TextChanged{std::move(value)});
+    });
+}
+
+void on_text_area_changed(std::uint64_t token, const char* text) noexcept {
+    ffi_guard([&] { raise(token, ev::TextChanged{native_text(text)}); });
+}
+
+void on_label_selection(std::uint64_t token, std::int32_t start, std::int32_t end) noexcept {
+    ffi_guard([&] {
+        auto text = label_selection_text(token);
+        if (!text) {
+            raise(token, ev::TextSelectionChanged{0, 0});
+            return;
+        }
+        raise(token, ev::TextSelectionChanged{utf16_to_byte_offset(*text, start), utf16_to_byte_offset(*text, end)});
+    });
+}
+
+void on_nav_selection(std::uint64_t token, std::int32_t index) noexcept {
+    ffi_guard([&] {
+        std::optional<NativeViewKey> menu;
+        {
+            auto navs = toolkit_state().nav_views.borrow();
+            if (auto it = navs->find(token); it != navs->end()) menu = it->second.menu_key;
+        }
+        if (menu) raise(*menu, ev::SelectionChanged{std::int64_t{index}});
+    });
+}
+
+void on_nav_pane_size(std::uint64_t token, std::int32_t mode, std::int32_t width, std::int32_t height) noexcept {
+    ffi_guard([&] {
+        if (width <= 0 || height <= 0) return;
+        std::vector<NativeViewKey> pages;
+        {
+            auto navs = toolkit_state().nav_views.borrow();
+            auto it = navs->find(token);
+            if (it == navs->end()) return;
+            if (mode == 1) {
+                if (it->second.current_page) pages.push_back(*it->second.current_page);
+            } else {
+                pages = it->second.page_keys;
+            }
+        }
+        for (auto page : pages) raise(page, ev::Resized{double(width), double(height)});
+    });
+}
+
+void on_nav_back(std::uint64_t token) noexcept {
+    ffi_guard([&] { raise(token, ev::BackRequested{0}); });
+}
+
+void on_tab_command(std::uint64_t token, std::int32_t kind, std::int32_t index, const char* text) noexcept {
+    ffi_guard([&] {
+        std::string_view command = kind == 0 ? "vyr:tab-new" : kind == 1 ? "vyr:tab-close" : "vyr:tab-move";
+        raise(token, ev::Piece{native_text(text), command, double(index)});
+    });
+}
+
+void on_inspector_pane(std::uint64_t token, std::int32_t side, std::int32_t width, std::int32_t height) noexcept {
+    ffi_guard([&] {
+        if (width <= 0 || height <= 0) return;
+        std::optional<NativeViewKey> content;
+        {
+            auto panes = toolkit_state().inspector_panes.borrow();
+            if (auto it = panes->find(token); it != panes->end())
+                content = side == 1 ? it->second.second : it->second.first;
+        }
+        if (content) raise(*content, ev::Resized{double(width), double(height)});
+    });
+}
+
+void on_cover_escape(std::uint64_t token) noexcept {
+    ffi_guard([&] {
+        NativeViewKey target = token;
+        {
+            auto covers = toolkit_state().presented_covers.borrow();
+            if (!covers->empty()) target = covers->back().key;
+        }
+        raise(target, ev::BackRequested{0});
+    });
+}
+
+void on_scroll(std::uint64_t token, std::int32_t kind, double a, double b) noexcept {
+    ffi_guard([&] {
+        if (kind == 0) {
+            raise(token, ev::Scrolled{a, b});
+        } else if (kind == 1) {
+            double t = std::trunc(a);
+            raise(token, ev::ScrollPhaseChanged{static_cast<std::uint8_t>(t == 1 ? 1 : t == 2 ? 2 : 0)});
+        } else {
+            raise(token, ev::ZoomChanged{a});
+        }
+    });
+}
+
+void on_popover_dismissed(std::uint64_t token) noexcept {
+    ffi_guard([&] { raise(token, ev::PopoverDismissed{}); });
+}
+
+namespace {
+
+// Re-lays out every node that reported loading since the last run.
+void run_relayout_job() {
+    std::vector<std::uint64_t> nodes = std::exchange(*toolkit_state().loaded_views.borrow(), {});
+    (void)vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) {
+        for (auto packed : nodes) {
+            auto id = vyr::core::node_id_unpack(packed);
+            if (tree.tree_contains(id)) tree.tree_invalidate_layout(id);
+        }
+        tree.tree_run_layout();
+    });
+}
+
+}  // namespace
+
+void on_control_loaded(std::uint64_t token) noexcept {
+    ffi_guard([&] {
+        bool was_empty = false;
+        {
+            auto loaded = toolkit_state().loaded_views.borrow();
+            was_empty = loaded->empty();
+            if (std::find(loaded->begin(), loaded->end(), token) == loaded->end()) loaded->push_back(token);
+        }
+        if (was_empty) winui_post_to_ui([] { run_relayout_job(); });
+    });
+}
+
+}  // namespace vyr::winui

@@ -1,0 +1,69 @@
+// Menus handed to the native layer: the application menu bar (main and
+// secondary windows), element context menus and notification-area icons.
+
+#include "vyr/winui/menus.hpp"
+
+#include "vyr/platform/assets.hpp"
+#include "vyr/winui/backend.hpp"
+#include "vyr/winui/hooks.hpp"
+#include "vyr/winui/run.hpp"
+
+namespace vyr::winui {
+
+namespace {
+
+std::optional<std::string> glyph_for(std::uint32_t symbol) {
+    if (auto& lookup = winui_hooks().symbol_glyph) return lookup(symbol);
+    winui_not_built("symbol_glyph");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string menu_record_text(const std::vector<MenuItem>& items) {
+    std::string text;
+    vyr::core::serialize_menu(items, text, &glyph_for);
+    return text;
+}
+
+void WinuiBackend::set_menu_bar(const vyr::core::MenuModel& menu) { set_menu_bar_items(menu.items); }
+
+void WinuiBackend::set_menu_bar_items(const std::vector<MenuItem>& items) {
+    // Nothing is kept before the main window exists.
+    if (main_window == nullptr) return;
+    std::vector<MenuItem> arranged = vyr::core::menu_bar_arrange(3, items);
+    menu_bar_text = menu_record_text(arranged);
+    CText text = to_c_string(menu_bar_text);
+    vyr_xaml_set_app_menu(main_window, text.c_str());
+    for (const auto& entry : windows)
+        if (!entry.own_menu) vyr_xaml_window_set_menu(entry.window, text.c_str());
+}
+
+void WinuiBackend::set_context_menu_items(void* view, const std::vector<MenuItem>& items) {
+    CText text = to_c_string(menu_record_text(items));
+    vyr_xaml_set_context_menu(view, text.c_str());
+}
+
+void WinuiBackend::set_status_items(const std::vector<StatusItem>& items) {
+    std::string ids;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const StatusItem& item = items[i];
+        std::string glyph, image;
+        if (auto* symbol = std::get_if<StatusItem::Symbol>(&item.icon)) {
+            glyph = glyph_for(symbol->value).value_or("");
+        } else if (auto* named = std::get_if<StatusItem::NamedImage>(&item.icon)) {
+            if (auto path = vyr::platform::image_asset_path(named->name)) image = path->string();
+        }
+        const std::string& tooltip = item.tooltip && !item.tooltip->empty() ? *item.tooltip : item.title;
+        CText id = to_c_string(item.id), tip = to_c_string(tooltip), glyph_c = to_c_string(glyph),
+              image_c = to_c_string(image), menu = to_c_string(menu_record_text(item.menu));
+        vyr_xaml_status_icon_set(id.c_str(), tip.c_str(), glyph_c.c_str(), image_c.c_str(), item.image_flag,
+                                 item.value, menu.c_str());
+        if (i > 0) ids.push_back('\n');
+        ids += item.id;
+    }
+    CText keep = to_c_string(ids);
+    vyr_xaml_status_icon_retain(keep.c_str());
+}
+
+}  // namespace vyr::winui

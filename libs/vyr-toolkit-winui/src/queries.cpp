@@ -1,0 +1,142 @@
+// System queries (text scale, motion, input kind, theme, fonts, text
+// measurement) and the table of framework capabilities this backend supports.
+
+#include "vyr/winui/queries.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "vyr/platform/fonts.hpp"
+#include "vyr/winui/backend.hpp"
+#include "vyr/winui/callbacks.hpp"
+#include "vyr/winui/hooks.hpp"
+#include "vyr/winui/run.hpp"
+#include "vyr/winui/toolkit_state.hpp"
+
+namespace vyr::winui {
+
+double WinuiBackend::system_text_scale() {
+    double scale = vyr_xaml_system_text_scale();
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+bool WinuiBackend::reduce_motion() { return vyr_xaml_reduce_motion() != 0; }
+
+std::uint8_t WinuiBackend::primary_input_kind() {
+    std::int32_t kind = vyr_xaml_primary_pointer();
+    return kind == 0 ? 0 : kind == 2 ? 2 : 1;
+}
+
+bool WinuiBackend::system_dark() { return vyr_xaml_is_dark_theme() != 0; }
+
+vyr::core::ColorRgba WinuiBackend::theme_color(std::uint8_t slot, bool) {
+    // The native layer knows which theme shows now.
+    bool dark = vyr_xaml_is_dark_theme() != 0;
+    if (auto& lookup = winui_hooks().theme_slot_color) {
+        auto c = lookup(slot, dark);
+        return {c.r, c.g, c.b, c.a};
+    }
+    winui_not_built("theme_slot_color");
+    return {0, 0, 0, 0};
+}
+
+void WinuiBackend::set_color_scheme(std::uint8_t scheme) {
+    vyr_xaml_set_app_theme(scheme == 0 ? 1u : scheme == 1 ? 2u : 0u);
+    if (auto& hook = winui_hooks().apply_theme_palette) hook();
+    else winui_not_built("apply_theme_palette");
+}
+
+std::vector<std::string> WinuiBackend::font_families() {
+    std::vector<std::string> names;
+    for (auto& family : font_family_records()) names.push_back(std::move(family.name));
+    return names;
+}
+
+std::vector<vyr::platform::FontFamily> WinuiBackend::font_family_records() {
+    char* text = vyr_xaml_font_families();
+    if (text == nullptr) return {};
+    std::string read = native_text(text);
+    std::free(text);
+    return vyr::platform::font_record_parse(read);
+}
+
+std::string resolve_font_family(const std::string& requested) {
+    {
+        auto table = toolkit_state().font_families.borrow();
+        if (auto it = table->find(requested); it != table->end()) return it->second;
+    }
+    std::string source = requested;
+    if (auto path = vyr::platform::fonts_find_local(requested)) {
+        if (auto& uri = winui_hooks().font_source_uri) {
+            if (auto made = uri(path->string(), requested)) source = *made;
+        } else {
+            winui_not_built("font_source_uri");
+        }
+    }
+    (*toolkit_state().font_families.borrow())[requested] = source;
+    return source;
+}
+
+std::optional<WinuiBackend::TextMetrics> WinuiBackend::measure_text_metrics(std::string_view text, const Font& font) {
+    std::string family = font.family ? resolve_font_family(*font.family) : std::string();
+    CText c_text = to_c_string(text), c_family = to_c_string(family);
+    VyrTextMetrics out{};
+    if (vyr_xaml_measure_text(c_text.c_str(), font.size, vyr::platform::font_weight_value(font.weight),
+                              font.italic ? 1 : 0, c_family.c_str(), &out) != 0) {
+        return std::nullopt;
+    }
+    return TextMetrics{out.ink_x,  out.ink_y,      out.ink_width, out.ink_height,
+                       out.width, out.height, out.baseline,  out.cap_height};
+}
+
+std::vector<std::uint8_t> WinuiBackend::empty_report() { return {0}; }
+
+void WinuiBackend::call_kind_hook(std::string_view kind, vyr::core::NativeView view) {
+    if (kind_hooks.empty()) return;
+    auto it = kind_hooks.find(std::string(kind));
+    if (it != kind_hooks.end() && it->second.destroy) it->second.destroy(*this, view);
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 109> cap_names = {
+    "SearchField", "ComboBox", "Stepper", "DateTimePicker", "ColorPicker", "PullRefresh", "Pager",
+    "PullRefreshGesture", "DragDrop", "DragExternalImport", "DragExternalExport", "DragMultipleItems",
+    "DragFileReferences", "DragDeferredReceipt", "DragFilePromises", "DragExternalMove", "ListRecycling",
+    "UndoBridge", "EditBridge", "ListReorder", "NavReorder", "ListDelete", "ListSwipeActions", "ListEditing",
+    "ListItem", "Tree", "TreeMove", "TreeSections", "BaselineAlignment", "TextRuns", "TextLinks", "Lottie",
+    "NativeSymbols", "Snapshot", "NavSplit", "NavTabs", "NavTabsAdaptive", "NavRepresent", "NavContentList",
+    "NavHeader", "Appearance", "AppMenu", "Dialogs", "FileDialogs", "FolderDialog", "Animation", "Cover",
+    "CoverSheet", "StatusBarHidden", "TextEditable", "TextSelectable", "LabelSelection", "TextSpellCheck",
+    "MultiWindow", "AppBadgeCount", "AppBadgeText", "AppBadgeDot", "Toolbar", "ToolbarSearch", "Inspector",
+    "Split", "Cursor", "FontList", "ReduceMotion", "Announce", "ImageDecode", "ImageEncode", "ImageProperties",
+    "CanvasBitmap", "CanvasPdf", "WindowStates", "WindowFullscreen", "ContentProtection", "WindowTabbing",
+    "DockMenu", "WindowGeometry", "WindowPosition", "WindowLevel", "WindowAppearance", "RequestAttention",
+    "FramelessWindow", "OverlayTitleBar", "TransparentWindow", "WindowMaterial", "DragRegion", "StatusItem",
+    "AppProgress", "DockVisibility", "Monitors", "DynamicShortcuts", "ListSections", "ShareActions",
+    "ScrollOffset", "ScrollPhases", "ScrollSnap", "ScrollZoom", "ScrollKeyboardDismiss", "PagerProgress",
+    "ListViewport", "ListReaderScroll", "DisclosureGroup", "ListScrollAlign", "Focusable", "KeyPhases",
+    "HitSlop", "NavDrawer", "FormTrailing", "FieldLabel", "NavLargeTitle",
+};
+
+}  // namespace
+
+std::uint8_t WinuiBackend::capability_support(std::uint8_t code) { return winui_capability_support(code); }
+
+std::string_view capability_name(std::uint8_t cap) { return cap < cap_names.size() ? cap_names[cap] : ""; }
+
+std::uint8_t winui_capability_support(std::uint8_t cap) {
+    static constexpr std::uint8_t level_one[] = {2, 5, 6, 20, 28, 46, 50, 61, 90, 94};
+    static constexpr std::uint8_t unsupported[] = {7,  14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38,
+                                                   47, 48, 55, 60, 67, 69, 73, 74, 82, 87, 91, 96, 97};
+    if (cap >= 105) return 2;
+    if (cap == 83) return vyr_xaml_modern_windows() != 0 ? 0 : 2;
+    for (auto c : level_one)
+        if (c == cap) return 1;
+    for (auto c : unsupported)
+        if (c == cap) return 2;
+    return 0;
+}
+
+}  // namespace vyr::winui

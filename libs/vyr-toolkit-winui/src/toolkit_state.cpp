@@ -1,0 +1,56 @@
+#include "vyr/winui/toolkit_state.hpp"
+
+#include <algorithm>
+
+#include "vyr/process/panic.hpp"
+
+namespace vyr::winui {
+
+namespace {
+
+// Trivially destructible, so it can still be read while the thread's other values go.
+thread_local bool state_gone = false;
+
+struct StateHolder {
+    WinuiToolkitState state;
+    ~StateHolder() { state_gone = true; }
+};
+
+}  // namespace
+
+WinuiToolkitState& toolkit_state() {
+    if (state_gone) {
+        vyr::panic("cannot access a Thread Local Storage value during or after destruction: AccessError");
+    }
+    thread_local StateHolder holder;
+    return holder.state;
+}
+
+void loaded_views_clear() { toolkit_state().loaded_views.borrow()->clear(); }
+
+void text_echo_set(NativeViewKey key, std::string text) {
+    (*toolkit_state().text_echoes.borrow())[key] = std::move(text);
+}
+
+bool take_text_echo(NativeViewKey key, std::string_view text) {
+    auto echoes = toolkit_state().text_echoes.borrow();
+    auto it = echoes->find(key);
+    if (it == echoes->end()) return false;
+    if (it->second == text) return true;
+    echoes->erase(it);
+    return false;
+}
+
+std::optional<std::string> label_selection_text(NativeViewKey key) {
+    auto texts = toolkit_state().selectable_label_texts.borrow();
+    if (auto it = texts->find(key); it != texts->end()) return it->second;
+    return std::nullopt;
+}
+
+void covers_reset() {
+    auto& state = toolkit_state();
+    state.presented_covers.borrow()->clear();
+    state.sheet_covers.borrow()->clear();
+}
+
+}  // namespace vyr::winui

@@ -1,0 +1,48 @@
+#pragma once
+// Shared pieces of the backend tests: a recording event sink and environment scopes.
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vyr/winui/events.hpp"
+#include "vyr/xaml/fake.hpp"
+
+namespace vyr::winui::test {
+
+// Records every (key, event) pair the backend raises while it lives.
+class SinkRecorder {
+public:
+    SinkRecorder() {
+        install_event_sink([this](NativeViewKey key, NativeEvent event) { events.emplace_back(key, std::move(event)); });
+    }
+    ~SinkRecorder() { install_event_sink(nullptr); }
+    SinkRecorder(const SinkRecorder&) = delete;
+    SinkRecorder& operator=(const SinkRecorder&) = delete;
+
+    std::vector<std::pair<NativeViewKey, NativeEvent>> events;
+};
+
+// Sets (or with none unsets) a variable and restores it afterwards.
+class EnvScope {
+public:
+    EnvScope(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~EnvScope() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace vyr::winui::test
