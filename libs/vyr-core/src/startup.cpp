@@ -6,6 +6,7 @@
 
 #include "vyr/core/backend.hpp"
 #include "vyr/core/context.hpp"
+#include "vyr/core/documents.hpp"
 #include "vyr/core/frame.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/log.hpp"
@@ -264,8 +265,8 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     vyr::reactive::reactive_add_turn_end_hook([] { try_with_tree([](TreeOps& t) { t.tree_run_layout(); }); });
     menu_bar_install();
     call_hook("status_refresh", startup_hooks().status_refresh);
-    call_hook("open_requests_from_args", startup_hooks().open_requests_from_args);
-    vyr::reactive::post_to_main([] { call_hook("documents_drain", startup_hooks().documents_drain); });
+    documents_wake(open_requests_from_args());
+    vyr::reactive::post_to_main([] { documents_drain_pending(); });
     if (const char* url = std::getenv("VYR_OPEN_URL"); url && vyr::geometry::utf8_valid(url)) post_url(url);
     vyr::reactive::post_to_main([] { drain_urls(); });
     deep_link_notifier_install();

@@ -6,6 +6,7 @@
 
 #include "support/recording_backend.hpp"
 #include "vyr/core/ambient.hpp"
+#include "vyr/core/documents.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
@@ -111,7 +112,7 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
     std::vector<std::string>& trace = loop_.trace;
     for (auto phase : {LifecyclePhase::WillLaunch, LifecyclePhase::DidLaunch, LifecyclePhase::DidExit})
         lifecycle_register(phase, [&](LifecyclePhase p) { trace.push_back(std::string(lifecycle_phase_name(p))); });
-    startup_hooks().documents_drain = [&] { trace.push_back("documents"); };
+    documents_wake({"queued.txt"});  // waits: no poster, no handler yet
     startup_hooks().autodrive_run = [&](std::string_view script) { trace.push_back("autodrive '" + std::string(script) + "'"); };
 
     std::optional<NodeId> mounted_under;
@@ -123,6 +124,7 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
         view.inner.build = [&](NodeId parent) {
             mounted_under = parent;
             trace.push_back("root view built");
+            documents_install_handler([&](std::vector<std::string> batch) { trace.push_back("documents " + batch.at(0)); });
             return parent;
         };
         return view;
@@ -132,7 +134,7 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
     EXPECT_EQ(backend_name(), "mock");
     EXPECT_EQ(loop_.mounted_size, (WindowSize{1599, 899}));
     ASSERT_TRUE(mounted_under);
-    EXPECT_EQ(trace, (std::vector<std::string>{"WillLaunch", "root view built", "DidLaunch", "documents", "delayed 800",
+    EXPECT_EQ(trace, (std::vector<std::string>{"WillLaunch", "root view built", "DidLaunch", "documents queued.txt", "delayed 800",
                                                "autodrive ''", "DidExit"}));
     EXPECT_EQ(ambient_read_root(), (SizeClass{3, 1}));
     // The URL's path becomes the launch deep link, tried once after mounting.

@@ -33,15 +33,12 @@ struct RootView {
 using RootViewBuilder = std::function<RootView()>;
 
 // What start-up calls of the parts built in other modules (automation,
-// windows, documents, autodrive). An empty entry logs once that it is
+// windows, autodrive). An empty entry logs once that it is
 // not built yet and is skipped.
 struct StartupHooks {
     std::function<void()> start_script_server;
     std::function<void(NodeId root, vyr::reactive::OwnerKey owner)> window_mount;
     std::function<void()> status_refresh;
-    // Scans the command line into the open-documents queue and posts the wake-up.
-    std::function<void()> open_requests_from_args;
-    std::function<void()> documents_drain;
     std::function<void(std::string_view script)> autodrive_run;
 };
 StartupHooks& startup_hooks();
