@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/geometry/text.hpp"
 #include "vyr/process/atomic_file.hpp"
@@ -14,6 +15,14 @@ namespace vyr::core {
 namespace {
 
 constexpr std::string_view target = "vyr_core";
+
+// Start-up posts the script through its hook.
+struct RunHook {
+    RunHook() {
+        auto& hooks = startup_hooks();
+        if (!hooks.autodrive_run) hooks.autodrive_run = [](std::string_view script) { autodrive_run(script); };
+    }
+} const run_hook;
 
 // The ID as a quoted literal with quotes, backslashes and control characters escaped.
 std::string debug_quoted(std::string_view text) {

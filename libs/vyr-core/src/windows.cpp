@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "vyr/core/ambient.hpp"
+#include "vyr/core/app.hpp"
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/frame.hpp"
 #include "vyr/core/frames.hpp"
@@ -12,6 +13,7 @@
 #include "vyr/core/menu.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/effect.hpp"
@@ -31,6 +33,15 @@ struct WindowsState {
 };
 
 thread_local vyr::process::BorrowCell<WindowsState> windows_cell{"the window records"};
+
+// Start-up mounts the main window through its hook.
+struct MountHook {
+    MountHook() {
+        auto& hooks = startup_hooks();
+        if (!hooks.window_mount)
+            hooks.window_mount = [](NodeId root, vyr::reactive::OwnerKey owner) { window_mount(window_id_of(root), owner); };
+    }
+} const mount_hook;
 
 // Runs a tree operation now, or after the operation that holds the tree.
 template <class F>
@@ -210,7 +221,7 @@ void window_record_register(WindowId id, std::optional<std::string> key, bool au
     bump_revision();
 }
 
-void window_mount(WindowId id, vyr::reactive::OwnerKey owner, std::optional<std::string> frame_key) {
+void window_mount(WindowId id, vyr::reactive::OwnerKey owner) {
     windows_install_hooks();
     window_record_register(id, std::nullopt, false, owner, true);
     NodeId root = window_root(id);
@@ -219,7 +230,8 @@ void window_mount(WindowId id, vyr::reactive::OwnerKey owner, std::optional<std:
     pump_pending_ops();
     flush_deferred();
     windows_cell.with([&](WindowsState& s) { s.mounted = id; });
-    if (frame_key) window_restore_frame(id, std::move(*frame_key));
+    const auto& descriptor = stored_descriptor();
+    if (descriptor && descriptor->frame_key) window_restore_frame(id, *descriptor->frame_key);
 }
 
 void window_close(WindowId id) {

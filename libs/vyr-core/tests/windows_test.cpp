@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "tests/support/tree_fixture.hpp"
+#include "vyr/core/app.hpp"
 #include "vyr/core/frames.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/runtime_ports.hpp"
@@ -61,11 +62,18 @@ protected:
     void TearDown() override {
         windows_reset_for_tests();
         lifecycle_reset_for_tests();
+        descriptor_store(AppDescriptor{});
         std::error_code ec;
         fs::remove_all(config_, ec);
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("VYR_APP_ID");
         TreeTest::TearDown();
+    }
+    void mount_with_key(std::string key) {
+        AppDescriptor d;
+        d.frame_key = std::move(key);
+        descriptor_store(d);
+        window_mount(main, owner);
     }
     void deliver(NativeEvent e) {
         tree_event_deliver(node_id_pack(root), std::move(e));
@@ -95,7 +103,7 @@ protected:
 };
 
 TEST_F(WindowsTest, MountRegistersAnActiveRecordAndFillsTheFrameSavePort) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     auto record = window_record(main);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->active);
@@ -109,7 +117,7 @@ TEST_F(WindowsTest, MountRegistersAnActiveRecordAndFillsTheFrameSavePort) {
 }
 
 TEST_F(WindowsTest, AResizeSetsTheRootSize) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     deliver(ev::WindowResized{1000, 700});
     ASSERT_FALSE(tree->roots().empty());
     EXPECT_EQ(tree->roots()[0].width, 1000);
@@ -117,7 +125,7 @@ TEST_F(WindowsTest, AResizeSetsTheRootSize) {
 }
 
 TEST_F(WindowsTest, ACloseRequestAsksTheCloseHookFirst) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     int asked = 0;
     window_on_close_request(main, [&] { ++asked; });
     deliver(ev::CloseRequested{});
@@ -145,7 +153,7 @@ TEST_F(WindowsTest, ACloseRequestAsksTheCloseHookFirst) {
 }
 
 TEST_F(WindowsTest, ACloseRequestWithoutHookDestroysTheWindow) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     bool closed = false;
     window_on_closed(main, [&] { closed = true; });
     deliver(ev::CloseRequested{});
@@ -158,7 +166,7 @@ TEST_F(WindowsTest, ACloseRequestWithoutHookDestroysTheWindow) {
 }
 
 TEST_F(WindowsTest, ACloseRequestDuringACloseSkipsTheHook) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     int asked = 0;
     window_on_close_request(main, [&] { ++asked; });
     window_close(main);
@@ -169,7 +177,7 @@ TEST_F(WindowsTest, ACloseRequestDuringACloseSkipsTheHook) {
 }
 
 TEST_F(WindowsTest, TwoClosesAskTheNativeWindowOnce) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     std::uint64_t before = windows_revision().get_untracked();
     window_close(main);
     window_close(main);
@@ -180,7 +188,7 @@ TEST_F(WindowsTest, TwoClosesAskTheNativeWindowOnce) {
 }
 
 TEST_F(WindowsTest, ActivationFollowsEventsAndActivateSkipsClosingWindows) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     NodeId other_root = view();
     WindowId other = window_id_of(other_root);
     window_record_register(other, std::string("second"), false, owner);
@@ -203,7 +211,7 @@ TEST_F(WindowsTest, ActivationFollowsEventsAndActivateSkipsClosingWindows) {
 }
 
 TEST_F(WindowsTest, StateChangesFromTheNativeWindowAreNotSentBack) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     deliver(ev::WindowStateChanged{2});
     vyr::reactive::reactive_drain();
     EXPECT_EQ(window_record(main)->state.get_untracked(), WindowState::Maximized);
@@ -216,7 +224,7 @@ TEST_F(WindowsTest, StateChangesFromTheNativeWindowAreNotSentBack) {
 }
 
 TEST_F(WindowsTest, TitlesGoToKnownWindowsOnly) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     window_set_title(main, "Doc");
     window_set_title(WindowId{9, 9}, "Nobody");
     EXPECT_EQ(titles, (std::vector<std::string>{"Doc"}));
@@ -232,7 +240,7 @@ TEST_F(WindowsTest, ARememberedFrameNeedsSixtyFourByThirtyTwoOnADisplay) {
         SetUp();
         displays = {DisplayInfo{Rect{0, 0, 1000, 800}, Rect{0, 0, 1000, 768}, 1, "one"}};
         write_frames("main\t" + std::to_string(static_cast<int>(c.x)) + "\t736\t800\t600\t0\n");
-        window_mount(main, owner, std::string("main"));
+        mount_with_key("main");
         ASSERT_EQ(commands.size(), 1u) << c.x;
         EXPECT_EQ(commands[0].kind, 2);
         EXPECT_EQ(commands[0].size, (Size{800, 600}));
@@ -249,7 +257,7 @@ TEST_F(WindowsTest, ARememberedFrameNeedsSixtyFourByThirtyTwoOnADisplay) {
 TEST_F(WindowsTest, WithoutDisplaysTheRootSizeStandsInAndMaximizedIsRestored) {
     run_layout();
     write_frames("main\t10\t20\t300\t200\t1\n");
-    window_mount(main, owner, std::string("main"));
+    mount_with_key("main");
     vyr::reactive::reactive_drain();
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[0].position, (std::pair<double, double>{10, 20}));
@@ -272,7 +280,7 @@ TEST_F(WindowsTest, DestroyingSavesTheFrameUnlessMinimizedOrFullscreen) {
         SetUp();
         run_layout();
         native_frame = Rect{-8, 4, 816, 639};
-        window_mount(main, owner, std::string("main"));
+        mount_with_key("main");
         deliver(ev::WindowStateChanged{c.state});
         window_destroy(main);
         EXPECT_EQ(frames_text(), c.saved) << int(c.state);
@@ -281,7 +289,7 @@ TEST_F(WindowsTest, DestroyingSavesTheFrameUnlessMinimizedOrFullscreen) {
 }
 
 TEST_F(WindowsTest, TheLastWindowEndsTheApplicationUnlessResident) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     NodeId other_root = view();
     window_record_register(window_id_of(other_root), std::nullopt, true, owner);
     resident = true;
@@ -294,7 +302,7 @@ TEST_F(WindowsTest, TheLastWindowEndsTheApplicationUnlessResident) {
 }
 
 TEST_F(WindowsTest, TheLastNonAuxiliaryWindowTakesTheAuxiliaryOnesWithIt) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     NodeId aux_root = view();
     window_record_register(window_id_of(aux_root), std::nullopt, true, owner);
     window_destroy(main);
@@ -304,7 +312,7 @@ TEST_F(WindowsTest, TheLastNonAuxiliaryWindowTakesTheAuxiliaryOnesWithIt) {
 }
 
 TEST_F(WindowsTest, CloseAllEndsTheApplicationOnce) {
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     NodeId other_root = view();
     window_record_register(window_id_of(other_root), std::nullopt, false, owner);
     windows_close_all();
@@ -315,7 +323,7 @@ TEST_F(WindowsTest, CloseAllEndsTheApplicationOnce) {
 
 TEST_F(WindowsTest, TheClosePathWritesTheExitLineOnce) {
     vyr::process::LogCapture log(vyr::process::Level::Info);
-    window_mount(main, owner, std::nullopt);
+    window_mount(main, owner);
     window_close(main);
     poster_->run_pending();
     ASSERT_EQ(quits, 1);
@@ -329,7 +337,7 @@ TEST_F(WindowsTest, TheClosePathWritesTheExitLineOnce) {
 TEST_F(WindowsTest, WillTerminateSavesTheFramesOfOpenWindows) {
     run_layout();
     native_frame = Rect{5, 6, 900, 700};
-    window_mount(main, owner, std::string("main"));
+    mount_with_key("main");
     lifecycle_emit(LifecyclePhase::WillTerminate);
     EXPECT_EQ(frames_text(), "main\t5\t6\t800\t600\t0\n");
 }
