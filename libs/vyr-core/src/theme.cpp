@@ -5,6 +5,7 @@
 
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/geometry/text.hpp"
+#include "vyr/l10n/catalog.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/signal.hpp"
@@ -110,20 +111,7 @@ void theme_refresh() {
     if (state.palette) state.palette->set(palette);
 }
 
-bool language_is_rtl(std::string_view tag) {
-    std::size_t end = tag.find_first_of("_-");
-    std::string_view sub = end == std::string_view::npos ? tag : tag.substr(0, end);
-    if (sub.size() != 2) return false;
-    char lower[2];
-    for (int i = 0; i < 2; ++i) {
-        char c = sub[static_cast<std::size_t>(i)];
-        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    std::string_view l(lower, 2);
-    for (std::string_view rtl : {"ar", "dv", "fa", "he", "iw", "ku", "ps", "sd", "ug", "ur", "yi"})
-        if (l == rtl) return true;
-    return false;
-}
+bool language_is_rtl(std::string_view tag) { return vyr::l10n::language_is_rtl(tag); }
 
 bool rtl_layout() {
     if (state.rtl != 2) return state.rtl == 1;
