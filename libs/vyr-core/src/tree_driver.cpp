@@ -25,8 +25,7 @@ namespace {
 constexpr std::string_view log_target = "vyr_core::tree";
 
 struct TreeThreadState {
-    bool tree_borrowed = false;
-    std::unique_ptr<TreeOps> tree;
+    detail::TreeCell tree{"vyr: the tree"};
     std::deque<PendingOp> queue;
     std::shared_ptr<const TreeEventObserver> observer;
     std::uint64_t drain_count = 0;
@@ -82,24 +81,19 @@ void hook_missing(std::string_view name) {
 
 namespace detail {
 
-TreeOps& tree_borrow_strict() {
-    TreeThreadState& s = state();
-    if (s.tree_borrowed) vyr::panic("vyr: the tree is already borrowed (a tree operation reached the tree again)");
-    if (!s.tree) vyr::panic(std::string(no_tree_message));
-    s.tree_borrowed = true;
-    return *s.tree;
+TreeGuard tree_borrow_strict() {
+    TreeGuard guard = state().tree.borrow();
+    if (!*guard) vyr::panic(std::string(no_tree_message));
+    return guard;
 }
 
-TreeOps* tree_borrow_try() {
-    if (tls_dead) return nullptr;
-    TreeThreadState& s = state();
-    if (s.tree_borrowed || !s.tree) return nullptr;
-    s.tree_borrowed = true;
-    return s.tree.get();
-}
-
-void tree_release() noexcept {
-    if (tls_state) tls_state->tree_borrowed = false;
+std::optional<TreeGuard> tree_borrow_try() {
+    if (tls_dead) return std::nullopt;
+    TreeCell& cell = state().tree;
+    if (cell.is_borrowed()) return std::nullopt;
+    TreeGuard guard = cell.borrow();
+    if (!*guard) return std::nullopt;
+    return std::optional<TreeGuard>(std::move(guard));
 }
 
 }  // namespace detail
@@ -111,25 +105,23 @@ void tree_after_access() {
 }
 
 void tree_install(std::unique_ptr<TreeOps> tree) {
-    TreeThreadState& s = state();
-    if (s.tree_borrowed) vyr::panic("vyr: the tree is already borrowed (install during a tree operation)");
-    s.tree_borrowed = true;
-    std::unique_ptr<TreeOps> old = std::exchange(s.tree, std::move(tree));
+    detail::TreeGuard guard = state().tree.borrow();
+    std::unique_ptr<TreeOps> old = std::exchange(*guard, std::move(tree));
     old.reset();
-    s.tree_borrowed = false;
 }
 
 bool tree_installed() {
     if (tls_dead || !tls_state) return false;
-    return tls_state->tree_borrowed || tls_state->tree != nullptr;
+    detail::TreeCell& cell = tls_state->tree;
+    if (cell.is_borrowed()) return true;
+    return *cell.borrow() != nullptr;
 }
 
-bool tree_is_held() { return tls_state && tls_state->tree_borrowed; }
+bool tree_is_held() { return tls_state && tls_state->tree.is_borrowed(); }
 
 void tree_uninstall_for_tests() {
     TreeThreadState& s = state();
-    s.tree.reset();
-    s.tree_borrowed = false;
+    s.tree.borrow()->reset();
     s.queue.clear();
     s.observer.reset();
     s.ops_queued = false;
@@ -172,7 +164,7 @@ void tree_event_deliver(std::uint64_t target, NativeEvent event) {
     } else {
         pending_op_push(PendingOp{target, std::move(event)});
     }
-    if (!state().tree_borrowed)
+    if (!tree_is_held())
         pump_pending_ops();
     else
         state().ops_queued = true;
@@ -212,7 +204,7 @@ std::optional<std::uint8_t> pointer_kind_current() {
 void run_or_defer(std::move_only_function<void()> task) {
     if (tls_dead) return;
     TreeThreadState& s = state();
-    if (!s.tree_borrowed) {
+    if (!s.tree.is_borrowed()) {
         posted_task_run_guarded(std::move(task));
         return;
     }

@@ -22,6 +22,7 @@
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/node_id.hpp"
 #include "vyr/core/tree_ops.hpp"
+#include "vyr/process/borrow.hpp"
 
 namespace vyr::core {
 
@@ -34,16 +35,12 @@ inline constexpr std::uint32_t deferred_round_limit = 64;
 inline constexpr std::string_view no_tree_message = "vyr: no tree installed on this thread";
 
 namespace detail {
-TreeOps& tree_borrow_strict();
-TreeOps* tree_borrow_try();
-void tree_release() noexcept;
-struct TreeBorrow {
-    TreeOps& tree;
-    explicit TreeBorrow(TreeOps& t) : tree(t) {}
-    ~TreeBorrow() { tree_release(); }
-    TreeBorrow(const TreeBorrow&) = delete;
-    TreeBorrow& operator=(const TreeBorrow&) = delete;
-};
+using TreeCell = vyr::process::BorrowCell<std::unique_ptr<TreeOps>>;
+using TreeGuard = TreeCell::Guard;
+// Stops on a re-entrant borrow, then without an installed tree.
+TreeGuard tree_borrow_strict();
+// Nothing when the tree is held or none is installed.
+std::optional<TreeGuard> tree_borrow_try();
 }  // namespace detail
 
 // The after-access work: pump when an op was queued meanwhile, then flush deferred tasks.
@@ -51,8 +48,8 @@ void tree_after_access();
 
 template <class F>
 decltype(auto) in_tree(F&& f) {
-    detail::TreeBorrow borrow(detail::tree_borrow_strict());
-    return std::forward<F>(f)(borrow.tree);
+    detail::TreeGuard guard = detail::tree_borrow_strict();
+    return std::forward<F>(f)(**guard);
 }
 
 template <class F>
@@ -73,21 +70,20 @@ decltype(auto) with_tree(F&& f) {
 template <class F>
 auto try_with_tree(F&& f) {
     using R = std::invoke_result_t<F, TreeOps&>;
-    TreeOps* tree = detail::tree_borrow_try();
     if constexpr (std::is_void_v<R>) {
-        if (!tree) return false;
         {
-            detail::TreeBorrow borrow(*tree);
-            std::forward<F>(f)(*tree);
+            std::optional<detail::TreeGuard> guard = detail::tree_borrow_try();
+            if (!guard) return false;
+            std::forward<F>(f)(***guard);
         }
         tree_after_access();
         return true;
     } else {
-        if (!tree) return std::optional<R>{};
         std::optional<R> result;
         {
-            detail::TreeBorrow borrow(*tree);
-            result.emplace(std::forward<F>(f)(*tree));
+            std::optional<detail::TreeGuard> guard = detail::tree_borrow_try();
+            if (!guard) return result;
+            result.emplace(std::forward<F>(f)(***guard));
         }
         tree_after_access();
         return result;
