@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
+#include <thread>
+
 #include "vyr/process/panic.hpp"
+#include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui {
 namespace {
@@ -57,6 +60,28 @@ TEST(EventSink, VariantNumbersMatchTheInterface) {
         {ev::TreeSelectionChanged{}, 64},
     };
     for (const auto& c : cases) EXPECT_EQ(c.event.tag(), c.tag);
+}
+
+}  // namespace
+}  // namespace vyr::winui
+
+namespace vyr::winui {
+namespace {
+
+TEST(ToolkitStateDeathTest, ReachedDuringThreadTeardownStops) {
+    EXPECT_DEATH(
+        {
+            std::thread([] {
+                struct Probe {
+                    ~Probe() { (void)toolkit_state(); }
+                };
+                // Made before the state, so it goes after it.
+                thread_local Probe probe;
+                (void)&probe;
+                (void)toolkit_state();
+            }).join();
+        },
+        "cannot access a Thread Local Storage value during or after destruction");
 }
 
 }  // namespace
