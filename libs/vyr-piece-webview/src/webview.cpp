@@ -1,0 +1,260 @@
+#include "vyr/webview/webview.hpp"
+
+#include "vyr/process/log.hpp"
+#include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/owner.hpp"
+#include "vyr/reactive/runtime.hpp"
+#include "vyr/webview/eval.hpp"
+
+namespace vyr::webview {
+
+namespace {
+
+constexpr std::string_view kTarget = "vyr_piece_webview::lib";
+
+thread_local PieceMountHook tls_mount;
+thread_local NodeEventHook tls_attach;
+thread_local bool tls_mount_warned = false;
+
+template <class T>
+T source_now(const Source<T>& s) {
+    if (auto* v = std::get_if<T>(&s)) return *v;
+    const auto& sig = std::get<vyr::reactive::Signal<T>>(s);
+    return vyr::reactive::untrack_core([&] { return sig.get(); });
+}
+
+template <class T>
+const vyr::reactive::Signal<T>* source_signal(const std::optional<Source<T>>& s) {
+    if (!s) return nullptr;
+    return std::get_if<vyr::reactive::Signal<T>>(&*s);
+}
+
+// An effect that watches a signal and acts only when its value differs from the last one handled.
+template <class T, class F>
+void watch(vyr::reactive::Signal<T> signal, T initial, F on_change) {
+    vyr::reactive::reactive_create_effect(
+        [signal, last = std::move(initial), on_change = std::move(on_change)]() mutable {
+            T now = signal.get();
+            if (now == last) return;
+            last = now;
+            vyr::reactive::untrack_core([&] { on_change(now); });
+        },
+        0);
+}
+
+vyr::core::Task<void> refresh_state_task(WebCommandTarget target) {
+    co_await vyr::core::UiTimer(0);
+    if (!target.unavailable) webview_command(target, cmd::RefreshState{});
+}
+
+}  // namespace
+
+void webview_set_tree_hooks(PieceMountHook mount, NodeEventHook attach_events) {
+    tls_mount = std::move(mount);
+    tls_attach = std::move(attach_events);
+}
+
+WebViewConfig webview_new(std::string_view site_name) {
+    WebViewConfig c;
+    c.site_name = trim_slashes(site_name);
+    webview_register_eval();
+    return c;
+}
+
+WebViewConfig webview_set_channel(WebViewConfig config, Channel channel) {
+    config.channel = std::move(channel);
+    return config;
+}
+
+void webview_event_handler(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx, double code,
+                           std::string_view payload) {
+    if (!vyr::reactive::reactive_owner_alive(owner)) return;
+    host_event_dispatch(owner, ctx, code, payload);
+}
+
+ViewNode webview_builder(WebViewConfig config) {
+    using vyr::reactive::Signal;
+    const auto owner = vyr::reactive::reactive_current_owner();
+    // 1. A view with its own profile cannot be honoured by a renderer that is not there.
+    const bool unavailable =
+        config.renderer_switch && (config.private_mode || !config.profile_name.empty() || config.user_data_folder);
+
+    auto tracker = std::make_shared<NavigationTracker>(config.navigation_observer);
+    // 2. Inline HTML is always served by an inline site, so it is shown by navigation.
+    std::shared_ptr<InlineSiteRecord> inline_site;
+    if (config.html) inline_site = std::make_shared<InlineSiteRecord>(inline_site_new());
+
+    // 3. Initial values, untracked.
+    const double zoom = webview_zoom_normalize(config.zoom ? std::optional<double>(source_now(*config.zoom))
+                                                           : std::nullopt);
+    const bool javascript = config.javascript ? source_now(*config.javascript) : true;
+    const bool flag = config.flag ? source_now(*config.flag) : false;
+    const std::vector<WebMenuItem> menu = config.menu ? source_now(*config.menu) : std::vector<WebMenuItem>{};
+
+    // 4. The channel serves only a site page of a view the engine draws.
+    std::optional<Channel> channel;
+    if (config.channel && !config.site_name.empty() && !unavailable && !config.renderer_switch)
+        channel = config.channel;
+    if (channel) reserve_channel_signal_name(config.content.message_names);
+
+    auto props = std::make_shared<WebProps>();
+    props->profile_name = config.profile_name;
+    props->profile_key = webview_profile_key(config.profile_name, config.user_data_folder, config.private_mode);
+    props->user_data_folder = config.user_data_folder;
+    props->private_mode = config.private_mode;
+    props->keep_key =
+        webview_keep_key(config.keep_key, config.profile_name, config.user_data_folder, config.private_mode);
+    props->site_name = config.site_name;
+    props->entry_page = config.entry_page;
+    props->navigation_scope = config.navigation_scope;
+    props->zoom = zoom;
+    props->flag = flag;
+    props->javascript = javascript;
+    props->flags = config.flags;
+    props->start_url = config.start_url.empty() ? std::string("about:blank") : config.start_url;
+
+    // 6. The start address.
+    InlineContentConfig content{config.html_base_url, config.frame_sources, tracker.get(), inline_site.get()};
+    if (inline_site) {
+        props->inline_site = inline_site->site->number();
+        props->start_at_inline_site = true;
+        InlineContent first = inline_site_document(content, source_now(*config.html));
+        if (auto* nav = std::get_if<content::Navigate>(&first))
+            props->start_url = nav->url;
+        else
+            props->start_url = "about:blank";
+    }
+    if (unavailable) {
+        props->start_url = "about:blank";
+        props->content = {};
+    } else {
+        props->content = config.content;
+        props->menu_items = menu;
+    }
+
+    // 7. Mount the node.
+    std::optional<ViewNode> node;
+    if (tls_mount) {
+        node = tls_mount(kWebViewKind, props);
+    } else if (!tls_mount_warned) {
+        tls_mount_warned = true;
+        vyr::process::log_warn(kTarget, "vyr-piece-webview: piece mounting not built yet; web view not shown");
+    }
+    const ViewNode view = node.value_or(ViewNode{});
+    const WebCommandTarget target{view, unavailable};
+
+    // 8. The piece's records live as long as its owner; pending evaluations fail with it.
+    if (inline_site) vyr::reactive::owner_keep_alive_app(owner, inline_site);
+    vyr::reactive::owner_keep_alive_app(owner, tracker);
+
+    // 9. The shared state.
+    WebViewState state = config.state ? *config.state : webview_state_new();
+    if (config.state) {
+        state.shared_flag.set(std::nullopt);
+        state.connection.set(std::nullopt);
+        state.renderer.set(config.renderer_switch);
+        state.availability.set(unavailable ? 1 : 0);
+    } else if (unavailable) {
+        state.availability.set(1);
+    }
+    if (node) state.node.set(view);
+    if (unavailable && node) eval_mark_unsupported(view, true);
+    vyr::reactive::on_cleanup_webview_a(owner, [state, view, has_node = node.has_value()] {
+        if (!has_node) return;
+        eval_fail_view(view);
+        eval_mark_unsupported(view, false);
+        auto held = vyr::reactive::untrack_core([&] { return state.node.try_get(); });
+        if (held && *held == std::optional<ViewNode>(view)) state.node.set(std::nullopt);
+    });
+
+    // 10. Effects: each sends its command when its source changes, never on creation.
+    if (auto* html = source_signal(config.html)) {
+        watch(*html, source_now(*config.html), [target, content, inline_site](const std::string& text) {
+            InlineContent c = inline_site_document(content, text);
+            if (auto* nav = std::get_if<content::Navigate>(&c))
+                webview_command(target, cmd::Navigate{nav->url});
+            else if (auto* load = std::get_if<content::LoadHtml>(&c))
+                webview_command(target, cmd::LoadHtml{*load->base_url, *load->html});
+        });
+    }
+    if (config.start_url_signal) {
+        watch(*config.start_url_signal, config.start_url_signal->get_untracked(),
+              [target, tracker](const std::string& url) {
+                  navigation_begin(*tracker, url, false);
+                  webview_command(target, cmd::Navigate{url});
+              });
+    }
+    auto trigger = [&](const std::optional<Signal<std::uint64_t>>& signal, auto make, bool restart) {
+        if (!signal) return;
+        watch(*signal, signal->get_untracked(), [target, tracker, make, restart](std::uint64_t) {
+            if (restart) navigation_restart(*tracker);
+            webview_command(target, make());
+        });
+    };
+    trigger(config.back, [] { return WebCommand(cmd::Back{}); }, false);
+    trigger(config.forward, [] { return WebCommand(cmd::Forward{}); }, false);
+    trigger(config.stop, [] { return WebCommand(cmd::Stop{}); }, false);
+    trigger(config.reload, [] { return WebCommand(cmd::Reload{}); }, true);
+    trigger(config.force_reload, [] { return WebCommand(cmd::ForceReload{}); }, true);
+    if (auto* js = source_signal(config.javascript)) {
+        watch(*js, javascript, [target, channel](bool on) {
+            if (channel) channel_set_enabled(*channel, on);
+            webview_command(target, cmd::JavaScript{on});
+        });
+    }
+    if (auto* items = source_signal(config.menu)) {
+        watch(*items, menu, [target](const std::vector<WebMenuItem>& list) {
+            webview_command(target, cmd::Menu{list});
+        });
+    }
+    if (auto* z = source_signal(config.zoom)) {
+        // Compared after the rule, so a change that normalises to the same factor sends nothing.
+        auto last = std::make_shared<double>(zoom);
+        vyr::reactive::reactive_create_effect(
+            [signal = *z, target, last] {
+                double now = webview_zoom_normalize(signal.get());
+                if (now == *last) return;
+                *last = now;
+                vyr::reactive::untrack_core([&] { webview_command(target, cmd::Zoom{now}); });
+            },
+            0);
+    }
+    if (auto* f = source_signal(config.flag)) {
+        watch(*f, flag, [target](bool on) { webview_command(target, cmd::Flag{on}); });
+    }
+
+    // 11. The channel binds to this view.
+    if (channel) channel_attach(*channel, state, config.site_name, javascript, config.renderer_switch);
+
+    // 12. Host events of the node go to the dispatcher.
+    auto ctx = std::make_shared<WebViewEventContext>();
+    ctx->target = target;
+    ctx->channel = channel;
+    ctx->tracker = tracker;
+    ctx->message_handlers = std::move(config.message_handlers);
+    ctx->message_policy = std::move(config.message_policy);
+    ctx->native_menu = menu;
+    ctx->new_tab_handler = std::move(config.new_tab_handler);
+    ctx->media_handler = std::move(config.media_handler);
+    ctx->link_handler = std::move(config.link_handler);
+    ctx->other_link_handler = std::move(config.other_scheme_link_handler);
+    if (config.state_handler) {
+        ctx->state_binding = std::make_shared<BindingSlot<WebStateReport>>();
+        ctx->state_binding->deliver = std::move(config.state_handler);
+    }
+    vyr::reactive::on_cleanup_webview_a(owner, [ctx] {
+        if (ctx->state_binding && ctx->state_binding->task) vyr::core::task_cancel(ctx->state_binding->task);
+    });
+    if (node && tls_attach) {
+        tls_attach(view, [owner, weak = std::weak_ptr<WebViewEventContext>(ctx)](double code, std::string_view payload) {
+            if (auto c = weak.lock()) webview_event_handler(owner, *c, code, payload);
+        });
+    }
+    vyr::reactive::owner_keep_alive_app(owner, ctx);
+
+    // Ask the native view for its state once it exists.
+    if (node) vyr::core::spawn_on_ui(refresh_state_task(target));
+    return view;
+}
+
+}  // namespace vyr::webview

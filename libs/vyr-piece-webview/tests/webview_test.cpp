@@ -1,0 +1,162 @@
+#include "fixture.hpp"
+#include "vyr/reactive/effect.hpp"
+#include "vyr/webview/webview.hpp"
+
+namespace {
+
+using namespace vyr::webview;
+using webview_test::UiFixture;
+using vyr::reactive::signal_new_core_a;
+
+class BuilderTest : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        webview_set_tree_hooks(
+            [this](std::string_view kind, std::shared_ptr<const WebProps> props) -> std::optional<ViewNode> {
+                kind_ = std::string(kind);
+                props_ = std::move(props);
+                return ViewNode{9, 1};
+            },
+            [this](ViewNode, std::function<void(double, std::string_view)> handler) { handler_ = std::move(handler); });
+    }
+    void TearDown() override {
+        webview_set_tree_hooks(nullptr, nullptr);
+        UiFixture::TearDown();
+    }
+    ViewNode build(WebViewConfig config) {
+        ViewNode v{};
+        vyr::reactive::reactive_with_owner(owner_, [&] { v = webview_builder(std::move(config)); });
+        return v;
+    }
+    template <class C>
+    std::vector<C> sent_of() {
+        std::vector<C> out;
+        for (auto& s : sent_)
+            if (auto* c = std::get_if<C>(&s.command)) out.push_back(*c);
+        return out;
+    }
+
+    std::string kind_;
+    std::shared_ptr<const WebProps> props_;
+    std::function<void(double, std::string_view)> handler_;
+};
+
+TEST_F(BuilderTest, PropsCarryTheNormalisedOptionsAndOneWakeName) {
+    WebViewConfig c = webview_new("/vyr-piece-document-editor/");
+    c.zoom = Source<double>(7.0);
+    c.content.message_names = {std::string(kWakeName), "x", std::string(kWakeName)};
+    c.state = state_;
+    c = webview_set_channel(std::move(c), channel_new());
+    ViewNode v = build(std::move(c));
+    EXPECT_EQ(v, (ViewNode{9, 1}));
+    EXPECT_EQ(kind_, "vyr.piece.webview");
+    ASSERT_TRUE(props_);
+    EXPECT_EQ(props_->site_name, "vyr-piece-document-editor");
+    EXPECT_EQ(props_->entry_page, "index.html");
+    EXPECT_EQ(props_->start_url, "about:blank");
+    EXPECT_EQ(props_->zoom, 5.0);
+    EXPECT_TRUE(props_->javascript);
+    EXPECT_EQ(props_->profile_key, "vyr-81c6e5760db09e9a");
+    EXPECT_EQ(props_->content.message_names, (std::vector<std::string>{"x", std::string(kWakeName)}));
+    EXPECT_EQ(state_.node.get_untracked(), std::optional<ViewNode>(ViewNode{9, 1}));
+    run();
+    EXPECT_EQ(sent_of<cmd::RefreshState>().size(), 1u);
+}
+
+TEST_F(BuilderTest, InlineHtmlIsServedByItsSiteAndShownByNavigation) {
+    WebViewConfig c = webview_new("");
+    auto html = signal_new_core_a(std::string("<p>one"));
+    c.html = Source<std::string>(html);
+    c.html_base_url = "https://app.example/";
+    c.navigation_observer = [](const NavigationRecord&) {};
+    build(std::move(c));
+    ASSERT_TRUE(props_);
+    ASSERT_NE(props_->inline_site, 0u);
+    EXPECT_TRUE(props_->start_url.ends_with("/document?vyr-document-id=1")) << props_->start_url;
+    auto first = resource_handler(props_->inline_site, props_->start_url, "GET", "");
+    EXPECT_EQ(first.status, 200);
+    html.set("<p>two");
+    vyr::reactive::reactive_drain();
+    auto navs = sent_of<cmd::Navigate>();
+    ASSERT_EQ(navs.size(), 1u);
+    EXPECT_TRUE(navs[0].url.ends_with("vyr-document-id=2"));
+    auto second = resource_handler(props_->inline_site, navs[0].url, "GET", "");
+    EXPECT_EQ(std::string(second.body->begin(), second.body->end()),
+              "<!doctype html><meta charset=\"utf-8\"><base href=\"https://app.example/\"><p>two");
+    EXPECT_EQ(resource_handler(props_->inline_site, props_->start_url, "GET", "").status, 410);
+    // The site goes with the piece.
+    std::uint64_t site = props_->inline_site;
+    std::string url = navs[0].url;
+    props_.reset();
+    vyr::reactive::reactive_dispose_owner(owner_);
+    EXPECT_EQ(resource_handler(site, url, "GET", "").status, 410);
+}
+
+TEST_F(BuilderTest, EffectsSendOnlyChanges) {
+    WebViewConfig c = webview_new("site");
+    auto zoom = signal_new_core_a(2.0);
+    auto js = signal_new_core_a(true);
+    auto menu = signal_new_core_a(std::vector<WebMenuItem>{{"a", "A", WebMenuTarget::Link, false}});
+    c.zoom = Source<double>(zoom);
+    c.javascript = Source<bool>(js);
+    c.menu = Source<std::vector<WebMenuItem>>(menu);
+    c.state = state_;
+    Channel ch = channel_new();
+    c = webview_set_channel(std::move(c), ch);
+    build(std::move(c));
+    vyr::reactive::reactive_drain();
+    EXPECT_TRUE(sent_of<cmd::Zoom>().empty()) << "nothing on creation";
+    std::vector<double> zooms;
+    for (double z : {0.0, 10.0, 8.0, std::nan("")}) {
+        zoom.set(z);
+        vyr::reactive::reactive_drain();
+    }
+    for (auto& z : sent_of<cmd::Zoom>()) zooms.push_back(z.factor);
+    EXPECT_EQ(zooms, (std::vector<double>{1.0, 5.0, 1.0}));
+    menu.set(std::vector<WebMenuItem>{{"a", "A", WebMenuTarget::Link, false}});
+    vyr::reactive::reactive_drain();
+    EXPECT_TRUE(sent_of<cmd::Menu>().empty());
+    js.set(false);
+    vyr::reactive::reactive_drain();
+    auto jss = sent_of<cmd::JavaScript>();
+    ASSERT_EQ(jss.size(), 1u);
+    EXPECT_FALSE(jss[0].enabled);
+    channel_reconnect(ch);
+    run();
+    EXPECT_TRUE(take_evals().empty()) << "scripts off: the channel does not install";
+}
+
+TEST_F(BuilderTest, HostEventsReachTheDispatcherUntilTheOwnerGoes) {
+    WebViewConfig c = webview_new("site");
+    c.state = state_;
+    Channel ch = channel_new();
+    c = webview_set_channel(std::move(c), ch);
+    build(std::move(c));
+    ASSERT_TRUE(handler_);
+    handler_(0, channel_page_prefix("site") + "index.html");
+    run();
+    auto evals = take_evals();
+    ASSERT_EQ(evals.size(), 1u) << "the address report installs the channel";
+    vyr::reactive::reactive_dispose_owner(owner_);
+    handler_(0, channel_page_prefix("site") + "index.html");
+    run();
+    EXPECT_TRUE(take_evals().empty());
+}
+
+TEST_F(BuilderTest, AViewWithItsOwnProfileAndNoRendererIsUnavailable) {
+    WebViewConfig c = webview_new("site");
+    c.renderer_switch = true;
+    c.private_mode = true;
+    c.start_url = "https://example.org/";
+    c.state = state_;
+    c = webview_set_channel(std::move(c), channel_new());
+    build(std::move(c));
+    EXPECT_EQ(props_->start_url, "about:blank");
+    EXPECT_EQ(state_.availability.get_untracked(), 1);
+    std::vector<std::pair<bool, std::string>> answers;
+    webview_automation_eval({9, 1}, "1", [&](bool f, std::string t) { answers.emplace_back(f, t); });
+    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::string>>{{true, "javascript evaluation is unsupported here"}}));
+}
+
+}  // namespace
