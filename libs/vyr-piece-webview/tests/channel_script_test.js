@@ -248,6 +248,146 @@ test('pagehide closes the channel', async () => {
   assert.strictEqual(win.vyrChannel.exchange(1, null), null);
 });
 
+
+// ---- the page's context menu, over a small stand-in DOM ----
+class FakeElement extends EventTarget {
+  constructor(doc, tag) {
+    super();
+    this.ownerDocument = doc; this.tagName = tag; this.children = []; this.parentNode = null;
+    this.attributes = {}; this.style = {}; this.textContent = ''; this.offsetWidth = 100; this.offsetHeight = 50;
+  }
+  setAttribute(n, v) { this.attributes[n] = String(v); }
+  getAttribute(n) { return n in this.attributes ? this.attributes[n] : null; }
+  hasAttribute(n) { return n in this.attributes; }
+  appendChild(c) { c.parentNode = this; this.children.push(c); return c; }
+  removeChild(c) { this.children = this.children.filter((x) => x !== c); c.parentNode = null; return c; }
+  contains(o) { for (let n = o; n; n = n.parentNode) if (n === this) return true; return false; }
+  closest(sel) {
+    const name = sel.replace(/^\[|\]$/g, '');
+    for (let n = this; n && n.getAttribute; n = n.parentNode) if (n.hasAttribute(name)) return n;
+    return null;
+  }
+  get isConnected() { for (let n = this; n; n = n.parentNode) if (n === this.ownerDocument.body) return true; return false; }
+  focus() { this.ownerDocument.activeElement = this; }
+  getBoundingClientRect() { return { left: 5, bottom: 7 }; }
+  dispatchEvent(e) {
+    // Bubble to the parents and the document, as the real tree does, keeping the first target.
+    Object.defineProperty(e, 'target', { value: this, configurable: true });
+    const path = [];
+    for (let n = this; n; n = n.parentNode) path.push(n);
+    if (e.bubbles) path.push(this.ownerDocument);
+    for (const n of path) {
+      if (e.vyrStopped) break;
+      const copy = e;
+      EventTarget.prototype.dispatchEvent.call(n, copy);
+    }
+    return !e.defaultPrevented;
+  }
+}
+function makeDom(win, selectionText = '') {
+  const doc = new EventTarget();
+  doc.createElement = (tag) => new FakeElement(doc, tag);
+  doc.body = new FakeElement(doc, 'body');
+  doc.activeElement = doc.body;
+  win.document = doc;
+  win.innerWidth = 120; win.innerHeight = 80;
+  win.getSelection = () => selectionText;
+  return doc;
+}
+function contextMenuEvent(x, y) {
+  const e = new Event('contextmenu', { bubbles: true, cancelable: true });
+  e.clientX = x; e.clientY = y;
+  return e;
+}
+const MENU = [{ id: 'copy', label: 'Copy', target: null }, { id: 'open', label: 'Open', target: 'link' }];
+
+test('with no menu entries no listeners are installed and the browser menu stays', async () => {
+  const win = makeWindow();
+  const doc = makeDom(win);
+  install(win, 1, []);
+  const e = contextMenuEvent(1, 1);
+  doc.body.dispatchEvent(e);
+  assert.strictEqual(e.defaultPrevented, false);
+  assert.strictEqual(doc.body.children.length, 0);
+});
+
+test('the menu offers the target key commands and sends the choice with its context', async () => {
+  const win = makeWindow();
+  const doc = makeDom(win, 'picked');
+  install(win, 1, MENU);
+  const link = doc.createElement('a');
+  link.setAttribute('data-vyr-menu', 'link');
+  const inner = doc.createElement('span');
+  doc.body.appendChild(link); link.appendChild(inner);
+  const e = contextMenuEvent(110, 70);
+  inner.dispatchEvent(e);
+  assert.strictEqual(e.defaultPrevented, true);
+  const popup = doc.body.children.find((c) => c.getAttribute('role') === 'menu');
+  assert.ok(popup, 'popup shown');
+  assert.match(popup.getAttribute('style'), /z-index:2147483647/);
+  assert.deepStrictEqual(popup.children.map((b) => [b.getAttribute('role'), b.textContent, b.tabIndex]),
+                         [['menuitem', 'Copy', -1], ['menuitem', 'Open', -1]]);
+  assert.strictEqual(popup.style.left, '20px', 'moved left to stay inside the viewport');
+  assert.strictEqual(popup.style.top, '30px');
+  assert.strictEqual(doc.activeElement, popup.children[0]);
+  popup.children[1].dispatchEvent(new Event('click'));
+  assert.ok(!doc.body.children.includes(popup), 'closed after the choice');
+  const call = pull(win, 1);
+  assert.strictEqual(call.method, '$menu');
+  assert.deepStrictEqual(call.value, { target: 'link', x: 110, y: 70, selection: 'picked', truncated: false, id: 'open' });
+});
+
+test('a target without its own commands gets only the general ones; none at all opens nothing', async () => {
+  const win = makeWindow();
+  const doc = makeDom(win);
+  install(win, 1, [{ id: 'open', label: 'Open', target: 'link' }]);
+  const e = contextMenuEvent(1, 1);
+  doc.body.dispatchEvent(e);
+  assert.strictEqual(e.defaultPrevented, false);
+  assert.strictEqual(doc.body.children.length, 0);
+});
+
+test('selections are cut to 4,096 units without splitting a surrogate pair', async () => {
+  const cases = [
+    ['x'.repeat(5000), 4096, true],
+    ['x'.repeat(4095) + '\u{1F600}' + 'y', 4095, true],
+    ['x'.repeat(4096), 4096, false],
+  ];
+  for (const [text, length, truncated] of cases) {
+    const win = makeWindow();
+    const doc = makeDom(win, text);
+    install(win, 1, MENU);
+    doc.body.dispatchEvent(contextMenuEvent(0, 0));
+    const popup = doc.body.children[0];
+    popup.children[0].dispatchEvent(new Event('click'));
+    const call = pull(win, 1);
+    assert.strictEqual(call.value.selection.length, length);
+    assert.strictEqual(call.value.truncated, truncated);
+  }
+});
+
+test('keys move through the menu and Escape closes it, giving the focus back', async () => {
+  const win = makeWindow();
+  const doc = makeDom(win);
+  install(win, 1, MENU.concat([{ id: 'third', label: 'Third', target: null }]));
+  const field = doc.createElement('input');
+  doc.body.appendChild(field);
+  field.focus();
+  const key = (k, shift = false) => { const e = new Event('keydown', { bubbles: true, cancelable: true }); e.key = k; e.shiftKey = shift; return e; };
+  const open = key('F10', true);
+  field.dispatchEvent(open);
+  assert.strictEqual(open.defaultPrevented, true);
+  const popup = doc.body.children.find((c) => c.getAttribute('role') === 'menu');
+  assert.strictEqual(popup.children.length, 2, 'Open is for links only');
+  popup.dispatchEvent(key('ArrowUp'));
+  assert.strictEqual(doc.activeElement, popup.children[1], 'wraps to the last');
+  popup.dispatchEvent(key('Home'));
+  assert.strictEqual(doc.activeElement, popup.children[0]);
+  popup.dispatchEvent(key('Escape'));
+  assert.ok(!doc.body.children.includes(popup));
+  assert.strictEqual(doc.activeElement, field);
+});
+
 (async () => {
   let failed = 0;
   for (const [name, fn] of tests) {
