@@ -29,18 +29,17 @@ namespace fs = std::filesystem;
 constexpr std::string_view log_target = "vyr_toolkit_winui";
 
 namespace {
-thread_local WinuiBackend* current_backend = nullptr;
+// Live backends of the thread, newest last.
+thread_local std::vector<WinuiBackend*> live_backends;
 }
 
 WinuiBackend::WinuiBackend(RendererRegistry renderers) : kind_hooks(std::move(renderers)) {
-    previous_ = std::exchange(current_backend, this);
+    live_backends.push_back(this);
 }
 
-WinuiBackend::~WinuiBackend() {
-    if (current_backend == this) current_backend = previous_;
-}
+WinuiBackend::~WinuiBackend() { std::erase(live_backends, this); }
 
-WinuiBackend* WinuiBackend::current() noexcept { return current_backend; }
+WinuiBackend* WinuiBackend::current() noexcept { return live_backends.empty() ? nullptr : live_backends.back(); }
 
 const WindowEntry* WinuiBackend::find_entry(void* key) const noexcept {
     for (const auto& entry : windows)

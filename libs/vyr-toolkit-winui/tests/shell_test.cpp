@@ -162,6 +162,18 @@ TEST_F(ShellTest, TrayCloseAllAsksEveryWindowToClose) {
     EXPECT_EQ(sink.events, expected);
 }
 
+TEST(CurrentBackend, FollowsTheLiveBackendsWhateverTheOrderOfDestruction) {
+    EXPECT_EQ(WinuiBackend::current(), nullptr);
+    auto a = std::make_unique<WinuiBackend>();
+    auto b = std::make_unique<WinuiBackend>();
+    WinuiBackend* kept = b.get();
+    EXPECT_EQ(WinuiBackend::current(), kept);
+    a.reset();
+    EXPECT_EQ(WinuiBackend::current(), kept);
+    b.reset();
+    EXPECT_EQ(WinuiBackend::current(), nullptr);
+}
+
 TEST_F(ShellTest, SnapshotsWithoutWindowFailAndOtherwiseLeaveNoFile) {
     EXPECT_EQ(backend.snapshot_window_png().error(), "no window");
     make_main();

@@ -195,9 +195,6 @@ public:
     void set_tooltip(vyr::core::NativeView view, std::string_view text) override;
     vyr::core::NativeAccessibilityInfo accessibility_info(vyr::core::NativeView view) override;
     vyr::core::NativeHitInfo native_hit_info(vyr::core::NativeView view) override;
-
-private:
-    WinuiBackend* previous_ = nullptr;
 };
 
 inline void* native_handle(vyr::core::NativeView view) noexcept {
