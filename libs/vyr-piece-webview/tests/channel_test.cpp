@@ -165,6 +165,25 @@ TEST_F(ChannelTest, SixteenPendingCallsAndSixteenQueuedPacketsAreTheLimits) {
     EXPECT_EQ(results[16], HostResult(std::unexpected(ChannelError::of(K::Busy))));
 }
 
+TEST_F(ChannelTest, SixteenQueuedRepliesMakeAHostCallBusyWithNothingPending) {
+    connect();
+    channel_on_request(ch_, [](std::string, Json v) -> vyr::core::Task<Reply<Json>> { co_return v; });
+    std::uint64_t epoch = *channel_epoch(ch_);
+    // Seventeen answered page calls: the pump's first exchange takes one reply, sixteen stay queued.
+    auto call = [&](std::uint64_t id) {
+        return channel_receive(ch_, Json{{"id", id}, {"kind", "call"}, {"method", "m"}, {"value", id}}, epoch);
+    };
+    for (std::uint64_t id = 1; id <= 16; ++id) ASSERT_TRUE(call(id));
+    run();
+    ASSERT_TRUE(call(17));
+    run();
+    ASSERT_EQ(take_evals().size(), 1u);
+    std::optional<HostResult> r;
+    vyr::core::spawn_on_ui(store_into(channel_request(ch_, "m", 1), &r));
+    run();
+    EXPECT_EQ(r, HostResult(std::unexpected(ChannelError::of(K::Busy))));
+}
+
 TEST_F(ChannelTest, PacketSizeLimitIsInclusive) {
     connect();
     const std::size_t overhead = std::string(R"({"id":1,"kind":"call","method":"m","value":""})").size();
