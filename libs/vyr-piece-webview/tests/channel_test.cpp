@@ -184,6 +184,27 @@ TEST_F(ChannelTest, SixteenQueuedRepliesMakeAHostCallBusyWithNothingPending) {
     EXPECT_EQ(r, HostResult(std::unexpected(ChannelError::of(K::Busy))));
 }
 
+TEST_F(ChannelTest, AReplyThatFindsFortyEightQueuedResets) {
+    connect();
+    channel_on_request(ch_, [](std::string, Json v) -> vyr::core::Task<Reply<Json>> { co_return v; });
+    std::uint64_t epoch = *channel_epoch(ch_);
+    std::uint64_t id = 0;
+    // The pump's first exchange stays unanswered, so replies pile up behind it.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE(channel_receive(ch_, Json{{"id", ++id}, {"kind", "call"}, {"method", "m"}, {"value", 1}}, epoch));
+        run();
+    }
+    EXPECT_TRUE(channel_epoch(ch_)) << "47 queued";
+    ASSERT_TRUE(channel_receive(ch_, Json{{"id", ++id}, {"kind", "call"}, {"method", "m"}, {"value", 1}}, epoch));
+    run();
+    EXPECT_TRUE(channel_epoch(ch_)) << "48 queued";
+    ASSERT_TRUE(channel_receive(ch_, Json{{"id", ++id}, {"kind", "call"}, {"method", "m"}, {"value", 1}}, epoch));
+    run();
+    EXPECT_FALSE(channel_epoch(ch_));
+    EXPECT_EQ(disconnects_, (std::vector<std::uint64_t>{epoch}));
+}
+
 TEST_F(ChannelTest, PacketSizeLimitIsInclusive) {
     connect();
     const std::size_t overhead = std::string(R"({"id":1,"kind":"call","method":"m","value":""})").size();
