@@ -1,0 +1,61 @@
+#pragma once
+// What the driver needs of parts of the framework that are still being
+// written: windows, toolbar records, the element-ID registry, the conformance
+// logs, secure fields and the dialogs' base folder. Each entry is filled by
+// the part that provides it; an empty one logs "not built yet" once (target
+// vyr_script) and the caller answers its step with a failure, never a success.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vyr/core/menu.hpp"
+#include "vyr/core/node_id.hpp"
+#include "vyr/core/window_id.hpp"
+#include "vyr/script_protocol/ids.hpp"
+
+namespace vyr::script {
+
+struct ToolbarItemInfo {
+    enum class Kind : std::uint8_t { Button, Toggle, Menu, SearchField, Segmented, Label, Separator };
+    std::string id;
+    Kind kind = Kind::Button;
+    std::uint64_t command = 0;
+    bool enabled = true;
+    std::vector<std::string> segments;
+};
+
+struct ScriptServices {
+    // Windows.
+    std::function<std::optional<vyr::core::WindowId>(std::string_view key)> window_id_by_key;
+    std::function<std::optional<vyr::core::WindowId>()> mounted_window_id;
+    std::function<void(vyr::core::WindowId)> window_close;
+    std::function<bool(vyr::core::WindowId)> window_exists;
+    std::function<std::optional<vyr::core::NodeId>()> window_root_node;
+    // The context menu of a node or its nearest ancestor that has one, built for the point (0, 0).
+    std::function<std::optional<std::vector<vyr::core::MenuItem>>(vyr::core::NodeId)> context_menu_model;
+    // Toolbar.
+    std::function<std::vector<ToolbarItemInfo>()> toolbar_items_snapshot;
+    std::function<void(std::uint64_t command, std::string text)> toolbar_set_state;
+    // Element-ID declarations: the entries, or the conflict message.
+    std::function<std::expected<std::vector<vyr::script_protocol::IdCatalogEntry>, std::string>()> element_registry;
+    // Conformance logs: URLs the application opened, texts it announced.
+    std::function<std::vector<std::string>()> conformance_events_snapshot;
+    std::function<std::vector<std::string>()> conformance_log_snapshot;
+    // Whether a node is a secure (password) field.
+    std::function<bool(std::uint64_t packed)> is_secure_field;
+    // The folder relative dialog answers are resolved against.
+    std::function<std::string()> dialog_base_dir;
+};
+
+// The process's entries; fill them on the UI thread before steps run.
+ScriptServices& script_services();
+
+// Logs "<name>: not built yet" once per name.
+void service_missing(std::string_view name);
+
+}  // namespace vyr::script

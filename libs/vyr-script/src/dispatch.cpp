@@ -1,0 +1,188 @@
+#include "vyr/script/dispatch.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/reactive/poster.hpp"
+#include "vyr/script/executor.hpp"
+
+namespace vyr::script {
+
+namespace sp = vyr::script_protocol;
+using namespace std::chrono;
+
+bool ReplyChannel::send(ScriptResponse response) {
+    {
+        std::lock_guard lock(mutex);
+        if (reply) return false;
+        reply = std::move(response);
+    }
+    ready.notify_all();
+    return true;
+}
+
+void ReplyChannel::drop_sender() {
+    {
+        std::lock_guard lock(mutex);
+        sender_gone = true;
+    }
+    ready.notify_all();
+}
+
+StepJob::~StepJob() {
+    if (channel) channel->drop_sender();
+}
+
+namespace {
+std::atomic<std::uint32_t> request_counter{1};
+
+ScriptResponse still_starting(std::string text) {
+    ScriptResponse r;
+    r.error = std::move(text);
+    r.retryable = true;
+    return r;
+}
+
+// A step whose attempt was already running on the UI thread when the dispatcher
+// stopped waiting. A resend of the same step waits for that run and takes its
+// reply instead of running the step a second time.
+struct Stalled {
+    Step step;
+    std::shared_ptr<ReplyChannel> channel;
+};
+std::mutex stalled_mutex;
+std::optional<Stalled> stalled;
+
+ScriptResponse stalled_reply(duration<double> wait) {
+    ScriptResponse r;
+    r.error = fmt::format(
+        "main thread did not respond within {:.0f}s \u2014 raise VYR_SCRIPT_MAIN_TIMEOUT_SECS if this machine is just "
+        "slow",
+        wait.count());
+    r.main_thread_stalled = true;
+    return r;
+}
+
+enum class WaitResult { Reply, Timeout, Gone };
+WaitResult wait_reply(ReplyChannel& channel, duration<double> wait, ScriptResponse& out) {
+    std::unique_lock lock(channel.mutex);
+    bool done = channel.ready.wait_for(lock, wait, [&] { return channel.reply.has_value() || channel.sender_gone; });
+    if (channel.reply) {
+        out = std::move(*channel.reply);
+        channel.reply.reset();
+        return WaitResult::Reply;
+    }
+    return done ? WaitResult::Gone : WaitResult::Timeout;
+}
+}  // namespace
+
+std::uint32_t take_request_number() { return request_counter.fetch_add(1, std::memory_order_relaxed); }
+
+duration<double> step_budget(const Step& step) {
+    std::optional<double> timeout;
+    std::visit(
+        [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, sp::steps::WaitFor> || std::is_same_v<K, sp::steps::WebEval> ||
+                          std::is_same_v<K, sp::steps::AssertText> || std::is_same_v<K, sp::steps::Screenshot> ||
+                          std::is_same_v<K, sp::steps::RunTests>)
+                timeout = k.timeout_secs;
+        },
+        step.kind);
+    // Durations beyond a day are held at a day: the arithmetic stays finite.
+    if (timeout && std::isfinite(*timeout) && *timeout > 0) return duration<double>(std::min(*timeout, 86400.0));
+    if (timeout && std::isinf(*timeout) && *timeout > 0) return duration<double>(86400.0);
+    return duration<double>(5.0);
+}
+
+duration<double> main_timeout() {
+    const char* text = std::getenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS");
+    if (text && *text) {
+        char* end = nullptr;
+        double value = std::strtod(text, &end);
+        if (end && *end == '\0' && std::isfinite(value) && value > 0) return duration<double>(std::min(value, 86400.0));
+    }
+    return duration<double>(30.0);
+}
+
+void ui_step_job(StepJob job) {
+    auto expected = static_cast<std::uint8_t>(JobState::Queued);
+    if (!job.channel->state.compare_exchange_strong(expected, static_cast<std::uint8_t>(JobState::Running)))
+        return;  // cancelled before it ran
+    ScriptResponse reply;
+    if (!vyr::core::tree_installed()) reply = still_starting("the app is still starting");
+    else reply = run_step_with_evidence(std::move(job.step), job.request_number);
+    job.channel->state.store(static_cast<std::uint8_t>(JobState::Done));
+    job.channel->send(std::move(reply));
+}
+
+ScriptResponse run_step_on_main_thread(const Step& step) {
+    duration<double> budget = step_budget(step);
+    auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(budget);
+    duration<double> wait = std::max(budget, main_timeout());
+
+    {
+        std::unique_lock lock(stalled_mutex);
+        if (stalled) {
+            Stalled previous = std::move(*stalled);
+            stalled.reset();
+            if (previous.step == step) {
+                lock.unlock();
+                ScriptResponse late;
+                switch (wait_reply(*previous.channel, wait, late)) {
+                    case WaitResult::Reply: return late;
+                    case WaitResult::Gone: return stalled_reply(wait);
+                    case WaitResult::Timeout: {
+                        std::lock_guard again(stalled_mutex);
+                        stalled = std::move(previous);
+                        return stalled_reply(wait);
+                    }
+                }
+            }
+        }
+    }
+
+    std::uint32_t number = take_request_number();
+    for (;;) {
+        ScriptResponse reply;
+        if (!vyr::reactive::main_poster_installed()) {
+            reply = still_starting("the app is still starting (its UI thread is not running yet)");
+        } else {
+            auto channel = std::make_shared<ReplyChannel>();
+            auto job = std::make_shared<StepJob>(channel, step, number);
+            vyr::reactive::post_to_main_script([job]() mutable { ui_step_job(std::move(*job)); });
+            job.reset();
+            WaitResult got = wait_reply(*channel, wait, reply);
+            if (got != WaitResult::Reply) {
+                auto queued = static_cast<std::uint8_t>(JobState::Queued);
+                bool cancelled =
+                    channel->state.compare_exchange_strong(queued, static_cast<std::uint8_t>(JobState::Cancelled));
+                if (!cancelled && queued == static_cast<std::uint8_t>(JobState::Done) &&
+                    wait_reply(*channel, seconds(1), reply) == WaitResult::Reply) {
+                    got = WaitResult::Reply;  // it finished just as the wait ended
+                } else {
+                    if (!cancelled && queued == static_cast<std::uint8_t>(JobState::Running)) {
+                        std::lock_guard lock(stalled_mutex);
+                        stalled = Stalled{step, channel};
+                    }
+                    return stalled_reply(wait);
+                }
+            }
+        }
+        if (reply.ok || !reply.retryable) return reply;
+        if (steady_clock::now() > deadline) return reply;
+        std::this_thread::sleep_for(milliseconds(reply.fast_retry ? 16 : 100));
+    }
+}
+
+void dispatch_reset_for_tests() {
+    std::lock_guard lock(stalled_mutex);
+    stalled.reset();
+}
+
+}  // namespace vyr::script

@@ -1,0 +1,80 @@
+#include <errno.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "vyr/process/panic.hpp"
+#include "vyr/script/memory.hpp"
+
+namespace vyr::script {
+
+ConnectionWriter::~ConnectionWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ConnectionWriter::write_line(std::string_view line) {
+    std::lock_guard lock(mutex_);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::send(fd_, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool memory_watch_tick(ConnectionWriter& writer) {
+    WorkingSetReading ws = read_working_set();
+    vyr::script_protocol::ScriptResponse reply;
+    reply.ok = true;
+    reply.memory_sample = vyr::script_protocol::MemorySample{
+        ws.measured ? std::optional<std::uint64_t>(ws.bytes) : std::nullopt, std::string(memory_metric)};
+    std::string line;
+    if (!vyr::script_protocol::write_script_response(reply, line)) line = R"({"ok":false})";
+    line += '\n';
+    return writer.write_line(line);
+}
+
+MemoryWatch::MemoryWatch(std::shared_ptr<ConnectionWriter> writer, std::uint64_t interval_ms) {
+    try {
+        thread_ = std::thread([this, writer = std::move(writer), interval_ms]() mutable {
+            run(std::move(writer), interval_ms);
+        });
+    } catch (const std::system_error&) {
+        vyr::panic("failed to spawn thread");
+    }
+}
+
+MemoryWatch::~MemoryWatch() { stop(); }
+
+void MemoryWatch::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_requested_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void MemoryWatch::run(std::shared_ptr<ConnectionWriter> writer, std::uint64_t interval_ms) {
+    for (;;) {
+        bool stopping;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(interval_ms), [this] { return stop_requested_; });
+            stopping = stop_requested_;
+        }
+        // A stop also gets its last sample.
+        bool written = memory_watch_tick(*writer);
+        if (stopping || !written) return;
+    }
+}
+
+std::unique_ptr<MemoryWatch> start_memory_watch(std::shared_ptr<ConnectionWriter> writer, std::uint64_t interval_ms) {
+    memory_watch_tick(*writer);
+    return std::make_unique<MemoryWatch>(std::move(writer), interval_ms);
+}
+
+}  // namespace vyr::script

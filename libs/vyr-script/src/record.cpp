@@ -1,0 +1,353 @@
+#include "vyr/script/record.hpp"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "vyr/core/nav.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/process/atomic_file.hpp"
+#include "vyr/process/borrow.hpp"
+#include "vyr/process/panic.hpp"
+#include "vyr/reactive/owner.hpp"
+#include "vyr/reactive/runtime.hpp"
+#include "vyr/script/services.hpp"
+#include "vyr/script_protocol/format.hpp"
+#include "vyr/script_protocol/text.hpp"
+
+namespace vyr::script {
+
+namespace sp = vyr::script_protocol;
+namespace ev = vyr::core::ev;
+
+namespace {
+struct Recorder {
+    bool recording = false;
+    bool log_actions = false;
+    std::vector<Step> steps;
+    std::vector<std::optional<std::string>> labels;
+    std::optional<std::filesystem::path> path;
+    bool follow_up_open = false;
+    std::uint64_t follow_up_generation = 0;
+    std::optional<std::string> last_click_id;
+    std::uint64_t revision = 0;
+    std::optional<vyr::reactive::Signal<bool>> recording_signal;
+    std::optional<vyr::reactive::Signal<std::uint64_t>> revision_signal;
+};
+
+vyr::process::BorrowCell<Recorder>& recorder() {
+    thread_local vyr::process::BorrowCell<Recorder> cell("vyr_script: recorder");
+    return cell;
+}
+
+std::function<void(std::string_view)>& line_sink() {
+    static std::function<void(std::string_view)> sink;
+    return sink;
+}
+
+void print_line(const std::string& line) {
+    if (auto& sink = line_sink()) {
+        sink(line);
+        return;
+    }
+    std::string out = line + "\n";
+    (void)std::fwrite(out.data(), 1, out.size(), stdout);
+    (void)std::fflush(stdout);
+}
+
+void check_invariants(const Recorder& r) {
+    if (r.steps.size() != r.labels.size()) vyr::panic("labels align with steps");
+    if (r.follow_up_open && r.steps.empty()) vyr::panic("input_gen implies a last step");
+}
+
+// Signals are written outside the recorder's borrow.
+void raise_revision() {
+    std::optional<vyr::reactive::Signal<std::uint64_t>> signal;
+    std::uint64_t value;
+    {
+        auto r = recorder().borrow();
+        value = ++r->revision;
+        signal = r->revision_signal;
+    }
+    if (signal) signal->set(value);
+}
+void mark_recording() {
+    std::optional<vyr::reactive::Signal<bool>> signal;
+    {
+        auto r = recorder().borrow();
+        signal = r->recording_signal;
+    }
+    if (signal && !signal->get_untracked()) signal->set(true);
+}
+
+std::string collapse_whitespace(std::string_view text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        bool ws = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        if (ws) {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty()) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+std::string plain_number(double v) { return fmt::format("{}", v); }
+
+const std::string* step_id(const Step& step) {
+    return std::visit(
+        [](const auto& k) -> const std::string* {
+            if constexpr (requires { k.id; }) {
+                if constexpr (std::is_same_v<decltype(k.id), std::string>) return &k.id;
+            }
+            return nullptr;
+        },
+        step.kind);
+}
+
+bool is_tap_or_select(const Step& s) {
+    return std::holds_alternative<sp::steps::Tap>(s.kind) || std::holds_alternative<sp::steps::Select>(s.kind);
+}
+
+void publish(Recorder& r) {
+    check_invariants(r);
+    if (!r.path) return;
+    std::string text = render_recorded_script(r.steps, r.labels);
+    // Replaced whole, so a crash mid-write never leaves a cut script; errors are
+    // ignored and the next publish tries again.
+    (void)vyr::process::replace_whole(*r.path, text);
+}
+
+void push_recorded_step(Recorder& r, Step step, std::optional<std::string> label) {
+    if (!r.steps.empty()) {
+        const Step& last = r.steps.back();
+        bool merge = false;
+        if (std::holds_alternative<sp::steps::Navigate>(last.kind) && std::holds_alternative<sp::steps::Navigate>(step.kind))
+            merge = true;
+        auto same_id = [&] {
+            const std::string* a = step_id(last);
+            const std::string* b = step_id(step);
+            return a && b && *a == *b;
+        };
+        if (std::holds_alternative<sp::steps::Select>(last.kind) && std::holds_alternative<sp::steps::Select>(step.kind) &&
+            same_id())
+            merge = true;
+        if (std::holds_alternative<sp::steps::Input>(last.kind) && std::holds_alternative<sp::steps::Input>(step.kind) &&
+            same_id())
+            merge = true;
+        if (std::holds_alternative<sp::steps::Toggle>(last.kind) && std::holds_alternative<sp::steps::Toggle>(step.kind) &&
+            same_id())
+            merge = true;
+        if (merge) {
+            r.steps.back() = std::move(step);
+            r.labels.back() = std::move(label);
+            return;
+        }
+    }
+    r.steps.push_back(std::move(step));
+    r.labels.push_back(std::move(label));
+}
+
+void install_hooks() {
+    vyr::core::tree_set_observer(vyr::core::TreeEventObserver(
+        [](std::uint64_t node, const vyr::core::NativeEvent& event) { record_action(node, event); }));
+    vyr::core::nav_watch_route([](std::string_view route) { record_route_change(route, std::nullopt); });
+}
+}  // namespace
+
+std::string format_recorded_action(const Step& step, const std::optional<std::string>& label, bool recording) {
+    std::string line = recording ? "vyr record \u25B8 " : "vyrscript \u25B8 ";
+    std::visit(
+        [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, sp::steps::Tap>) line += "tap " + k.id;
+            else if constexpr (std::is_same_v<K, sp::steps::Input>)
+                line += "input " + k.id + " = " + sp::quote_text(k.text.value_or(""));
+            else if constexpr (std::is_same_v<K, sp::steps::SetValue>) line += "set_value " + k.id + " = " + plain_number(k.value);
+            else if constexpr (std::is_same_v<K, sp::steps::Activate>) line += fmt::format("activate {} = {}", k.id, k.index);
+            else if constexpr (std::is_same_v<K, sp::steps::Select>) line += fmt::format("select {} = {}", k.id, k.index);
+            else if constexpr (std::is_same_v<K, sp::steps::Toggle>)
+                line += fmt::format("toggle {} = {}", k.id, k.value.value_or(false) ? "true" : "false");
+            else if constexpr (std::is_same_v<K, sp::steps::Navigate>)
+                line += "navigate \u2192 " + (k.route.empty() ? std::string("/") : k.route);
+            else line += std::string(K::op);
+        },
+        step.kind);
+    if (label) line += "  \"" + collapse_whitespace(*label) + "\"";
+    return line;
+}
+
+std::string render_recorded_script(const std::vector<Step>& steps, const std::vector<std::optional<std::string>>& labels) {
+    std::string text = sp::script_doc_to_text(steps);
+    std::string out;
+    long counter = -1;
+    bool done = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        std::string_view line(text.data() + pos, (lf == std::string::npos ? text.size() : lf) - pos);
+        pos = lf == std::string::npos ? text.size() : lf + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() >= 2 && line[0] == '-' && line[1] == ' ') {
+            ++counter;
+            done = false;
+        }
+        out += line;
+        if (counter >= 0 && static_cast<std::size_t>(counter) < steps.size() &&
+            static_cast<std::size_t>(counter) < labels.size() && labels[counter] && !done) {
+            const Step& step = steps[counter];
+            std::string_view trimmed = line;
+            while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
+            bool id_kind = std::holds_alternative<sp::steps::Tap>(step.kind) ||
+                           std::holds_alternative<sp::steps::Input>(step.kind) ||
+                           std::holds_alternative<sp::steps::Activate>(step.kind) ||
+                           std::holds_alternative<sp::steps::Select>(step.kind) ||
+                           std::holds_alternative<sp::steps::Toggle>(step.kind);
+            bool nav = std::holds_alternative<sp::steps::Navigate>(step.kind);
+            if ((id_kind && trimmed.starts_with("id:")) || (nav && trimmed.starts_with("route:"))) {
+                std::string label = collapse_whitespace(*labels[counter]);
+                std::erase(label, '"');
+                out += " # \"" + label + "\"";
+                done = true;
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+void record_action(std::uint64_t node, const vyr::core::NativeEvent& event) {
+    {
+        auto r = recorder().borrow();
+        if (!r->recording && !r->log_actions) return;
+    }
+    std::optional<std::string> id = vyr::core::try_with_tree(
+                                        [&](vyr::core::TreeOps& t) { return t.tree_element_id_of(vyr::core::node_id_unpack(node)); })
+                                        .value_or(std::nullopt);
+    if (!id) return;
+    bool click = event.is<ev::Click>();
+    bool tap = event.is<ev::Tap>();
+    std::optional<Step> step;
+    if (click || tap) {
+        step = Step(sp::steps::Tap{*id, false, 1u, std::nullopt, {}});
+    } else if (auto* text = event.get_if<ev::TextChanged>()) {
+        // Text typed into a password field is never recorded or printed.
+        auto& secure = script_services().is_secure_field;
+        if (!secure) service_missing("is_secure_field");
+        if (secure && secure(node)) return;
+        step = Step(sp::steps::Input{*id, text->text, std::nullopt, std::nullopt});
+    } else if (auto* value = event.get_if<ev::ValueCommitted>()) {
+        step = Step(sp::steps::SetValue{*id, value->value});
+    } else if (auto* selection = event.get_if<ev::SelectionChanged>()) {
+        step = Step(sp::steps::Select{*id, selection->index, false});
+    } else if (auto* row = event.get_if<ev::RowActivated>()) {
+        step = Step(sp::steps::Activate{*id, static_cast<std::uint64_t>(row->index)});
+    } else if (auto* toggled = event.get_if<ev::Toggled>()) {
+        // Recorded as a toggle with its new state: it replays as the same event.
+        step = Step(sp::steps::Toggle{*id, toggled->on});
+    }
+    if (!step) return;
+    std::optional<std::string> label = vyr::core::with_tree_describe_node(node);
+    {
+        auto r = recorder().borrow();
+        bool drop = tap && r->last_click_id == *id;
+        if (!drop) {
+            r->last_click_id = click ? std::optional<std::string>(*id) : std::nullopt;
+            print_line(format_recorded_action(*step, label, r->recording));
+            if (r->recording) {
+                bool follow = is_tap_or_select(*step);
+                push_recorded_step(*r, std::move(*step), std::move(label));
+                r->follow_up_open = follow;
+                if (follow) r->follow_up_generation = vyr::core::pump_drain_count();
+                publish(*r);
+            }
+        }
+    }
+    raise_revision();
+}
+
+void record_route_change(std::string_view route, std::optional<std::string> label) {
+    {
+        auto r = recorder().borrow();
+        if (!r->recording && !r->log_actions) return;
+        Step step = sp::steps::Navigate{std::string(route)};
+        if (!r->recording) {
+            print_line(format_recorded_action(step, label, false));
+        } else {
+            std::uint64_t now = vyr::core::pump_drain_count();
+            std::uint64_t since = now >= r->follow_up_generation ? now - r->follow_up_generation : 0;
+            bool replaces = r->follow_up_open && since <= 1 && !r->steps.empty() && is_tap_or_select(r->steps.back());
+            print_line(format_recorded_action(step, label, true));
+            if (replaces) {
+                r->steps.back() = std::move(step);
+                r->labels.back() = std::move(label);
+            } else {
+                push_recorded_step(*r, std::move(step), std::move(label));
+            }
+            r->follow_up_open = false;
+            publish(*r);
+        }
+    }
+    raise_revision();
+}
+
+void install_recorder(std::filesystem::path path) {
+    {
+        auto r = recorder().borrow();
+        if (!r->recording) {
+            r->steps.clear();
+            r->labels.clear();
+            r->follow_up_open = false;
+            r->path.reset();
+            r->recording = true;
+        }
+        r->path = std::move(path);
+        publish(*r);
+    }
+    install_hooks();
+    mark_recording();
+    raise_revision();
+}
+
+void enable_action_log() {
+    recorder().borrow()->log_actions = true;
+    install_hooks();
+}
+
+vyr::reactive::Signal<bool> recorder_recording_signal() {
+    auto r = recorder().borrow();
+    if (!r->recording_signal) {
+        bool value = r->recording;
+        r->recording_signal = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(),
+                                                                 [&] { return vyr::reactive::signal_new_core_a(value); });
+    }
+    return *r->recording_signal;
+}
+
+vyr::reactive::Signal<std::uint64_t> recorder_revision_signal() {
+    auto r = recorder().borrow();
+    if (!r->revision_signal) {
+        std::uint64_t value = r->revision;
+        r->revision_signal = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(),
+                                                                [&] { return vyr::reactive::signal_new_core_a(value); });
+    }
+    return *r->revision_signal;
+}
+
+RecorderView recorder_snapshot() {
+    auto r = recorder().borrow();
+    return RecorderView{r->recording, r->log_actions, r->steps, r->labels, r->revision};
+}
+
+void set_action_line_sink_for_tests(std::function<void(std::string_view)> sink) { line_sink() = std::move(sink); }
+
+void recorder_reset_for_tests() {
+    *recorder().borrow() = Recorder{};
+    vyr::core::tree_set_observer(std::nullopt);
+}
+
+}  // namespace vyr::script

@@ -1,0 +1,284 @@
+#include "vyr/script/server.hpp"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "vyr/process/log.hpp"
+#include "vyr/script/dispatch.hpp"
+#include "vyr/script_protocol/request.hpp"
+#include "vyr/script_protocol/text.hpp"
+
+namespace vyr::script {
+
+namespace sp = vyr::script_protocol;
+
+namespace {
+constexpr std::string_view target = "vyr_script";
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// Reads lines through an 8192-byte buffer; a line longer than the cap is skipped to its end.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    ~LineReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    enum class Result { Line, TooLong, End, Failed };
+
+    Result next(std::string& line) {
+        line.clear();
+        bool too_long = false;
+        bool any = false;
+        for (;;) {
+            if (pos_ == len_) {
+                ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return Result::Failed;
+                if (n == 0) {
+                    if (!any) return Result::End;
+                    return too_long ? Result::TooLong : Result::Line;
+                }
+                pos_ = 0;
+                len_ = static_cast<std::size_t>(n);
+            }
+            any = true;
+            const char* start = buffer_ + pos_;
+            const void* lf = std::memchr(start, '\n', len_ - pos_);
+            std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1 : len_ - pos_;
+            if (!too_long) {
+                if (line.size() + take > max_request_line) {
+                    too_long = true;
+                    line.clear();
+                    line.shrink_to_fit();
+                } else {
+                    line.append(start, take);
+                }
+            }
+            pos_ += take;
+            if (lf) return too_long ? Result::TooLong : Result::Line;
+        }
+    }
+
+private:
+    int fd_;
+    char buffer_[8192];
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+};
+
+sp::ScriptResponse error_reply(std::string text) {
+    sp::ScriptResponse r;
+    r.ok = false;
+    r.error = std::move(text);
+    return r;
+}
+
+// Decodes one UTF-8 scalar at i (the text is known to be valid).
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) { len = 1; return b; }
+    if (b < 0xE0) { len = 2; return ((b & 0x1F) << 6) | (s[i + 1] & 0x3F); }
+    if (b < 0xF0) { len = 3; return ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); }
+    len = 4;
+    return ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+}
+
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+}  // namespace
+
+std::string_view trim_unicode_space(std::string_view text) noexcept {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t len = 1;
+        char32_t c = decode_at(text, begin, len);
+        if (!is_unicode_space(c)) break;
+        begin += len;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        std::size_t len = 1;
+        char32_t c = decode_at(text, start, len);
+        if (!is_unicode_space(c)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::optional<std::uint16_t> parse_script_port(std::string_view text) noexcept {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+bool token_equal(std::string_view a, std::string_view b) noexcept {
+    std::size_t n = a.size() > b.size() ? a.size() : b.size();
+    volatile unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff = diff | static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0;
+}
+
+void serve_one_connection(int fd, const ServeOptions& options) {
+    int one = 1;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval timeout{15, 0};
+    (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    int read_fd = ::dup(fd);
+    auto writer = std::make_shared<ConnectionWriter>(fd);
+    if (read_fd < 0) {
+        vyr::process::log_error(target, "vyr-script: clone stream: {}", errno_text(errno));
+        return;
+    }
+    LineReader reader(read_fd);
+    std::unique_ptr<MemoryWatch> watch;
+    int bad_tokens = 0;
+    std::string line;
+    for (;;) {
+        LineReader::Result got = reader.next(line);
+        if (got == LineReader::Result::End || got == LineReader::Result::Failed) break;
+        sp::ScriptResponse reply;
+        bool close_after = false;
+        if (got == LineReader::Result::TooLong) {
+            reply = error_reply(fmt::format("bad request: request line longer than {} bytes", max_request_line));
+        } else {
+            if (!sp::is_valid_utf8(line)) break;
+            auto request = sp::read_script_request_text(trim_unicode_space(line));
+            if (!request) {
+                reply = error_reply("bad request: " + request.error().text());
+            } else if (!token_equal(request->token, options.token)) {
+                reply = error_reply("bad token");
+                close_after = ++bad_tokens >= max_bad_tokens;
+                if (close_after)
+                    vyr::process::log_warn(target, "vyr-script: {} bad tokens on one connection; closing it",
+                                           bad_tokens);
+            } else if (auto* mw = std::get_if<sp::steps::MemoryWatch>(&request->step.kind)) {
+                if (!memory_watch_interval_valid(mw->interval_ms)) {
+                    reply = error_reply(std::string(memory_watch_interval_error));
+                } else {
+                    watch.reset();  // the old watch writes its last line and ends
+                    if (mw->interval_ms != 0) watch = start_memory_watch(writer, mw->interval_ms);
+                    reply.ok = true;
+                }
+            } else {
+                reply = options.run_step(request->step);
+            }
+        }
+        std::string out;
+        out.reserve(128);
+        if (!sp::write_script_response(reply, out)) out = R"({"ok":false})";
+        out += '\n';
+        if (!writer->write_line(out) || close_after) break;
+    }
+    watch.reset();
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+BindResult bind_loopback_listener(std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {-1, errno};
+    int one = 1;
+    (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+        int error = errno;
+        ::close(fd);
+        return {-1, error};
+    }
+    return {fd, 0};
+}
+
+namespace {
+// The bind phase: retries every 250 ms for 15 s; -1 when it gave up.
+int bind_phase(std::uint16_t port) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool warned = false;
+    for (;;) {
+        BindResult bound = bind_loopback_listener(port);
+        if (bound.fd >= 0) {
+            sockaddr_in addr{};
+            socklen_t len = sizeof addr;
+            if (::getsockname(bound.fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+                vyr::process::log_info(target, "vyr-script: listening on 127.0.0.1:{}", ntohs(addr.sin_port));
+            return bound.fd;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            vyr::process::log_error(target,
+                                    "vyr-script: bind 127.0.0.1:{} failed after 15s: {} \u2014 this app has NO "
+                                    "vyrscript engine; anything driving this port is reaching a DIFFERENT process",
+                                    port, errno_text(bound.error));
+            return -1;
+        }
+        if (!warned) {
+            warned = true;
+            vyr::process::log_warn(target, "vyr-script: 127.0.0.1:{} still busy ({}) \u2014 waiting for it", port,
+                                   errno_text(bound.error));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+}  // namespace
+
+void serve_listener(int listener, std::uint16_t port, const ServeOptions& options) {
+    bool replacing = false;
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            serve_one_connection(fd, options);
+            replacing = false;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        int error = errno;
+        ::close(listener);
+        if (replacing) {
+            vyr::process::log_error(target, "vyr-script: replacement listener also failed ({}); stopping the script server",
+                                    errno_text(error));
+            return;
+        }
+        vyr::process::log_warn(target, "vyr-script: accept failed ({}); reopening the listener", errno_text(error));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        replacing = true;
+        listener = bind_phase(port);
+        if (listener < 0) return;
+    }
+}
+
+void serve_script_connection(std::uint16_t port, std::string token) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int listener = bind_phase(port);
+    if (listener < 0) return;
+    ServeOptions options;
+    options.token = std::move(token);
+    options.run_step = [](const sp::Step& step) { return run_step_on_main_thread(step); };
+    serve_listener(listener, port, options);
+}
+
+}  // namespace vyr::script

@@ -1,0 +1,61 @@
+#pragma once
+// The step-family handlers the executor dispatches to (one overload per kind).
+
+#include <fmt/format.h>
+
+#include "vyr/script/executor.hpp"
+
+namespace vyr::script::steps {
+
+namespace k = vyr::script_protocol::steps;
+
+// Catalog, wait and memory.
+ScriptResponse run(const k::IdCatalog&);
+ScriptResponse run(const k::IdMounted&);
+ScriptResponse run(const k::WaitFor&);
+ScriptResponse run(const k::WaitIdle&);
+ScriptResponse run(const k::MemoryUsage&);
+ScriptResponse run(const k::MemoryWatch&);
+// Keyboard, text and values.
+ScriptResponse run(const k::Key&);
+ScriptResponse run(const k::Submit&);
+ScriptResponse run(const k::Input&);
+ScriptResponse run(const k::SetValue&);
+ScriptResponse run(const k::Toggle&);
+ScriptResponse run(const k::Activate&);
+ScriptResponse run(const k::Select&);
+ScriptResponse run(const k::Undo&);
+ScriptResponse run(const k::Redo&);
+// Web evaluation and context menus.
+ScriptResponse run(const k::WebEval&);
+ScriptResponse run(const k::ContextMenu&);
+// Menu and toolbar.
+ScriptResponse run(const k::Menu&);
+ScriptResponse run(const k::Toolbar&);
+// URLs, navigation and announcements.
+ScriptResponse run(const k::AssertOpenedUrl&);
+ScriptResponse run(const k::AssertAnnounced&);
+ScriptResponse run(const k::DeepLink&);
+ScriptResponse run(const k::OpenUrl&);
+ScriptResponse run(const k::Navigate&);
+ScriptResponse run(const k::NavBack&);
+ScriptResponse run(const k::AssertRoute&);
+// Dialogs.
+ScriptResponse run(const k::DialogMode&);
+ScriptResponse run(const k::AssertNotPresented&);
+ScriptResponse run(const k::AssertPresented&);
+ScriptResponse run(const k::Respond&);
+// Windows, size classes and client-side steps.
+ScriptResponse run(const k::CloseWindow&);
+ScriptResponse run(const k::Pause&);
+ScriptResponse run(const k::ExpectExit&);
+ScriptResponse run(const k::SizeClass&);
+ScriptResponse run(const k::Resize&);
+
+// Kinds this build does not run yet.
+template <class K>
+ScriptResponse run(const K&) {
+    return reply_fail(fmt::format("{}: not supported by this build yet", K::op), false);
+}
+
+}  // namespace vyr::script::steps

@@ -1,0 +1,172 @@
+// Keyboard, text and value steps.
+
+#include "steps.hpp"
+#include "vyr/core/context.hpp"
+#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/reactive/effect.hpp"
+
+namespace vyr::script::steps {
+
+namespace ev = vyr::core::ev;
+
+namespace {
+bool is_named_key(std::string_view key) {
+    static constexpr std::string_view names[] = {"Tab",      "End",       "Home",      "Enter",     "Escape",
+                                                 "Delete",   "PageUp",    "Insert",    "ArrowUp",   "PageDown",
+                                                 "ArrowLeft", "ArrowDown", "Backspace", "ArrowRight"};
+    for (auto n : names)
+        if (n == key) return true;
+    if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
+        int number = 0;
+        for (char c : key.substr(1)) {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + (c - '0');
+        }
+        return number >= 1 && number <= 12 && key[1] != '0';
+    }
+    return false;
+}
+
+// The key code the backend gives native key events: a character is its code
+// point, a named key its number, F1-F12 15 plus 256 times the number, and
+// another name its first byte flagged at bit 32.
+std::uint64_t key_code(const std::optional<vyr::spec::Key>& key, std::string_view name) {
+    if (!key) return name.empty() ? 0 : (static_cast<unsigned char>(name.front()) | (std::uint64_t{1} << 32));
+    return std::visit(
+        [](const auto& k) -> std::uint64_t {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, char32_t>) return static_cast<std::uint64_t>(k);
+            else if constexpr (std::is_same_v<K, vyr::spec::NamedKey>) return static_cast<std::uint64_t>(k);
+            else return 15 + std::uint64_t{k.number} * 256;
+        },
+        key->value);
+}
+
+bool single_character(std::string_view text) {
+    if (text.empty()) return false;
+    auto b = static_cast<unsigned char>(text[0]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    return text.size() == len;
+}
+}  // namespace
+
+ScriptResponse run(const k::Key& s) {
+    vyr::core::NodeId target;
+    if (s.id) {
+        auto node = resolve_script_element(*s.id);
+        if (!node) return node.failure;
+        target = *node.value;
+    } else {
+        auto focused = vyr::core::focused_node();
+        if (!focused) return reply_fail("nothing has focus \u2014 name an `id`, or `focus:` a piece first", true);
+        target = *focused;
+    }
+    std::uint8_t phase = 0;
+    if (s.phase) {
+        if (*s.phase == "down") phase = 0;
+        else if (*s.phase == "repeat") phase = 1;
+        else if (*s.phase == "up") phase = 2;
+        else return reply_fail("unknown key phase " + qtext(*s.phase) + " (down, repeat or up)", false);
+    }
+    std::uint8_t bits = modifier_bits(s.modifiers);
+    bool control = false;
+    for (const std::string& m : s.modifiers) {
+        std::string lower = m;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (lower == "control") control = true;
+    }
+    if (control) bits |= 8;
+    std::uint64_t packed = vyr::core::node_id_pack(target);
+    bool text_form = (bits & 6) == 0 && !control && vyr::core::spec_registry_check(packed) && !is_named_key(s.key);
+
+    vyr::core::KeyEventPayload payload;
+    if (text_form) {
+        payload.text = s.key;
+        payload.key = single_character(s.key) ? key_code(vyr::core::key_from_name(s.key), s.key)
+                                              : key_code(std::nullopt, s.key);
+    } else {
+        payload.key = key_code(vyr::core::key_from_name(s.key), s.key);
+    }
+    // A key going up carries no text.
+    if (phase == 2) payload.text.reset();
+    payload.phase = phase;
+    payload.modifiers = bits;
+    deliver_and_drain(packed, ev::Key{std::move(payload)});
+    return reply_ok();
+}
+
+ScriptResponse run(const k::Submit& s) {
+    if (auto failure = script_element_lookup(s.id, ev::Submit{})) return *failure;
+    return reply_ok();
+}
+
+ScriptResponse run(const k::Input& s) {
+    std::string text = s.key ? translate_key(*s.key, s.args) : s.text.value_or(std::string());
+    auto node = resolve_script_element(s.id);
+    if (!node) return node.failure;
+    vyr::core::synthesize_text_input(*node.value, std::move(text));
+    vyr::reactive::reactive_drain();
+    return reply_ok();
+}
+
+ScriptResponse run(const k::SetValue& s) {
+    if (auto failure = script_element_lookup(s.id, ev::ValueChanging{s.value})) return *failure;
+    if (auto failure = script_element_lookup(s.id, ev::ValueCommitted{s.value})) return *failure;
+    return reply_ok();
+}
+
+ScriptResponse run(const k::Toggle& s) {
+    bool state;
+    if (s.value) {
+        state = *s.value;
+    } else {
+        auto description = describe_script_element(s.id);
+        if (!description) return description.failure;
+        state = description.value->checked == 0;
+    }
+    if (auto failure = script_element_lookup(s.id, ev::Toggled{state})) return *failure;
+    return reply_ok();
+}
+
+ScriptResponse run(const k::Activate& s) {
+    if (auto failure = script_element_lookup(s.id, ev::RowActivated{static_cast<std::int64_t>(s.index)}))
+        return *failure;
+    return reply_ok();
+}
+
+ScriptResponse run(const k::Select& s) {
+    if (s.if_present) {
+        if (auto failure = settle_check()) return *failure;
+        if (!vyr::core::with_tree([&](vyr::core::TreeOps& t) { return t.tree_find_by_element_id(s.id); }))
+            return reply_ok();
+    }
+    auto node = resolve_script_element(s.id);
+    if (!node) return node.failure;
+    auto description = describe_script_element(s.id);
+    if (!description) return description.failure;
+    auto kind = vyr::core::with_tree_node_kind(*node.value);
+    if (kind && *kind == "vyr.picker") {
+        auto count = static_cast<std::int64_t>(description.value->options.size());
+        if (s.index < 0 || s.index >= count)
+            return reply_fail(fmt::format("select {}: index {} is out of range for {} options", qtext(s.id), s.index,
+                                          count),
+                              false);
+    }
+    if (auto failure = script_element_lookup(s.id, ev::SelectionChanged{s.index})) return *failure;
+    return reply_ok();
+}
+
+namespace {
+ScriptResponse undo_redo(std::uint8_t kind) {
+    if (!vyr::core::undo_stack_invoke(kind)) return reply_fail("no undo stack installed", false);
+    vyr::reactive::reactive_drain();
+    return reply_ok();
+}
+}  // namespace
+
+ScriptResponse run(const k::Undo&) { return undo_redo(0); }
+ScriptResponse run(const k::Redo&) { return undo_redo(1); }
+
+}  // namespace vyr::script::steps
