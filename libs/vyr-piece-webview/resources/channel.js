@@ -119,7 +119,7 @@
     var stream = ++serial;
     var offset = 0;
     for await (var item of source) {
-      if (!(item instanceof Uint8Array)) throw new TypeError('Uint8Array expected');
+      if (!(item instanceof Uint8Array)) throw new TypeError('Uint8Array');
       for (var start = 0; start < item.length; start += CHUNK) {
         var slice = item.subarray(start, Math.min(start + CHUNK, item.length));
         await request('$bytes', { method: method, stream: stream, offset: offset, end: false,

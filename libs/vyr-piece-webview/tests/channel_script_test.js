@@ -213,7 +213,7 @@ test('streams: 50,000 bytes go in chunks at 0, 24576, 49152 and end at 50000; em
   assert.deepStrictEqual(end.value, { method: 'e', stream: 6, offset: 0, end: true, data: '' });
   pull(win, 1, { id: end.id, kind: 'reply', value: null });
   await empty;
-  await assert.rejects(win.vyrChannel.sendStream('bad', ['text']), TypeError);
+  await assert.rejects(win.vyrChannel.sendStream('bad', ['text']), { name: 'TypeError', message: 'Uint8Array' });
 });
 
 test('host streams reach onbytes decoded', async () => {

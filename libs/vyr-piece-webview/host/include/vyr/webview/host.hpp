@@ -1,0 +1,44 @@
+#pragma once
+// The native web view host on Qt WebEngine. Its C entries are the
+// vyr_webview_xaml_* functions of vyr_xaml.h; this header adds what the C
+// interface has no room for.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWebEnginePage;
+class QWebEngineView;
+
+namespace vyr::webview::host {
+
+// Evaluations whose text begins "vyr-web-data:" are data operations. Whoever
+// builds them installs this hook; `reply` must be called exactly once with an
+// eval reply text. Without a hook such a request answers an "Error" reply.
+using DataOperationHook =
+    std::function<void(QWebEnginePage& page, QWebEngineView& view, std::string_view request,
+                       std::function<void(std::string reply)> reply)>;
+void set_data_operation_hook(DataOperationHook hook);
+
+// The text of the zoom script for a factor (percent rounded half away from zero;
+// 100 % removes the zoom).
+std::string zoom_script(double factor);
+// "" for 100 %, else the percent and "%".
+std::string zoom_text(double factor);
+
+// The folder that profiles without a folder of their own keep their data in:
+// "vyr-webview2" in the user's cache folder, created private (0700) and checked
+// to be a real folder owned by this user. An error text when that fails.
+struct ProfileFolder {
+    std::string path;
+    std::string error;
+};
+ProfileFolder default_user_data_folder();
+// Creates (or checks) a private folder: not a link, owned by this user, mode 0700.
+std::string ensure_private_folder(const std::string& path);
+
+// Why the engine cannot start on this machine (a missing helper process or
+// resource file), or "" when it can.
+std::string engine_missing_part();
+
+}  // namespace vyr::webview::host
