@@ -117,6 +117,18 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
         command.value);
 }
 
+void WinuiBackend::window_command(vyr::core::NativeView root_view, const vyr::core::WindowCommand& command) {
+    void* key = native_handle(root_view);
+    if (command.kind == 0) {
+        run_window_command(key, {WindowCommand::ShowState{static_cast<std::uint8_t>(command.state)}});
+    } else if (command.kind == 2) {
+        WindowCommand::Frame frame;
+        if (command.position) frame.position = std::array<double, 2>{command.position->first, command.position->second};
+        if (command.size) frame.size = std::array<double, 2>{command.size->width, command.size->height};
+        run_window_command(key, {frame});
+    }
+}
+
 void WinuiBackend::close_window_by_key(void* key) {
     const WindowEntry* entry = find_entry(key);
     if (entry == nullptr) return;

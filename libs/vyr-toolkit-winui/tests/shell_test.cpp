@@ -130,6 +130,21 @@ TEST_F(ShellTest, WindowCommandsMapToTheNativeEntries) {
     EXPECT_EQ(place.f(5), 640);
 }
 
+TEST_F(ShellTest, RuntimeWindowCommandsReachTheWindow) {
+    make_main();
+    void* second = open(5);
+    backend.window_command(native_view(second), {0, vyr::core::WindowState::Maximized, std::nullopt, std::nullopt});
+    auto immersive = fake().last("vyr_xaml_window_set_immersive");
+    EXPECT_EQ(immersive.h(0), backend.find_entry(second)->window);
+    EXPECT_EQ(immersive.u(1), 2u);
+    backend.window_command(native_view(backend.main_root),
+                           {2, vyr::core::WindowState::Normal, std::pair<double, double>{10, 20}, std::nullopt});
+    auto place = fake().last("vyr_xaml_window_place");
+    EXPECT_EQ(place.h(0), backend.main_window);
+    EXPECT_EQ((std::vector<double>{double(place.i(1)), place.f(2), place.f(3), double(place.i(4))}),
+              (std::vector<double>{1, 10, 20, 0}));
+}
+
 TEST_F(ShellTest, CommandsForUnknownKeysGoToTheMainWindowButCloseDoesNot) {
     test::SinkRecorder sink;
     backend.activate_window(0);  // no window at all: nothing

@@ -17,6 +17,7 @@
 #include "vyr/core/backend.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/present.hpp"
+#include "vyr/core/windows.hpp"
 #include "vyr/geometry/color.hpp"
 #include "vyr/platform/fonts.hpp"
 #include "vyr/spec/dialog.hpp"
@@ -134,6 +135,8 @@ public:
     void activate_window(vyr::core::NativeView root_view) override;
     void set_window_title(vyr::core::NativeView root_view, std::string_view title) override;
     std::optional<vyr::core::Rect> window_frame(vyr::core::NativeView root_view) override;
+    // The runtime's show-state (kind 0) and frame (kind 2) commands.
+    void window_command(vyr::core::NativeView root_view, const vyr::core::WindowCommand& command) override;
     std::optional<std::pair<double, double>> root_window_size() override;
     void set_menu_bar(const vyr::core::MenuModel& menu) override;
     vyr::core::PngResult snapshot_window_png() override;
