@@ -82,14 +82,6 @@ void apply_size_classes(NodeId root, double width, double height) {
     ambient_set_size_class(root, classes.width, classes.height);
 }
 
-void window_event_dispatch(NodeId root, const NativeEvent& event) {
-    if (auto* resized = event.get_if<ev::WindowResized>()) {
-        with_tree([&](TreeOps& t) { t.tree_resize_main_root(resized->width, resized->height); });
-        SizeClass classes = ambient_root_size_update(root, resized->width, resized->height);
-        ambient_set_size_class(root, classes.width, classes.height);
-    }
-}
-
 }  // namespace
 
 StartupHooks& startup_hooks() {
@@ -250,9 +242,7 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     NodeId root = with_tree_root();
     apply_size_classes(root, width, height);
     lifecycle_check_supported();
-    with_tree([&](TreeOps& t) {
-        t.tree_add_event_handlers(root, make_event_handler([root](const NativeEvent& e) { window_event_dispatch(root, e); }));
-    });
+    // The window's own handler, attached by window_mount, follows resizes of the content root.
     pump_and_flush_now();
 
     auto owner = vyr::reactive::reactive_create_child_owner_of(vyr::reactive::reactive_root_owner());
