@@ -6,7 +6,15 @@
 
 namespace vyr {
 
-void panic(std::string message) { throw Panic(std::move(message)); }
+namespace {
+// The last panic of this thread, for a terminate that cannot see the exception.
+thread_local std::string last_panic;
+}  // namespace
+
+void panic(std::string message) {
+    last_panic = message;
+    throw Panic(std::move(message));
+}
 
 }  // namespace vyr
 
@@ -37,6 +45,8 @@ namespace {
     if (auto failure = std::current_exception()) {
         std::string message = panic_message(failure, "unknown failure");
         std::fprintf(stderr, "vyr: stopped: %s\n", message.c_str());
+    } else if (!vyr::last_panic.empty()) {
+        std::fprintf(stderr, "vyr: stopped: %s\n", vyr::last_panic.c_str());
     } else {
         std::fputs("vyr: stopped\n", stderr);
     }
