@@ -2,7 +2,6 @@
 # vyr_xaml.h, the request filter and document-start scripts, and the renderer
 # glue that turns host reports into piece events.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Test)
-find_package(fmt REQUIRED)
 
 set(webview_host_dir ${CMAKE_CURRENT_SOURCE_DIR}/host)
 file(GLOB webview_host_sources CONFIGURE_DEPENDS ${webview_host_dir}/*.cpp)

@@ -108,6 +108,31 @@ void dispatch_context_menu(WebViewEventContext& ctx, std::string_view payload) {
 
 }  // namespace
 
+std::string media_script(bool suspended) {
+    std::string text = R"JS((function(suspended){var key=Symbol.for('vyr.media.suspension');)JS"
+        R"JS(function apply(doc){try{var rec=doc[key];if(suspended){if(!rec){var list=[];)JS"
+        R"JS(doc.querySelectorAll('video,audio').forEach(function(m){if(!m.paused&&!m.ended){list.push(m);m.pause();}});)JS"
+        R"JS(var listener=function(e){var t=e.target;if(t&&t.matches&&t.matches('video,audio'))t.pause();};)JS"
+        R"JS(doc.addEventListener('play',listener,true);doc[key]={list:list,listener:listener};}})JS"
+        R"JS(else if(rec){doc.removeEventListener('play',rec.listener,true);delete doc[key];)JS"
+        R"JS(rec.list.forEach(function(m){if(m.isConnected&&!m.ended){try{var p=m.play();)JS"
+        R"JS(if(p&&p.catch)p.catch(function(){});}catch(e){}}});})JS"
+        R"JS(var frames=doc.querySelectorAll('iframe');for(var i=0;i<frames.length;i++){var d=null;)JS"
+        R"JS(try{d=frames[i].contentDocument;}catch(e){}if(d)apply(d);}}catch(e){}}apply(document);return true;})()JS";
+    text += suspended ? "true)" : "false)";
+    return text;
+}
+
+vyr::core::Task<void> controls_task(std::shared_ptr<bool> media_suspended, WebViewState state,
+                                    std::shared_ptr<NavigationTracker> tracker, bool suspended) {
+    if (!media_suspended || *media_suspended != suspended) co_return;
+    EvalFuture eval = webview_eval(state, media_script(suspended));
+    EvalResult result = co_await eval;
+    if (!result || *media_suspended != suspended) co_return;
+    if (tracker)
+        navigation_push(*tracker, NavigationEvent{NavigationEventKind::Controls, {}, {}, 0, suspended, {}});
+}
+
 void webview_set_open_url_hook(std::function<void(std::string)> hook) { tls_open_url = std::move(hook); }
 
 void webview_command(const WebCommandTarget& target, WebCommand command) {
@@ -148,6 +173,9 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 if (!url) return;
                 if (ctx.address_binding) ctx.address_binding(*url);
                 if (ctx.channel) channel_reconnect(*ctx.channel);
+                // A new document starts playing: suspend it too.
+                if (ctx.media_suspended && *ctx.media_suspended && ctx.state)
+                    vyr::core::spawn_on_ui(controls_task(ctx.media_suspended, *ctx.state, ctx.tracker, true));
                 if (ctx.navigated_handler) ctx.navigated_handler();
                 return;
             }

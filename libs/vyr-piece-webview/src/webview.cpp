@@ -242,6 +242,15 @@ ViewNode webview_builder(WebViewConfig config) {
         ctx->state_binding = std::make_shared<BindingSlot<WebStateReport>>();
         ctx->state_binding->deliver = std::move(config.state_handler);
     }
+    ctx->state = state;
+    if (config.media_suspended) {
+        ctx->media_suspended = std::make_shared<bool>(config.media_suspended->get_untracked());
+        watch(*config.media_suspended, *ctx->media_suspended,
+              [flag = ctx->media_suspended, state, tracker](bool on) {
+                  *flag = on;
+                  vyr::core::spawn_on_ui(controls_task(flag, state, tracker, on));
+              });
+    }
     vyr::reactive::on_cleanup_webview_a(owner, [ctx] {
         if (ctx->state_binding && ctx->state_binding->task) vyr::core::task_cancel(ctx->state_binding->task);
     });

@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "fixture.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/webview/webview.hpp"
@@ -157,6 +162,73 @@ TEST_F(BuilderTest, AViewWithItsOwnProfileAndNoRendererIsUnavailable) {
     std::vector<std::pair<bool, std::string>> answers;
     webview_automation_eval({9, 1}, "1", [&](bool f, std::string t) { answers.emplace_back(f, t); });
     EXPECT_EQ(answers, (std::vector<std::pair<bool, std::string>>{{true, "javascript evaluation is unsupported here"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuilderTest, MediaSuspensionRunsTheMediaScriptAndIsRecorded) {
+    WebViewConfig c = webview_new("site");
+    auto suspended = signal_new_core_a(false);
+    c.media_suspended = suspended;
+    c.state = state_;
+    std::vector<NavigationRecord> records;
+    c.navigation_observer = [&](const NavigationRecord& r) { records.push_back(r); };
+    build(std::move(c));
+    run();
+    take_evals();
+    suspended.set(true);
+    vyr::reactive::reactive_drain();
+    run();
+    auto evals = take_evals();
+    ASSERT_EQ(evals.size(), 1u);
+    EXPECT_EQ(evals[0].text, eval_wrap_script(media_script(true)));
+    eval_reply_deliver(evals[0].request, "1\x1ftrue");
+    run();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().event.kind, NavigationEventKind::Controls);
+    EXPECT_TRUE(records.back().event.flag);
+    // A new document is suspended too.
+    handler_(0, "https://example.org/next");
+    run();
+    evals = take_evals();
+    ASSERT_EQ(evals.size(), 1u);
+    EXPECT_EQ(evals[0].text, eval_wrap_script(media_script(true)));
+    // A run whose value was superseded records nothing.
+    std::size_t before = records.size();
+    suspended.set(false);
+    vyr::reactive::reactive_drain();
+    run();
+    eval_reply_deliver(evals[0].request, "1\x1ftrue");
+    run();
+    for (std::size_t i = before; i < records.size(); ++i) EXPECT_FALSE(records[i].event.flag);
+}
+
+TEST(MediaScript, PausesAndResumesUnderNode) {
+    if (std::system("node --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    char path[] = "/tmp/vyr-webview-mediaXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string js =
+        "function media(paused){return {paused:paused,ended:false,isConnected:true,pauses:0,plays:0,"
+        "pause(){this.paused=true;this.pauses++;},play(){this.paused=false;this.plays++;return Promise.resolve();},"
+        "matches(){return true;}};}\n"
+        "var a=media(false), b=media(true); var listeners=[];\n"
+        "globalThis.document={querySelectorAll(s){return s==='iframe'?[]:[a,b];},"
+        "addEventListener(t,l,c){listeners.push(l);},removeEventListener(t,l){listeners=listeners.filter(x=>x!==l);}};\n"
+        "var r1=" + media_script(true) + ";\n"
+        "var c=media(false); listeners.forEach(l=>l({target:c}));\n"
+        "var r2=" + media_script(false) + ";\n"
+        "process.stdout.write([r1,a.pauses,b.pauses,c.paused,a.plays,b.plays,listeners.length,r2].join(','));\n";
+    ASSERT_EQ(write(fd, js.data(), js.size()), static_cast<ssize_t>(js.size()));
+    close(fd);
+    FILE* p = popen((std::string("node ") + path + " 2>&1").c_str(), "r");
+    char buf[2048] = {};
+    std::size_t n = fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    std::remove(path);
+    EXPECT_EQ(std::string(buf, n), "true,1,0,true,1,0,0,true");
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ struct WebViewEventContext {
     LinkHandler link_handler;
     LinkHandler other_link_handler;
     std::function<void()> navigated_handler;
+    // The view's shared state (for evaluations) and the media-suspended switch.
+    std::optional<WebViewState> state;
+    std::shared_ptr<bool> media_suspended;
     // Prompts (code -11) and notices (code -12) go on to these with their payload text.
     std::function<void(const WebCommandTarget&, std::string_view payload)> prompt_handler;
     std::function<void(std::string_view payload)> notice_handler;
@@ -75,6 +78,14 @@ struct WebViewEventContext {
 // Runs with `owner` as the current owner; unreadable payloads are dropped.
 void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& context, double code,
                          std::string_view payload);
+
+// The script that pauses (true) or resumes (false) the page's media, in every
+// frame it can reach; answers true.
+std::string media_script(bool suspended);
+// Applies the switch's value `suspended` to the page unless the switch changed
+// since; a success is recorded as a Controls navigation event.
+vyr::core::Task<void> controls_task(std::shared_ptr<bool> media_suspended, WebViewState state,
+                                    std::shared_ptr<NavigationTracker> tracker, bool suspended);
 
 // Where pages' links are opened with the system: the view tree's open-URL
 // operation. Until one is installed, the URL is logged once and dropped.

@@ -65,6 +65,8 @@ struct WebViewConfig {
     std::function<void(const NewTabRequest&)> new_tab_handler;
     std::function<bool(const MediaReport&)> media_handler;
     std::function<void(const WebStateReport&)> state_handler;
+    // Pauses the page's media while true.
+    std::optional<vyr::reactive::Signal<bool>> media_suspended;
     // Each firing (a new value) starts that navigation.
     std::optional<vyr::reactive::Signal<std::uint64_t>> back, forward, stop, reload, force_reload;
     std::array<std::uint8_t, 6> flags{};

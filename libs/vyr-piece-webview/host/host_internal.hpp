@@ -1,0 +1,180 @@
+#pragma once
+// The host's records and engine classes, shared by its sources. UI thread only.
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QString>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "vyr/webview/host.hpp"
+#include "vyr_xaml.h"
+
+namespace vyr::webview::host {
+
+class HostPage;
+
+// One web view.
+struct ViewRecord {
+    void* engine_handle = nullptr;  // first handle; completions find the record by it
+    QPointer<QWidget> host;         // the element the framework places
+    QStackedLayout* stack = nullptr;
+    QPointer<QLabel> placeholder;
+    QPointer<QWebEngineView> view;
+    QPointer<HostPage> page;  // null until the engine is ready
+
+    std::uint64_t token = 0;
+    VyrWebUrlFn url_callback = nullptr;
+    VyrWebUrlFn link_callback = nullptr;
+    VyrWebPolicyFn policy_callback = nullptr;
+    VyrWebMenuFn menu_callback = nullptr;
+
+    QString start_url;
+    std::string engine_error;
+    QString site_base;
+    QString site_name;
+    std::uint64_t resource_site = 0;
+    QString asset_folder;
+    QString new_tab_label, background_label;
+    QJsonArray menu_items;
+    bool transparent = false;
+    void* reuse_key = nullptr;
+    QString profile_name;
+    QString user_data_folder;
+    bool private_mode = false;
+
+    bool loading = false;
+    double progress = 1.0;
+    std::string last_state;
+    double zoom = 1.0;
+    bool javascript = true;
+    std::uint64_t content_key = 0;
+    QStringList page_scripts;
+    bool content_installed = false;
+    QString navigation_start_url;
+    bool intercept_files = false;
+    // Secret of the page's message bridge: only the top document's shim knows it.
+    QString bridge_key;
+    // Choosers waiting in a nested loop; a free waits for them to return.
+    int open_choosers = 0;
+    bool dispose_pending = false;
+};
+
+// Process-wide state of the host.
+struct HostState {
+    VyrWebFilterFn filter = nullptr;
+    VyrWebMessageFn message = nullptr;
+    VyrWebEvalFn eval = nullptr;
+    VyrWebFilesFn files = nullptr;
+    VyrWebStateFn state = nullptr;
+    std::map<void*, void*> handles;                          // any handle -> engine handle
+    std::map<void*, std::unique_ptr<ViewRecord>> records;   // engine handle -> record
+    std::map<void*, void*> reuse;                            // reuse key -> engine handle
+
+    struct FileRequest {
+        void* engine = nullptr;
+        QEventLoop* loop = nullptr;
+        QStringList* result = nullptr;
+        bool* answered = nullptr;
+    };
+    std::map<std::uint64_t, FileRequest> file_requests;
+    std::uint64_t next_file_request = 1;
+    DataOperationHook data_hook;
+};
+HostState& state();
+
+ViewRecord* record_of_handle(void* handle);
+ViewRecord* record_of_engine(void* engine);
+
+// The profile a view uses; null with `error` set when its folder is unusable.
+QWebEngineProfile* profile_for(ViewRecord& record, std::string& error);
+// Tells the profile's scheme handler about the view's site.
+void register_sites(QWebEngineProfile& profile, const ViewRecord& record);
+
+class HostPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    HostPage(QWebEngineProfile* profile, void* engine, QObject* parent);
+    void* engine() const { return engine_; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                            const QStringList& accepted_mime_types) override;
+
+private:
+    void* engine_;
+};
+
+class HostView final : public QWebEngineView {
+    Q_OBJECT
+public:
+    HostView(void* engine, QWidget* parent) : QWebEngineView(parent), engine_(engine) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void* engine_;
+};
+
+// The message bridge object the page's shim talks to over the web channel.
+class HostBridge final : public QObject {
+    Q_OBJECT
+public:
+    HostBridge(void* engine, QObject* parent) : QObject(parent), engine_(engine) {}
+    Q_INVOKABLE void postMessage(const QString& key, const QString& text);
+signals:
+    void message(const QString& json);
+
+private:
+    void* engine_;
+};
+
+// Sees every request of one page and asks the framework's request filter.
+class RequestFilter final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    RequestFilter(void* engine, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), engine_(engine) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    void* engine_;
+};
+
+// Serves both reserved hosts of one profile.
+class SchemeHandler final : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    explicit SchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+    std::map<QString, QString> asset_sites;  // site name -> staged folder
+    std::set<std::uint64_t> resource_sites;
+
+private:
+    void serve_asset(QWebEngineUrlRequestJob* job);
+    void serve_resource(QWebEngineUrlRequestJob* job);
+};
+
+// The WebView2 resource context number of a request type.
+std::int32_t resource_context(int qt_resource_type);
+
+void report_state(ViewRecord& record);
+void apply_zoom(ViewRecord& record);
+void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail);
+
+}  // namespace vyr::webview::host
