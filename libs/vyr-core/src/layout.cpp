@@ -401,7 +401,7 @@ void Tree::tree_run_layout() {
                 --i;
                 continue;
             }
-            Size size = *popover_size(*entry.anchor, entry.id);
+            Size size = popover_size(*entry.anchor, entry.id);
             if (!same_exact(size.width, entry.width) || !same_exact(size.height, entry.height)) {
                 roots_[i].width = entry.width = size.width;
                 roots_[i].height = entry.height = size.height;

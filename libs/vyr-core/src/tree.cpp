@@ -303,7 +303,7 @@ void Tree::tree_append_child(NodeId parent, NodeId child) {
 
 void Tree::tree_insert_child(NodeId parent, NodeId child, std::size_t index) { attach(parent, child, index); }
 
-NodeId Tree::native_ancestor(NodeId start, bool) {
+NodeId Tree::native_ancestor(NodeId start) {
     NodeId cur = start;
     while (const Node* n = lookup(cur)) {
         if (n->native_view) return cur;
@@ -379,7 +379,7 @@ void Tree::attach(NodeId parent, NodeId child, std::size_t index) {
     if (!c) vyr::panic("attach missing child");
     c->parent = parent;
     if (!blocked_.empty() && is_inert(child)) apply_inert(child);
-    NodeId a = native_ancestor(parent, false);
+    NodeId a = native_ancestor(parent);
     NativeView a_view = *live(a).native_view;
     for (NodeId v : top_native_views(child)) {
         Node& vn = live(v);
@@ -395,7 +395,7 @@ void Tree::detach_node(NodeId node) {
     NodeId parent = n ? n->parent : null_node_id;
     if (Node* p = lookup(parent)) std::erase(p->children, node);
     if (!parent.is_null()) {
-        NodeId a = native_ancestor(parent, false);
+        NodeId a = native_ancestor(parent);
         const Node& an = live(a);
         if (an.native_view) {
             NativeView a_view = *an.native_view;
@@ -480,7 +480,7 @@ bool Tree::tree_reparent(NodeId node, NodeId new_parent) {
         up = un->parent;
     }
     NodeId old_parent = n->parent;
-    NodeId a = native_ancestor(old_parent, false);
+    NodeId a = native_ancestor(old_parent);
     if (const Node& an = live(a); an.native_view) {
         NativeView a_view = *an.native_view;
         for (NodeId v : top_native_views(node)) {
@@ -513,7 +513,7 @@ void Tree::tree_set_children(NodeId node, std::vector<NodeId> children) {
         return;
     }
     n->children = children;
-    NodeId anc = native_ancestor(node, true);
+    NodeId anc = native_ancestor(node);
     if (const Node& an = live(anc); an.native_view) {
         NativeView a_view = *an.native_view;
         // Move each child's top views to their new native positions, in the new order.

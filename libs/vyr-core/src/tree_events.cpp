@@ -195,7 +195,7 @@ std::pair<double, double> Tree::popover_window_size(NodeId anchor) const {
     return {roots_[0].width, roots_[0].height};
 }
 
-std::optional<Size> Tree::popover_size(NodeId anchor, NodeId content) {
+Size Tree::popover_size(NodeId anchor, NodeId content) {
     auto [w, h] = popover_window_size(anchor);
     double proposal = std::min(320.0, std::max(1.0, w - 24));
     Size measured = layout_measure_node(content, LayoutProposal{proposal, std::nullopt});
@@ -208,7 +208,7 @@ bool Tree::tree_show_popover(NodeId anchor, NodeId content) {
     const Node* c = lookup(content);
     if (!a || !c || !c->native_view) return false;
     if (popover_anchors_.contains(anchor)) return false;
-    Size size = *popover_size(anchor, content);
+    Size size = popover_size(anchor, content);
     if (!backend_->show_popover(*live(*a).native_view, *live(content).native_view, size.width, size.height,
                                 node_id_pack(content)))
         return false;

@@ -342,7 +342,8 @@ private:
     void attach(NodeId parent, NodeId child, std::size_t index);
     void detach_node(NodeId node);
     void remove_subtree(NodeId node);
-    NodeId native_ancestor(NodeId start, bool from_self);
+    // The nearest live node with a view, from start up; else the main root.
+    NodeId native_ancestor(NodeId start);
     std::vector<NodeId> top_native_views(NodeId node);
     std::size_t native_index(NodeId ancestor, NodeId child);
     bool native_count_until(NodeId node, NodeId target, std::size_t& count);
@@ -355,7 +356,7 @@ private:
     void apply_direction(NodeId node, LayoutDirection direction);
     NodeId row_host_of_cell(NodeId cell) const;
     std::pair<double, double> popover_window_size(NodeId anchor) const;
-    std::optional<Size> popover_size(NodeId anchor, NodeId content);
+    Size popover_size(NodeId anchor, NodeId content);
     void mirror_properties(Node& node, const std::any& properties);
     void mirror_patch(Node& node, const std::any& patch);
     void destroy_pending();
