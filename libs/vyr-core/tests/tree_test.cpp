@@ -462,3 +462,14 @@ TEST_F(TreeStore, StructuralProgrammingErrorsStop) {
     expect_panic([&] { tree->tree_append_child(gone, view()); }, "attach to missing parent");
     expect_panic([&] { tree->tree_append_child(root, gone); }, "attach missing child");
 }
+
+TEST_F(TreeStore, AMissingMainRootStops) {
+    // The main root's node is gone: a view-less parent finds no native ancestor.
+    tree->tree_remove_root(root);
+    NodeId w = wrapper(), leaf = view();
+    expect_panic([&] { tree->tree_append_child(w, leaf); }, "native ancestor");
+    // No entry at all: the main root is needed and missing.
+    tree->tree_forget_root(root);
+    expect_panic([&] { tree->tree_root(); }, "vyr: the tree has no main root");
+    expect_panic([&] { tree->tree_resize_main_root(1, 1); }, "vyr: main root index out of bounds (no root entry)");
+}
