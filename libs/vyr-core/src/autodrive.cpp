@@ -1,5 +1,7 @@
 #include "vyr/core/autodrive.hpp"
 
+#include "vyr/core/nav.hpp"
+
 #include <charconv>
 
 #include <fmt/format.h>
@@ -15,37 +17,6 @@ namespace vyr::core {
 namespace {
 
 constexpr std::string_view target = "vyr_core";
-
-// Start-up posts the script through its hook.
-struct RunHook {
-    RunHook() {
-        auto& hooks = startup_hooks();
-        if (!hooks.autodrive_run) hooks.autodrive_run = [](std::string_view script) { autodrive_run(script); };
-    }
-} const run_hook;
-
-// The ID as a quoted literal with quotes, backslashes and control characters escaped.
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F)
-                    out += fmt::format("\\u{{{:x}}}", c);
-                else
-                    out += ch;
-        }
-    }
-    out += '"';
-    return out;
-}
 
 void deliver(NodeId node, NativeEvent event) {
     tree_event_deliver(node_id_pack(node), std::move(event));
@@ -150,7 +121,7 @@ void autodrive_run(std::string_view script) {
                 pump_pending_ops();
                 flush_deferred();
                 if (!node) {
-                    vyr::process::log_warn(target, "vyr autodrive: id {} not found", debug_quoted(cmd.first));
+                    vyr::process::log_warn(target, "vyr autodrive: id {} not found", quoted_for_log(cmd.first));
                 } else if (cmd.second) {
                     act(*node, *cmd.second, cmd.rest);
                 }

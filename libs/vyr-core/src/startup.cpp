@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "vyr/core/autodrive.hpp"
 #include "vyr/core/backend.hpp"
 #include "vyr/core/context.hpp"
 #include "vyr/core/documents.hpp"
@@ -22,6 +23,7 @@
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/core/urls.hpp"
+#include "vyr/core/windows.hpp"
 #include "vyr/geometry/text.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/prefs/store.hpp"
@@ -246,7 +248,7 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     pump_and_flush_now();
 
     auto owner = vyr::reactive::reactive_create_child_owner_of(vyr::reactive::reactive_root_owner());
-    call_hook("window_mount", startup_hooks().window_mount, root, owner);
+    window_mount(window_id_of(root), owner);
     if (auto& builder = root_view_builder()) {
         RootView view = builder();
         vyr::reactive::reactive_with_owner(owner, [&] { view_mount_with_wrappers(std::move(view), root); });
@@ -264,7 +266,7 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     vyr::reactive::post_to_main([] { launch_deep_link_task(); });
     if (const char* script = std::getenv("VYR_AUTODRIVE"); script && vyr::geometry::utf8_valid(script)) {
         vyr::reactive::post_delayed(800, [text = std::string(script)] {
-            call_hook("autodrive_run", startup_hooks().autodrive_run, text);
+            autodrive_run(text);
         });
     }
 }

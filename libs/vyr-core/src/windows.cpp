@@ -34,15 +34,6 @@ struct WindowsState {
 
 thread_local vyr::process::BorrowCell<WindowsState> windows_cell{"the window records"};
 
-// Start-up mounts the main window through its hook.
-struct MountHook {
-    MountHook() {
-        auto& hooks = startup_hooks();
-        if (!hooks.window_mount)
-            hooks.window_mount = [](NodeId root, vyr::reactive::OwnerKey owner) { window_mount(window_id_of(root), owner); };
-    }
-} const mount_hook;
-
 // Runs a tree operation now, or after the operation that holds the tree.
 template <class F>
 void tree_later(F f) {

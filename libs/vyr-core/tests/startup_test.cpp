@@ -113,7 +113,6 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
     for (auto phase : {LifecyclePhase::WillLaunch, LifecyclePhase::DidLaunch, LifecyclePhase::DidExit})
         lifecycle_register(phase, [&](LifecyclePhase p) { trace.push_back(std::string(lifecycle_phase_name(p))); });
     documents_wake({"queued.txt"});  // waits: no poster, no handler yet
-    startup_hooks().autodrive_run = [&](std::string_view script) { trace.push_back("autodrive '" + std::string(script) + "'"); };
 
     std::optional<NodeId> mounted_under;
     AppDescriptor descriptor;
@@ -135,7 +134,7 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
     EXPECT_EQ(loop_.mounted_size, (WindowSize{1599, 899}));
     ASSERT_TRUE(mounted_under);
     EXPECT_EQ(trace, (std::vector<std::string>{"WillLaunch", "root view built", "DidLaunch", "documents queued.txt", "delayed 800",
-                                               "autodrive ''", "DidExit"}));
+                                               "DidExit"}));
     EXPECT_EQ(ambient_read_root(), (SizeClass{3, 1}));
     // The URL's path becomes the launch deep link, tried once after mounting.
     EXPECT_EQ(capture.count_containing("\"settings/theme?x=1\""), 1u);

@@ -32,14 +32,12 @@ struct RootView {
 };
 using RootViewBuilder = std::function<RootView()>;
 
-// What start-up calls of the parts built in other modules (automation,
-// windows, autodrive). An empty entry logs once that it is
+// What start-up calls of parts built in libraries above this one (automation)
+// and tree services still to come. An empty entry logs once that it is
 // not built yet and is skipped.
 struct StartupHooks {
     std::function<void()> start_script_server;
-    std::function<void(NodeId root, vyr::reactive::OwnerKey owner)> window_mount;
     std::function<void()> status_refresh;
-    std::function<void(std::string_view script)> autodrive_run;
 };
 StartupHooks& startup_hooks();
 
