@@ -4,33 +4,22 @@
 #include <optional>
 
 #include "vyr/core/log.hpp"
+#include "vyr/process/testing.hpp"
 
 namespace {
 
 using vyr::process::Level;
 using vyr::process::Record;
 
-// Sets or unsets environment variables for one test and restores them after.
-class EnvGuard {
+// Sets or unsets a variable; a null value unsets it.
+class EnvGuard : public vyr::process::testing::EnvGuard {
 public:
     void set(const char* name, const char* value) {
-        saved_.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
         if (value)
-            ::setenv(name, value, 1);
+            vyr::process::testing::EnvGuard::set(name, value);
         else
-            ::unsetenv(name);
+            unset(name);
     }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST(LoggerTest, LevelNames) {

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "test_support.hpp"
+#include "vyr/process/testing.hpp"
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/prefs/store.hpp"
 #include "vyr/process/log_capture.hpp"
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 using vyr::prefs::prefs_get;
 using vyr::prefs::prefs_remove;
 using vyr::prefs::prefs_set;
-using vyr_test::read_file;
-using vyr_test::write_file;
+using vyr::process::testing::read_file;
+using vyr::process::testing::write_file;
 
 mode_t mode_of(const fs::path& path) {
     struct stat st{};
@@ -40,8 +40,8 @@ protected:
         store_ = dir_ / "prefs/org.example.pad.store";
     }
 
-    vyr_test::EnvGuard env_;
-    vyr_test::TempDir dir_;
+    vyr::process::testing::EnvGuard env_;
+    vyr::process::testing::TempDir dir_;
     fs::path store_;
 };
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "vyr/process/testing.hpp"
 #include "vyr/platform/app_dirs.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(AppIdDirSegmentTest, ReservedAndControlCharactersAndWhiteSpace) {
 }
 
 TEST(AppIdTest, ComesFromTheEnvironmentSanitised) {
-    vyr_test::EnvGuard env;
+    vyr::process::testing::EnvGuard env;
     env.set("VYR_APP_ID", "a:b/c");
     EXPECT_EQ(vyr::platform::raw_app_id(), "a:b/c");
     EXPECT_EQ(vyr::platform::app_id(), "a_b_c");
@@ -84,7 +84,7 @@ TEST(AppDirTest, RulesInOrder) {
          "/xd/my.app", "/c", "/h/.config/my.app"},
     };
     for (const auto& c : cases) {
-        vyr_test::EnvGuard env;
+        vyr::process::testing::EnvGuard env;
         for (const char* var : kVars) env.unset(var);
         for (auto [name, value] : c.env) env.set(name, value);
         EXPECT_EQ(app_dir(AppDirKind::Data, "my.app"), std::filesystem::path(c.data)) << c.name;
@@ -94,7 +94,7 @@ TEST(AppDirTest, RulesInOrder) {
 }
 
 TEST(AppDirTest, TheIdIsOneComponent) {
-    vyr_test::EnvGuard env;
+    vyr::process::testing::EnvGuard env;
     for (const char* var : {"VYR_DATA_DIR", "XDG_CONFIG_HOME"}) env.unset(var);
     env.set("HOME", "/h");
     EXPECT_EQ(app_dir(AppDirKind::Config, "../x/y"), std::filesystem::path("/h/.config/.._x_y"));
@@ -102,7 +102,7 @@ TEST(AppDirTest, TheIdIsOneComponent) {
 }
 
 TEST(AppDirTest, ConfigDirUsesTheSanitisedAppId) {
-    vyr_test::EnvGuard env;
+    vyr::process::testing::EnvGuard env;
     for (const char* var : {"VYR_DATA_DIR", "XDG_CONFIG_HOME"}) env.unset(var);
     env.set("HOME", "/h");
     env.set("VYR_APP_ID", "org/acme:pad");

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "test_support.hpp"
+#include "vyr/process/testing.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vyr_test::write_file;
+using vyr::process::testing::write_file;
 
 // A fake install: <root>/app/bin is the executable's folder; the environment roots are cleared.
 class AssetsTest : public ::testing::Test {
@@ -24,8 +24,8 @@ protected:
     }
     void TearDown() override { vyr::platform::exchange_executable_dir_for_tests(previous_); }
 
-    vyr_test::EnvGuard env_;
-    vyr_test::TempDir dir_;
+    vyr::process::testing::EnvGuard env_;
+    vyr::process::testing::TempDir dir_;
     fs::path exe_;
     std::optional<fs::path> previous_;
 };
@@ -157,8 +157,8 @@ TEST_F(AssetsTest, NoExecutableFolderLeavesTheEnvironmentRoots) {
 }
 
 TEST(SpecTempDirTest, IsTheSystemTemporaryFolder) {
-    vyr_test::EnvGuard env;
-    vyr_test::TempDir dir;
+    vyr::process::testing::EnvGuard env;
+    vyr::process::testing::TempDir dir;
     env.set("TMPDIR", dir.path().string());
     EXPECT_EQ(vyr::platform::spec_temp_dir(), dir.path());
     env.set("TMPDIR", (dir / "missing").string());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "vyr/process/testing.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/platform/fonts.hpp"
 
@@ -166,11 +166,11 @@ protected:
     }
     void TearDown() override { vyr::platform::exchange_executable_dir_for_tests(previous_); }
     void write(const std::string& name, const Bytes& bytes) {
-        vyr_test::write_file(dir_ / "fonts" / name, std::string(bytes.begin(), bytes.end()));
+        vyr::process::testing::write_file(dir_ / "fonts" / name, std::string(bytes.begin(), bytes.end()));
     }
 
-    vyr_test::EnvGuard env_;
-    vyr_test::TempDir dir_;
+    vyr::process::testing::EnvGuard env_;
+    vyr::process::testing::TempDir dir_;
     std::optional<fs::path> previous_;
 };
 

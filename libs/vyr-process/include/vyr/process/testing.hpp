@@ -1,5 +1,6 @@
 #pragma once
-// Test helpers: environment variables restored on scope exit, a private folder.
+// Helpers for tests of every library: environment variables restored on scope
+// exit, a private folder removed with everything in it, whole-file read and write.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 #include "vyr/process/atomic_file.hpp"
 
-namespace vyr_test {
+namespace vyr::process::testing {
 
 class EnvGuard {
 public:
@@ -74,4 +75,4 @@ inline std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace vyr_test
+}  // namespace vyr::process::testing
