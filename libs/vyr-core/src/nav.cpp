@@ -8,6 +8,7 @@
 #include "vyr/platform/launch_url.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/runtime.hpp"
 
 namespace vyr::core {
@@ -45,51 +46,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Replaces each invalid UTF-8 sequence by U+FFFD (maximal subparts, as decoders do).
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    auto cont = [&](std::size_t k) {
-        return k < bytes.size() && (static_cast<unsigned char>(bytes[k]) & 0xC0) == 0x80;
-    };
-    while (i < bytes.size()) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < len; ++k) {
-            if (!cont(i + k)) break;
-            unsigned char b = static_cast<unsigned char>(bytes[i + k]);
-            if (k == 1 && (b < lo || b > hi)) break;
-        }
-        if (k == len) {
-            out.append(bytes.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += k;
-        }
-    }
-    return out;
 }
 
 std::vector<std::string_view> split(std::string_view text, char sep) {
@@ -140,7 +96,7 @@ std::string route_unescape(std::string_view piece) {
         }
         bytes.push_back(piece[i]);
     }
-    return utf8_lossy(bytes);
+    return vyr::process::utf8_lossy(bytes);
 }
 
 std::string route_escape(std::string_view piece) {

@@ -6,14 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "vyr/process/utf8.hpp"
+
 namespace vyr::geometry {
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) noexcept;
-
-// The text without leading and trailing Unicode white space. Bytes that are not
-// valid UTF-8 count as non-space.
-std::string_view trim_white_space(std::string_view text) noexcept;
+// White space, trimming and UTF-8 are the process library's.
+using vyr::process::is_white_space;
+using vyr::process::trim_white_space;
+using vyr::process::utf8_append;
+using vyr::process::utf8_valid;
 
 // The pieces between runs of Unicode white space; empty pieces are never produced.
 std::vector<std::string_view> split_white_space(std::string_view text);
@@ -30,11 +31,5 @@ void float_text_append(std::string& out, double value);
 // with an optional fraction and exponent, or "inf"/"infinity"/"nan" in any case.
 // Anything else, the empty text included, is none.
 std::optional<double> parse_float(std::string_view text) noexcept;
-
-// Whether the bytes are well-formed UTF-8.
-bool utf8_valid(std::string_view bytes) noexcept;
-
-// Appends the UTF-8 form of c; a surrogate or a value above U+10FFFF becomes U+FFFD.
-void utf8_append(std::string& out, char32_t c);
 
 }  // namespace vyr::geometry
