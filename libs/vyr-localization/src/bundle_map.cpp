@@ -6,6 +6,7 @@
 #include "vyr/l10n/catalog.hpp"
 #include "vyr/l10n/format.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::l10n {
 
@@ -17,41 +18,6 @@ std::optional<std::string_view> chinese_alias(std::string_view tag) {
     if (tag == "zh-SG" || tag == "zh-Hans" || tag == "zh-Hans-CN") return "zh-CN";
     if (tag == "zh-Hant" || tag == "zh-Hant-TW") return "zh-TW";
     return std::nullopt;
-}
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n;
-        char32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 }  // namespace
@@ -128,7 +94,7 @@ std::optional<std::string> env_requested_locale() {
     const char* value = std::getenv("VYR_LOCALE");
     if (!value) return std::nullopt;
     std::string_view v(value);
-    if (!valid_utf8(v)) return std::nullopt;
+    if (!vyr::process::utf8_valid(v)) return std::nullopt;
     return std::string(v);
 }
 

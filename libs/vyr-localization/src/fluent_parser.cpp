@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vyr/l10n/fluent.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::l10n {
 namespace {
@@ -28,24 +29,6 @@ bool is_callee(std::string_view id) {
     if (id.empty() || !(id[0] >= 'A' && id[0] <= 'Z')) return false;
     return std::all_of(id.begin(), id.end(),
                        [](char c) { return (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_' || c == '-'; });
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // A piece of a pattern before dedentation: text, an indent (line breaks and the
@@ -424,7 +407,7 @@ private:
                     ++pos_;
                 }
                 if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-                append_utf8(e.id, cp);
+                vyr::process::utf8_append(e.id, cp);
             } else {
                 fail("Unknown escape sequence");
             }
