@@ -1,0 +1,38 @@
+#pragma once
+// Reading and writing the documents the page edits: the read limit and text
+// rules, and the compare-and-replace save that refuses to overwrite a file that
+// changed since the editor last read or wrote it.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vyr/core/task.hpp"
+
+namespace vyr::editor {
+
+inline constexpr std::uint64_t kDocumentLimit = 33554432;  // 32 MiB
+
+// At most 32 MiB, no NUL byte, valid UTF-8.
+bool document_text_acceptable(std::string_view bytes);
+bool utf8_valid(std::string_view bytes);
+
+// The compare-and-replace write. Nothing on success, else "Conflict" (the
+// target is gone, changed, a directory or a link) or "Save".
+std::expected<void, std::string> save_atomically(const std::string& path, std::string_view snapshot,
+                                                 std::string_view text);
+
+// The read job's outcome: the bytes, or the reason it failed.
+using ReadOutcome = std::expected<std::string, std::string>;
+// The save job's outcome: the saved bytes, or an error name.
+using SaveOutcome = std::expected<std::shared_ptr<const std::string>, std::string>;
+
+// Reads a path text (or "file://" URL) on the blocking pool, at most `limit` bytes.
+vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uint64_t limit);
+// save_atomically on the blocking pool; a failure inside the job is "Save".
+vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,
+                                                      std::shared_ptr<const std::string> text);
+
+}  // namespace vyr::editor

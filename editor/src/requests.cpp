@@ -1,0 +1,307 @@
+#include "requests.hpp"
+
+#include "files.hpp"
+#include "vyr/l10n_ui/l10n.hpp"
+#include "vyr/prefs/store.hpp"
+
+namespace vyr::editor {
+
+using vyr::core::Task;
+
+namespace {
+
+// A UI task's result handed to whoever still waits for it. The work runs as a
+// task of its own, so a request the channel gives up on (its time limit counts
+// the minutes a person spends in a dialog) does not take the work down with it.
+template <class T>
+struct Handoff {
+    std::optional<T> value;
+    std::optional<vyr::core::Waker> waker;
+    bool abandoned = false;
+};
+
+template <class T>
+class HandoffFuture {
+public:
+    explicit HandoffFuture(std::shared_ptr<Handoff<T>> slot) : slot_(std::move(slot)) {}
+    HandoffFuture(HandoffFuture&&) = default;
+    ~HandoffFuture() {
+        if (slot_ && !slot_->value) slot_->abandoned = true;
+    }
+    std::optional<T> poll(const vyr::core::Waker& waker) {
+        if (slot_->value) {
+            std::optional<T> out = std::move(slot_->value);
+            slot_->value.reset();
+            slot_->abandoned = true;  // taken
+            return out;
+        }
+        slot_->waker = waker;
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<Handoff<T>> slot_;
+};
+
+template <class T>
+void handoff_complete(const std::shared_ptr<Handoff<T>>& slot, T value) {
+    if (slot->abandoned) return;
+    slot->value = std::move(value);
+    if (slot->waker) slot->waker->wake();
+}
+
+Json recent_json(const RecentList& recent) {
+    Json out = Json::array();
+    for (const auto& p : recent) out.push_back(p);
+    return out;
+}
+
+PageReply open_failed() { return std::unexpected(std::string("Open")); }
+
+// Built outside the coroutines: g++ 12 mishandles braced JSON inside them.
+Json open_value(DocumentId id, const std::string& name, const RecentList& recent) {
+    return Json{{"id", id}, {"name", name}, {"recent", recent_json(recent)}};
+}
+Json saved_value(DocumentId id, const RecentList& recent) { return Json{{"id", id}, {"recent", recent_json(recent)}}; }
+Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent) {
+    return Json{{"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}};
+}
+
+// Runs one open and reports a failure to the page by "error".
+Task<void> open_or_report(std::string path, SharedPage page, SharedWorkspace workspace) {
+    PageReply done = co_await open_document_from_page(std::move(path), page, workspace);
+    if (!done) {
+        PageReply ignored = co_await page->call("error", Json("open_error"), kPageCallMs);
+        (void)ignored;
+    }
+}
+
+Task<void> open_dialog_work(SharedPage page, SharedWorkspace workspace, std::shared_ptr<const EditorDialogs> dialogs,
+                            std::shared_ptr<Handoff<PageReply>> slot) {
+    std::vector<std::string> paths = co_await dialogs->open_many();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (slot->abandoned) {
+            // Nobody waits for the reply any more: the person's choice still opens.
+            co_await open_or_report(std::move(paths[i]), page, workspace);
+            continue;
+        }
+        PageReply done = co_await open_document_from_page(std::move(paths[i]), page, workspace);
+        if (!done) {
+            handoff_complete(slot, std::move(done));
+            co_return;
+        }
+    }
+    handoff_complete(slot, PageReply(Json(nullptr)));
+}
+
+struct SaveTexts {
+    std::shared_ptr<const std::string> text;
+};
+
+bool save_name_acceptable(const Json& name) {
+    if (!name.is_string()) return false;
+    const auto& s = name.get_ref<const std::string&>();
+    if (s.empty() || s == "." || s == "..") return false;
+    return s.find_first_of(std::string_view("\0/\\", 3)) == std::string::npos;
+}
+
+Task<void> save_dialog_work(SharedWorkspace workspace, std::shared_ptr<const EditorDialogs> dialogs,
+                            std::shared_ptr<const std::string> text, std::string name,
+                            std::optional<DocumentId> replaced, std::shared_ptr<Handoff<PageReply>> slot) {
+    auto options = vyr::pieces::save_dialog_file_name(vyr::pieces::save_dialog_options(*text), name);
+    auto chosen = co_await dialogs->save(std::move(options));
+    if (!chosen) {
+        handoff_complete(slot, PageReply(std::unexpected(std::string("Save"))));
+        co_return;
+    }
+    if (!*chosen) {
+        handoff_complete(slot, PageReply(Json(nullptr)));
+        co_return;
+    }
+    std::string path = std::move(**chosen);
+    ReadOutcome back = co_await spawn_blocking_read_file(path, kDocumentLimit);
+    if (!back || *back != *text) {
+        handoff_complete(slot, PageReply(std::unexpected(std::string("Save"))));
+        co_return;
+    }
+    std::optional<std::string> file_name = vyr::pieces::path_file_name(path);
+    // Registered even when the request was given up meanwhile: the file is written.
+    Json reply;
+    {
+        auto ws = workspace->borrow();
+        if (replaced) ws->documents.erase(*replaced);
+        DocumentId id = register_document(*ws, path, text);
+        reply = saved_as_value(id, file_name, ws->recent);
+    }
+    handoff_complete(slot, PageReply(std::move(reply)));
+}
+
+}  // namespace
+
+std::string utf8_prefix(const std::string& text, std::size_t limit) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) {
+            if (count == limit) return text.substr(0, i);
+            ++count;
+        }
+    }
+    return text;
+}
+
+std::optional<std::uint64_t> json_unsigned(const Json& value) {
+    if (!value.is_number_unsigned()) return std::nullopt;
+    return value.get<std::uint64_t>();
+}
+
+Task<PageReply> open_document_from_page(std::string path, SharedPage page, SharedWorkspace workspace) {
+    if (auto open = document_with_path(*workspace->borrow(), path)) {
+        PageReply activated = co_await page->call("activate", Json(*open), kPageCallMs);
+        if (!activated) co_return open_failed();
+        co_return Json(nullptr);
+    }
+    std::optional<std::string> name = vyr::pieces::path_file_name(path);
+    if (!name) co_return open_failed();
+    ReadOutcome read = co_await spawn_blocking_read_file(path, kDocumentLimit);
+    if (!read || !document_text_acceptable(*read)) co_return open_failed();
+    auto snapshot = std::make_shared<const std::string>(std::move(*read));
+    DocumentId id = 0;
+    RecentList recent;
+    {
+        auto ws = workspace->borrow();
+        id = register_document(*ws, path, snapshot);
+        recent = ws->recent;
+    }
+    auto streamed = co_await page->send_bytes("open" + std::to_string(id), *snapshot);
+    bool ok = streamed.has_value();
+    if (ok) {
+        Json announcement = open_value(id, *name, recent);
+        PageReply announced = co_await page->call("open", std::move(announcement), kPageCallMs);
+        ok = announced.has_value();
+    }
+    if (!ok) {
+        workspace->borrow()->documents.erase(id);
+        co_return open_failed();
+    }
+    co_return Json(nullptr);
+}
+
+Task<void> open_files_task(std::vector<std::string> paths, SharedPage page, SharedWorkspace workspace) {
+    for (auto& path : paths) co_await open_or_report(std::move(path), page, workspace);
+}
+
+void queue_activated_files(std::vector<std::string> paths, const SharedFlags& flags, const SharedPage& page,
+                           const SharedWorkspace& workspace) {
+    if (flags->session_ready) {
+        vyr::core::spawn_on_ui(open_files_task(std::move(paths), page, workspace));
+        return;
+    }
+    for (auto& p : paths) flags->pending_files.push_back(std::move(p));
+}
+
+Task<PageReply> save_request(RequestContext context, Json value) {
+    UploadState upload = std::exchange(context.workspace->borrow()->save_upload, UploadState{});
+    if (!upload.complete || !document_text_acceptable(upload.bytes)) co_return std::unexpected(std::string("Save"));
+    auto text = std::make_shared<const std::string>(std::move(upload.bytes));
+
+    std::optional<DocumentId> id;
+    bool copy = false;
+    if (value.is_object()) {
+        if (auto it = value.find("id"); it != value.end()) id = json_unsigned(*it);
+        if (auto it = value.find("copy"); it != value.end()) copy = it->is_boolean() && it->get<bool>();
+    }
+
+    if (id && !copy) {
+        std::string path;
+        std::shared_ptr<const std::string> snapshot;
+        {
+            auto ws = context.workspace->borrow();
+            auto it = ws->documents.find(*id);
+            if (it == ws->documents.end()) co_return std::unexpected(std::string("Save"));
+            path = it->second.path;
+            snapshot = it->second.snapshot;
+        }
+        std::optional<std::string> file = vyr::pieces::file_url_to_paths(path);
+        if (!file) co_return std::unexpected(std::string("Save"));
+        SaveOutcome saved = co_await spawn_blocking_save_file(*file, snapshot, text);
+        if (!saved) co_return std::unexpected(saved.error());
+        auto ws = context.workspace->borrow();
+        if (auto it = ws->documents.find(*id); it != ws->documents.end()) it->second.snapshot = *saved;
+        recent_insert(ws->recent, path);
+        co_return saved_value(*id, ws->recent);
+    }
+
+    Json name = value.is_object() && value.contains("name") ? value["name"] : Json();
+    if (!save_name_acceptable(name)) co_return std::unexpected(std::string("Save"));
+    auto slot = std::make_shared<Handoff<PageReply>>();
+    HandoffFuture<PageReply> reply(slot);
+    vyr::core::spawn_on_ui(save_dialog_work(context.workspace, context.dialogs, text, name.get<std::string>(),
+                                            copy ? id : std::nullopt, slot));
+    PageReply answer = co_await reply;
+    co_return answer;
+}
+
+Task<PageReply> handle_page_request(RequestContext context, std::string method, Json value) {
+    SharedPage page = context.page.lock();
+    if (!page) co_return std::unexpected(std::string("Disposed"));
+    if (method == "title") {
+        if (value.is_string() && context.set_title) context.set_title(utf8_prefix(value.get<std::string>(), kTitleLimit));
+        co_return Json(nullptr);
+    }
+    if (method == "settings") {
+        std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (text.size() > kSettingsLimit || !vyr::prefs::prefs_set(kSettingsKey, text))
+            co_return std::unexpected(std::string("Settings"));
+        co_return Json(nullptr);
+    }
+    if (method == "open") {
+        auto slot = std::make_shared<Handoff<PageReply>>();
+        HandoffFuture<PageReply> reply(slot);
+        vyr::core::spawn_on_ui(open_dialog_work(page, context.workspace, context.dialogs, slot));
+        PageReply answer = co_await reply;
+        co_return answer;
+    }
+    if (method == "save") {
+        PageReply answer = co_await save_request(context, std::move(value));
+        co_return answer;
+    }
+    if (method == "clear") {
+        context.workspace->borrow()->recent.clear();
+        co_return Json(nullptr);
+    }
+    if (method == "recent") {
+        auto index = json_unsigned(value);
+        if (!index) co_return open_failed();
+        std::string path;
+        {
+            auto ws = context.workspace->borrow();
+            if (*index >= ws->recent.size()) co_return open_failed();
+            path = ws->recent[*index];
+        }
+        PageReply answer = co_await open_document_from_page(std::move(path), page, context.workspace);
+        co_return answer;
+    }
+    if (method == "forget") {
+        auto id = json_unsigned(value);
+        if (!id) co_return std::unexpected(std::string("Invalid"));
+        context.workspace->borrow()->documents.erase(*id);
+        co_return Json(nullptr);
+    }
+    co_return std::unexpected(std::string("UnknownMethod"));
+}
+
+std::optional<std::string> upload_sink(const SharedWorkspace& workspace, const UploadChunk& chunk) {
+    return finish_upload(*workspace->borrow(), chunk);
+}
+
+void reset_workspace_state(const SharedWorkspace& workspace, const SharedFlags& flags) {
+    flags->session_ready = false;
+    WorkspaceState old;
+    {
+        auto ws = workspace->borrow();
+        old = std::exchange(*ws, WorkspaceState{});
+    }
+}
+
+}  // namespace vyr::editor

@@ -1,0 +1,53 @@
+#pragma once
+// The page's requests to the host, the byte streams it uploads, and the opening
+// of files handed to the editor by the page or by the system.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "documents.hpp"
+#include "page.hpp"
+#include "vyr/core/window_id.hpp"
+
+namespace vyr::editor {
+
+struct SessionFlags {
+    bool session_ready = false;
+    std::vector<std::string> pending_files;
+};
+using SharedFlags = std::shared_ptr<SessionFlags>;
+
+struct RequestContext {
+    std::weak_ptr<PageLink> page;
+    SharedWorkspace workspace;
+    std::optional<vyr::core::WindowId> window;
+    std::shared_ptr<const EditorDialogs> dialogs;
+    // Sets the window's title; empty when no window was known at build time.
+    std::function<void(std::string)> set_title;
+};
+
+inline constexpr std::size_t kSettingsLimit = 8192;
+inline constexpr std::size_t kTitleLimit = 255;
+
+// The first `limit` Unicode scalar values of a UTF-8 text.
+std::string utf8_prefix(const std::string& text, std::size_t limit);
+// Only a non-negative integer written without fraction or exponent.
+std::optional<std::uint64_t> json_unsigned(const Json& value);
+
+vyr::core::Task<PageReply> handle_page_request(RequestContext context, std::string method, Json value);
+std::optional<std::string> upload_sink(const SharedWorkspace& workspace, const UploadChunk& chunk);
+void reset_workspace_state(const SharedWorkspace& workspace, const SharedFlags& flags);
+
+// The open routine for one path text: null or "Open".
+vyr::core::Task<PageReply> open_document_from_page(std::string path, SharedPage page, SharedWorkspace workspace);
+vyr::core::Task<void> open_files_task(std::vector<std::string> paths, SharedPage page, SharedWorkspace workspace);
+// Opens at once when the session is ready, else keeps the paths for it.
+void queue_activated_files(std::vector<std::string> paths, const SharedFlags& flags, const SharedPage& page,
+                           const SharedWorkspace& workspace);
+
+vyr::core::Task<PageReply> save_request(RequestContext context, Json value);
+
+}  // namespace vyr::editor
