@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "vyr/core/element_id.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
+#include "vyr/core/windows.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {
@@ -241,21 +243,28 @@ void Tree::tree_set_number_value(NodeId node, double value, std::string text) {
     n->content.text = std::move(text);
 }
 
-// Element ids are stored and registered here; their normalisation and the
-// native copy belong to the element-id module.
+// Element ids: the node keeps the id, the tree the families in use, and the
+// native view carries the id as its automation name.
 void Tree::tree_set_element_id(NodeId node, std::string id) {
     Node* n = lookup(node);
     if (!n) return;
-    hook_missing("tree_set_element_id (native accessibility copy)");
-    element_registry_.insert(id);
+    element_registry_.insert(std::string(element_id_key(id)));
+    n->accessibility.name = id;
     n->element_id = std::move(id);
+    if (!n->native_view) return;
+    backend_->set_accessibility(*n->native_view, n->accessibility);
+    if (n->tooltip_set && n->content.tooltip) backend_->set_tooltip(*n->native_view, *n->content.tooltip);
 }
 
 void Tree::tree_set_second_element_id(NodeId node, std::string id) {
     Node* n = lookup(node);
     if (!n) return;
-    element_registry_.insert(id);
+    element_registry_.insert(std::string(element_id_key(id)));
     n->second_element_id = std::move(id);
+}
+
+void Tree::tree_register_element_family(std::string_view id) {
+    element_registry_.insert(std::string(element_id_key(id)));
 }
 
 std::vector<std::string> Tree::tree_element_ids() {
@@ -263,13 +272,39 @@ std::vector<std::string> Tree::tree_element_ids() {
 }
 
 std::optional<NodeId> Tree::tree_find_by_element_id(std::string_view id) {
-    // The lowest live index; the preference for the focused window comes with window records.
+    NodeId preferred = roots_.empty() ? null_node_id : roots_.front().id;
+    if (std::optional<WindowId> focused = focused_window_id()) preferred = window_root(*focused);
+    auto is_root = [&](NodeId x) {
+        return std::any_of(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == x; });
+    };
+    std::optional<NodeId> fallback;
     for (std::size_t i = 1; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
-        if (s.node && s.node->element_id && *s.node->element_id == id)
-            return NodeId{static_cast<std::uint32_t>(i), s.generation};
+        if (!s.node) continue;
+        if (!(s.node->element_id && *s.node->element_id == id) &&
+            !(s.node->second_element_id && *s.node->second_element_id == id))
+            continue;
+        NodeId match{static_cast<std::uint32_t>(i), s.generation};
+        if (!fallback) fallback = match;
+        NodeId cur = match;
+        for (std::size_t guard = 0; guard < slots_.size() + 1; ++guard) {
+            if (is_root(cur)) {
+                if (cur == preferred) return match;
+                break;
+            }
+            const Node* n = lookup(cur);
+            if (!n) break;
+            if (!n->parent.is_null()) {
+                cur = n->parent;
+                continue;
+            }
+            if (n->kind != "vyr.list_cell") break;
+            NodeId host = row_host_of_cell(cur);
+            if (host.is_null()) break;
+            cur = host;
+        }
     }
-    return std::nullopt;
+    return fallback;
 }
 
 }  // namespace vyr::core

@@ -15,33 +15,14 @@ std::unexpected<std::string> not_built(std::string_view name) {
 }
 }  // namespace
 
-bool Tree::tree_system_dark() { return hook_missing("tree_system_dark"), false; }
-ColorRgba Tree::tree_theme_color(std::uint8_t) { return hook_missing("tree_theme_color"), ColorRgba{0, 0, 0, 1}; }
-bool Tree::tree_reduce_motion() { return hook_missing("tree_reduce_motion"), false; }
-void Tree::tree_set_color_scheme(std::uint8_t) { hook_missing("tree_set_color_scheme"); }
-void Tree::tree_set_taskbar_badge(const TaskbarBadge&) { hook_missing("tree_set_taskbar_badge"); }
 void Tree::tree_register_in_list_cell(NodeId) { hook_missing("tree_register_in_list_cell"); }
 void Tree::tree_show_toast(NodeId, std::string) { hook_missing("tree_show_toast"); }
-void Tree::tree_set_accessibility(NodeId, const AccessibilityRecord&) { hook_missing("tree_set_accessibility"); }
 void Tree::tree_announce(std::string, std::uint8_t) { hook_missing("tree_announce"); }
-void Tree::tree_set_menu_bar(NodeId, std::shared_ptr<const MenuModel>) { hook_missing("tree_set_menu_bar"); }
 void Tree::context_menu(NodeId, std::shared_ptr<const ContextMenuItems>) { hook_missing("context_menu"); }
-void Tree::tree_set_toolbar_items(NodeId, std::shared_ptr<const ToolbarChanges>) {
-    hook_missing("tree_set_toolbar_items");
-}
-bool Tree::tree_toolbar_command(NodeId, const ToolbarUpdate&) { return hook_missing("tree_toolbar_command"), false; }
 void Tree::selectable(NodeId, bool) { hook_missing("selectable"); }
 void Tree::secure(NodeId, const SecureFieldOptions&) { hook_missing("secure"); }
 void Tree::tree_set_cursor(NodeId, std::uint8_t) { hook_missing("tree_set_cursor"); }
 void Tree::window_drag_region(NodeId, bool) { hook_missing("window_drag_region"); }
-bool Tree::tree_toggle_nav_pane(NodeId) { return hook_missing("tree_toggle_nav_pane"), false; }
-std::expected<void, std::string> Tree::tree_check_window(NodeId) { return not_built("tree_check_window"); }
-std::expected<std::vector<std::uint8_t>, std::string> Tree::tree_snapshot_window(NodeId) {
-    return not_built("tree_snapshot_window");
-}
-std::pair<std::uint64_t, std::uint64_t> Tree::tree_main_window_handles() {
-    return hook_missing("tree_main_window_handles"), std::pair<std::uint64_t, std::uint64_t>{0, 0};
-}
 void Tree::tree_load_image(std::uint64_t, const ImageSource&) { hook_missing("tree_load_image"); }
 std::optional<ImageInfo> Tree::tree_image_info(std::uint64_t) {
     return hook_missing("tree_image_info"), std::nullopt;
@@ -52,36 +33,7 @@ void Tree::tree_release_image(std::uint64_t) { hook_missing("tree_release_image"
 void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands>, Size, std::uint64_t) {
     hook_missing("tree_render_offscreen");
 }
-std::uint8_t Tree::tree_capability_fixed() { return hook_missing("tree_capability_fixed"), 2; }
-std::vector<std::string> Tree::tree_font_families() { return hook_missing("tree_font_families"), std::vector<std::string>{}; }
-std::optional<Size> Tree::tree_measure_text(std::string_view, const FontParams&) {
-    return hook_missing("tree_measure_text"), std::nullopt;
-}
-bool Tree::tree_lists_settled() { return hook_missing("tree_lists_settled"), true; }
-std::expected<NodeId, std::string> Tree::tree_open_window(const WindowSpec&) {
-    return not_built("tree_open_window");
-}
-void Tree::tree_close_window(NodeId) { hook_missing("tree_close_window"); }
-void Tree::tree_quit() { hook_missing("tree_quit"); }
-void Tree::tree_activate_window(NodeId) { hook_missing("tree_activate_window"); }
-void Tree::tree_set_window_title(NodeId, std::string) { hook_missing("tree_set_window_title"); }
-void Tree::tree_window_command(NodeId, const WindowCommand&) { hook_missing("tree_window_command"); }
-void Tree::tree_set_tray_icon(const TrayIcons&) { hook_missing("tree_set_tray_icon"); }
-void Tree::tree_set_taskbar_progress(std::uint8_t, double) { hook_missing("tree_set_taskbar_progress"); }
-void Tree::tree_ensure_shell_window(bool) { hook_missing("tree_ensure_shell_window"); }
-std::optional<Rect> Tree::tree_window_frame(NodeId) { return hook_missing("tree_window_frame"), std::nullopt; }
-std::vector<DisplayInfo> Tree::tree_displays() { return hook_missing("tree_displays"), std::vector<DisplayInfo>{}; }
-void Tree::tree_update_jump_list(const JumpListEntries&) { hook_missing("tree_update_jump_list"); }
-std::expected<std::vector<std::uint8_t>, std::string> Tree::tree_snapshot(NodeId, const SnapshotOptions&) {
-    return not_built("tree_snapshot");
-}
-std::uint8_t Tree::tree_capability(std::uint8_t) { return hook_missing("tree_capability"), 2; }
-void Tree::tree_set_visible(NodeId, bool) { hook_missing("tree_set_visible"); }
 bool Tree::tree_supports_lifecycle_event(std::uint8_t kind) { return kind < 4 || kind > 6; }
-void Tree::tree_present(const PresentationRequest&) { hook_missing("tree_present"); }
-void Tree::tree_dialog_respond(const DialogAnswer&) { hook_missing("tree_dialog_respond"); }
-void Tree::tree_open_url(std::string) { hook_missing("tree_open_url"); }
-void Tree::tree_share(NodeId, const SharePayload&) { hook_missing("tree_share"); }
 
 void Tree::tree_create_list(NodeId, std::shared_ptr<ListSpec>) { hook_missing("tree_create_list"); }
 std::optional<NodeId> Tree::tree_create_list_cell(NodeId, std::uint64_t) {

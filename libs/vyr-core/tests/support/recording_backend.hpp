@@ -48,6 +48,14 @@ public:
         bool record_measures = false;
         std::vector<FrameCallback> frame_callbacks;
         std::map<NativeView, NativeHitInfo> hit_infos;
+        // Answers of the window and platform operations.
+        bool open_window_ok = true;
+        std::optional<Rect> window_frame;
+        std::optional<std::pair<double, double>> root_window_size;
+        bool system_dark = false;
+        bool reduce_motion = false;
+        std::uint8_t toolbar_answer = 1;
+        PngResult snapshot = std::unexpected(std::string("no window"));
 
         std::vector<std::string> texts(std::string_view name = {}) const {
             std::vector<std::string> out;
@@ -158,6 +166,52 @@ public:
         rec("hit_info", view);
         auto it = log_->hit_infos.find(view);
         return it == log_->hit_infos.end() ? NativeHitInfo{} : it->second;
+    }
+
+    // Windows, platform and presentation.
+    std::optional<NativeView> open_window(const WindowSpec&, NativeViewKey root_key, bool own_menu) override {
+        rec("open_window", root_key, own_menu);
+        if (!log_->open_window_ok) return std::nullopt;
+        NativeView v = log_->next_view++;
+        log_->views[v] = ViewInfo{"window", root_key, false};
+        return v;
+    }
+    void close_window(NativeView v) override { rec("close_window", v); }
+    void activate_window(NativeView v) override { rec("activate_window", v); }
+    void set_window_title(NativeView v, std::string_view title) override { rec("set_window_title", v, std::string(title)); }
+    void set_visible(NativeView v, bool visible) override { rec("set_visible", v, visible); }
+    std::optional<Rect> window_frame(NativeView v) override {
+        rec("window_frame", v);
+        return log_->window_frame;
+    }
+    void window_command(NativeView v, const WindowCommand&) override { rec("window_command", v); }
+    std::optional<std::pair<double, double>> root_window_size() override { return log_->root_window_size; }
+    void set_menu_bar(const MenuModel&) override { rec("set_menu_bar"); }
+    std::uint8_t set_toolbar_items(NativeView v, const ToolbarChanges&) override {
+        rec("set_toolbar_items", v);
+        return log_->toolbar_answer;
+    }
+    void toolbar_command(NativeView v, const ToolbarUpdate&) override { rec("toolbar_command", v); }
+    bool toggle_nav_pane(NativeView v) override { return rec("toggle_nav_pane", v), true; }
+    PngResult snapshot_window_png() override { return rec("snapshot_main"), log_->snapshot; }
+    PngResult snapshot_window_png_for(NativeView v) override { return rec("snapshot_for", v), log_->snapshot; }
+    void quit() override { rec("quit"); }
+    void set_keep_shell(bool keep) override { rec("keep_shell", keep); }
+    bool system_dark() override { return log_->system_dark; }
+    void set_color_scheme(std::uint8_t scheme) override { rec("color_scheme", int(scheme)); }
+    ColorRgba theme_color(std::uint8_t slot, bool dark) override {
+        rec("theme_color", int(slot), dark);
+        return ColorRgba{dark ? 0.0 : 1.0, 0, 0, 1};
+    }
+    bool reduce_motion() override { return log_->reduce_motion; }
+    std::uint8_t capability_support(std::uint8_t code) override { return code > 104 ? 2 : code % 2; }
+    void open_url(std::string_view url) override { rec("open_url", std::string(url)); }
+    void set_taskbar_badge(const TaskbarBadge&) override { rec("badge"); }
+    void set_taskbar_progress(std::uint8_t state, double fraction) override { rec("progress", int(state), fraction); }
+    void present_dialog(std::uint64_t token, const PresentationRequest&) override { rec("present_dialog", token); }
+    void dismiss_dialog(std::uint64_t token) override { rec("dismiss_dialog", token); }
+    void set_accessibility(NativeView v, const AccessibilityRecord& r) override {
+        rec("accessibility", v, r.name.value_or("-"));
     }
 
 private:

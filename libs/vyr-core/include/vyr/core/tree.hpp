@@ -172,7 +172,7 @@ public:
     void tree_set_number_value(NodeId node, double value, std::string text) override;
     void tree_set_menu_bar(NodeId window, std::shared_ptr<const MenuModel> menu) override;
     void context_menu(NodeId node, std::shared_ptr<const ContextMenuItems> items) override;
-    void tree_set_toolbar_items(NodeId window, std::shared_ptr<const ToolbarChanges> items) override;
+    std::uint8_t tree_set_toolbar_items(NodeId window, std::shared_ptr<const ToolbarChanges> items) override;
     bool tree_toolbar_command(NodeId window, const ToolbarUpdate& update) override;
     std::optional<ScrollMetrics> tree_arranged_rect(NodeId node) override;
     std::vector<std::pair<std::string, double>> tree_element_offsets(NodeId node) override;
@@ -216,7 +216,7 @@ public:
     void tree_noop_c() override {}
     std::expected<void, std::string> tree_check_window(NodeId window) override;
     std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window(NodeId window) override;
-    std::pair<std::uint64_t, std::uint64_t> tree_main_window_handles() override;
+    std::optional<std::pair<double, double>> tree_main_window_handles() override;
     std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window_b(NodeId window) override {
         return tree_snapshot_window(window);
     }
@@ -360,6 +360,9 @@ private:
     void mirror_properties(Node& node, const std::any& properties);
     void mirror_patch(Node& node, const std::any& patch);
     void destroy_pending();
+    void tree_register_element_family(std::string_view id);
+    std::optional<NativeView> window_view(NodeId window) const;
+    void register_menu_families(const std::vector<struct MenuItem>& items);
     void element_offsets_walk(NodeId node, double offset, std::vector<std::pair<std::string, double>>& out);
 
     std::unordered_map<NodeId, NodeId> popover_anchors_;

@@ -75,7 +75,7 @@ public:
     virtual void tree_set_number_value(NodeId node, double value, std::string text) = 0;
     virtual void tree_set_menu_bar(NodeId window, std::shared_ptr<const MenuModel> menu) = 0;  // 45
     virtual void context_menu(NodeId node, std::shared_ptr<const ContextMenuItems> items) = 0;
-    virtual void tree_set_toolbar_items(NodeId window, std::shared_ptr<const ToolbarChanges> items) = 0;
+    virtual std::uint8_t tree_set_toolbar_items(NodeId window, std::shared_ptr<const ToolbarChanges> items) = 0;
     virtual bool tree_toolbar_command(NodeId window, const ToolbarUpdate& update) = 0;
     virtual std::optional<ScrollMetrics> tree_arranged_rect(NodeId node) = 0;
     virtual std::vector<std::pair<std::string, double>> tree_element_offsets(NodeId node) = 0;  // 50
@@ -119,7 +119,7 @@ public:
     virtual void tree_noop_c() = 0;
     virtual std::expected<void, std::string> tree_check_window(NodeId window) = 0;
     virtual std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window(NodeId window) = 0;  // 90
-    virtual std::pair<std::uint64_t, std::uint64_t> tree_main_window_handles() = 0;
+    virtual std::optional<std::pair<double, double>> tree_main_window_handles() = 0;
     virtual std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window_b(NodeId window) = 0;
     virtual void tree_load_image(std::uint64_t request, const ImageSource& source) = 0;
     virtual std::optional<ImageInfo> tree_image_info(std::uint64_t id) = 0;

@@ -1,0 +1,23 @@
+#pragma once
+// Status items (notification-area icons) and the hidden shell window they
+// need: with one, posted work and the icons stay alive without a window.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vyr::core {
+
+// 0 automatic (a shell window while status items exist), 1 always, 2 never.
+enum class ShellWindowMode : std::uint8_t { Automatic = 0, Always = 1, Never = 2 };
+
+void status_set_mode(ShellWindowMode mode);
+void status_items_set(std::vector<std::string> items);
+std::vector<std::string> status_items();
+// 0 false, 1 true, 2 not sent yet.
+std::uint8_t status_last_decision();
+// Decides the shell-window flag and sends it through the tree.
+void status_refresh();
+void status_reset_for_tests();
+
+}  // namespace vyr::core

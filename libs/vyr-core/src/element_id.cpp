@@ -1,0 +1,136 @@
+#include "vyr/core/element_id.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "vyr/core/layout.hpp"
+#include "vyr/core/mount.hpp"
+#include "vyr/core/startup.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/script_protocol/ids.hpp"
+
+namespace vyr::core {
+
+VYR_DEFINE_REGISTRATION_TABLE(ElementIdDeclarations)
+
+std::vector<OwnedElementIdDecl> element_decls_collect(const std::vector<ElementIdDecl>& table) {
+    std::vector<OwnedElementIdDecl> out;
+    out.reserve(table.size());
+    for (const ElementIdDecl& d : table) {
+        OwnedElementIdDecl o{d.id, d.package, d.version, {}, d.keyed};
+        if (!d.file.empty()) o.locations.push_back(d.file + ":" + std::to_string(d.line));
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+namespace {
+
+std::string describe(const OwnedElementIdDecl& d) {
+    std::string s = d.keyed ? "keyed" : "static";
+    s += " in " + d.package + " " + d.version;
+    if (!d.locations.empty()) s += " at " + d.locations.front();
+    return s;
+}
+
+}  // namespace
+
+ElementRegistry element_decls_check(std::vector<OwnedElementIdDecl> decls) {
+    std::map<std::string, OwnedElementIdDecl, std::less<>> by_id;
+    for (OwnedElementIdDecl& d : decls) {
+        auto it = by_id.find(d.id);
+        if (it == by_id.end()) {
+            std::string id = d.id;
+            by_id.emplace(std::move(id), std::move(d));
+            continue;
+        }
+        OwnedElementIdDecl& stored = it->second;
+        if (stored.keyed != d.keyed || stored.package != d.package || stored.version != d.version)
+            return "conflicting element ID declaration: " + d.id + " (" + describe(stored) + "; " + describe(d) + ")";
+        stored.locations.insert(stored.locations.end(), d.locations.begin(), d.locations.end());
+        std::sort(stored.locations.begin(), stored.locations.end());
+        stored.locations.erase(std::unique(stored.locations.begin(), stored.locations.end()), stored.locations.end());
+    }
+    std::vector<OwnedElementIdDecl> out;
+    out.reserve(by_id.size());
+    for (auto& [id, d] : by_id) out.push_back(std::move(d));
+    return out;
+}
+
+const ElementRegistry& element_registry() {
+    static std::once_flag once;
+    static ElementRegistry registry;
+    std::call_once(once, [] {
+        registry = element_decls_check(element_decls_collect(ElementIdDeclarations::list().records()));
+    });
+    return registry;
+}
+
+std::string_view element_id_key(std::string_view id) {
+    // One rule with the automation protocol's key check.
+    return vyr::script_protocol::split_element_id(id).family;
+}
+
+// ---------------------------------------------------------------------------
+// Modifiers
+
+View element_id_modifier(View view, std::string id) {
+    view.mount_callbacks.push_back([id = std::move(id)](NodeId node) {
+        with_tree([&](TreeOps& t) { t.tree_set_element_id(t.tree_linked_node(node), id); });
+    });
+    return view;
+}
+
+namespace {
+
+class FillLayout final : public LayoutBehaviour {
+public:
+    FillLayout(bool width, bool height) : width_(width), height_(height) {}
+
+    Size measure(LayoutContext& context, const std::vector<NodeId>& children,
+                 const LayoutProposal& proposal) override {
+        Size child = children.empty() ? Size{} : context.measure_child(children.front(), proposal);
+        return Size{fill(width_, child.width, proposal.width), fill(height_, child.height, proposal.height)};
+    }
+    void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect& bounds) override {
+        if (children.empty()) return;
+        Size child = context.measure_child(children.front(), LayoutProposal{bounds.width, bounds.height});
+        context.place_child(children.front(), Rect{0, 0, width_ ? bounds.width : child.width,
+                                                   height_ ? bounds.height : child.height});
+    }
+
+private:
+    static double fill(bool flagged, double child, std::optional<double> proposed) {
+        if (!flagged || !proposed) return child;
+        if (std::isnan(child)) return *proposed;
+        return std::max(child, *proposed);
+    }
+    bool width_, height_;
+};
+
+}  // namespace
+
+std::shared_ptr<LayoutBehaviour> fill_layout_behaviour(bool fill_width, bool fill_height) {
+    return std::make_shared<FillLayout>(fill_width, fill_height);
+}
+
+ViewWrapper fill_wrapper(FillAxis axis) {
+    bool w = axis != FillAxis::Vertical;
+    bool h = axis != FillAxis::Horizontal;
+    return [w, h](View inner) {
+        auto shared = std::make_shared<View>(std::move(inner));
+        return View{[w, h, shared](NodeId parent) {
+                        NodeId node = layout_node_mount(parent, fill_layout_behaviour(w, h), TextStyle{}, false);
+                        NodeId content = shared->build(node);
+                        for (auto& callback : shared->mount_callbacks) callback(content);
+                        return node;
+                    },
+                    {}};
+    };
+}
+
+View fill_modifier(View view, FillAxis axis) { return fill_wrapper(axis)(std::move(view)); }
+
+}  // namespace vyr::core
