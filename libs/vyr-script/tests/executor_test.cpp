@@ -1,0 +1,509 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/tree_fixture.hpp"
+#include "vyr/core/ambient.hpp"
+#include "vyr/core/context.hpp"
+#include "vyr/core/present.hpp"
+#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/urls.hpp"
+#include "vyr/reactive/test_poster.hpp"
+#include "vyr/script/executor.hpp"
+#include "vyr/script/services.hpp"
+
+namespace {
+
+using namespace vyr::script;
+using vyr::core::NativeEvent;
+using vyr::core::NodeId;
+namespace sp = vyr::script_protocol;
+namespace ks = vyr::script_protocol::steps;
+namespace ev = vyr::core::ev;
+
+TEST(ExecutorHelpers, ModifierBits) {
+    EXPECT_EQ(modifier_bits({"SHIFT", "Cmd"}), 3);
+    EXPECT_EQ(modifier_bits({"alt", "option"}), 4);
+    EXPECT_EQ(modifier_bits({"ctrl", "meta", "primary"}), 2);
+    EXPECT_EQ(modifier_bits({}), 0);
+    EXPECT_EQ(modifier_bits({"hyper", "control"}), 0) << "control is the key step's own flag";
+}
+
+TEST(ExecutorHelpers, NamesAreExact) {
+    EXPECT_EQ(pointer_kind_from_name("mouse"), 1);
+    EXPECT_EQ(pointer_kind_from_name("Mouse"), std::nullopt);
+    EXPECT_EQ(width_class_from_name("extra-large"), 4);
+    EXPECT_EQ(width_class_from_name("auto"), std::nullopt);
+    EXPECT_EQ(height_class_from_name("expanded"), 2);
+    EXPECT_EQ(height_class_from_name("large"), std::nullopt);
+    EXPECT_EQ(qtext("a\"b\\c"), "\"a\\\"b\\\\c\"");
+}
+
+vyr::core::MenuItem item(std::string label, std::uint64_t action, bool enabled = true,
+                         std::uint8_t role = vyr::core::menu_role_none) {
+    vyr::core::MenuAction a;
+    a.label = std::move(label);
+    a.action = action;
+    a.enabled = enabled;
+    a.role = role;
+    return {a};
+}
+vyr::core::MenuItem submenu(std::string title, std::vector<vyr::core::MenuItem> items) {
+    return {vyr::core::MenuSubmenu{std::move(title), std::move(items)}};
+}
+
+TEST(MenuSearch, LabelRolePathAndOrder) {
+    std::vector<vyr::core::MenuItem> model = {
+        submenu("File", {item("Open…", 1), {vyr::core::MenuSeparator{}}, item("Close", 2)}),
+        submenu("Edit", {item("Kopieren", 3, true, 1), submenu("Find", {item("Close", 4)})}),
+    };
+    struct Case {
+        MenuQuery query;
+        std::vector<std::uint64_t> actions;
+    } cases[] = {
+        {{"Open…", {}, {}, {}}, {1}},
+        {{"Close", {}, {}, {}}, {2, 4}},
+        {{"Close", {}, {}, {{"Find", "Suchen"}}}, {4}},
+        {{"Close", {}, {}, {{"Suchen", "File"}}}, {2}},
+        {{"Close", {}, {}, {{"Edit", "Edit"}, {"Find", "Find"}}}, {4}},
+        {{"Close", {}, {}, {{"Nope", "Nope"}}}, {}},
+        {{"", "vyr_copy", {}, {}}, {3}},
+        {{"", {}, {}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint64_t> got;
+        for (const MenuMatch& m : find_menu_item_by_command(model, c.query)) got.push_back(m.action);
+        EXPECT_EQ(got, c.actions) << c.query.label;
+    }
+    auto matches = find_menu_item_by_command(model, {"Close", {}, {}, {}});
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[1].titles, (std::vector<std::string>{"Edit", "Find"}));
+}
+
+class ExecutorTest : public vyr::core::testing::TreeTest {
+protected:
+    void SetUp() override {
+        poster = &vyr::reactive::testing::TestPoster::install();
+        TreeTest::SetUp();
+        vyr::core::tasks_reset_for_tests();
+        poster->run_pending();
+        vyr::core::present_reset_for_tests();
+        script_services() = {};
+    }
+    void TearDown() override {
+        pending_web_evals_reset_for_tests();
+        TreeTest::TearDown();
+    }
+    NodeId element(std::string id, std::string_view kind = "vyr.label", vyr::core::Size size = {120, 40}) {
+        NodeId node = view(kind);
+        tree->tree_append_child(root, node);
+        log->sizes[view_of(node)] = size;
+        run_layout();
+        tree->tree_set_element_id(node, id);
+        tree->tree_add_event_handlers(node,
+                                      vyr::core::make_event_handler([this, id](const NativeEvent& e) { events.emplace_back(id, e); }));
+        return node;
+    }
+    ScriptResponse run(sp::Step step) { return run_step_with_evidence(std::move(step), 1); }
+    // A UI task that presents the spec and keeps its answer.
+    void ask(vyr::spec::DialogSpec spec, std::optional<vyr::spec::DialogResponse>& answer) {
+        auto body = [](vyr::spec::DialogSpec s, std::optional<vyr::spec::DialogResponse>* out) -> vyr::core::Task<void> {
+            *out = co_await vyr::core::present_request_new(std::move(s));
+        };
+        vyr::core::spawn_on_ui(body(std::move(spec), &answer));
+    }
+    vyr::reactive::testing::TestPoster* poster = nullptr;
+    std::vector<std::pair<std::string, NativeEvent>> events;
+};
+
+TEST_F(ExecutorTest, WaitForNeedsAVisibleFrame) {
+    NodeId flat = view();
+    NodeId shown = view();
+    tree->tree_append_child(root, shown);
+    tree->tree_append_child(root, flat);
+    log->sizes[view_of(flat)] = vyr::core::Size{0, 40};
+    log->sizes[view_of(shown)] = vyr::core::Size{120, 40};
+    tree->tree_set_element_id(flat, "flat");
+    tree->tree_set_element_id(shown, "shown");
+    auto unframed = run(ks::WaitFor{"shown", {}});
+    EXPECT_EQ(unframed.error, "\"shown\" has no visible frame") << "no layout yet";
+    run_layout();
+    EXPECT_EQ(run(ks::WaitFor{"gone", {}}).error, "no element \"gone\"");
+    auto zero = run(ks::WaitFor{"flat", {}});
+    EXPECT_EQ(zero.error, "\"flat\" has no visible frame");
+    EXPECT_TRUE(zero.retryable);
+    auto ok = run(ks::WaitFor{"shown", {}});
+    EXPECT_TRUE(ok.ok) << ok.error.value_or("");
+    EXPECT_EQ(default_point(shown, std::nullopt), (std::pair<double, double>{60, 20}));
+    EXPECT_EQ(default_point(shown, sp::Point{3, 4}), (std::pair<double, double>{3, 4}));
+}
+
+TEST_F(ExecutorTest, IdMountedListsTheTreesIdsInOrder) {
+    auto empty = run(ks::IdMounted{});
+    EXPECT_EQ(empty.data, nlohmann::json::array());
+    element("b");
+    element("a");
+    EXPECT_EQ(run(ks::IdMounted{}).data, nlohmann::json({"a", "b"}));
+}
+
+TEST_F(ExecutorTest, EvidenceOnlyForDeclaredIdsOfSuccessfulSteps) {
+    script_services().element_registry = [] {
+        return std::expected<std::vector<sp::IdCatalogEntry>, std::string>(
+            std::vector<sp::IdCatalogEntry>{{"demo", true, "vyr-test", "1.0", {}}, {"field", false, "vyr-test", "1.0", {}}});
+    };
+    element("demo:save");
+    element("field");
+    element("undeclared");
+    auto submit = run(ks::Submit{"demo:save"});
+    ASSERT_TRUE(submit.ok);
+    ASSERT_EQ(submit.id_evidence.size(), 1u);
+    EXPECT_EQ(submit.id_evidence[0].family, "demo");
+    EXPECT_EQ(submit.id_evidence[0].evidence_class, sp::EvidenceClass::Interaction);
+    EXPECT_TRUE(run(ks::Submit{"undeclared"}).id_evidence.empty());
+    EXPECT_TRUE(run(ks::Submit{"missing"}).id_evidence.empty());
+    EXPECT_TRUE(run(ks::Select{"absent", 0, true}).ok);
+    EXPECT_TRUE(run(ks::Select{"absent", 0, true}).id_evidence.empty()) << "skipped by if_present";
+    EXPECT_EQ(step_evidence_class(ks::WebEval{"field", "1", {}, {}, {}}), sp::EvidenceClass::Observed);
+    EXPECT_EQ(step_evidence_class(ks::WebEval{"field", "1", "x", {}, {}}), sp::EvidenceClass::Assertion);
+    EXPECT_EQ(step_evidence_class(ks::Press{"field", {}, false}), std::nullopt);
+    auto catalog = run(ks::IdCatalog{});
+    ASSERT_TRUE(catalog.ok);
+    EXPECT_EQ(catalog.data->at("schema_version"), 1);
+    EXPECT_EQ(catalog.data->at("declarations").size(), 2u);
+}
+
+TEST_F(ExecutorTest, ValueStepsSendTheirEvents) {
+    element("slider");
+    element("switch");
+    vyr::core::testing::context_answers() = {};
+    ASSERT_TRUE(run(ks::SetValue{"slider", 0.25}).ok);
+    ASSERT_TRUE(run(ks::Toggle{"switch", true}).ok);
+    ASSERT_TRUE(run(ks::Toggle{"switch", std::nullopt}).ok);  // unchecked snapshot: sends true
+    ASSERT_TRUE(run(ks::Activate{"slider", 3}).ok);
+    ASSERT_TRUE(run(ks::Submit{"slider"}).ok);
+    std::vector<std::pair<std::string, NativeEvent>> want = {
+        {"slider", ev::ValueChanging{0.25}}, {"slider", ev::ValueCommitted{0.25}}, {"switch", ev::Toggled{true}},
+        {"switch", ev::Toggled{true}},       {"slider", ev::RowActivated{3}},      {"slider", ev::Submit{}},
+    };
+    EXPECT_EQ(events, want);
+    EXPECT_EQ(run(ks::SetValue{"nope", 1}).error, "no element \"nope\"");
+}
+
+TEST_F(ExecutorTest, KeyStepTargetsPhasesAndForms) {
+    element("box");
+    auto nothing = run(ks::Key{"a", std::nullopt, {}, std::nullopt});
+    EXPECT_EQ(nothing.error, "nothing has focus \u2014 name an `id`, or `focus:` a piece first");
+    EXPECT_TRUE(nothing.retryable);
+    auto phase = run(ks::Key{"a", "box", {}, "sideways"});
+    EXPECT_EQ(phase.error, "unknown key phase \"sideways\" (down, repeat or up)");
+    EXPECT_FALSE(phase.retryable);
+
+    ASSERT_TRUE(run(ks::Key{"a", "box", {"ctrl"}, std::nullopt}).ok);
+    ASSERT_TRUE(run(ks::Key{"Enter", "box", {"Control"}, "up"}).ok);
+    ASSERT_EQ(events.size(), 2u);
+    auto* first = events[0].second.get_if<ev::Key>();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->payload.text) << "a modifier sends the named form";
+    EXPECT_EQ(first->payload.key, std::uint64_t{'a'});
+    EXPECT_EQ(first->payload.modifiers, 2);
+    auto* second = events[1].second.get_if<ev::Key>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->payload.key, 5u);
+    EXPECT_EQ(second->payload.phase, 2);
+    EXPECT_EQ(second->payload.modifiers, 8);
+}
+
+TEST_F(ExecutorTest, SelectChecksPickerRangeOnly) {
+    NodeId picker = view("vyr.picker");
+    tree->tree_append_child(root, picker);
+    tree->tree_set_element_id(picker, "choice");
+    tree->tree_update_node(picker, vyr::core::patch::Picker{vyr::core::patch::OptionList{{"a", "b", "c", "d", "e"}}}, false);
+    auto out = run(ks::Select{"choice", 5, false});
+    EXPECT_EQ(out.error, "select \"choice\": index 5 is out of range for 5 options");
+    EXPECT_FALSE(out.retryable);
+    EXPECT_TRUE(run(ks::Select{"choice", 4, false}).ok);
+    element("list");
+    EXPECT_TRUE(run(ks::Select{"list", 99, false}).ok) << "other kinds are not checked";
+}
+
+TEST_F(ExecutorTest, UndoWithoutAHookIsFinal) {
+    auto r = run(ks::Undo{});
+    EXPECT_EQ(r.error, "no undo stack installed");
+    EXPECT_FALSE(r.retryable);
+    std::vector<std::uint8_t> calls;
+    vyr::core::undo_hook_set([&](std::uint8_t k) { calls.push_back(k); });
+    EXPECT_TRUE(run(ks::Redo{}).ok);
+    EXPECT_EQ(calls, (std::vector<std::uint8_t>{1}));
+    vyr::core::undo_hook_set({});
+}
+
+struct FakeEvaluator {
+    std::vector<std::string> scripts;
+    std::vector<vyr::core::PieceOpReply> replies;
+};
+
+TEST_F(ExecutorTest, WebEvalPollsUntilTheResultIsJudged) {
+    FakeEvaluator fake;
+    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
+                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
+                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
+                                         fake.scripts.push_back(script);
+                                         fake.replies.push_back(std::move(reply));
+                                     }));
+    element("web", "vyr.piece.webview");
+    element("button");
+    sp::Step step = ks::WebEval{"web", "document.title", {}, "Notes", {}};
+    EXPECT_EQ(run(step).error, "web_eval \"web\": awaiting the engine");
+    EXPECT_EQ(run(step).error, "web_eval \"web\": awaiting the engine");
+    EXPECT_EQ(fake.scripts.size(), 1u) << "a pending evaluation is not started again";
+    fake.replies[0](R"("Notes")");
+    auto done = run(step);
+    EXPECT_TRUE(done.ok) << done.error.value_or("");
+
+    EXPECT_EQ(run(ks::WebEval{"web", "40+2", "4", "42", {}}).error, "web_eval \"web\": awaiting the engine");
+    fake.replies[1]("42");
+    EXPECT_TRUE(run(ks::WebEval{"web", "40+2", "4", "42", {}}).ok) << "numbers compare by their JSON text";
+
+    run(ks::WebEval{"web", "obj", {}, "x", {}});
+    fake.replies[2](R"({"a":1})");
+    auto mismatch = run(ks::WebEval{"web", "obj", {}, "x", {}});
+    EXPECT_EQ(mismatch.error, "web_eval \"web\": result \"{\\\"a\\\":1}\", expected \"x\"");
+    EXPECT_TRUE(mismatch.retryable);
+
+    auto button = run(ks::WebEval{"button", "1", {}, {}, {}});
+    EXPECT_EQ(button.error, "web_eval \"button\": not a web view (or no webview piece registered an evaluator)");
+    EXPECT_FALSE(button.retryable);
+}
+
+TEST_F(ExecutorTest, WebEvalFailuresAndTheTwentySixthAttempt) {
+    FakeEvaluator fake;
+    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
+                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
+                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
+                                         fake.scripts.push_back(script);
+                                         fake.replies.push_back(std::move(reply));
+                                     }));
+    element("web", "vyr.piece.webview");
+    sp::Step step = ks::WebEval{"web", "slow()", {}, {}, {}};
+    run(step);
+    for (int i = 0; i < 25; ++i) {
+        run(step);
+        EXPECT_TRUE(pending_web_eval_find("web", "slow()")) << i;
+    }
+    run(step);  // the 26th counted attempt drops the entry
+    EXPECT_FALSE(pending_web_eval_find("web", "slow()"));
+    run(step);
+    EXPECT_EQ(fake.scripts.size(), 2u) << "the next attempt starts the evaluation anew";
+
+    install_web_eval_bridge();  // failures are kept apart from results
+    auto cell = std::make_shared<WebEvalCell>();
+    pending_web_eval_start("web", "boom", cell);
+    cell->state = WebEvalCell::State::Failed;
+    cell->text = "ReferenceError: boom";
+    auto failed = run(ks::WebEval{"web", "boom", {}, {}, {}});
+    EXPECT_EQ(failed.error, "web_eval \"web\": ReferenceError: boom");
+    EXPECT_TRUE(failed.retryable);
+}
+
+TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
+    auto none = run(ks::Menu{});
+    EXPECT_EQ(none.error, "menu: needs `id:`, `item:` or `key:`");
+    EXPECT_FALSE(none.retryable);
+    auto missing = run(ks::Menu{std::nullopt, "Frobnicate", std::nullopt, std::nullopt});
+    EXPECT_EQ(missing.error, "menu: no item \"Frobnicate\"");
+    EXPECT_TRUE(missing.retryable);
+    auto by_id = run(ks::Menu{"file.open", "Open", std::nullopt, std::nullopt});
+    EXPECT_EQ(by_id.error, "menu: no item id \"file.open\"");
+}
+
+TEST_F(ExecutorTest, DialogStepsAnswerTheOldestPresentation) {
+    ::setenv("VYR_TEST_DIALOGS", "scripted", 1);
+    vyr::core::runtime_ports().dialog_respond = [](std::uint64_t) {};
+    EXPECT_EQ(run(ks::AssertPresented{}).error, "no modal presented");
+    EXPECT_EQ(run(ks::Respond{}).error, "no modal to respond to");
+    EXPECT_TRUE(run(ks::AssertNotPresented{}).ok);
+
+    std::optional<vyr::spec::DialogResponse> answer;
+    ask(vyr::spec::DialogSpec{vyr::spec::DialogSpec::FileOpen{"Open \u2068a\u2069 file", {}, false}}, answer);
+    poster->run_pending();
+
+    EXPECT_EQ(run(ks::AssertNotPresented{}).error, "unanswered presentation: \"Open \u2068a\u2069 file\"");
+    EXPECT_TRUE(run(ks::AssertPresented{"Open a file"}).ok) << "isolation marks are ignored";
+    EXPECT_EQ(run(ks::AssertPresented{"Save"}).error, "modal title \"Open a file\" != expected \"Save\"");
+    auto refused = run(ks::DialogMode{sp::ScriptDialogMode::Native});
+    EXPECT_EQ(refused.error, "answer pending dialogs with respond before changing dialog_mode");
+    EXPECT_FALSE(refused.retryable);
+
+    script_services().dialog_base_dir = [] { return std::string("/srv/base"); };
+    ASSERT_TRUE(run(ks::Respond{std::nullopt, std::nullopt, "docs/a.txt", false}).ok);
+    poster->run_pending();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, (vyr::spec::DialogResponse{vyr::spec::DialogResponse::Paths{{"/srv/base/docs/a.txt"}}}));
+    ::unsetenv("VYR_TEST_DIALOGS");
+}
+
+TEST_F(ExecutorTest, RespondPicksTheFirstRuleThatApplies) {
+    ::setenv("VYR_TEST_DIALOGS", "scripted", 1);
+    vyr::core::runtime_ports().dialog_respond = [](std::uint64_t) {};
+    struct Case {
+        ks::Respond step;
+        vyr::spec::DialogResponse want;
+    } cases[] = {
+        {{2, std::nullopt, std::nullopt, true}, {vyr::spec::DialogResponse::Cancelled{}}},
+        {{std::nullopt, "hi", "/abs/p", false}, {vyr::spec::DialogResponse::Text{"hi"}}},
+        {{std::nullopt, std::nullopt, "/abs/p", false}, {vyr::spec::DialogResponse::Paths{{"/abs/p"}}}},
+        {{1, std::nullopt, std::nullopt, false}, {vyr::spec::DialogResponse::Button{1}}},
+        {{}, {vyr::spec::DialogResponse::Cancelled{}}},
+    };
+    for (const Case& c : cases) {
+        std::optional<vyr::spec::DialogResponse> answer;
+        ask(vyr::spec::DialogSpec{vyr::spec::DialogSpec::Prompt{"Name", "", "", "OK", "Cancel", std::nullopt}}, answer);
+        poster->run_pending();
+        ASSERT_TRUE(run(c.step).ok);
+        poster->run_pending();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.want);
+    }
+    ::unsetenv("VYR_TEST_DIALOGS");
+}
+
+TEST_F(ExecutorTest, NavigationAndUrlSteps) {
+    auto route = run(ks::AssertRoute{"/settings"});
+    EXPECT_EQ(route.error, "expected route \"/settings\", current None");
+    EXPECT_TRUE(route.retryable);
+    EXPECT_EQ(run(ks::Navigate{"/nowhere"}).error, "no route \"/nowhere\"");
+    EXPECT_EQ(run(ks::DeepLink{"editor://nowhere"}).error, "no route for \"editor://nowhere\"");
+    EXPECT_EQ(run(ks::NavBack{false}).error, "nothing to pop");
+
+    std::vector<std::string> taken;
+    vyr::core::urls_register_handler([&](std::string_view url) {
+        if (!url.starts_with("editor://")) return false;
+        taken.emplace_back(url);
+        return true;
+    });
+    EXPECT_TRUE(run(ks::OpenUrl{"editor://open/notes"}).ok);
+    EXPECT_EQ(taken, (std::vector<std::string>{"editor://open/notes"}));
+    auto unclaimed = run(ks::OpenUrl{"https://example.org/"});
+    EXPECT_FALSE(unclaimed.ok) << "nothing took it, so it cannot be reported as opened";
+    EXPECT_EQ(unclaimed.error, "open_url \"https://example.org/\": no URL handler took it (kept as the pending deep link)");
+    EXPECT_EQ(run(ks::OpenUrl{""}).error, "open_url: the URL is empty");
+
+    auto unread = run(ks::AssertOpenedUrl{"https://a/"});
+    EXPECT_FALSE(unread.ok);
+    EXPECT_FALSE(unread.retryable);
+    script_services().conformance_events_snapshot = [] { return std::vector<std::string>{"https://b/", "https://a/"}; };
+    script_services().conformance_log_snapshot = [] { return std::vector<std::string>{"Saved \u2068notes\u2069"}; };
+    EXPECT_TRUE(run(ks::AssertOpenedUrl{"https://a/"}).ok);
+    EXPECT_EQ(run(ks::AssertOpenedUrl{"https://c/"}).error,
+              "\"https://c/\" was not opened (opened: [\"https://b/\", \"https://a/\"])");
+    EXPECT_TRUE(run(ks::AssertAnnounced{"Saved notes"}).ok);
+}
+
+TEST_F(ExecutorTest, SizeClassAndResize) {
+    vyr::core::ambient_set_size_class(root, 1, 1);  // the window's 800 x 600
+    auto bad = run(ks::SizeClass{"Compact", std::nullopt});
+    EXPECT_EQ(bad.error, "size_class: unknown width \"Compact\" (auto|compact|medium|expanded|large|extra-large)");
+    EXPECT_FALSE(bad.retryable);
+    EXPECT_EQ(run(ks::SizeClass{"medium", "tall"}).error, "size_class: unknown height \"tall\" (compact|medium|expanded)");
+    ASSERT_TRUE(run(ks::SizeClass{"medium", std::nullopt}).ok);
+    EXPECT_EQ(vyr::core::ambient_read_root(), (vyr::core::SizeClass{1, 2}));
+    ASSERT_TRUE(run(ks::SizeClass{"auto", std::nullopt}).ok);
+
+    // The tree's window is 800 x 600: Medium wide, Medium tall.
+    EXPECT_TRUE(run(ks::Resize{800, 600, false}).ok);
+    EXPECT_TRUE(run(ks::Resize{800, std::nullopt, false}).ok);
+    auto wide = run(ks::Resize{840, std::nullopt, false});
+    EXPECT_FALSE(wide.ok) << "one dimension is still checked";
+    EXPECT_TRUE(wide.retryable);
+    EXPECT_TRUE(wide.error->starts_with("resize to 840xauto wants width Expanded, window reports Some(Medium)")) << *wide.error;
+    auto tall = run(ks::Resize{std::nullopt, 1000, false});
+    EXPECT_EQ(tall.error, "resize to autox1000 wants height Expanded, window reports Some(Medium)");
+    EXPECT_TRUE(run(ks::Resize{}).ok);
+}
+
+TEST_F(ExecutorTest, CloseWindowVerifiesTheWindowWentAway) {
+    auto unbuilt = run(ks::CloseWindow{});
+    EXPECT_FALSE(unbuilt.ok);
+    EXPECT_FALSE(unbuilt.retryable);
+
+    std::set<std::uint32_t> open = {1, 2};
+    bool refuse = false;
+    auto& s = script_services();
+    s.window_id_by_key = [&](std::string_view key) -> std::optional<vyr::core::WindowId> {
+        if (key == "main" && open.contains(1)) return vyr::core::WindowId{1, 1};
+        return std::nullopt;
+    };
+    s.mounted_window_id = [&]() -> std::optional<vyr::core::WindowId> {
+        if (open.contains(2)) return vyr::core::WindowId{2, 1};
+        return std::nullopt;
+    };
+    s.window_close = [&](vyr::core::WindowId w) {
+        if (!refuse) open.erase(w.index);
+    };
+    s.window_exists = [&](vyr::core::WindowId w) { return open.contains(w.index); };
+
+    EXPECT_EQ(run(ks::CloseWindow{"other"}).error, "close_window: no window \"other\"");
+    refuse = true;
+    auto kept = run(ks::CloseWindow{"main"});
+    EXPECT_EQ(kept.error, "close_window: window \"main\" is still open");
+    refuse = false;
+    EXPECT_TRUE(run(ks::CloseWindow{"main"}).ok);
+    EXPECT_TRUE(run(ks::CloseWindow{}).ok);
+    EXPECT_EQ(run(ks::CloseWindow{}).error, "close_window: no mounted window");
+}
+
+TEST_F(ExecutorTest, UnbuiltKindsAndTransportOnlyStepsFailFinally) {
+    element("x");
+    struct Case {
+        sp::Step step;
+        std::string error;
+    } cases[] = {
+        {ks::Tap{"x", false, {}, {}, {}}, "tap: not supported by this build yet"},
+        {ks::Focus{"x", {}}, "focus: not supported by this build yet"},
+        {ks::MemoryWatch{100}, "memory_watch requires a transport connection"},
+        {ks::Toolbar{"bold", {}, {}, {}, {}, {}, false}, "toolbar: the toolbar is not readable in this build yet"},
+    };
+    for (const Case& c : cases) {
+        auto r = run(c.step);
+        EXPECT_FALSE(r.ok) << c.error;
+        EXPECT_FALSE(r.retryable) << c.error;
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.fast_animations.has_value());
+    }
+    EXPECT_TRUE(run(ks::Pause{1}).ok);
+    EXPECT_TRUE(run(ks::ExpectExit{}).ok);
+}
+
+TEST_F(ExecutorTest, ToolbarRulesOnARecordedToolbar) {
+    std::vector<std::pair<std::uint64_t, std::string>> states;
+    script_services().toolbar_items_snapshot = [] {
+        return std::vector<ToolbarItemInfo>{
+            {"off", ToolbarItemInfo::Kind::Button, 7, false, {}},
+            {"none", ToolbarItemInfo::Kind::Button, 0, true, {}},
+            {"wrap", ToolbarItemInfo::Kind::Toggle, 8, true, {}},
+            {"view", ToolbarItemInfo::Kind::Segmented, 9, true, {"a", "b", "c"}},
+            {"find", ToolbarItemInfo::Kind::SearchField, 10, true, {}},
+        };
+    };
+    script_services().toolbar_set_state = [&](std::uint64_t c, std::string t) { states.emplace_back(c, std::move(t)); };
+    struct Case {
+        ks::Toolbar step;
+        std::string error;
+        bool retryable;
+    } cases[] = {
+        {{"gone", {}, {}, {}, {}, {}, false}, "toolbar: no item \"gone\"", true},
+        {{"off", {}, {}, {}, {}, {}, false}, "toolbar: \"off\" is disabled", false},
+        {{"none", {}, {}, {}, {}, {}, false}, "toolbar: \"none\" has no command", false},
+        {{"wrap", {}, {}, {}, {}, {}, false}, "toolbar: \"wrap\" is a toggle \u2014 say `on: true` or `on: false`", false},
+        {{"view", {}, {}, {}, {}, {}, false}, "toolbar: \"view\" is segmented \u2014 say `index: <n>`", false},
+        {{"view", {}, {}, {}, {}, 3, false}, "toolbar: \"view\" has 3 segments, asked for 3", false},
+        {{"find", {}, {}, {}, {}, {}, true}, "toolbar: submitting \"find\" needs `text:` (or `key:`)", false},
+    };
+    for (const Case& c : cases) {
+        auto r = run(c.step);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.retryable, c.retryable) << c.error;
+    }
+    EXPECT_TRUE(run(ks::Toolbar{"find", "notes", {}, {}, {}, {}, false}).ok);
+    EXPECT_EQ(states, (std::vector<std::pair<std::uint64_t, std::string>>{{10, "notes"}}));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/tree_fixture.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/process/atomic_file.hpp"
+#include "vyr/reactive/test_poster.hpp"
+#include "vyr/script/record.hpp"
+#include "vyr/script/services.hpp"
+
+namespace {
+
+using namespace vyr::script;
+using vyr::core::NativeEvent;
+using vyr::core::NodeId;
+namespace sp = vyr::script_protocol;
+namespace ks = vyr::script_protocol::steps;
+namespace ev = vyr::core::ev;
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(RecordedLine, FormatsEachKind) {
+    struct Case {
+        sp::Step step;
+        std::optional<std::string> label;
+        bool recording;
+        std::string line;
+    } cases[] = {
+        {ks::Tap{"demo::save", false, 1u, {}, {}}, "Save", false, "vyrscript \u25B8 tap demo::save  \"Save\""},
+        {ks::Navigate{"/settings"}, {}, true, "vyr record \u25B8 navigate \u2192 /settings"},
+        {ks::Navigate{""}, {}, true, "vyr record \u25B8 navigate \u2192 /"},
+        {ks::Input{"q", "say \"hi\"\n", {}, {}}, {}, true, "vyr record \u25B8 input q = \"say \\\"hi\\\"\\n\""},
+        {ks::SetValue{"vol", 1.0}, {}, true, "vyr record \u25B8 set_value vol = 1"},
+        {ks::SetValue{"vol", 0.25}, {}, true, "vyr record \u25B8 set_value vol = 0.25"},
+        {ks::Activate{"rows", 3}, {}, true, "vyr record \u25B8 activate rows = 3"},
+        {ks::Select{"pick", -1, false}, {}, true, "vyr record \u25B8 select pick = -1"},
+        {ks::Toggle{"wrap", true}, {}, true, "vyr record \u25B8 toggle wrap = true"},
+        {ks::Tap{"b", false, 1u, {}, {}}, " Line\n\tbreak  ", true, "vyr record \u25B8 tap b  \"Line break\""},
+        {ks::Tap{"b", false, 1u, {}, {}}, " \t ", true, "vyr record \u25B8 tap b  \"\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_recorded_action(c.step, c.label, c.recording), c.line);
+}
+
+TEST(RecordedScript, LabelCommentsGoOnTheFirstIdOrRouteLine) {
+    std::vector<sp::Step> steps = {ks::Tap{"demo::open", false, 1u, {}, {}}, ks::Input{"demo::query", "notes", {}, {}},
+                                   ks::SetValue{"vol", 2}, ks::Navigate{"/settings"}};
+    std::vector<std::optional<std::string>> labels = {"Open", "Sea\"rch", "Volume", std::nullopt};
+    EXPECT_EQ(render_recorded_script(steps, labels),
+              "flow:\n"
+              "- tap:\n"
+              "    id: demo::open # \"Open\"\n"
+              "    if_present: false\n"
+              "    modifiers: []\n"
+              "    repeat: 1\n"
+              "- input:\n"
+              "    id: demo::query # \"Search\"\n"
+              "    text: notes\n"
+              "- set_value:\n"
+              "    id: vol\n"
+              "    value: 2.0\n"
+              "- navigate:\n"
+              "    route: /settings\n");
+    EXPECT_EQ(render_recorded_script({}, {}), "flow: []\n");
+}
+
+class RecorderTest : public vyr::core::testing::TreeTest {
+protected:
+    void SetUp() override {
+        vyr::reactive::testing::TestPoster::install();
+        TreeTest::SetUp();
+        recorder_reset_for_tests();
+        set_action_line_sink_for_tests([this](std::string_view l) { lines.emplace_back(l); });
+        dir = std::filesystem::temp_directory_path() / ("vyr-record-" + vyr::process::random_hex(8));
+        std::filesystem::create_directories(dir);
+        script_services() = {};
+    }
+    void TearDown() override {
+        set_action_line_sink_for_tests({});
+        recorder_reset_for_tests();
+        std::filesystem::remove_all(dir);
+        TreeTest::TearDown();
+    }
+    std::uint64_t element(std::string id, std::string label = {}) {
+        NodeId node = view();
+        tree->tree_append_child(root, node);
+        tree->tree_set_element_id(node, std::move(id));
+        // The label comes from the node's text when it has no accessibility label.
+        if (!label.empty()) tree->tree_update_node(node, vyr::core::patch::StyledText{vyr::core::patch::Text{label}}, false);
+        return vyr::core::node_id_pack(node);
+    }
+    void deliver(std::uint64_t node, NativeEvent e) { vyr::core::tree_event_deliver(node, std::move(e)); }
+    std::vector<std::string> lines;
+    std::filesystem::path dir;
+};
+
+TEST_F(RecorderTest, TheFileHoldsTheEmptyScriptRightAfterStart) {
+    auto path = dir / "rec.yaml";
+    install_recorder(path);
+    EXPECT_EQ(read_file(path), "flow: []\n");
+    EXPECT_TRUE(recorder_snapshot().recording);
+    EXPECT_TRUE(recorder_recording_signal().get_untracked());
+}
+
+TEST_F(RecorderTest, TypingKeepsOneInputStepAndEveryLine) {
+    auto path = dir / "rec.yaml";
+    install_recorder(path);
+    auto field = element("query");
+    for (const char* t : {"n", "no", "notes"}) deliver(field, ev::TextChanged{t});
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "vyr record \u25B8 input query = \"notes\"");
+    auto view = recorder_snapshot();
+    ASSERT_EQ(view.steps.size(), 1u);
+    EXPECT_EQ(view.steps[0], sp::Step(ks::Input{"query", "notes", {}, {}}));
+    EXPECT_EQ(read_file(path), "flow:\n- input:\n    id: query\n    text: notes\n");
+}
+
+TEST_F(RecorderTest, SecureFieldTextIsNeverRecordedOrPrinted) {
+    auto path = dir / "rec.yaml";
+    install_recorder(path);
+    auto password = element("password");
+    auto name = element("name");
+    script_services().is_secure_field = [password](std::uint64_t packed) { return packed == password; };
+    deliver(password, ev::TextChanged{"hunter2"});
+    deliver(name, ev::TextChanged{"ada"});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "vyr record \u25B8 input name = \"ada\"");
+    EXPECT_EQ(read_file(path).find("hunter2"), std::string::npos);
+    EXPECT_EQ(recorder_snapshot().steps.size(), 1u);
+}
+
+TEST_F(RecorderTest, AClickAndItsTapGestureGiveOneTap) {
+    install_recorder(dir / "rec.yaml");
+    auto button = element("save", "Save");
+    auto other = element("other");
+    deliver(button, ev::Click{});
+    deliver(button, ev::Tap{1, 1});
+    deliver(button, ev::Tap{1, 1});
+    EXPECT_EQ(recorder_snapshot().steps.size(), 1u) << "taps after a click on the same button are dropped";
+    deliver(other, ev::Submit{});  // not a recorded kind: the de-duplication holds
+    deliver(button, ev::Tap{1, 1});
+    EXPECT_EQ(recorder_snapshot().steps.size(), 1u);
+    deliver(other, ev::Tap{2, 2});
+    deliver(button, ev::Tap{1, 1});
+    EXPECT_EQ(recorder_snapshot().steps.size(), 3u) << "another handled event ends the de-duplication";
+    EXPECT_EQ(lines[0], "vyr record \u25B8 tap save  \"Save\"");
+    EXPECT_EQ(recorder_snapshot().labels[0], "Save");
+}
+
+TEST_F(RecorderTest, RouteChangesReplaceAFreshTapAndMergeWithEachOther) {
+    install_recorder(dir / "rec.yaml");
+    auto button = element("go", "Go");
+    auto field = element("q");
+    deliver(button, ev::Click{});
+    record_route_change("/settings", std::nullopt);
+    auto view = recorder_snapshot();
+    ASSERT_EQ(view.steps.size(), 1u);
+    EXPECT_EQ(view.steps[0], sp::Step(ks::Navigate{"/settings"}));
+    EXPECT_EQ(view.labels[0], std::nullopt) << "the tap's label goes with it";
+    record_route_change("/about", std::nullopt);
+    EXPECT_EQ(recorder_snapshot().steps.size(), 1u);
+    EXPECT_EQ(recorder_snapshot().steps[0], sp::Step(ks::Navigate{"/about"}));
+    deliver(field, ev::TextChanged{"x"});
+    record_route_change("/x", std::nullopt);
+    EXPECT_EQ(recorder_snapshot().steps.size(), 3u) << "after an input the route is appended";
+}
+
+TEST_F(RecorderTest, SelectionsMergePerControlAndTogglesRecordTheirState) {
+    install_recorder(dir / "rec.yaml");
+    auto a = element("a");
+    auto b = element("b");
+    auto wrap = element("wrap");
+    deliver(a, ev::SelectionChanged{1});
+    deliver(a, ev::SelectionChanged{2});
+    deliver(b, ev::SelectionChanged{0});
+    deliver(wrap, ev::Toggled{true});
+    deliver(wrap, ev::Toggled{false});
+    deliver(a, ev::ValueCommitted{0.5});
+    deliver(a, ev::RowActivated{4});
+    deliver(a, ev::FocusChanged{true});  // ignored
+    auto view = recorder_snapshot();
+    std::vector<sp::Step> want = {ks::Select{"a", 2, false}, ks::Select{"b", 0, false}, ks::Toggle{"wrap", false},
+                                  ks::SetValue{"a", 0.5}, ks::Activate{"a", 4}};
+    EXPECT_EQ(view.steps, want);
+}
+
+TEST_F(RecorderTest, ActionLogAloneStoresAndWritesNothing) {
+    enable_action_log();
+    auto button = element("save", "Save");
+    deliver(button, ev::Click{});
+    record_route_change("", std::nullopt);
+    EXPECT_EQ(lines, (std::vector<std::string>{"vyrscript \u25B8 tap save  \"Save\"", "vyrscript \u25B8 navigate \u2192 /"}));
+    EXPECT_TRUE(recorder_snapshot().steps.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(recorder_snapshot().revision, 2u);
+}
+
+TEST_F(RecorderTest, NodesWithoutIdsAndAnUnwritableFileAreSkippedQuietly) {
+    install_recorder(dir / "missing" / "rec.yaml");
+    NodeId bare = view();
+    tree->tree_append_child(root, bare);
+    deliver(vyr::core::node_id_pack(bare), ev::Click{});
+    EXPECT_TRUE(lines.empty());
+    auto button = element("ok");
+    deliver(button, ev::Click{});
+    EXPECT_EQ(recorder_snapshot().steps.size(), 1u) << "the step stays in memory";
+}
+
+}  // namespace
