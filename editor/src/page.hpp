@@ -34,6 +34,10 @@ public:
     virtual vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method, std::string bytes) = 0;
     // The current connection's number, none when not connected.
     virtual std::optional<std::uint64_t> epoch() = 0;
+    // Evaluates a script in the page: its value's JSON text, or the error's text.
+    virtual vyr::core::Task<std::expected<std::string, std::string>> eval(std::string script) = 0;
+    // Installs the page's end of the channel again (a lost connection).
+    virtual void reconnect() = 0;
 };
 using SharedPage = std::shared_ptr<PageLink>;
 

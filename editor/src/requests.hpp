@@ -16,6 +16,8 @@ namespace vyr::editor {
 
 struct SessionFlags {
     bool session_ready = false;
+    // A session started at least once in this window: the page may hold unsaved work.
+    bool ever_ready = false;
     std::vector<std::string> pending_files;
 };
 using SharedFlags = std::shared_ptr<SessionFlags>;

@@ -1,0 +1,156 @@
+#include "session.hpp"
+
+#include <cstdio>
+
+#include "catalogs.hpp"
+#include "files.hpp"
+#include "vyr/core/theme.hpp"
+#include "vyr/l10n_ui/l10n.hpp"
+#include "vyr/platform/assets.hpp"
+#include "vyr/prefs/store.hpp"
+#include "vyr/process/log.hpp"
+
+namespace vyr::editor {
+
+using vyr::core::Task;
+
+namespace {
+
+constexpr std::string_view kLog = "vyr_editor::session";
+
+std::expected<std::string, std::string> resource_text(std::string_view name) {
+    auto mapped = vyr::platform::asset_read_mapped(name);
+    if (!mapped) return std::unexpected("packaged editor resource " + std::string(name) + " is missing");
+    std::string text(reinterpret_cast<const char*>(mapped->data()), mapped->size());
+    if (!utf8_valid(text)) return std::unexpected("text resource " + std::string(name) + ": invalid UTF-8");
+    return text;
+}
+
+}  // namespace
+
+Json label_table() {
+    Json labels = Json::object();
+    // Looked up in catalog order with source_files last; the JSON object sorts its keys.
+    const auto& messages = editor_messages();
+    for (const Message& m : messages)
+        if (m.key != "source_files") labels[std::string(m.key)] = vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new(std::string(m.key)));
+    labels["source_files"] = vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("source_files"));
+    return labels;
+}
+
+std::expected<std::string, std::string> start_payload() {
+    Json config = Json::object();
+    config["labels"] = label_table();
+    auto css = resource_text("workspace.css");
+    if (!css) return std::unexpected(css.error());
+    config["css"] = std::move(*css);
+    auto icons = resource_text("icons.json");
+    if (!icons) return std::unexpected(icons.error());
+    Json parsed = Json::parse(*icons, nullptr, false);
+    if (parsed.is_discarded()) return std::unexpected(std::string("icon paths: icons.json is not JSON"));
+    config["icons"] = std::move(parsed);
+    Json examples = Json::array();
+    const std::pair<const char*, const char*> files[] = {
+        {"Blue Hour.md", "field_notes.md"}, {"tide.rs", "tide.rs"}, {"shots.json", "shots.json"}};
+    for (const auto& [shown, file] : files) {
+        auto text = resource_text(file);
+        if (!text) return std::unexpected(text.error());
+        examples.push_back(Json{{"name", shown}, {"text", std::move(*text)}});
+    }
+    config["examples"] = std::move(examples);
+    config["dark"] = vyr::core::system_dark_mode();
+    config["web"] = true;
+    auto script = resource_text("workspace.js");
+    if (!script) return std::unexpected(script.error());
+    // nlohmann's objects keep their keys sorted, at every depth.
+    return "((config) => {\n" + *script + "\n})(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+}
+
+Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace workspace, SessionHooks hooks) {
+    const std::optional<std::uint64_t> epoch = page->epoch();
+    Json settings = nullptr;
+    if (auto stored = vyr::prefs::prefs_get(kSettingsKey)) {
+        Json parsed = Json::parse(*stored, nullptr, false);
+        if (!parsed.is_discarded()) settings = std::move(parsed);
+    }
+    auto script = hooks.payload();
+    if (!script) {
+        // The program's own files are broken: say so where the person looks, not only in the log.
+        vyr::process::log_error(kLog, "the workspace cannot start: {}", script.error());
+        std::fprintf(stderr, "vyr-editor: the workspace cannot start: %s\n", script.error().c_str());
+        if (hooks.alert) co_await hooks.alert(vyr::l10n_ui::l10n_tr("unavailable") + "\n\n" + script.error());
+        co_return;
+    }
+    auto evaluated = co_await page->eval(std::move(*script));
+    const std::optional<std::uint64_t> now = page->epoch();
+    if (now != epoch) co_return;  // superseded: the new connection runs its own session
+    bool started = evaluated && *evaluated == "true";
+    if (started) {
+        PageReply reply = co_await page->call("start", std::move(settings), kPageCallMs);
+        if (!reply && page->epoch() != epoch) co_return;
+        started = reply.has_value();
+    }
+    if (!started) {
+        if (hooks.alert) co_await hooks.alert(vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("unavailable")));
+        co_return;
+    }
+    if (auto recovery = vyr::prefs::prefs_get(kRecoveryKey); recovery && !recovery->empty()) {
+        auto streamed = co_await page->send_bytes("recovery", std::move(*recovery));
+        (void)streamed;
+    }
+    flags->session_ready = true;
+    flags->ever_ready = true;
+    std::vector<std::string> files = std::exchange(flags->pending_files, {});
+    vyr::core::spawn_on_ui(open_files_task(std::move(files), page, workspace));
+}
+
+Task<void> follow_system_theme(SharedPage page, bool dark) {
+    PageReply ignored = co_await page->call("theme", Json(dark), kPageCallMs);
+    (void)ignored;
+}
+
+namespace {
+
+// The page lost its connection while it may hold unsaved work: bring it back,
+// and when it does not come back, let the person decide.
+Task<void> close_after_lost_page(SharedPage page, SharedFlags flags, QuitHooks hooks) {
+    if (!page->epoch()) page->reconnect();
+    for (std::uint32_t waited = 0; !flags->session_ready && waited < hooks.reconnect_ms; waited += 100) {
+        vyr::core::UiTimer tick(100);
+        co_await tick;
+    }
+    if (flags->session_ready) {
+        PageReply reply = co_await page->call("quit", Json(nullptr), kQuitCallMs);
+        if (reply) {
+            if (reply->is_boolean() && reply->get<bool>() && hooks.close) hooks.close();
+            co_return;
+        }
+        if (reply.error() != "Disconnected") co_return;
+    }
+    bool close = false;
+    if (hooks.ask) close = co_await hooks.ask();
+    if (close && hooks.close) hooks.close();
+}
+
+}  // namespace
+
+Task<void> confirm_quit(SharedPage page, SharedFlags flags, bool session_ready, QuitHooks hooks) {
+    if (!session_ready) {
+        if (flags->ever_ready) {
+            co_await close_after_lost_page(page, flags, std::move(hooks));
+            co_return;
+        }
+        // The page never started: there is nothing of the person's in it.
+        if (hooks.close) hooks.close();
+        co_return;
+    }
+    PageReply reply = co_await page->call("quit", Json(nullptr), kQuitCallMs);
+    if (reply) {
+        if (reply->is_boolean() && reply->get<bool>() && hooks.close) hooks.close();
+        co_return;
+    }
+    if (reply.error() == "Disconnected") co_await close_after_lost_page(page, flags, std::move(hooks));
+    // False, another reply, a timeout or a busy channel: the window stays open.
+}
+
+}  // namespace vyr::editor
