@@ -26,6 +26,7 @@
 #include "vyr/winui/hooks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
+#include "vyr/winui/views.hpp"
 #include "vyr_xaml.h"
 
 namespace vyr::winui {
@@ -318,8 +319,7 @@ void on_main_window_close() noexcept {
 void on_system_theme_changed() noexcept {
     ffi_guard([] {
         vyr::core::theme_refresh();
-        if (auto& hook = winui_hooks().apply_theme_palette) hook();
-        else winui_not_built("apply_theme_palette");
+        apply_theme_palette();
     });
 }
 

@@ -22,6 +22,7 @@
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
+#include "vyr/winui/views.hpp"
 
 namespace vyr::winui {
 
@@ -110,8 +111,7 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
                 // 2 follows the application, which the native layer reads as any other value.
                 std::uint32_t theme = c.choice == 2 ? 0xFFFFFFFFu : c.choice;
                 vyr_xaml_window_set_theme(window, theme);
-                if (auto& hook = winui_hooks().apply_theme_palette) hook();
-                else winui_not_built("apply_theme_palette");
+                apply_theme_palette();
             }
         },
         command.value);

@@ -1,5 +1,5 @@
 // The backend run: identity, single instance, accent shades, the main window,
-// staged resources, the global callbacks, the mount and the loop.
+// the global callbacks, the mount and the loop.
 
 #include "vyr/winui/run.hpp"
 
@@ -25,9 +25,7 @@
 
 namespace vyr::winui {
 
-namespace fs = std::filesystem;
 using vyr::process::log_error;
-using vyr::process::log_warn;
 
 constexpr std::string_view log_target = "vyr_toolkit_winui";
 
@@ -135,54 +133,6 @@ void winui_post_delayed(std::uint32_t delay_ms, vyr::reactive::Job job) {
     vyr_xaml_post_delayed(step, &run_posted_job, new PostedJob{std::move(rest)});
 }
 
-// ---- staging ----
-
-namespace {
-
-bool same_path(const fs::path& a, const fs::path& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-}
-
-std::error_code stage_file(const fs::path& source, const fs::path& folder) {
-    std::error_code error;
-    fs::path name = source.filename();
-    fs::path destination = folder / name;
-    if (same_path(source, destination)) return {};
-    fs::create_directories(folder, error);
-    if (error) return error;
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-    return error;
-}
-
-void stage_packaged_files() {
-    auto exe = vyr::platform::executable_dir();
-    if (!exe) return;
-    fs::path fonts = *exe / "fonts";
-    for (const auto& font : vyr::platform::fonts_list_local()) {
-        if (font.filename().empty()) continue;
-        if (auto error = stage_file(font, fonts)) {
-            log_warn(log_target, "vyr-toolkit-winui: could not stage bundled font {}: {}", font.string(),
-                     error.message());
-        }
-    }
-    fs::path images = *exe / "images";
-    for (const char* variable : {"VYR_IMAGE_ROOT", "VYR_VECTOR_RASTER_ROOT"}) {
-        const char* root = std::getenv(variable);
-        if (root == nullptr) continue;
-        std::error_code error;
-        fs::directory_iterator it(root, error), end;
-        if (error) continue;
-        for (; it != end; it.increment(error)) {
-            if (error) break;
-            std::error_code kind_error;
-            if (!it->is_regular_file(kind_error) || it->path().filename().empty()) continue;
-            (void)stage_file(it->path(), images);
-        }
-    }
-}
-
-}  // namespace
-
 // ---- the run ----
 
 void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescriptor& descriptor,
@@ -228,8 +178,8 @@ void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescri
     // 8.
     backend->main_window = window;
 
-    // 9, 10. Packaged fonts and images beside the executable.
-    stage_packaged_files();
+    // 9, 10. Packaged fonts and images are read where they lie (the font and image
+    // roots): nothing is copied into the program's folder.
 
     // 11. The window icon.
     if (const char* icon = std::getenv("VYR_APP_ICON"); icon != nullptr && vyr::platform::is_valid_utf8(icon)) {

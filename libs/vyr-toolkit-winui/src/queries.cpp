@@ -13,6 +13,7 @@
 #include "vyr/winui/hooks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
+#include "vyr/winui/views.hpp"
 
 namespace vyr::winui {
 
@@ -33,18 +34,13 @@ bool WinuiBackend::system_dark() { return vyr_xaml_is_dark_theme() != 0; }
 vyr::core::ColorRgba WinuiBackend::theme_color(std::uint8_t slot, bool) {
     // The native layer knows which theme shows now.
     bool dark = vyr_xaml_is_dark_theme() != 0;
-    if (auto& lookup = winui_hooks().theme_slot_color) {
-        auto c = lookup(slot, dark);
-        return {c.r, c.g, c.b, c.a};
-    }
-    winui_not_built("theme_slot_color");
-    return {0, 0, 0, 0};
+    auto c = theme_slot_color(slot, dark);
+    return {c.r, c.g, c.b, c.a};
 }
 
 void WinuiBackend::set_color_scheme(std::uint8_t scheme) {
     vyr_xaml_set_app_theme(scheme == 0 ? 1u : scheme == 1 ? 2u : 0u);
-    if (auto& hook = winui_hooks().apply_theme_palette) hook();
-    else winui_not_built("apply_theme_palette");
+    apply_theme_palette();
 }
 
 std::vector<std::string> WinuiBackend::font_families() {
@@ -68,11 +64,7 @@ std::string resolve_font_family(const std::string& requested) {
     }
     std::string source = requested;
     if (auto path = vyr::platform::fonts_find_local(requested)) {
-        if (auto& uri = winui_hooks().font_source_uri) {
-            if (auto made = uri(path->string(), requested)) source = *made;
-        } else {
-            winui_not_built("font_source_uri");
-        }
+        if (auto made = font_source_uri(path->string(), requested)) source = *made;
     }
     (*toolkit_state().font_families.borrow())[requested] = source;
     return source;

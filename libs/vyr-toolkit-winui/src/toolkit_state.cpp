@@ -54,3 +54,13 @@ void covers_reset() {
 }
 
 }  // namespace vyr::winui
+
+namespace vyr::winui {
+
+std::optional<NativeViewKey> view_key_of(void* view) {
+    auto keys = toolkit_state().view_keys.borrow();
+    if (auto it = keys->find(view); it != keys->end()) return it->second;
+    return std::nullopt;
+}
+
+}  // namespace vyr::winui

@@ -6,6 +6,7 @@
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/callbacks.hpp"
+#include "vyr/winui/views.hpp"
 #include "vyr/winui/hooks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -326,9 +327,11 @@ TEST_F(CallbackTest, CancelledFrameNeverRuns) {
 
 TEST_F(CallbackTest, ThemeChangePushesThePalette) {
     int pushes = 0;
-    winui_hooks().apply_theme_palette = [&] { ++pushes; };
+    void* view = vyr_xaml_container_new();
+    set_theme_hook(view, 0, std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
+                                [&](void* v, const ThemePalette&) { pushes += v == view; }));
     on_system_theme_changed();
-    winui_hooks().apply_theme_palette = nullptr;
+    set_theme_hook(view, 0, nullptr);
     EXPECT_EQ(pushes, 1);
 }
 

@@ -261,25 +261,17 @@ protected:
     }
 };
 
-TEST_F(StagingTest, CopiesFontsAndImagesBesideTheExecutable) {
+TEST_F(StagingTest, FontsAndImagesAreReadWhereTheyLie) {
     write(dir / "fonts-src" / "Sans.ttf", "font");
-    write(dir / "fonts-src" / "notes.txt", "not a font");
     write(dir / "images-src" / "logo.png", "png");
     EnvScope f("VYR_FONT_ROOT", (dir / "fonts-src").string());
     EnvScope i("VYR_IMAGE_ROOT", (dir / "images-src").string());
-    EnvScope r("VYR_VECTOR_RASTER_ROOT", (dir / "missing").string());
+    EnvScope r("VYR_VECTOR_RASTER_ROOT", (dir / "images-src").string());
     winui_run(std::make_unique<WinuiBackend>(), {}, {});
-    EXPECT_EQ(read(dir / "exe" / "fonts" / "Sans.ttf"), "font");
-    EXPECT_FALSE(fs::exists(dir / "exe" / "fonts" / "notes.txt"));
-    EXPECT_EQ(read(dir / "exe" / "images" / "logo.png"), "png");
-}
-
-TEST_F(StagingTest, FontAlreadyBesideTheExecutableIsLeftAlone) {
-    write(dir / "exe" / "fonts" / "Mono.otf", "original");
-    vyr::process::LogCapture logs;
-    winui_run(std::make_unique<WinuiBackend>(), {}, {});
-    EXPECT_EQ(read(dir / "exe" / "fonts" / "Mono.otf"), "original");
-    EXPECT_EQ(logs.count_containing("could not stage bundled font"), 0u);
+    // The program's folder is left as it was.
+    EXPECT_FALSE(fs::exists(dir / "exe" / "fonts"));
+    EXPECT_FALSE(fs::exists(dir / "exe" / "images"));
+    EXPECT_EQ(read(dir / "images-src" / "logo.png"), "png");
 }
 
 TEST(CText, DropsNulBytes) {

@@ -198,6 +198,15 @@ public:
     void set_tooltip(vyr::core::NativeView view, std::string_view text) override;
     vyr::core::NativeAccessibilityInfo accessibility_info(vyr::core::NativeView view) override;
     vyr::core::NativeHitInfo native_hit_info(vyr::core::NativeView view) override;
+
+    // Modifiers.
+    void set_visible(vyr::core::NativeView view, bool visible) override;
+    void set_hit_slop(vyr::core::NativeView view, vyr::core::NativeViewKey key,
+                      const vyr::core::HitSlop& insets) override;
+    void set_manipulation_axes(vyr::core::NativeView view, vyr::core::NativeViewKey key, std::uint8_t mode) override;
+    std::pair<bool, vyr::core::NativeView> set_selectable(vyr::core::NativeView view, bool flag) override;
+    bool toggle_nav_pane(vyr::core::NativeView view) override;
+    void set_window_drag_region(vyr::core::NativeView view, bool flag) override;
 };
 
 inline void* native_handle(vyr::core::NativeView view) noexcept {
@@ -209,6 +218,10 @@ inline vyr::core::NativeView native_view(const void* handle) noexcept {
 
 // The visible stand-in for a kind nothing can draw: a label "⟨kind⟩"; warns once per kind.
 void* placeholder_view(std::string_view kind);
+
+// The two measurement rules that live beside their controls.
+vyr::core::Size text_area_measure(void* view, const vyr::core::LayoutProposal& proposal);
+vyr::core::Size picker_measure(void* view);
 
 // The file a window snapshot is written to: a fresh random name in the temporary
 // folder, created exclusively with mode 0600.
