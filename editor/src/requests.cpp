@@ -151,8 +151,11 @@ std::string utf8_prefix(const std::string& text, std::size_t limit) {
 }
 
 std::optional<std::uint64_t> json_unsigned(const Json& value) {
-    if (!value.is_number_unsigned()) return std::nullopt;
-    return value.get<std::uint64_t>();
+    // The reader gives non-negative integers the unsigned kind; a value built in code may be signed.
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
 }
 
 Task<PageReply> open_document_from_page(std::string path, SharedPage page, SharedWorkspace workspace) {
