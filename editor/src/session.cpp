@@ -39,6 +39,10 @@ Json label_table() {
 }
 
 std::expected<std::string, std::string> start_payload() {
+    return start_payload_with([] { return vyr::core::system_dark_mode(); });
+}
+
+std::expected<std::string, std::string> start_payload_with(const std::function<bool()>& dark) {
     Json config = Json::object();
     config["labels"] = label_table();
     auto css = resource_text("workspace.css");
@@ -58,7 +62,7 @@ std::expected<std::string, std::string> start_payload() {
         examples.push_back(Json{{"name", shown}, {"text", std::move(*text)}});
     }
     config["examples"] = std::move(examples);
-    config["dark"] = vyr::core::system_dark_mode();
+    config["dark"] = dark();
     config["web"] = true;
     auto script = resource_text("workspace.js");
     if (!script) return std::unexpected(script.error());

@@ -19,6 +19,8 @@ Json label_table();
 // "((config) => {\n" + workspace.js + "\n})(" + configuration + ")"; the error
 // names the packaged file or text that could not be used.
 std::expected<std::string, std::string> start_payload();
+// The same with the dark-mode flag read from `dark`.
+std::expected<std::string, std::string> start_payload_with(const std::function<bool()>& dark);
 
 struct SessionHooks {
     // Builds the start script (start_payload unless a test says otherwise).
