@@ -1,0 +1,93 @@
+#include "support/fixture.hpp"
+
+#include "lib.hpp"
+
+namespace vyr::editor::testing {
+namespace {
+
+using vyr::pieces::MenuPieceAction;
+using vyr::pieces::MenuPieceItem;
+using vyr::pieces::MenuPieceSeparator;
+using vyr::pieces::MenuPieceSubmenu;
+
+TEST(Descriptor, EditorValuesOverTheFrameworkDefaults) {
+    vyr::core::AppDescriptor d = app_descriptor();
+    EXPECT_EQ(d.min_size, (vyr::core::WindowSize{320, 400}));
+    EXPECT_EQ(d.default_size, (vyr::core::WindowSize{1136, 756}));
+    EXPECT_EQ(d.app_version, "0.1.1");
+    EXPECT_EQ(d.default_locale, "en");
+    ASSERT_EQ(d.catalogs.size(), 2u);
+    EXPECT_EQ(d.catalogs[0].first, "en");
+    EXPECT_EQ(d.catalogs[1].first, "fr");
+    EXPECT_TRUE(static_cast<bool>(d.title_callback));
+    EXPECT_EQ(d.window_title, "Vyr");
+    EXPECT_FALSE(d.max_size);
+    EXPECT_FALSE(d.app_name);
+    EXPECT_FALSE(d.frame_key);
+}
+
+// One row per entry: "label key|shortcut key|modifiers", "-" for a separator, "role N" for a role.
+std::vector<std::string> rows(const MenuPieceSubmenu& menu) {
+    std::vector<std::string> out;
+    for (const MenuPieceItem& item : menu.items) {
+        if (std::holds_alternative<MenuPieceSeparator>(item.value)) {
+            out.push_back("-");
+            continue;
+        }
+        const auto& a = std::get<MenuPieceAction>(item.value);
+        if (a.role) {
+            out.push_back("role " + std::to_string(static_cast<int>(*a.role)));
+            continue;
+        }
+        out.push_back(a.label.read() + "|" + (a.shortcut ? a.shortcut->key + "|" + std::to_string(a.shortcut->modifiers) : ""));
+    }
+    return out;
+}
+
+using Menus = EditorFixture;
+
+TEST_F(Menus, FileEditAndViewCarryTheCommandsAndRoles) {
+    auto menus = editor_menus(page_);
+    ASSERT_EQ(menus.size(), 3u);
+    const auto& file = std::get<MenuPieceSubmenu>(menus[0].value);
+    const auto& edit = std::get<MenuPieceSubmenu>(menus[1].value);
+    const auto& view = std::get<MenuPieceSubmenu>(menus[2].value);
+    // No catalogs installed here: labels show their keys in the missing form.
+    auto k = [](const char* key) { return "\u27e8" + std::string(key) + "\u27e9"; };
+    EXPECT_EQ(file.title.read(), k("file_menu"));
+    EXPECT_EQ(rows(file), (std::vector<std::string>{k("new_doc") + "|n|1", k("open") + "|o|1", "-", k("save") + "|s|1",
+                                                    k("save_as") + "|s|257", "-", k("close") + "|w|1",
+                                                    k("reopen") + "|t|257", "role 11"}));
+    EXPECT_EQ(rows(edit), (std::vector<std::string>{k("undo") + "|z|1", k("redo") + "|z|257", "-", "role 0", "role 1",
+                                                    "role 2", "role 3", "-", k("find") + "|f|1", k("go_to") + "|l|1"}));
+    EXPECT_EQ(rows(view), (std::vector<std::string>{k("sidebar") + "|b|257", k("settings") + "|,|1"}));
+
+    // Each choice asks the page to carry out its command, once per choice.
+    std::vector<std::string> sent;
+    for (const auto* menu : {&file, &edit, &view})
+        for (const MenuPieceItem& item : menu->items)
+            if (const auto* a = std::get_if<MenuPieceAction>(&item.value); a && a->callback) a->callback();
+    const auto& save_as = std::get<MenuPieceAction>(file.items[4].value);
+    save_as.callback();
+    poster_->run_pending();
+    for (const auto& c : page_->calls) {
+        EXPECT_EQ(c.method, "command");
+        sent.push_back(c.value.get<std::string>());
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"new_doc", "open", "save", "save_as", "close", "reopen", "undo", "redo",
+                                              "find", "go_to", "sidebar", "settings", "save_as"}));
+}
+
+TEST(WebViewConfig, TheEditorSiteAndNoLinkLeavesIt) {
+    auto config = editor_webview_config();
+    EXPECT_EQ(config.site_name, "vyr-piece-document-editor");
+    EXPECT_EQ(config.entry_page, "index.html");
+    for (const char* url : {"https://example.com/", "mailto:someone@example.com", "file:///etc/passwd"}) {
+        ASSERT_TRUE(config.link_handler && config.other_scheme_link_handler);
+        EXPECT_EQ(config.link_handler(url), 2);
+        EXPECT_EQ(config.other_scheme_link_handler(url), 2);
+    }
+}
+
+}  // namespace
+}  // namespace vyr::editor::testing
