@@ -463,6 +463,13 @@ double measured(void* label, const std::string& text) {
 }  // namespace
 
 std::string ellipsize_text(const std::string& text, std::uint8_t mode, double width, void* label) {
+    return ellipsize_text(text, mode, width, [label](const std::string& t) { return measured(label, t); });
+}
+
+std::string ellipsize_text(const std::string& text, std::uint8_t mode, double width,
+                           const std::function<double(const std::string&)>& measure) {
+    auto measured = [&](void*, const std::string& t) { return measure(t); };
+    void* label = nullptr;
     if (width >= measured(label, text)) return text;
     std::u32string chars = scalars(text);
     if (chars.empty()) return text;

@@ -320,6 +320,10 @@ void refresh_label_text(void* label, const std::string& text);
 void reellipsize_label(void* label, double width);
 // The shown text for a width, measured with the label's font.
 std::string ellipsize_text(const std::string& text, std::uint8_t mode, double width, void* label);
+// The same with the width of a text given by measure.
+std::string ellipsize_text(const std::string& text, std::uint8_t mode, double width,
+                           const std::function<double(const std::string&)>& measure);
+std::pair<std::string, bool> label_full_text(void* label);
 void* placeholder_label(std::string_view kind);
 void set_button_style(void* button, const ButtonStyle& style);
 void track_image_tint(void* image, const std::optional<ThemeColor>& tint);
