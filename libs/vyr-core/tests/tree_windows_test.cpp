@@ -271,6 +271,46 @@ TEST_F(TreeElementIds, AMatchOutsideEveryWindowIsTheFallback) {
     EXPECT_EQ(tree->tree_find_by_element_id("stepper"), inner);
 }
 
+// Places every child at a fixed rectangle.
+class PlaceAt final : public LayoutBehaviour {
+public:
+    explicit PlaceAt(Rect r) : rect_(r) {}
+    Size measure(LayoutContext&, const std::vector<NodeId>&, const LayoutProposal&) override {
+        return Size{rect_.width, rect_.height};
+    }
+    void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect&) override {
+        for (NodeId c : children) context.place_child(c, rect_);
+    }
+
+private:
+    Rect rect_;
+};
+
+TEST_F(TreeWindows, AbsoluteFrameAddsTheOriginsOfNativeAncestorsOnly) {
+    NodeId outer = view("vyr.container", std::make_shared<PlaceAt>(Rect{5, 5, 100, 100}));
+    NodeId plain = wrapper(std::make_shared<PlaceAt>(Rect{7, 7, 60, 60}));
+    NodeId inner = view("vyr.container", std::make_shared<PlaceAt>(Rect{1, 2, 30, 40}));
+    NodeId leaf = view();
+    NodeId holder = wrapper(std::make_shared<PlaceAt>(Rect{10, 20, 200, 200}));
+    tree->tree_append_child(root, holder);
+    tree->tree_append_child(holder, outer);
+    tree->tree_append_child(outer, plain);
+    tree->tree_append_child(plain, inner);
+    tree->tree_append_child(inner, leaf);
+    run_layout();
+    std::optional<Rect> own = tree->tree_node_frame(leaf);
+    std::optional<Rect> at_inner = tree->tree_node_frame(inner);
+    std::optional<Rect> at_outer = tree->tree_node_frame(outer);
+    ASSERT_TRUE(own && at_inner && at_outer);
+    // Frames are relative to the nearest native ancestor: the view-less wrappers add their offsets there.
+    EXPECT_EQ(*own, (Rect{1, 2, 30, 40}));
+    EXPECT_EQ(*at_inner, (Rect{12, 12, 60, 60}));
+    EXPECT_EQ(*at_outer, (Rect{10, 20, 200, 200}));
+    EXPECT_EQ(with_tree_absolute_frame(leaf), (Rect{23, 34, 30, 40}));
+    EXPECT_EQ(with_tree_root_frame(), tree->tree_node_frame(root));
+    EXPECT_FALSE(with_tree_absolute_frame(wrapper()));
+}
+
 // ---------------------------------------------------------------------------
 // The last window's destruction ends the loop through the tree.
 

@@ -144,4 +144,19 @@ void with_tree_synthesize_text(NodeId node, std::string text);
 std::optional<std::string> with_tree_describe_node(std::uint64_t packed);
 std::vector<EventHandler> in_tree_wrapper_handlers(TreeOps& tree, NodeId node);
 
+// What the automation driver's steps read; each is one access with its after-access work.
+std::optional<NodeId> with_tree_find_by_element_id(std::string_view id);
+std::vector<std::string> with_tree_element_ids();
+// A null id means no window.
+std::expected<void, std::string> with_tree_check_window(NodeId window);
+std::expected<std::vector<std::uint8_t>, std::string> with_tree_snapshot(NodeId window);
+std::expected<std::vector<std::uint8_t>, std::string> with_tree_snapshot_window_script();
+std::optional<std::pair<double, double>> with_tree_main_window_handles();
+bool with_tree_lists_settled();
+std::optional<NodeId> with_tree_parent(NodeId node);
+std::optional<Rect> with_tree_node_frame(NodeId node);
+// The node's frame in window coordinates: moved by the origins of its native ancestors.
+std::optional<Rect> with_tree_absolute_frame(NodeId node);
+std::optional<Rect> with_tree_root_frame();
+
 }  // namespace vyr::core
