@@ -8,6 +8,7 @@
 #include "vyr/core/frame.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
+#include "vyr/core/tree_services.hpp"
 #include "vyr/spec/helpers.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
@@ -244,6 +245,29 @@ void WinuiBackend::paint_canvas(NativeView, const std::shared_ptr<const vyr::cor
 vyr::core::NativeAccessibilityInfo WinuiBackend::accessibility_info(NativeView) {
     winui_not_built("accessibility_info");
     return {};
+}
+
+void WinuiBackend::set_taskbar_badge(const vyr::core::TaskbarBadge& badge) {
+    std::visit(
+        [](const auto& b) {
+            using B = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<B, vyr::core::TaskbarBadge::None>) vyr_xaml_set_app_badge(0, 0);
+            else if constexpr (std::is_same_v<B, std::uint32_t>) vyr_xaml_set_app_badge(1, b);
+            else if constexpr (std::is_same_v<B, vyr::core::TaskbarBadge::Dot>) vyr_xaml_set_app_badge(2, 0);
+            // A badge with text has no native form.
+        },
+        badge.value);
+}
+
+bool WinuiBackend::lists_settled() {
+    std::vector<void*> lists;
+    {
+        auto table = toolkit_state().native_lists.borrow();
+        lists.assign(table->begin(), table->end());
+    }
+    for (void* list : lists)
+        if (vyr_winui_list_was_scrolled(list) != 0) return false;
+    return true;
 }
 
 // ---- children and navigation stacks ----

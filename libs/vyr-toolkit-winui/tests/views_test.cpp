@@ -6,6 +6,7 @@
 #include "support.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
+#include "vyr/core/tree_services.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -546,6 +547,22 @@ TEST_F(ViewsTest, StackedNavigationShowsTheTopPage) {
     backend.remove_child(native_view(nav), native_view(b));
     EXPECT_EQ(fake().last("vyr_xaml_set_visible", a).i(1), 1);
     EXPECT_EQ(fake().last("vyr_xaml_nav_set_back_visible").i(1), 0);
+}
+
+TEST_F(ViewsTest, BadgeKindsAndListsSettled) {
+    using Badge = vyr::core::TaskbarBadge;
+    backend.set_taskbar_badge(Badge{Badge::None{}});
+    backend.set_taskbar_badge(Badge{std::uint32_t{4}});
+    backend.set_taskbar_badge(Badge{Badge::Dot{}});
+    backend.set_taskbar_badge(Badge{std::string("new")});
+    auto badges = fake().calls("vyr_xaml_set_app_badge");
+    ASSERT_EQ(badges.size(), 3u);
+    EXPECT_EQ((std::vector<std::int64_t>{badges[0].i(0), badges[1].i(0), badges[1].i(1), badges[2].i(0)}),
+              (std::vector<std::int64_t>{0, 1, 4, 2}));
+    EXPECT_TRUE(backend.lists_settled());
+    create("vyr.list", ListProps{});
+    fake().answer("vyr_winui_list_was_scrolled", 1);
+    EXPECT_FALSE(backend.lists_settled());
 }
 
 // ---- destruction ----

@@ -207,6 +207,8 @@ public:
     std::pair<bool, vyr::core::NativeView> set_selectable(vyr::core::NativeView view, bool flag) override;
     bool toggle_nav_pane(vyr::core::NativeView view) override;
     void set_window_drag_region(vyr::core::NativeView view, bool flag) override;
+    void set_taskbar_badge(const vyr::core::TaskbarBadge& badge) override;
+    bool lists_settled() override;
 };
 
 inline void* native_handle(vyr::core::NativeView view) noexcept {
