@@ -1,26 +1,46 @@
-# The native web view host on Qt WebEngine: the vyr_webview_xaml_* entries of
-# vyr_xaml.h, the request filter and document-start scripts, and the renderer
-# glue that turns host reports into piece events.
+# The native web view host on Qt WebEngine and the piece's renderer glue:
+#   vyr::webview_content  the request filter, blocked-load backlog and document-start scripts (no Qt)
+#   vyr::webview_glue     the renderer of "vyr.piece.webview": WebProps and WebCommands to the host entries,
+#                         host reports to piece events (no Qt; calls the entries of vyr_xaml.h)
+#   vyr::webview_host     the vyr_webview_xaml_* entries of vyr_xaml.h on Qt WebEngine
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Test)
 
 set(webview_host_dir ${CMAKE_CURRENT_SOURCE_DIR}/host)
-file(GLOB webview_host_sources CONFIGURE_DEPENDS ${webview_host_dir}/*.cpp)
-add_library(vyr_webview_host SHARED ${webview_host_sources})
-add_library(vyr::webview_host ALIAS vyr_webview_host)
-set_target_properties(vyr_webview_host PROPERTIES OUTPUT_NAME vyr-webview-host AUTOMOC ON)
-target_include_directories(vyr_webview_host
-  PUBLIC ${webview_host_dir}/include
-  # The native layer's element handle record, shared so both layers name widgets alike.
-  PRIVATE ${webview_host_dir} ${PROJECT_SOURCE_DIR}/libs/vyr-toolkit-xaml-sys/src)
-target_compile_options(vyr_webview_host PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
-target_link_libraries(vyr_webview_host
-  PUBLIC vyr::xaml_h vyr::webview vyr::process
-  PRIVATE vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
-          Qt6::WebChannel fmt::fmt)
 
-# Tests without the engine.
+function(vyr_webview_host_part name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  add_library(vyr_webview_${name} SHARED ${ARG_SOURCES})
+  add_library(vyr::webview_${name} ALIAS vyr_webview_${name})
+  set_target_properties(vyr_webview_${name} PROPERTIES OUTPUT_NAME vyr-webview-${name})
+  target_include_directories(vyr_webview_${name} PUBLIC ${webview_host_dir}/include PRIVATE ${webview_host_dir})
+  target_compile_options(vyr_webview_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
+  target_link_libraries(vyr_webview_${name} PUBLIC ${ARG_PUBLIC_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+file(GLOB webview_content_sources CONFIGURE_DEPENDS ${webview_host_dir}/content/*.cpp)
+vyr_webview_host_part(content SOURCES ${webview_content_sources}
+  PUBLIC_DEPENDS vyr::webview vyr::process PRIVATE_DEPENDS nlohmann_json::nlohmann_json)
+
+file(GLOB webview_glue_sources CONFIGURE_DEPENDS ${webview_host_dir}/glue/*.cpp)
+vyr_webview_host_part(glue SOURCES ${webview_glue_sources}
+  PUBLIC_DEPENDS vyr::webview_content vyr::webview vyr::xaml_h
+  PRIVATE_DEPENDS vyr::toolkit_winui vyr::platform_windows nlohmann_json::nlohmann_json)
+
+file(GLOB webview_host_sources CONFIGURE_DEPENDS ${webview_host_dir}/*.cpp)
+vyr_webview_host_part(host SOURCES ${webview_host_sources} ${webview_host_dir}/host_internal.hpp
+  PUBLIC_DEPENDS vyr::xaml_h vyr::webview vyr::webview_content vyr::process
+  PRIVATE_DEPENDS vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
+                  Qt6::WebChannel fmt::fmt)
+set_target_properties(vyr_webview_host PROPERTIES AUTOMOC ON)
+# The native layer's element handle record, shared so both layers name widgets alike.
+target_include_directories(vyr_webview_host PRIVATE ${PROJECT_SOURCE_DIR}/libs/vyr-toolkit-xaml-sys/src)
+
+# Tests without the engine: the content rules and the glue against the recording fake.
 file(GLOB webview_host_unit_tests CONFIGURE_DEPENDS ${webview_host_dir}/tests/*_unit_test.cpp)
-vyr_tests(NAME vyr_webview_host_unit_tests SOURCES ${webview_host_unit_tests} DEPENDS vyr::webview_host)
+if(TARGET vyr::xaml_fake)
+  vyr_tests(NAME vyr_webview_host_unit_tests SOURCES ${webview_host_unit_tests}
+    DEPENDS vyr::webview_glue vyr::toolkit_winui vyr::xaml_fake)
+endif()
 
 # Tests against the real engine: one process per test.
 file(GLOB webview_host_engine_tests CONFIGURE_DEPENDS ${webview_host_dir}/tests/*_engine_test.cpp)

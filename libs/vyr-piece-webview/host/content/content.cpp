@@ -1,0 +1,206 @@
+// The request filter, the blocked-load backlog and the document-start scripts.
+
+#include "vyr/webview/content.hpp"
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "vyr/process/log.hpp"
+#include "vyr/process/panic.hpp"
+#include "vyr/webview/resources.hpp"
+
+namespace vyr::webview {
+
+namespace {
+
+constexpr std::string_view kTarget = "vyr_piece_webview::content";
+
+struct FilterRegistry {
+    std::mutex lock;
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, std::shared_ptr<RequestFilterContext>> contexts;
+};
+FilterRegistry& registry() {
+    static FilterRegistry value;
+    return value;
+}
+
+std::string json_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+std::string bridge_text(const std::vector<std::string>& names) {
+    std::string text = "(function(){if(window.vyrMessage)return;var NAMES=";
+    text += nlohmann::json(names).dump();
+    text += R"JS(;var next=1+Math.floor(Math.random()*1000000000);var waiting=new Map();var hooked=new Set();
+function settle(id,value){if(!waiting.has(id))return;var r=waiting.get(id);waiting.delete(id);r(value===undefined?null:value);}
+Object.defineProperty(window,'__vyrMessageReply',{value:settle,writable:false});
+function send(name,text){var w=window.chrome&&window.chrome.webview;if(!w)return Promise.reject(new Error('no host'));
+if(!hooked.has(w)){hooked.add(w);w.addEventListener('message',function(e){var d=e.data;
+if(d&&typeof d==='object'&&Object.prototype.hasOwnProperty.call(d,'vyrMessageReply'))settle(d.vyrMessageReply,d.value);});}
+var id=next;next=next+1;return new Promise(function(resolve,reject){waiting.set(id,resolve);
+try{w.postMessage(JSON.stringify({vyrMessage:name,id:id,payload:text}));}catch(e){waiting.delete(id);reject(e);}});}
+Object.defineProperty(window,'vyrMessage',{writable:false,value:function(name,payload){
+try{return send(String(name),payload===null||payload===undefined?'':String(payload));}catch(e){return Promise.reject(e);}}});
+NAMES.forEach(function(n){if(n in window)return;Object.defineProperty(window,n,{writable:false,
+value:Object.freeze({postMessage:function(t){send(n,String(t)).catch(function(){});}})});});
+})();)JS";
+    return text;
+}
+
+std::string style_text(std::string_view css) {
+    return "(function(){var css=" + json_string(css) +
+           ";function add(){var p=document.head||document.documentElement;if(!p)return false;"
+           "var s=document.createElement('style');s.setAttribute('data-vyr-user-style','');s.textContent=css;"
+           "p.appendChild(s);return true;}"
+           "if(!add())document.addEventListener('readystatechange',function(){add();},{once:true});})();";
+}
+
+}  // namespace
+
+void BlockedLoadWaiter::notify() {
+    std::function<void()> call;
+    {
+        std::lock_guard guard(lock);
+        if (woken) return;
+        woken = true;
+        call = wake;
+    }
+    if (call) call();
+}
+
+bool content_filter_run(RequestFilterContext& context, FilterRequest request) {
+    if (context.bypass_resources && resource_url_kind(request.url)) return false;
+    if (!request.page_url) {
+        std::lock_guard guard(context.page_lock);
+        if (!context.page_url.empty()) request.page_url = context.page_url;
+    }
+    bool blocked = true;
+    try {
+        blocked = context.filter && *context.filter && (*context.filter)(request);
+    } catch (...) {
+        // A filter that cannot decide must not let the request through.
+        vyr::process::log_warn(kTarget, "vyr-piece-webview: a request filter panicked; blocking {}", request.url);
+        blocked = true;
+    }
+    if (blocked) {
+        if (context.backlog) {
+            std::string page = request.source_url ? *request.source_url
+                               : request.page_url ? *request.page_url
+                                                  : request.url;
+            blocked_load_backlog(*context.backlog,
+                                 BlockedLoad{request.url, std::move(page), static_cast<BlockedLoadKind>(request.kind)});
+        }
+        return true;
+    }
+    if (request.main_frame && request.kind == static_cast<std::uint8_t>(BlockedLoadKind::Document)) {
+        std::lock_guard guard(context.page_lock);
+        if (context.page_url != request.url) context.page_url = request.url;
+    }
+    return false;
+}
+
+void blocked_load_backlog(BlockedLoadBacklog& backlog, BlockedLoad report) {
+    std::shared_ptr<BlockedLoadWaiter> waiter;
+    {
+        std::lock_guard guard(backlog.lock);
+        if (backlog.items.size() >= kBlockedLoadLimit)
+            ++backlog.dropped;
+        else
+            backlog.items.push_back(std::move(report));
+        if (!backlog.items.empty()) waiter = std::move(backlog.waiter);
+        backlog.waiter.reset();
+    }
+    if (waiter) waiter->notify();
+}
+
+std::variant<std::vector<BlockedLoad>, std::shared_ptr<BlockedLoadWaiter>> blocked_loads_take(
+    BlockedLoadBacklog& backlog) {
+    std::lock_guard guard(backlog.lock);
+    if (!backlog.items.empty()) {
+        if (backlog.dropped != 0) {
+            vyr::process::log_debug(kTarget, "vyr-piece-webview: {} blocked loads not reported (backlog full)",
+                                    backlog.dropped);
+            backlog.dropped = 0;
+        }
+        std::vector<BlockedLoad> out;
+        out.swap(backlog.items);
+        return out;
+    }
+    backlog.waiter = std::make_shared<BlockedLoadWaiter>();
+    return backlog.waiter;
+}
+
+std::uint64_t request_filter_register(std::shared_ptr<RequestFilterContext> context) {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    const std::uint64_t key = r.next++;
+    r.contexts[key] = std::move(context);
+    return key;
+}
+
+void request_filter_remove(std::uint64_t key) {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    r.contexts.erase(key);
+}
+
+std::shared_ptr<RequestFilterContext> request_filter_find(std::uint64_t key) {
+    auto& r = registry();
+    std::lock_guard guard(r.lock);
+    auto it = r.contexts.find(key);
+    return it == r.contexts.end() ? nullptr : it->second;
+}
+
+BlockedLoadKind resource_kind_of_context(std::int32_t context, bool main_frame) {
+    using K = BlockedLoadKind;
+    switch (context) {
+        case 1: return main_frame ? K::Document : K::Subdocument;
+        case 2: return K::Stylesheet;
+        case 3: return K::Image;
+        case 4: return K::Media;
+        case 5: return K::Font;
+        case 6: return K::Script;
+        case 7:
+        case 10: return K::Xhr;
+        case 8: return K::Fetch;
+        case 11: return K::WebSocket;
+        case 14:
+        case 15: return K::Ping;
+        case 9:
+        case 12:
+        case 13:
+        case 16: return K::Other;
+        default: return K::Unknown;
+    }
+}
+
+std::vector<DocumentScript> bridge_script(const ScriptConfig& config, bool skip_styles) {
+    std::vector<DocumentScript> out;
+    if (!config.handler_names.empty()) out.push_back({bridge_text(config.handler_names), false, false});
+    if (!skip_styles)
+        for (const std::string& css : config.user_styles) out.push_back({style_text(css), false, false});
+    for (const DocumentScript& script : config.user_scripts) out.push_back(script);
+    return out;
+}
+
+std::string document_script_text(const DocumentScript& entry) {
+    std::string text = entry.text;
+    if (entry.wait_for_document)
+        text = "(function(){var run=function(){\n" + text +
+               "\n};if(document.readyState==='loading')"
+               "document.addEventListener('DOMContentLoaded',run,{once:true});else run();\n})();";
+    if (entry.top_frame_only) text = "if(window.top===window){\n" + text + "\n}";
+    return text;
+}
+
+std::string document_scripts_json(const std::vector<DocumentScript>& scripts) {
+    try {
+        nlohmann::json array = nlohmann::json::array();
+        for (const DocumentScript& entry : scripts) array.push_back(document_script_text(entry));
+        return array.dump();
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace vyr::webview

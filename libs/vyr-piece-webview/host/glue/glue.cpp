@@ -1,0 +1,390 @@
+// The web view piece's renderer: creation from WebProps, the sixteen commands,
+// and the host callbacks that become piece events.
+
+#include "vyr/webview/glue.hpp"
+
+#include <algorithm>
+#include <any>
+#include <cctype>
+#include <filesystem>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "vyr/platform/assets.hpp"
+#include "vyr/process/log.hpp"
+#include "vyr/process/panic.hpp"
+#include "vyr/webview/content.hpp"
+#include "vyr/webview/hosts.hpp"
+#include "vyr/webview/navigation.hpp"
+#include "vyr/webview/reports.hpp"
+#include "vyr/webview/resources.hpp"
+#include "vyr/winui/backend.hpp"
+#include "vyr/winui/events.hpp"
+#include "vyr/winui/renderers.hpp"
+#include "vyr_xaml.h"
+
+namespace vyr::webview {
+
+namespace {
+
+using Piece = vyr::core::ev::Piece;
+constexpr char kUnit = '\x1f';
+
+// Texts from the host may hold invalid UTF-8: each bad sequence becomes U+FFFD.
+std::string utf8_copy(const char* text) {
+    if (text == nullptr) return {};
+    std::string_view in(text);
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool valid = len != 0 && i + len <= in.size() && !(len == 2 && c < 0xC2);
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        if (valid && len == 3) {
+            const auto c1 = static_cast<unsigned char>(in[i + 1]);
+            valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
+        }
+        if (valid && len == 4) {
+            const auto c1 = static_cast<unsigned char>(in[i + 1]);
+            valid = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (valid) {
+            out.append(in.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// A string argument that holds a NUL byte cannot cross: the empty text goes instead.
+std::string c_text(std::string_view text) {
+    return text.find('\0') == std::string_view::npos ? std::string(text) : std::string();
+}
+
+void raise(std::uint64_t token, Piece piece) {
+    vyr::winui::dispatch_native_event(token, vyr::core::NativeEvent(std::move(piece)));
+}
+
+// A failure inside a callback must not unwind into the engine's frames.
+template <class F>
+void guarded(F&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        std::terminate();
+    }
+}
+
+extern "C" void xaml_on_url(std::uint64_t token, const char* url) {
+    guarded([&] {
+        if (url != nullptr) raise(token, Piece{utf8_copy(url), "webview:url", 0});
+    });
+}
+extern "C" void xaml_on_link(std::uint64_t token, const char* url) {
+    guarded([&] {
+        if (url != nullptr) raise(token, Piece{utf8_copy(url), "webview:link", -1});
+    });
+}
+extern "C" void xaml_on_navigation_request(std::uint64_t token, const char* url, std::uint8_t background) {
+    guarded([&] {
+        if (url == nullptr) return;
+        raise(token, Piece{new_tab_request_write(NewTabRequest{utf8_copy(url), background != 0}), "webview:new-tab", -4});
+    });
+}
+extern "C" void xaml_on_context_menu(std::uint64_t token, const char* id, const char* url, const char* document) {
+    guarded([&] {
+        raise(token, Piece{web_menu_action_write(WebMenuAction{utf8_copy(id), utf8_copy(url), utf8_copy(document)}),
+                           "webview:context-menu", -13});
+    });
+}
+extern "C" void xaml_on_message(std::uint64_t token, const char* message, const char* source) {
+    guarded([&] {
+        bool raised = false;
+        Piece piece = message_event(message, source, raised);
+        if (raised) raise(token, std::move(piece));
+    });
+}
+extern "C" void xaml_on_eval_result(std::uint64_t token, std::uint64_t request, const char* text) {
+    guarded([&] { raise(token, Piece{utf8_copy(text), "webview:eval", static_cast<double>(request)}); });
+}
+extern "C" void xaml_on_state(std::uint64_t token, const char* text) {
+    guarded([&] {
+        if (text != nullptr) raise(token, Piece{utf8_copy(text), "webview:state", -5});
+    });
+}
+extern "C" void xaml_on_prompt(std::uint64_t token, std::uint64_t request, const char* accept, std::uint8_t multiple) {
+    guarded([&] { raise(token, prompt_event(request, accept, multiple)); });
+}
+extern "C" std::uint8_t xaml_request_filter_c(std::uint64_t key, const char* url, const char* unused,
+                                              std::int32_t context, std::uint8_t main, const char* method) {
+    return xaml_request_filter(key, url, unused, context, main, method);
+}
+
+void webview_register_callbacks() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        vyr_webview_xaml_set_eval_callback(&xaml_on_eval_result);
+        vyr_webview_xaml_set_state_callback(&xaml_on_state);
+        vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
+        vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
+    });
+}
+
+std::string menu_json(const std::vector<WebMenuItem>& items) {
+    try {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const WebMenuItem& item : items) {
+            nlohmann::ordered_json o;
+            o["id"] = item.id;
+            o["label"] = item.label;
+            o["target"] = item.target == WebMenuTarget::Link    ? "link"
+                          : item.target == WebMenuTarget::Image ? "image"
+                                                                : "download-image";
+            o["browser_on_web"] = item.browser_on_web;
+            array.push_back(std::move(o));
+        }
+        return array.dump();
+    } catch (...) {
+        return {};
+    }
+}
+
+// ---- the renderer record ----
+
+const WebProps& props_of(const std::any& props) {
+    if (const auto* direct = std::any_cast<WebProps>(&props)) return *direct;
+    if (const auto* shared = std::any_cast<std::shared_ptr<const WebProps>>(&props); shared && *shared)
+        return **shared;
+    vyr::panic("vyr renderer: props are not WebProps");
+}
+
+vyr::core::NativeView renderer_create(vyr::winui::WinuiBackend&, const std::any& props, vyr::core::NativeViewKey key) {
+    return vyr::winui::native_view(xaml_view_create(props_of(props), key));
+}
+void renderer_update(vyr::winui::WinuiBackend&, vyr::core::NativeView view, const std::any& command) {
+    if (const auto* c = std::any_cast<WebCommand>(&command)) xaml_command_apply(vyr::winui::native_handle(view), *c);
+}
+vyr::core::Size renderer_size(vyr::winui::WinuiBackend&, vyr::core::NativeView, std::optional<double> width) {
+    return vyr::core::Size{width.value_or(0), 0};
+}
+void renderer_destroy(vyr::winui::WinuiBackend&, vyr::core::NativeView view) {
+    vyr_webview_xaml_free(vyr::winui::native_handle(view));
+}
+
+}  // namespace
+
+VYR_REGISTER(vyr::winui::PieceRenderers,
+             vyr::winui::PieceRenderer{kWebViewKind, &renderer_create, &renderer_update, &renderer_size,
+                                       &renderer_destroy});
+
+std::string reply_message_json(std::uint64_t id, const std::optional<std::string>& value) {
+    nlohmann::json object;
+    object["value"] = value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    object["vyrMessageReply"] = id;
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string files_answer_text(std::string_view answer_json) {
+    try {
+        const auto answer = nlohmann::json::parse(answer_json);
+        if (!answer.is_object() || !answer.contains("ok") || !answer["ok"].is_boolean() || !answer["ok"].get<bool>())
+            return {};
+        std::string out;
+        if (auto it = answer.find("paths"); it != answer.end()) {
+            if (!it->is_array()) return {};
+            bool first = true;
+            for (const auto& path : *it) {
+                if (!path.is_string()) return {};
+                if (!first) out.push_back(kUnit);
+                out += path.get<std::string>();
+                first = false;
+            }
+        }
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<std::string> accept_list_parse(const char* accept) {
+    std::vector<std::string> out;
+    if (accept == nullptr) return out;
+    std::string_view all(accept);
+    auto is_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (true) {
+        auto at = all.find(',');
+        std::string_view piece = all.substr(0, at);
+        while (!piece.empty() && is_space(static_cast<unsigned char>(piece.front()))) piece.remove_prefix(1);
+        while (!piece.empty() && is_space(static_cast<unsigned char>(piece.back()))) piece.remove_suffix(1);
+        if (!piece.empty()) out.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        all.remove_prefix(at + 1);
+    }
+    return out;
+}
+
+std::string url_origin(std::string_view url) {
+    auto colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string scheme(url.substr(0, colon));
+    for (char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (authority.empty()) return {};
+    std::string host(authority);
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    if ((scheme == "https" && host.ends_with(":443")) || (scheme == "http" && host.ends_with(":80")))
+        host.erase(host.rfind(':'));
+    return scheme + "://" + host;
+}
+
+std::string staged_asset_folder(std::string_view site_name) {
+    if (site_name.empty()) return {};
+    auto found = vyr::platform::asset_path(site_name);
+    if (!found) return {};
+    std::filesystem::path folder = *found;
+    std::size_t segments = 0;
+    for (std::size_t start = 0; start <= site_name.size();) {
+        auto at = site_name.find('/', start);
+        if (site_name.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start).size() > 0)
+            ++segments;
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    for (std::size_t i = 0; i < segments; ++i) {
+        if (!folder.has_parent_path() || folder.parent_path() == folder) return {};
+        folder = folder.parent_path();
+    }
+    return verbatim_path_display(folder.string());
+}
+
+std::uint8_t xaml_request_filter(std::uint64_t content_key, const char* url, const char*, std::int32_t context,
+                                 std::uint8_t main_frame, const char* method) {
+    try {
+        auto filter = request_filter_find(content_key);
+        if (!filter) return 0;
+        FilterRequest request;
+        request.url = utf8_copy(url);
+        request.method = method == nullptr || *method == '\0' ? std::string("GET") : utf8_copy(method);
+        request.main_frame = main_frame != 0;
+        request.kind = static_cast<std::uint8_t>(resource_kind_of_context(context, request.main_frame));
+        return content_filter_run(*filter, std::move(request)) ? 1 : 0;
+    } catch (...) {
+        // Unable to decide: the request does not go through.
+        return 1;
+    }
+}
+
+Piece message_event(const char* message, const char* source, bool& raised) {
+    raised = false;
+    auto envelope = envelope_read(utf8_copy(message));
+    if (!envelope) return {};
+    MessageReport report{envelope->id, envelope->vyrMessage, envelope->payload, url_origin(utf8_copy(source)), true};
+    std::string value;
+    try {
+        value = message_report_write(report);
+    } catch (...) {
+    }
+    raised = true;
+    return Piece{std::move(value), "webview:message", -8};
+}
+
+Piece prompt_event(std::uint64_t request, const char* accept, std::uint8_t multiple) {
+    std::string value;
+    try {
+        nlohmann::ordered_json report;
+        report["kind"] = "files";
+        report["id"] = request;
+        report["accept"] = accept_list_parse(accept);
+        report["multiple"] = multiple != 0;
+        value = report.dump();
+    } catch (...) {
+    }
+    return Piece{std::move(value), "webview:prompt", -11};
+}
+
+void* xaml_view_create(const WebProps& props, std::uint64_t token) {
+    webview_register_callbacks();
+    std::string folder;
+    if (!props.site_name.empty()) {
+        folder = staged_asset_folder(props.site_name);
+        if (folder.empty())
+            vyr::process::log_warn("vyr_piece_webview::xaml_impl",
+                                   "vyr-piece-webview: inline site {} not found in the staged assets", props.site_name);
+    }
+    const std::string inline_address =
+        props.inline_site != 0 && props.start_at_inline_site ? resource_site_prefix(props.inline_site) : std::string();
+    const std::string start = c_text(props.start_url), site = c_text(props.site_name),
+                      entry = c_text(props.entry_page), profile = c_text(props.profile_key),
+                      data = c_text(props.user_data_folder.value_or(std::string()));
+    void* keep = reinterpret_cast<void*>(static_cast<std::uintptr_t>(props.keep_key));
+    void* handle = vyr_webview_xaml_new(start.c_str(), token, &xaml_on_url, site.c_str(), entry.c_str(),
+                                        c_text(folder).c_str(), &xaml_on_link, props.flag ? 1 : 0, keep,
+                                        profile.c_str(), data.c_str(), props.private_mode ? 1 : 0, props.inline_site,
+                                        c_text(inline_address).c_str());
+    vyr_webview_xaml_configure(handle, props.zoom, props.javascript ? 1 : 0);
+    // WebProps carries no request-filter context yet: content key 0.
+    const std::uint64_t content_key = 0;
+    if (content_key != 0 || !props.content.user_scripts.empty() || !props.content.user_styles.empty() ||
+        !props.content.message_names.empty()) {
+        ScriptConfig config;
+        config.handler_names = props.content.message_names;
+        config.user_styles = props.content.user_styles;
+        for (const std::string& text : props.content.user_scripts) config.user_scripts.push_back({text, false, false});
+        const std::string json = c_text(document_scripts_json(bridge_script(config, false)));
+        vyr_webview_xaml_set_scripts(handle, content_key, json.c_str());
+    }
+    vyr_webview_xaml_intercept_files(handle, props.intercept_files ? 1 : 0);
+    vyr_webview_xaml_set_menu(handle, c_text(menu_json(props.menu_items)).c_str(), &xaml_on_context_menu);
+    if (props.navigation_scope) {
+        const std::string a = c_text(props.navigation_scope->first), b = c_text(props.navigation_scope->second);
+        vyr_webview_xaml_set_navigation_policy(handle, a.c_str(), b.c_str(), &xaml_on_navigation_request);
+    }
+    return handle;
+}
+
+void xaml_command_apply(void* handle, const WebCommand& command) {
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, cmd::Navigate>) {
+                vyr_webview_xaml_navigate(handle, c_text(c.url).c_str());
+            } else if constexpr (std::is_same_v<T, cmd::Back>) {
+                vyr_webview_xaml_go_back(handle);
+            } else if constexpr (std::is_same_v<T, cmd::Forward>) {
+                vyr_webview_xaml_go_forward(handle);
+            } else if constexpr (std::is_same_v<T, cmd::Stop>) {
+                vyr_webview_xaml_stop(handle);
+            } else if constexpr (std::is_same_v<T, cmd::Reload>) {
+                vyr_webview_xaml_reload(handle);
+            } else if constexpr (std::is_same_v<T, cmd::ForceReload>) {
+                vyr_webview_xaml_force_reload(handle);
+            } else if constexpr (std::is_same_v<T, cmd::Eval>) {
+                vyr_webview_xaml_eval(handle, c.request, c_text(c.text).c_str());
+            } else if constexpr (std::is_same_v<T, cmd::RefreshState>) {
+                vyr_webview_xaml_refresh_state(handle);
+            } else if constexpr (std::is_same_v<T, cmd::Zoom>) {
+                vyr_webview_xaml_set_zoom(handle, c.factor);
+            } else if constexpr (std::is_same_v<T, cmd::JavaScript>) {
+                vyr_webview_xaml_set_javascript(handle, c.enabled ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, cmd::Reply>) {
+                vyr_webview_xaml_post_message(handle, c_text(reply_message_json(c.id, c.value)).c_str());
+            } else if constexpr (std::is_same_v<T, cmd::Files>) {
+                vyr_webview_xaml_files_answer(c.request, c_text(files_answer_text(c.answer)).c_str());
+            }
+            // LoadHtml, Flag, Menu and Media: nothing on this host.
+        },
+        command);
+}
+
+}  // namespace vyr::webview

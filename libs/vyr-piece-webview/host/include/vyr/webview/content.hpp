@@ -1,0 +1,88 @@
+#pragma once
+// The request filter an application may give a web view, the bounded backlog of
+// blocked-load reports, and the scripts that run at the start of every document
+// (the message bridge, user styles, user scripts).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "vyr/webview/reports.hpp"
+
+namespace vyr::webview {
+
+struct FilterRequest {
+    std::optional<std::string> page_url;
+    std::optional<std::string> source_url;
+    std::string url;
+    std::string method;
+    std::uint8_t kind = 13;  // BlockedLoadKind
+    bool main_frame = false;
+};
+
+// Wakes the task that drains the backlog.
+struct BlockedLoadWaiter {
+    std::mutex lock;
+    bool woken = false;
+    std::function<void()> wake;
+    void notify();
+};
+
+inline constexpr std::size_t kBlockedLoadLimit = 2000;
+
+struct BlockedLoadBacklog {
+    std::mutex lock;
+    std::vector<BlockedLoad> items;
+    std::shared_ptr<BlockedLoadWaiter> waiter;
+    std::uint64_t dropped = 0;
+};
+
+struct RequestFilterContext {
+    // True blocks. May throw: a filter that fails blocks the request.
+    std::shared_ptr<std::function<bool(const FilterRequest&)>> filter;
+    std::mutex page_lock;
+    std::string page_url;
+    std::shared_ptr<BlockedLoadBacklog> backlog;  // none without a blocked-load handler
+    bool bypass_resources = false;
+};
+
+bool content_filter_run(RequestFilterContext& context, FilterRequest request);
+void blocked_load_backlog(BlockedLoadBacklog& backlog, BlockedLoad report);
+// Every waiting report, or (none waiting) a new waiter to wait on.
+std::variant<std::vector<BlockedLoad>, std::shared_ptr<BlockedLoadWaiter>> blocked_loads_take(
+    BlockedLoadBacklog& backlog);
+
+// The host's request filter callback finds contexts by these keys (never 0).
+std::uint64_t request_filter_register(std::shared_ptr<RequestFilterContext> context);
+void request_filter_remove(std::uint64_t key);
+std::shared_ptr<RequestFilterContext> request_filter_find(std::uint64_t key);
+
+// The resource kind of an engine resource context number and main-frame flag.
+BlockedLoadKind resource_kind_of_context(std::int32_t context, bool main_frame);
+
+struct DocumentScript {
+    std::string text;
+    bool wait_for_document = false;
+    bool top_frame_only = false;
+};
+
+struct ScriptConfig {
+    std::vector<std::string> handler_names;
+    std::vector<std::string> user_styles;
+    std::vector<DocumentScript> user_scripts;
+};
+
+// In order: the message bridge (when there are handler names), one script per
+// user style (unless skipped), then the user scripts.
+std::vector<DocumentScript> bridge_script(const ScriptConfig& config, bool skip_styles);
+// The entry's text with its wait and top-frame wrappers.
+std::string document_script_text(const DocumentScript& entry);
+// The JSON array of wrapped texts the host takes; "" when it cannot be encoded.
+std::string document_scripts_json(const std::vector<DocumentScript>& scripts);
+
+}  // namespace vyr::webview
