@@ -3,12 +3,57 @@
 #include <mutex>
 #include <set>
 
+#include "vyr/core/conformance.hpp"
+#include "vyr/core/element_id.hpp"
+#include "vyr/core/toolbar.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/windows.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::script {
 
+namespace sp = vyr::script_protocol;
+
+ScriptServices script_services_defaults() {
+    ScriptServices s;
+    s.window_id_by_key = [](std::string_view key) { return vyr::core::window_id_by_key(key); };
+    s.mounted_window_id = [] { return vyr::core::mounted_window_id(); };
+    s.window_close = [](vyr::core::WindowId id) { vyr::core::window_close(id); };
+    s.window_exists = [](vyr::core::WindowId id) { return vyr::core::window_record(id).has_value(); };
+    s.window_root_node = []() -> std::optional<vyr::core::NodeId> {
+        if (auto id = vyr::core::current_window_id()) return vyr::core::window_root(*id);
+        return vyr::core::try_with_tree_root();
+    };
+    s.toolbar_items_snapshot = [] {
+        std::vector<ToolbarItemInfo> out;
+        for (const vyr::core::ToolbarItemSpec& item : vyr::core::toolbar_items_snapshot())
+            out.push_back(ToolbarItemInfo{item.id, static_cast<ToolbarItemInfo::Kind>(item.kind), item.action,
+                                          item.enabled, item.segments});
+        return out;
+    };
+    s.toolbar_set_state = [](std::uint64_t command, std::string text) {
+        vyr::core::toolbar_set_state(command, vyr::core::ToolbarValue{std::move(text)});
+    };
+    s.toolbar_invoke = [](std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action) {
+        vyr::core::ToolbarValue value;
+        std::visit([&](auto& v) { value.value = std::move(v); }, action);
+        vyr::core::toolbar_invoke(command, value);
+    };
+    s.element_registry = []() -> std::expected<std::vector<sp::IdCatalogEntry>, std::string> {
+        const vyr::core::ElementRegistry& registry = vyr::core::element_registry();
+        if (auto* conflict = std::get_if<std::string>(&registry)) return std::unexpected(*conflict);
+        std::vector<sp::IdCatalogEntry> out;
+        for (const vyr::core::OwnedElementIdDecl& d : std::get<0>(registry))
+            out.push_back(sp::IdCatalogEntry{d.id, d.keyed, d.package, d.version, d.locations});
+        return out;
+    };
+    s.conformance_events_snapshot = [] { return vyr::core::conformance_events_snapshot(); };
+    s.conformance_log_snapshot = [] { return vyr::core::conformance_log_snapshot(); };
+    return s;
+}
+
 ScriptServices& script_services() {
-    static ScriptServices services;
+    static ScriptServices services = script_services_defaults();
     return services;
 }
 

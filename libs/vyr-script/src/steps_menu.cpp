@@ -4,7 +4,6 @@
 
 #include "steps.hpp"
 #include "vyr/core/menu.hpp"
-#include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/services.hpp"
@@ -59,13 +58,13 @@ ScriptResponse run(const k::Menu& s) {
 }
 
 namespace {
-bool toolbar_invoke(std::uint64_t command, ev::ToolbarAction action) {
-    auto& hook = vyr::core::core_runtime_hooks().toolbar_invoke;
+bool toolbar_invoke(std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action) {
+    auto& hook = script_services().toolbar_invoke;
     if (!hook) {
         service_missing("toolbar_invoke");
         return false;
     }
-    hook(action, command);
+    hook(command, std::move(action));
     return true;
 }
 ScriptResponse not_invokable(const std::string& name) {
@@ -110,14 +109,14 @@ ScriptResponse run(const k::Toolbar& s) {
         if (*s.index >= item.segments.size())
             return reply_fail(fmt::format("toolbar: {} has {} segments, asked for {}", name, item.segments.size(), *s.index),
                               false);
-        if (!toolbar_invoke(item.command, ev::ToolbarAction{3, {}, false, *s.index})) return not_invokable(name);
+        if (!toolbar_invoke(item.command, std::uint64_t{*s.index})) return not_invokable(name);
         vyr::reactive::reactive_drain();
         return reply_ok();
     }
     if (!text && s.submit) return reply_fail("toolbar: submitting " + name + " needs `text:` (or `key:`)", false);
     if (!text) {
         if (!s.on) vyr::core::menu_invoke_action(item.command);
-        else if (!toolbar_invoke(item.command, ev::ToolbarAction{2, {}, *s.on, 0})) return not_invokable(name);
+        else if (!toolbar_invoke(item.command, *s.on)) return not_invokable(name);
     } else {
         auto& set_state = script_services().toolbar_set_state;
         if (set_state) set_state(item.command, *text);
@@ -127,7 +126,7 @@ ScriptResponse run(const k::Toolbar& s) {
         }
         if (s.submit) {
             vyr::reactive::reactive_drain();
-            if (!toolbar_invoke(item.command, ev::ToolbarAction{1, *text, false, 0})) return not_invokable(name);
+            if (!toolbar_invoke(item.command, *text)) return not_invokable(name);
         }
     }
     vyr::reactive::reactive_drain();

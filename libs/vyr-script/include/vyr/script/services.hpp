@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vyr/core/menu.hpp"
@@ -38,9 +39,10 @@ struct ScriptServices {
     std::function<std::optional<vyr::core::NodeId>()> window_root_node;
     // The context menu of a node or its nearest ancestor that has one, built for the point (0, 0).
     std::function<std::optional<std::vector<vyr::core::MenuItem>>(vyr::core::NodeId)> context_menu_model;
-    // Toolbar.
+    // Toolbar: the items, an item's text, and an action (text submitted, a flag, a segment) for its command.
     std::function<std::vector<ToolbarItemInfo>()> toolbar_items_snapshot;
     std::function<void(std::uint64_t command, std::string text)> toolbar_set_state;
+    std::function<void(std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action)> toolbar_invoke;
     // Element-ID declarations: the entries, or the conflict message.
     std::function<std::expected<std::vector<vyr::script_protocol::IdCatalogEntry>, std::string>()> element_registry;
     // Conformance logs: URLs the application opened, texts it announced.
@@ -52,8 +54,11 @@ struct ScriptServices {
     std::function<std::string()> dialog_base_dir;
 };
 
-// The process's entries; fill them on the UI thread before steps run.
+// The process's entries, first filled with the framework's services where they
+// exist; replace them on the UI thread before steps run.
 ScriptServices& script_services();
+// The entries the framework provides (the others empty).
+ScriptServices script_services_defaults();
 
 // Logs "<name>: not built yet" once per name.
 void service_missing(std::string_view name);
