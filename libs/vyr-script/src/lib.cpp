@@ -33,6 +33,12 @@ void start_script_server() {
     }
     try {
         std::thread(serve_script_connection, *port, std::string(token)).detach();
+        // A step that ends the program (close_window) still gets its reply out.
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit([] { wait_for_reply_in_flight(std::chrono::seconds(2)); });
+        }
     } catch (const std::system_error&) {
         vyr::panic("failed to spawn thread");
     }

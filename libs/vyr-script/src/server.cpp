@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,6 +27,14 @@ namespace {
 constexpr std::string_view target = "vyr_script";
 
 std::string errno_text(int error) { return std::strerror(error); }
+
+std::atomic<int> requests_in_flight{0};
+struct InFlight {
+    InFlight() { ++requests_in_flight; }
+    ~InFlight() { --requests_in_flight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
 
 // Reads lines through an 8192-byte buffer; a line longer than the cap is skipped to its end.
 class LineReader {
@@ -120,6 +129,17 @@ std::string_view trim_unicode_space(std::string_view text) noexcept {
     return text.substr(begin, end - begin);
 }
 
+bool script_reply_in_flight() noexcept { return requests_in_flight.load() > 0; }
+
+bool wait_for_reply_in_flight(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (script_reply_in_flight()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::optional<std::uint16_t> parse_script_port(std::string_view text) noexcept {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
@@ -161,6 +181,7 @@ void serve_one_connection(int fd, const ServeOptions& options) {
     for (;;) {
         LineReader::Result got = reader.next(line);
         if (got == LineReader::Result::End || got == LineReader::Result::Failed) break;
+        InFlight in_flight;
         sp::ScriptResponse reply;
         bool close_after = false;
         if (got == LineReader::Result::TooLong) {

@@ -214,3 +214,29 @@ TEST(ScriptStart, EmptyTokenStartsNoServerAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptServer, AReplyIsInFlightUntilItIsWritten) {
+    std::atomic<bool> release = false;
+    vyr::script::ServeOptions o;
+    o.token = "t";
+    o.run_step = [&](const vyr::script_protocol::Step&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        vyr::script_protocol::ScriptResponse r;
+        r.ok = true;
+        return r;
+    };
+    vyr::script::testing::Served served(o);
+    EXPECT_FALSE(vyr::script::script_reply_in_flight());
+    served.send(R"({"token":"t","step":["wait_idle"]})" "\n");
+    for (int i = 0; i < 200 && !vyr::script::script_reply_in_flight(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(vyr::script::script_reply_in_flight());
+    EXPECT_FALSE(vyr::script::wait_for_reply_in_flight(std::chrono::milliseconds(50)));
+    release = true;
+    EXPECT_TRUE(vyr::script::wait_for_reply_in_flight(std::chrono::milliseconds(2000)));
+    EXPECT_EQ(served.line(), R"({"ok":true,"retryable":false,"screenshot_unsupported":false})");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // port and a token the server thread listens on 127.0.0.1, serves one client
 // at a time, and answers each newline-delimited JSON request with one line.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,12 @@ void serve_one_connection(int fd, const ServeOptions& options);
 // The server thread's body: the pause, the bind phase with its retries, and
 // the accept loop; returns only when the server gives up.
 void serve_script_connection(std::uint16_t port, std::string token);
+
+// True from the moment a request line was read until its reply was written.
+bool script_reply_in_flight() noexcept;
+// Waits until no reply is in flight, at most the timeout; answers whether none is.
+// At exit this lets the reply of a step that ended the program reach the client.
+bool wait_for_reply_in_flight(std::chrono::milliseconds timeout);
 
 // Binds and listens on 127.0.0.1:port; the descriptor, or the errno.
 struct BindResult {
