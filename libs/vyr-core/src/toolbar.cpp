@@ -251,7 +251,9 @@ void toolbar_forget_window(NodeId window) {
     released.clear();  // handlers go after every registry is free again
 }
 
-void toolbar_install_hooks() {
+namespace {
+
+void install_pump_hooks() {
     auto& hooks = core_runtime_hooks();
     hooks.toolbar_command_lookup = [](std::uint64_t id) { return toolbar_command_lookup(id); };
     hooks.toolbar_invoke = [](const ev::ToolbarAction& action, std::uint64_t item) {
@@ -264,6 +266,15 @@ void toolbar_install_hooks() {
         }
         toolbar_invoke(item, value);
     };
+}
+
+// The pump's hooks are process-wide: toolbar events find the registries from the start.
+const bool pump_hooks_installed = (install_pump_hooks(), true);
+
+}  // namespace
+
+void toolbar_install_hooks() {
+    install_pump_hooks();
     window_services().toolbar_forget = [](WindowId id) { toolbar_forget_window(window_root(id)); };
 }
 

@@ -182,15 +182,8 @@ void Tree::tree_set_accessibility(NodeId node, const AccessibilityRecord& record
 // ---------------------------------------------------------------------------
 // Menu bar and toolbar
 
-void Tree::register_menu_families(const std::vector<MenuItem>& items) {
-    for (const MenuItem& item : items) {
-        if (const auto* sub = std::get_if<MenuSubmenu>(&item.value)) register_menu_families(sub->items);
-    }
-}
-
 void Tree::tree_set_menu_bar(NodeId, std::shared_ptr<const MenuModel> menu) {
     if (!menu) return;
-    register_menu_families(menu->items);
     backend_->set_menu_bar(*menu);
 }
 

@@ -4,6 +4,7 @@
 #include "vyr/core/menu.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree_services.hpp"
+#include "vyr/core/windows.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;
@@ -92,6 +93,33 @@ TEST_F(Toolbar, ASegmentIndexAtTheCountChangesNothingButTheHandlerRuns) {
     EXPECT_EQ(seen_items[0].selected, 0u);
     toolbar_invoke(8, ToolbarValue{std::uint64_t{1}});
     EXPECT_EQ(seen_items[0].selected, 1u);
+}
+
+TEST_F(Toolbar, ANativeToolbarEventReachesTheItemsHandler) {
+    ToolbarItemSpec field = item("vyr::search", ToolbarItemKind::SearchField, 12);
+    toolbar_list_set(window, {field});
+    toolbar_model_set(1, window, {field});
+    std::optional<std::string> got;
+    toolbar_handler_register(12, std::make_shared<const std::function<std::optional<ToolbarValue>(const ToolbarValue&)>>(
+                                     [&](const ToolbarValue& v) -> std::optional<ToolbarValue> {
+                                         got = std::get<std::string>(v.value);
+                                         return std::nullopt;
+                                     }));
+    ev::ToolbarAction action;
+    action.kind = 0;
+    action.text = "abc";
+    tree_event_deliver(~std::uint64_t{0}, NativeEvent{ev::ToolbarItem{action, 12}});
+    pump_pending_ops();
+    EXPECT_EQ(got, "abc");
+    EXPECT_EQ(toolbar_model_items(1)[0].search_text, "abc");
+}
+
+TEST_F(Toolbar, AWindowsDestructionForgetsItsItems) {
+    toolbar_install_hooks();
+    toolbar_list_set(window, {item("a", ToolbarItemKind::Button, 3)});
+    window_services().toolbar_forget(window_id_of(window));
+    EXPECT_TRUE(toolbar_items_snapshot().empty());
+    windows_reset_for_tests();
 }
 
 TEST_F(Toolbar, AliasesAndKeysWithoutItems) {

@@ -362,7 +362,6 @@ private:
     void destroy_pending();
     void tree_register_element_family(std::string_view id);
     std::optional<NativeView> window_view(NodeId window) const;
-    void register_menu_families(const std::vector<struct MenuItem>& items);
     void element_offsets_walk(NodeId node, double offset, std::vector<std::pair<std::string, double>>& out);
 
     std::unordered_map<NodeId, NodeId> popover_anchors_;
