@@ -159,7 +159,6 @@ void WinuiBackend::add_gesture(NativeView native, NativeViewKey key, std::uint8_
         if (std::find(kinds.begin(), kinds.end(), native_kind) != kinds.end()) return;
         kinds.push_back(native_kind);
     }
-    (*toolkit_state().callback_tokens.borrow()).try_emplace(view, key);
     vyr_xaml_enable_gesture(view, key, native_kind, &on_gesture);
 }
 
