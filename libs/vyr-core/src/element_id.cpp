@@ -9,6 +9,7 @@
 #include "vyr/core/mount.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
+#include "vyr/geometry/text.hpp"
 #include "vyr/script_protocol/ids.hpp"
 
 namespace vyr::core {
@@ -71,6 +72,14 @@ const ElementRegistry& element_registry() {
 std::string_view element_id_key(std::string_view id) {
     // One rule with the automation protocol's key check.
     return vyr::script_protocol::split_element_id(id).family;
+}
+
+std::string conformance_test_report_name(std::string_view path) {
+    std::size_t sep = path.rfind("::");
+    std::string_view last = sep == std::string_view::npos ? path : path.substr(sep + 2);
+    std::string out(vyr::geometry::trim_white_space(last));
+    std::replace(out.begin(), out.end(), '_', '-');
+    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -128,6 +128,22 @@ TEST(ElementRegistry, CollectsTheLinkedTableOnce) {
     EXPECT_TRUE(it->keyed);
 }
 
+TEST(ConformanceReportName, LastSegmentTrimmedWithDashes) {
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"tests::list_reorder_basic", "list-reorder-basic"},
+        {"plain_name", "plain-name"},
+        {"a::b::", ""},
+        {"a:: spaced_out\u00a0", "spaced-out"},  // U+00A0 is white space too
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(conformance_test_report_name(c.path), c.name) << c.path;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Modifiers
 

@@ -61,6 +61,10 @@ const ElementRegistry& element_registry();
 // The family of an id (a prefix of the text).
 std::string_view element_id_key(std::string_view id);
 
+// The report name of a conformance test registered under a module path: its last
+// segment, trimmed, with '_' written '-' (tests::list_reorder_basic: list-reorder-basic).
+std::string conformance_test_report_name(std::string_view path);
+
 // Mount-time modifiers of a view: an automation element id on the view's
 // linked node, and a wrapper that makes the view fill the proposed space.
 View element_id_modifier(View view, std::string id);
