@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <limits>
 
 #include "support.hpp"
@@ -249,6 +252,70 @@ TEST_F(ViewsTest, LabelTextChangeDropsTheRunsHook) {
     fake().clear_calls();
     apply_theme_palette();
     EXPECT_EQ(fake().count("vyr_xaml_label_runs_add"), 0u);
+}
+
+class AssetViewsTest : public ViewsTest {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("vyr-views-assets-" + std::to_string(::getpid()));
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "xaml");
+        std::filesystem::create_directories(dir / "images");
+        std::ofstream(dir / "xaml" / "star.xamlgeom") << "M0 0\nL1 1";
+        std::ofstream(dir / "images" / "photo.png") << "png";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(AssetViewsTest, NamedImagesAreReadFromTheirRoots) {
+    test::EnvScope xaml("VYR_VECTOR_XAML_ROOT", (dir / "xaml").string());
+    test::EnvScope images("VYR_IMAGE_ROOT", (dir / "images").string());
+    ThemeColor red = ThemeColor::literal({1, 0, 0, 1});
+    void* star = create("vyr.image", ImageProps{{ImageSource::Named{"star"}}, 0, false, red});
+    EXPECT_EQ(fake().last("vyr_xaml_vector_image_new").s(0), "M0 0\nL1 1");
+    EXPECT_EQ(fake().last("vyr_xaml_vector_image_new").u(2), 0xFFFF0000u);
+    EXPECT_EQ(fake().last("vyr_xaml_set_not_hit_testable").h(0), star);
+    create("vyr.image", ImageProps{{ImageSource::Named{"photo"}}, 1, false, red});
+    EXPECT_EQ(fake().last("vyr_xaml_image_load").s(0), (dir / "images" / "photo.png").string());
+    EXPECT_EQ(fake().last("vyr_xaml_image_set_template").u(1), 0xFFFF0000u);
+    create("vyr.image", ImageProps{{ImageSource::Named{"photo"}}, 1, true, std::nullopt});
+    EXPECT_EQ(fake().last("vyr_xaml_image_with_name").s(0), "photo.png");
+    EXPECT_EQ(fake().last("vyr_xaml_image_with_name").i(3), 2);
+    // Nothing is copied anywhere: the roots hold only what the test wrote.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "images"), {}), 1);
+}
+
+TEST_F(AssetViewsTest, NavigationItemIconsTravelAsGeometryLines) {
+    test::EnvScope xaml("VYR_VECTOR_XAML_ROOT", (dir / "xaml").string());
+    NavMenuItem a{"A"};
+    a.icon = "star";
+    a.icon_tint = ThemeColor::literal({0, 0, 0, 1});
+    NavMenuItem b{"B"};
+    b.icon = "missing";
+    b.section = "Later";
+    create("vyr.nav", NavProps{2});
+    create("vyr.nav_menu", NavMenuProps{{a, b}, 1});
+    auto items = fake().last("vyr_xaml_nav_set_items");
+    EXPECT_EQ(items.s(2), "star\nmissing");
+    EXPECT_EQ(items.s(3), "M0 0\u001FL1 1\n");
+    EXPECT_EQ(items.s(4), std::to_string(0xFF000000u) + "\n0");
+    EXPECT_EQ(items.s(8), "\nLater");
+    EXPECT_EQ(fake().last("vyr_xaml_nav_set_tab").i(1), 1);
+}
+
+TEST_F(ViewsTest, BackgroundChangeAnimatesAndFollowsTheTheme) {
+    void* box = create("vyr.container", ContainerStyle{});
+    vyr::core::AnimationSpec spec;
+    spec.duration_ms = 1000;
+    update(box, "vyr.container",
+           patches::Container{patches::Background{ThemeColor::slot(vyr::spec::PaletteSlot::accent)}}, spec);
+    auto call = fake().last("vyr_xaml_container_animate_background");
+    EXPECT_EQ(call.anim(2).anim.sample_count, 61);
+    EXPECT_TRUE(has_theme_hook(box, 0));
+    update(box, "vyr.container", patches::Container{patches::Background{std::nullopt}}, spec);
+    EXPECT_EQ(fake().last("vyr_xaml_container_animate_background").u(1), 0u);
+    EXPECT_TRUE(fake().last("vyr_xaml_container_animate_background").is_null(2));
+    EXPECT_FALSE(has_theme_hook(box, 0));
 }
 
 // ---- measurement ----
