@@ -134,11 +134,14 @@ void Tree::tree_dialog_respond(const DialogAnswer& answer) { backend_->dismiss_d
 
 void Tree::tree_open_url(std::string url) {
     // Page content can ask for any address; only web and mail links leave the program.
+    // Only the scheme is logged: the rest of an address may carry private data.
+    std::string_view scheme = std::string_view(url).substr(0, std::min<std::size_t>(url.find(':'), 32));
     if (!url_scheme_launchable(url)) {
-        vyr::process::log_warn(log_target, "refused to open a URL whose scheme is not http, https or mailto: {}", url);
+        vyr::process::log_warn(log_target, "refused to open a URL whose scheme is not http, https or mailto ({})",
+                               scheme);
         return;
     }
-    vyr::process::log_debug(log_target, "tree_open_url: {}", url);
+    vyr::process::log_debug(log_target, "tree_open_url: a {} link", scheme);
     backend_->open_url(url);
 }
 
