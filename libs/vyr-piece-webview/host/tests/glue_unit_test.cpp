@@ -1,0 +1,128 @@
+// The renderer glue against the recording fake of the native interface.
+#include <gtest/gtest.h>
+
+#include "vyr/webview/glue.hpp"
+#include "vyr/winui/events.hpp"
+#include "vyr/xaml/fake.hpp"
+
+namespace {
+
+using namespace vyr::webview;
+using vyr::xaml::fake;
+
+struct Events {
+    std::vector<std::pair<std::uint64_t, vyr::core::ev::Piece>> pieces;
+    Events() {
+        vyr::winui::install_event_sink([this](vyr::core::NativeViewKey key, vyr::core::NativeEvent event) {
+            if (const auto* p = event.get_if<vyr::core::ev::Piece>()) pieces.emplace_back(key, *p);
+        });
+    }
+    ~Events() { vyr::winui::install_event_sink(nullptr); }
+};
+
+TEST(RendererGlue, CreationCallsTheHostInOrder) {
+    vyr::xaml::FakeScope scope;
+    WebProps props;
+    props.start_url = std::string("https://a.test/\0x", 17);
+    props.profile_key = "vyr-81c6e5760db09e9a";
+    props.zoom = 1.25;
+    props.javascript = false;
+    props.content.message_names = {"__vyrChannelSignal"};
+    props.menu_items = {WebMenuItem{"open", "Open", WebMenuTarget::Image, true}};
+    props.navigation_scope = std::make_pair(std::string("New tab"), std::string("Background tab"));
+    props.inline_site = 4;
+    props.start_at_inline_site = true;
+    props.keep_key = 9;
+    void* handle = xaml_view_create(props, 77);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(fake().names(), (std::vector<std::string>{
+                                  "vyr_webview_xaml_set_eval_callback", "vyr_webview_xaml_set_state_callback",
+                                  "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback",
+                                  "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
+                                  "vyr_webview_xaml_intercept_files", "vyr_webview_xaml_set_menu",
+                                  "vyr_webview_xaml_set_navigation_policy"}));
+    const auto made = fake().last("vyr_webview_xaml_new");
+    EXPECT_EQ(made.s(0), "");  // a start URL with a NUL byte cannot cross
+    EXPECT_EQ(made.u(1), 77u);
+    EXPECT_EQ(made.h(8), reinterpret_cast<void*>(9));
+    EXPECT_EQ(made.s(9), "vyr-81c6e5760db09e9a");
+    EXPECT_EQ(made.u(12), 4u);
+    EXPECT_EQ(made.s(13), "vyr-resource://resources.vyr.invalid/4/");
+    EXPECT_EQ(fake().last("vyr_webview_xaml_configure").f(1), 1.25);
+    EXPECT_EQ(fake().last("vyr_webview_xaml_configure").u(2), 0u);
+    EXPECT_NE(fake().last("vyr_webview_xaml_set_scripts").s(2).find("__vyrChannelSignal"), std::string::npos);
+    EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1),
+              R"([{"id":"open","label":"Open","target":"image","browser_on_web":true}])");
+    // Registration happens once per process.
+    fake().clear_calls();
+    xaml_view_create(WebProps{}, 78);
+    EXPECT_EQ(fake().count("vyr_webview_xaml_set_eval_callback"), 0u);
+    EXPECT_EQ(fake().count("vyr_webview_xaml_set_scripts"), 0u);
+    EXPECT_EQ(fake().count("vyr_webview_xaml_set_navigation_policy"), 0u);
+    EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1), "[]");
+}
+
+TEST(RendererGlue, EachCommandReachesItsEntry) {
+    vyr::xaml::FakeScope scope;
+    void* handle = xaml_view_create(WebProps{}, 5);
+    struct Case {
+        WebCommand command;
+        const char* entry;  // null: nothing is called
+    } cases[] = {
+        {cmd::Navigate{"https://a.test/"}, "vyr_webview_xaml_navigate"},
+        {cmd::LoadHtml{"about:blank", "<p>"}, nullptr},
+        {cmd::Back{}, "vyr_webview_xaml_go_back"},
+        {cmd::Forward{}, "vyr_webview_xaml_go_forward"},
+        {cmd::Stop{}, "vyr_webview_xaml_stop"},
+        {cmd::Reload{}, "vyr_webview_xaml_reload"},
+        {cmd::ForceReload{}, "vyr_webview_xaml_force_reload"},
+        {cmd::Eval{7, "1"}, "vyr_webview_xaml_eval"},
+        {cmd::RefreshState{}, "vyr_webview_xaml_refresh_state"},
+        {cmd::Zoom{1.5}, "vyr_webview_xaml_set_zoom"},
+        {cmd::Flag{true}, nullptr},
+        {cmd::JavaScript{false}, "vyr_webview_xaml_set_javascript"},
+        {cmd::Menu{}, nullptr},
+        {cmd::Reply{3, std::nullopt}, "vyr_webview_xaml_post_message"},
+        {cmd::Media{1, true}, nullptr},
+        {cmd::Files{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_files_answer"},
+    };
+    for (const Case& c : cases) {
+        fake().clear_calls();
+        xaml_command_apply(handle, c.command);
+        if (c.entry == nullptr) {
+            EXPECT_TRUE(fake().names().empty()) << int(web_command_kind(c.command));
+        } else {
+            EXPECT_EQ(fake().names(), std::vector<std::string>{c.entry}) << int(web_command_kind(c.command));
+        }
+    }
+    EXPECT_EQ(fake().last("vyr_webview_xaml_files_answer").u(0), 2u);
+    EXPECT_EQ(fake().last("vyr_webview_xaml_files_answer").s(1), std::string("/a\x1f/b"));
+    xaml_command_apply(handle, cmd::Reply{3, std::nullopt});
+    EXPECT_EQ(fake().last("vyr_webview_xaml_post_message").s(1), R"({"value":null,"vyrMessageReply":3})");
+    xaml_command_apply(handle, cmd::Eval{7, "2"});
+    EXPECT_EQ(fake().last("vyr_webview_xaml_eval").u(1), 7u);
+}
+
+TEST(RendererGlue, HostReportsBecomePieceEvents) {
+    vyr::xaml::FakeScope scope;
+    Events events;
+    void* view = xaml_view_create(WebProps{}, 5);
+    ASSERT_TRUE(fake().fire<VyrWebUrlFn>("vyr_webview_xaml_new", view, 0, "https://a.test/\xff"));
+    ASSERT_TRUE(fake().fire<VyrWebUrlFn>("vyr_webview_xaml_new", view, 1, "https://b.test/"));
+    ASSERT_TRUE(fake().call<VyrWebEvalFn>("vyr_webview_xaml_set_eval_callback", nullptr, 0, std::uint64_t{5},
+                                          std::uint64_t{7}, "1\x1ftrue"));
+    ASSERT_TRUE(fake().call<VyrWebStateFn>("vyr_webview_xaml_set_state_callback", nullptr, 0, std::uint64_t{5},
+                                           static_cast<const char*>(nullptr)));
+    ASSERT_TRUE(fake().call<VyrWebFilesFn>("vyr_webview_xaml_set_files_callback", nullptr, 0, std::uint64_t{5},
+                                           std::uint64_t{1}, " image/* , ,.png", std::uint8_t{1}));
+    ASSERT_TRUE(fake().call<VyrWebMessageFn>("vyr_webview_xaml_set_content_callbacks", nullptr, 1, std::uint64_t{5},
+                                             "{}", "https://a.test/"));
+    ASSERT_EQ(events.pieces.size(), 4u);
+    EXPECT_EQ(events.pieces[0].first, 5u);
+    EXPECT_EQ(events.pieces[0].second, (vyr::core::ev::Piece{"https://a.test/\xEF\xBF\xBD", "webview:url", 0}));
+    EXPECT_EQ(events.pieces[1].second, (vyr::core::ev::Piece{"https://b.test/", "webview:link", -1}));
+    EXPECT_EQ(events.pieces[2].second, (vyr::core::ev::Piece{"1\x1ftrue", "webview:eval", 7}));
+    EXPECT_EQ(events.pieces[3].second.value, R"({"kind":"files","id":1,"accept":["image/*",".png"],"multiple":true})");
+}
+
+}  // namespace
