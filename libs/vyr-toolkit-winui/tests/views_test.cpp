@@ -12,6 +12,7 @@
 #include "vyr/core/tree_services.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/backend.hpp"
+#include "vyr/winui/hooks.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"
 
@@ -717,6 +718,20 @@ TEST_F(ViewsTest, DestroyedViewLeavesNoEntryInAnyTable) {
     EXPECT_TRUE(s.text_area_metrics.borrow()->empty());
     EXPECT_TRUE(s.drag_regions.borrow()->empty());
     EXPECT_TRUE(fake().faults().empty());
+}
+
+TEST_F(ViewsTest, AdapterAndDragDropTablesAreToldFirstAndLast) {
+    std::vector<std::string> told;
+    auto& hooks = winui_hooks();
+    hooks.tree_registry_forget = [&](void*) { told.push_back("tree"); };
+    hooks.list_registry_forget = [&](void*) { told.push_back("list"); };
+    hooks.drag_drop_forget = [&](void* v) { told.push_back(fake().is_live(v) ? "dnd" : "dnd after destroy"); };
+    void* view = create("vyr.container", std::any{});
+    backend.destroy_native_view(native_view(view));
+    hooks.tree_registry_forget = nullptr;
+    hooks.list_registry_forget = nullptr;
+    hooks.drag_drop_forget = nullptr;
+    EXPECT_EQ(told, (std::vector<std::string>{"tree", "list", "dnd"}));
 }
 
 TEST_F(ViewsTest, ViewAtAReusedAddressInheritsNothing) {
