@@ -314,6 +314,49 @@ TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
     EXPECT_EQ(by_id.error, "menu: no item id \"file.open\"");
 }
 
+TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {
+    std::vector<std::string> ran;
+    std::uint64_t open = vyr::core::command_handler_new([&] { ran.push_back("open"); });
+    std::uint64_t close_file = vyr::core::command_handler_new([&] { ran.push_back("close file"); });
+    std::uint64_t close_find = vyr::core::command_handler_new([&] { ran.push_back("close find"); });
+    std::uint64_t copy = vyr::core::command_handler_new([&] { ran.push_back("copy"); });
+    std::uint64_t about = vyr::core::command_handler_new([&] { ran.push_back("about"); });
+    vyr::core::menu_bar_compose({
+        submenu("File", {item("Open\u2026", open), item("Close", close_file), item("Print", 0), item("Share", 99, false)}),
+        submenu("Edit", {item("Kopieren", copy, true, 1), submenu("Find", {item("Close", close_find)})}),
+    });
+    poster->run_pending();
+    EXPECT_TRUE(run(ks::Menu{std::nullopt, "Open\u2026", std::nullopt, std::nullopt}).ok);
+    EXPECT_TRUE(run(ks::Menu{std::nullopt, std::nullopt, "vyr_copy", std::nullopt}).ok) << "matched by its role";
+    auto ambiguous = run(ks::Menu{std::nullopt, "Close", std::nullopt, std::nullopt});
+    EXPECT_EQ(ambiguous.error,
+              "menu: \"Close\" is ambiguous \u2014 disambiguate with path: [\"File\", \"Edit \u25B8 Find\"]");
+    EXPECT_FALSE(ambiguous.retryable);
+    EXPECT_TRUE(run(ks::Menu{std::nullopt, "Close", std::nullopt, std::vector<std::string>{"Find"}}).ok);
+    auto native = run(ks::Menu{std::nullopt, "Print", std::nullopt, std::nullopt});
+    EXPECT_EQ(native.error, "menu: \"Print\" runs a native selector (no vyr action) \u2014 not invokable from vyrscript");
+    auto disabled = run(ks::Menu{std::nullopt, "Share", std::nullopt, std::nullopt});
+    EXPECT_EQ(disabled.error, "menu: \"Share\" is disabled");
+    EXPECT_TRUE(disabled.retryable);
+    EXPECT_FALSE(run(ks::Menu{std::nullopt, std::nullopt, "vyr_about", std::nullopt}).ok);
+    vyr::core::app_handler_register(vyr::core::AppHandler::About, about);
+    EXPECT_TRUE(run(ks::Menu{std::nullopt, std::nullopt, "vyr_about", std::nullopt}).ok) << "the role's handler";
+    EXPECT_EQ(ran, (std::vector<std::string>{"open", "copy", "close find", "about"}));
+    vyr::core::app_handler_register(vyr::core::AppHandler::About, 0);
+}
+
+TEST_F(ExecutorTest, InputTypesTheTextOrTheTranslatedKey) {
+    element("field");
+    ASSERT_TRUE(run(ks::Input{"field", "hello", std::nullopt, std::nullopt}).ok);
+    ASSERT_TRUE(run(ks::Input{"field", std::nullopt, "no_such_message", nlohmann::json{{"n", 1}}}).ok);
+    ASSERT_TRUE(run(ks::Input{"field", std::nullopt, std::nullopt, std::nullopt}).ok);
+    std::vector<std::string> texts;
+    for (auto& [id, e] : events)
+        if (auto* t = e.get_if<ev::TextChanged>()) texts.push_back(t->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"hello", "\u27E8no_such_message\u27E9", ""}));
+    EXPECT_EQ(run(ks::Input{"nope", "x", std::nullopt, std::nullopt}).error, "no element \"nope\"");
+}
+
 TEST_F(ExecutorTest, DialogStepsAnswerTheOldestPresentation) {
     ::setenv("VYR_TEST_DIALOGS", "scripted", 1);
     vyr::core::runtime_ports().dialog_respond = [](std::uint64_t) {};
