@@ -268,3 +268,44 @@ TEST(WebHost, TheDefaultProfileFolderIsPrivateToTheUser) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace host_test;
+
+TEST(WebHostZoom, PercentsRoundHalfAwayFromZero) {
+    struct Case {
+        double factor;
+        const char* text;
+    } cases[] = {{1.25, "125%"}, {0.125, "13%"}, {0.004, "0%"}, {1.0, ""}, {0.996, ""}, {-0.5, "-50%"}, {2.0, "200%"}};
+    for (const Case& c : cases) EXPECT_EQ(vyr::webview::host::zoom_text(c.factor), c.text) << c.factor;
+    EXPECT_EQ(vyr::webview::host::zoom_script(1.5),
+              "(()=>{const a=()=>{const e=document.documentElement;if(e)e.style.zoom='150%';};a();"
+              "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',a);})()");
+}
+
+TEST(WebHost, AParkedViewComesBackWithItsPageAndNewCallbacks) {
+    AssetFolder assets;
+    assets.put("site/index.html", "<!doctype html><title>Kept</title>");
+    int key = 0;
+    void* first = vyr_webview_xaml_new("", 7, &on_url, "site", nullptr, assets.root().c_str(), &on_link, 0, &key,
+                                       "vyr-test", "", 0, 0, "");
+    ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
+    eval(first, "window.mark = 'still here'; ''");
+    QWidget* host = vyr::xaml::handle_widget(first);
+    vyr_webview_xaml_free(first);
+    EXPECT_EQ(eval(first, "'x'"), std::string("0") + US + "Error" + US + "no engine");
+    const auto loads = recorded().urls.size();
+    void* again = vyr_webview_xaml_new("ignored", 8, &on_url, "other", nullptr, "", &on_link, 0, &key, "other", "",
+                                       0, 0, "");
+    EXPECT_NE(again, first);
+    EXPECT_EQ(vyr::xaml::handle_widget(again), host);
+    EXPECT_EQ(eval(again, "window.mark"), "still here");
+    // No new navigation; state reports go out again under the new token.
+    EXPECT_EQ(recorded().urls.size(), loads);
+    vyr_webview_xaml_refresh_state(again);
+    ASSERT_FALSE(recorded().states.empty());
+    EXPECT_EQ(recorded().states.back().first, 8u);
+}
+
+}  // namespace
