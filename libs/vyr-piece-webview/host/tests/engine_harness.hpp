@@ -50,6 +50,7 @@ struct Recorded {
     std::function<bool(const std::string&)> block;
     // The answer to give choosers: the framework answers from a later turn of the loop.
     std::optional<std::string> file_answer;
+    std::function<void(std::uint64_t request)> on_file_ask;
 };
 
 inline Recorded& recorded() {
@@ -65,6 +66,7 @@ inline void install_callbacks() {
     vyr_webview_xaml_set_files_callback([](std::uint64_t token, std::uint64_t request, const char* accept,
                                            std::uint8_t multiple) {
         recorded().files.push_back({token, request, accept, multiple});
+        if (recorded().on_file_ask) recorded().on_file_ask(request);
         if (auto answer = recorded().file_answer)
             QTimer::singleShot(0, [request, answer] { vyr_webview_xaml_files_answer(request, answer->c_str()); });
     });

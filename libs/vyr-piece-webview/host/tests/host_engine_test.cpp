@@ -309,3 +309,31 @@ TEST(WebHost, AParkedViewComesBackWithItsPageAndNewCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace host_test;
+
+TEST(WebHost, AViewFreedWhileItsChooserWaitsGoesAwayAfterTheChooser) {
+    AssetFolder assets;
+    assets.put("site/index.html",
+               "<!doctype html><style>input{position:absolute;left:0;top:0;width:300px;height:100px}</style>"
+               "<input id=f type=file>");
+    void* view = open_site(assets);
+    vyr_webview_xaml_intercept_files(view, 1);
+    ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
+    QPointer<QWebEngineView> web = engine_view(view);
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(wait_for([&] { return web->focusProxy() != nullptr; }));
+    recorded().on_file_ask = [view](std::uint64_t) {
+        QTimer::singleShot(0, [view] { vyr_webview_xaml_free(view); });
+    };
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+    ASSERT_TRUE(wait_for([] { return !recorded().files.empty(); }));
+    // The page is deleted once the chooser has returned to the engine.
+    ASSERT_TRUE(wait_for([&] { return web.isNull(); }));
+    EXPECT_EQ(eval(view, "'x'"), std::string("0") + US + "Error" + US + "no engine");
+    vyr_webview_xaml_files_answer(recorded().files.front().request, "/tmp/x");
+}
+
+}  // namespace
