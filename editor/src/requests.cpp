@@ -3,6 +3,7 @@
 #include "files.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/prefs/store.hpp"
+#include "vyr/process/log.hpp"
 
 namespace vyr::editor {
 
@@ -187,6 +188,7 @@ Task<PageReply> open_document_from_page(std::string path, SharedPage page, Share
         workspace->borrow()->documents.erase(id);
         co_return open_failed();
     }
+    vyr::process::log_debug("vyr_editor::files", "opened {} as document {}", path, id);
     co_return Json(nullptr);
 }
 

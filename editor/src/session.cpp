@@ -95,6 +95,8 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
         started = reply.has_value();
     }
     if (!started) {
+        vyr::process::log_debug(kLog, "the workspace did not start: {}",
+                                evaluated ? *evaluated : evaluated.error());
         if (hooks.alert) co_await hooks.alert(vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("unavailable")));
         co_return;
     }
@@ -104,6 +106,7 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
     }
     flags->session_ready = true;
     flags->ever_ready = true;
+    vyr::process::log_debug(kLog, "workspace ready");
     std::vector<std::string> files = std::exchange(flags->pending_files, {});
     vyr::core::spawn_on_ui(open_files_task(std::move(files), page, workspace));
 }
