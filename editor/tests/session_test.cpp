@@ -3,6 +3,7 @@
 #include "catalogs.hpp"
 #include "session.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
+#include "vyr/platform/assets.hpp"
 #include "vyr/prefs/store.hpp"
 
 namespace vyr::editor::testing {
@@ -249,6 +250,8 @@ protected:
         EditorFixture::SetUp();
         fs::create_directories(dir_ / "assets");
         ::setenv("VYR_ASSET_ROOT", (dir_ / "assets").c_str(), 1);
+        // The build's own assets beside the test program must not stand in for a missing file.
+        old_exe_ = vyr::platform::exchange_executable_dir_for_tests(dir_ / "no-exe");
         reset();
     }
     void reset() {
@@ -261,9 +264,11 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("VYR_ASSET_ROOT");
+        vyr::platform::exchange_executable_dir_for_tests(old_exe_);
         EditorFixture::TearDown();
     }
     void put(const char* name, std::string_view text) { spit(dir_ / "assets" / name, text); }
+    std::optional<fs::path> old_exe_;
 };
 
 TEST_F(StartScript, WrapsThePageScriptAroundTheSortedConfiguration) {
