@@ -1,0 +1,124 @@
+// Times the editor on the offscreen platform: process start until the workspace
+// page has answered "start", beside a bare web engine view loading an empty page;
+// opening a 32 MiB text file until the page holds it; and saving it back.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "files.hpp"
+
+namespace {
+
+// The child of the bare run: one view, an empty page, "ready" once loaded.
+int bare_engine(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWebEngineView view;
+    view.resize(1136, 756);
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool) {
+        std::fputs("ready\n", stderr);
+        std::fflush(stderr);
+        app.quit();
+    });
+    view.setHtml("<!DOCTYPE html><html><body></body></html>");
+    view.show();
+    return app.exec();
+}
+
+QProcessEnvironment child_environment(const QString& prefs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("VYR_LOG", "debug");
+    env.insert("VYR_PREFS_DIR", prefs);
+    env.insert("VYR_APP_ID", "org.vyr.editor-bench");
+    return env;
+}
+
+struct Marks {
+    std::optional<double> first, second;
+};
+
+// Runs a program until its stderr shows `first` (and `second` when given); milliseconds from the start.
+Marks run_until(const QString& program, const QStringList& args, const QProcessEnvironment& env, const char* first,
+                const char* second, int limit_ms = 120000) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, args);
+    Marks marks;
+    QByteArray seen;
+    while (clock.elapsed() < limit_ms && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(50);
+        seen += process.readAllStandardError();
+        if (!marks.first && seen.contains(first)) marks.first = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (second && !marks.second && seen.contains(second)) marks.second = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (marks.first && (!second || marks.second)) break;
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    return marks;
+}
+
+void print(const char* what, const std::optional<double>& ms) {
+    if (ms)
+        std::printf("%s %.1f ms\n", what, *ms);
+    else
+        std::printf("%s not reached\n", what);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bare_engine(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+    QProcessEnvironment env = child_environment(dir.filePath("prefs"));
+
+    Marks bare = run_until(QString::fromLocal8Bit(argv[0]), {"--bare"}, env, "ready", nullptr);
+    Marks editor = run_until(VYR_EDITOR_EXE, {}, env, "workspace ready", nullptr);
+    print("bare engine start", bare.first);
+    print("editor start", editor.first);
+
+    // 32 MiB of text lines.
+    std::string text;
+    text.reserve(vyr::editor::kDocumentLimit);
+    const std::string line = "The tide comes in, the tide goes out; the harbour keeps its count.\n";
+    while (text.size() + line.size() <= vyr::editor::kDocumentLimit) text += line;
+    text.append(vyr::editor::kDocumentLimit - text.size(), 'x');
+    const std::string path = dir.filePath("big.txt").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    Marks opened = run_until(VYR_EDITOR_EXE, {QString::fromStdString(path)}, env, "workspace ready", "as document 1");
+    std::optional<double> open_ms;
+    if (opened.first && opened.second) open_ms = *opened.second - *opened.first;
+    print("open 32 MiB", open_ms);
+
+    // The host's side of saving it: compare-and-replace against the opened bytes.
+    std::string changed = text;
+    changed[0] = 't';
+    QElapsedTimer clock;
+    clock.start();
+    auto saved = vyr::editor::save_atomically(path, text, changed);
+    double save_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    print("save 32 MiB", saved ? std::optional<double>(save_ms) : std::nullopt);
+
+    if (bare.first && editor.first)
+        std::printf("ratio %.3f\n", *bare.first / *editor.first);
+    else
+        std::printf("ratio not measured\n");
+    return 0;
+}
