@@ -173,6 +173,7 @@ int run_app(AppDescriptor descriptor, RootViewBuilder root_view, std::string_vie
     call_hook("start_script_server", startup_hooks().start_script_server);
     std::optional<BackendRegistration> backend = backend_find(backend_wanted);
     if (!backend || !backend->run || !backend->post || !backend->post_delayed) {
+        init_logger();  // the backend run would have installed it
         vyr::process::log_error("vyr_core", "no backend named {} is linked into this program", backend_wanted);
         return 1;
     }
