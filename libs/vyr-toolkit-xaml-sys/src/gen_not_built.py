@@ -49,8 +49,12 @@ def defined_names(names):
     return defined
 
 
+# Entries another library defines: the web view host (libs/vyr-piece-webview/host).
+ELSEWHERE = ("vyr_webview_xaml_",)
+
+
 def main():
-    entries = header_entries(HEADER.read_text())
+    entries = [e for e in header_entries(HEADER.read_text()) if not e[1].startswith(ELSEWHERE)]
     if not entries:
         sys.exit("no entries found in " + str(HEADER))
     defined = defined_names([name for _, name, _ in entries])

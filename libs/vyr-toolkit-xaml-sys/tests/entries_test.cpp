@@ -45,6 +45,8 @@ TEST(Entries, EveryHeaderEntryIsDefined) {
     ASSERT_GT(names.size(), 100u);
     std::vector<std::string> missing;
     for (const std::string& name : names) {
+        // The web view entries are the web view host library's.
+        if (name.starts_with("vyr_webview_xaml_")) continue;
         if (dlsym(RTLD_DEFAULT, name.c_str()) == nullptr) missing.push_back(name);
     }
     EXPECT_TRUE(missing.empty()) << "first missing: " << (missing.empty() ? "" : missing.front());
