@@ -20,6 +20,7 @@
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/core/theme.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/core/urls.hpp"
@@ -148,6 +149,7 @@ void core_wire_runtime() {
     menu_edit_runners_install([](std::uint8_t role) { edit_command_hook_call(role); },
                               [](std::uint8_t kind) { undo_hook_call(kind); });
     menu_install_hooks();
+    toolbar_install_hooks();
 }
 
 NodeId view_mount_with_wrappers(RootView view, NodeId parent) {

@@ -4,12 +4,20 @@
 #include <set>
 #include <string>
 
+#include "vyr/core/context.hpp"
+#include "vyr/core/documents.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::winui {
 
 WinuiHooks& winui_hooks() {
-    static WinuiHooks hooks;
+    // The runtime's own answers; tests replace them to watch the calls.
+    static WinuiHooks hooks = [] {
+        WinuiHooks h;
+        h.open_requests_parse = [](std::vector<std::string> arguments) { vyr::core::open_requests_parse(arguments); };
+        h.text_scale_changed = [] { vyr::core::text_scale_changed(); };
+        return h;
+    }();
     return hooks;
 }
 

@@ -27,9 +27,9 @@ struct JumpListEntry {
 };
 
 struct WinuiHooks {
-    // The command-line reader of the view tree: "--vyr-open-url", "--vyr-open-file(s)", bare paths.
+    // The command-line reader of the view tree (set to vyr::core::open_requests_parse).
     std::function<void(std::vector<std::string> arguments)> open_requests_parse;
-    // The runtime's answer to a changed system text scale.
+    // The runtime's answer to a changed system text scale (vyr::core::text_scale_changed).
     std::function<void()> text_scale_changed;
     // The glyph of a symbolic icon, four upper-case hex digits; none without one.
     std::function<std::optional<std::string>(std::uint32_t symbol)> symbol_glyph;
