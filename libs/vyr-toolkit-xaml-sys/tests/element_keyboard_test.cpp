@@ -235,3 +235,24 @@ TEST(ElementKeyboard, KeyNamesAndChordTexts) {
         EXPECT_EQ(vyr::xaml::key_chord_text(c.vk, c.modifiers), c.chord) << c.vk;
     }
 }
+
+namespace {
+void* replaced_field = nullptr;
+int replaced_query(void* handle) { return handle == replaced_field ? 0 : -1; }
+}  // namespace
+
+TEST(ElementKeyboard, AReplacedTextFieldStaysSilent) {
+    Scene scene = open_scene();
+    auto* line = new QLineEdit(scene.content);
+    line->show();
+    replaced_field = vyr::xaml::make_native_handle(line);
+    vyr::xaml::set_field_query(replaced_query);
+    vyr_xaml_enable_focus(replaced_field, 4, on_focus);
+    vyr_xaml_set_escape_callback(on_nav);
+    line->setFocus();
+    ASSERT_TRUE(shell_test::spin_until([&] { return line->hasFocus(); }, 2000));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTest::keyClick(line, Qt::Key_Escape);
+    EXPECT_TRUE(focus_states.empty());
+    EXPECT_TRUE(nav_reports.empty());
+}

@@ -204,3 +204,55 @@ TEST(ElementTree, LoadedCallsBackForControlsEachTimeTheyEnterTheTree) {
     shell_test::spin_until([] { return loaded.size() >= 2; }, 1000);
     EXPECT_EQ(loaded, (std::vector<uint64_t>{7, 7}));
 }
+
+namespace {
+// Stand-ins for the control layer's disclosure content and text-field table.
+QPointer<QWidget> disclosure_content;
+QWidget* disclosure = nullptr;
+bool content_host(QWidget* parent, QWidget* child, bool add) {
+    if (parent != disclosure) return false;
+    if (add) disclosure_content = child;
+    else if (disclosure_content == child) disclosure_content = nullptr;
+    return true;
+}
+void* field_handle = nullptr;
+int field_query(void* handle) { return handle == field_handle ? 1 : -1; }
+std::vector<void*> forgotten;
+void on_forget(void* handle) { forgotten.push_back(handle); }
+}  // namespace
+
+TEST(ElementTree, ControlLayerHooksSeeContentHostsFieldParentsAndDestruction) {
+    Scene scene = open_scene();
+    disclosure = new QWidget(scene.content);
+    void* host = vyr::xaml::make_native_handle(disclosure);
+    vyr::xaml::set_content_host_hook(content_host);
+    void* first = vyr_xaml_container_new();
+    void* second = vyr_xaml_container_new();
+    vyr_xaml_add_child(host, first);
+    vyr_xaml_add_child(host, second);
+    EXPECT_EQ(disclosure_content, handle_widget(second));
+    vyr_xaml_remove_child(host, first);
+    EXPECT_EQ(disclosure_content, handle_widget(second));
+    vyr_xaml_remove_child(host, second);
+    EXPECT_EQ(disclosure_content, nullptr);
+
+    auto* line = new QLabel("field");
+    field_handle = vyr::xaml::make_native_handle(line);
+    vyr::xaml::set_field_query(field_query);
+    void* panel = placed_container(scene, 0, 0, 50, 50);
+    vyr_xaml_add_child(panel, field_handle);
+    EXPECT_EQ(vyr::xaml::field_parent(field_handle), handle_widget(panel));
+    vyr_xaml_reparent(scene.root, field_handle);
+    EXPECT_EQ(vyr::xaml::field_parent(field_handle), scene.content);
+    // Removal leaves the entry; other elements get none.
+    vyr_xaml_remove_child(scene.root, field_handle);
+    EXPECT_EQ(vyr::xaml::field_parent(field_handle), scene.content);
+    vyr_xaml_add_child(panel, first);
+    EXPECT_EQ(vyr::xaml::field_parent(first), nullptr);
+
+    vyr::xaml::add_forget_hook(on_forget);
+    vyr_xaml_destroy(field_handle);
+    EXPECT_EQ(forgotten, std::vector<void*>{field_handle});
+    EXPECT_EQ(vyr::xaml::field_parent(field_handle), nullptr);
+    delete line;
+}

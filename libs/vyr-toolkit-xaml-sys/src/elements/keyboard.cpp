@@ -204,10 +204,12 @@ std::string nav_name(int key) {
 // Focus of an element or anything inside it; Enter and the navigation keys of a text field.
 class FieldFocus : public QObject {
 public:
-    FieldFocus(QWidget* element, uint64_t token, VyrFocusFn focus)
-        : QObject(element), element_(element), token_(token), focus_(focus) {
+    FieldFocus(QWidget* element, void* handle, uint64_t token, VyrFocusFn focus)
+        : QObject(element), element_(element), handle_(handle), field_(field_state(handle) >= 0), token_(token),
+          focus_(focus) {
         QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             try {
+                if (silent()) return;
                 if (inside(old)) focus_(token_, 0);
                 if (inside(now)) focus_(token_, 1);
             } catch (...) {
@@ -221,6 +223,7 @@ protected:
         if (watched != element_) return false;
         try {
             if (event->type() == QEvent::FocusOut) pressed_.clear();
+            if (silent()) return false;
             if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
                 if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) focus_(token_, 2);
@@ -246,9 +249,13 @@ protected:
     }
 
 private:
+    // A replaced text field's old element stays silent.
+    bool silent() const { return field_ && (!handle_is_live(handle_) || field_state(handle_) == 0); }
     bool inside(QWidget* widget) const { return widget != nullptr && (widget == element_ || element_->isAncestorOf(widget)); }
 
     QWidget* element_;
+    void* handle_;
+    bool field_;
     uint64_t token_;
     VyrFocusFn focus_;
     std::set<int> pressed_;
@@ -463,7 +470,7 @@ extern "C" void vyr_xaml_enable_focus(void* element, uint64_t token, VyrFocusFn 
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr || focus == nullptr || qApp == nullptr) return;
-        new FieldFocus(widget, token, focus);
+        new FieldFocus(widget, element, token, focus);
     });
 }
 

@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QVariant>
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include "elements/elements.hpp"
 #include "shell.hpp"
@@ -26,6 +28,26 @@ std::set<const void*>& live_handles() {
 std::set<void*>& not_hit_testable() {
     static std::set<void*> handles;
     return handles;
+}
+
+struct Hooks {
+    std::vector<ForgetHook> forget;
+    ContentHostHook content_host = nullptr;
+    FieldQuery field = nullptr;
+};
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+// Text field handle to the panel that last received it.
+std::map<void*, QPointer<QWidget>>& field_parents() {
+    static std::map<void*, QPointer<QWidget>> parents;
+    return parents;
+}
+
+void note_field_parent(void* handle, QWidget* panel) {
+    if (field_state(handle) >= 0) field_parents()[handle] = panel;
 }
 
 constexpr const char* handle_count_property = "vyr_handle_count";
@@ -96,6 +118,17 @@ extern "C" int vyr_native_handle_live(const void* handle) noexcept {
 
 namespace vyr::xaml {
 
+void add_forget_hook(ForgetHook hook) {
+    if (hook != nullptr) hooks().forget.push_back(hook);
+}
+void set_content_host_hook(ContentHostHook hook) { hooks().content_host = hook; }
+void set_field_query(FieldQuery query) { hooks().field = query; }
+int field_state(void* handle) { return hooks().field != nullptr ? hooks().field(handle) : -1; }
+QWidget* field_parent(void* handle) {
+    auto it = field_parents().find(handle);
+    return it == field_parents().end() ? nullptr : it->second.data();
+}
+
 bool handle_is_live(const void* handle) { return native_handle_live(handle); }
 
 void adopt_element(QWidget* widget) { widget->setProperty(owned_property, true); }
@@ -137,8 +170,10 @@ extern "C" void vyr_xaml_add_child(void* parent, void* child) {
         QWidget* p = handle_widget(parent);
         QWidget* c = handle_widget(child);
         if (p == nullptr || c == nullptr || p == c || c->isAncestorOf(p)) return;
+        if (ContentHostHook host = hooks().content_host; host != nullptr && host(p, c, true)) return;
         if (!is_panel(p)) return;
         attach(c, p);
+        note_field_parent(child, p);
     });
 }
 
@@ -146,7 +181,9 @@ extern "C" void vyr_xaml_remove_child(void* parent, void* child) {
     entry_guard([&] {
         QWidget* p = handle_widget(parent);
         QWidget* c = handle_widget(child);
-        if (p == nullptr || c == nullptr || !is_panel(p) || c->parentWidget() != p) return;
+        if (p == nullptr || c == nullptr) return;
+        if (ContentHostHook host = hooks().content_host; host != nullptr && host(p, c, false)) return;
+        if (!is_panel(p) || c->parentWidget() != p) return;
         detach(c);
     });
 }
@@ -158,7 +195,10 @@ extern "C" void vyr_xaml_reparent(void* new_parent, void* element) {
         QWidget* p = handle_widget(new_parent);
         if (p != nullptr && (p == e || e->isAncestorOf(p))) return;
         if (is_panel(e->parentWidget())) detach(e);
-        if (p != nullptr && is_panel(p)) attach(e, p);
+        if (p != nullptr && is_panel(p)) {
+            attach(e, p);
+            note_field_parent(element, p);
+        }
     });
 }
 
@@ -166,6 +206,8 @@ extern "C" void vyr_xaml_destroy(void* element) {
     entry_guard([&] {
         if (!live_handles().contains(element)) return;
         forget_element(element);
+        for (ForgetHook hook : hooks().forget) entry_guard([&] { hook(element); });
+        field_parents().erase(element);
         forget_animations(element);
         forget_keys(element);
         not_hit_testable().erase(element);
