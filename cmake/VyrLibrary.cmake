@@ -23,10 +23,10 @@ function(vyr_library)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vyr-${ARG_NAME})
 endfunction()
 
-# vyr_tests(NAME <exe> SOURCES ... [DEPENDS ...] [LABELS ...] [ENVIRONMENT ...] [OWN_MAIN])
+# vyr_tests(NAME <exe> SOURCES ... [DEPENDS ...] [LABELS ...] [OWN_MAIN])
 # One GoogleTest executable; CTest runs every discovered test in its own process.
 function(vyr_tests)
-  cmake_parse_arguments(ARG "OWN_MAIN" "NAME" "SOURCES;DEPENDS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "NAME" "SOURCES;DEPENDS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
@@ -38,7 +38,9 @@ function(vyr_tests)
   else()
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;${ARG_ENVIRONMENT}" TIMEOUT 120)
+  # One variable only: discovery splits a list value into property names, and the
+  # labels after it would be lost. scripts/test exports the web engine's settings.
+  set(props ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 120)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
