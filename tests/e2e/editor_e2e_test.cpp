@@ -192,7 +192,8 @@ private:
 
 // The page refuses eval(): scripts are single expressions.
 json eval(Editor& editor, const std::string& script, const std::string& expect) {
-    return editor.step({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"contains", expect}});
+    return editor.step({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"contains", expect}},
+                       std::chrono::seconds(60));
 }
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -210,6 +211,9 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
 
     json ready = editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}});
     ASSERT_TRUE(ready.value("ok", false)) << ready.dump() << editor.log();
+    // The page has started its session once the examples are open.
+    json started = eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true");
+    ASSERT_TRUE(started.value("ok", false)) << started.dump() << editor.log();
 
     // Open by menu and the scripted dialog.
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
