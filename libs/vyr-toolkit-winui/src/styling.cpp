@@ -14,6 +14,7 @@
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::winui {
 
@@ -416,28 +417,10 @@ std::u32string scalars(const std::string& text) {
     return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string candidate(const std::u32string& chars, std::size_t k, std::uint8_t mode) {
     std::string out;
     auto put = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) append_utf8(out, chars[i]);
+        for (std::size_t i = from; i < to; ++i) vyr::process::utf8_append(out, chars[i]);
     };
     const std::size_t n = chars.size();
     if (mode == 0) {

@@ -202,71 +202,88 @@ private:
 
 }  // namespace detail
 
-template <class T>
-class [[nodiscard]] Task {
-public:
-    struct promise_type : detail::PromiseBase {
-        std::optional<T> value;
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        template <class U>
-        void return_value(U&& v) {
-            value.emplace(std::forward<U>(v));
-        }
-    };
+namespace detail {
 
-    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    Task& operator=(Task&& other) noexcept {
+// Owns a coroutine frame: destroying the task destroys the frame and every
+// frame it awaits.
+template <class Promise>
+class TaskFrame {
+public:
+    TaskFrame(TaskFrame&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    TaskFrame& operator=(TaskFrame&& other) noexcept {
         if (this != &other) {
             if (handle_) handle_.destroy();
             handle_ = std::exchange(other.handle_, {});
         }
         return *this;
     }
-    ~Task() {
+    ~TaskFrame() {
         if (handle_) handle_.destroy();
     }
+    std::coroutine_handle<Promise> handle() const noexcept { return handle_; }
 
-    std::coroutine_handle<promise_type> handle() const noexcept { return handle_; }
+protected:
+    explicit TaskFrame(std::coroutine_handle<Promise> h) noexcept : handle_(h) {}
+    void rethrow_failure() const {
+        if (auto f = handle_.promise().failure) std::rethrow_exception(f);
+    }
+    std::coroutine_handle<Promise> handle_;
+};
+
+template <class T>
+struct ValuePromise : PromiseBase {
+    std::optional<T> value;
+    Task<T> get_return_object();
+    template <class U>
+    void return_value(U&& v) {
+        value.emplace(std::forward<U>(v));
+    }
+};
+
+struct VoidPromise : PromiseBase {
+    Task<void> get_return_object();
+    void return_void() {}
+};
+
+}  // namespace detail
+
+template <class T>
+class [[nodiscard]] Task : public detail::TaskFrame<detail::ValuePromise<T>> {
+public:
+    using promise_type = detail::ValuePromise<T>;
     T take_result() {
-        auto& p = handle_.promise();
-        if (p.failure) std::rethrow_exception(p.failure);
-        return std::move(*p.value);
+        this->rethrow_failure();
+        return std::move(*this->handle_.promise().value);
     }
 
 private:
-    explicit Task(std::coroutine_handle<promise_type> h) : handle_(h) {}
-    std::coroutine_handle<promise_type> handle_;
+    friend promise_type;
+    using detail::TaskFrame<promise_type>::TaskFrame;
 };
 
 template <>
-class [[nodiscard]] Task<void> {
+class [[nodiscard]] Task<void> : public detail::TaskFrame<detail::VoidPromise> {
 public:
-    struct promise_type : detail::PromiseBase {
-        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        void return_void() {}
-    };
-
-    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    Task& operator=(Task&& other) noexcept {
-        if (this != &other) {
-            if (handle_) handle_.destroy();
-            handle_ = std::exchange(other.handle_, {});
-        }
-        return *this;
-    }
-    ~Task() {
-        if (handle_) handle_.destroy();
-    }
-
-    std::coroutine_handle<promise_type> handle() const noexcept { return handle_; }
-    void take_result() {
-        if (auto f = handle_.promise().failure) std::rethrow_exception(f);
-    }
+    using promise_type = detail::VoidPromise;
+    void take_result() { rethrow_failure(); }
 
 private:
-    explicit Task(std::coroutine_handle<promise_type> h) : handle_(h) {}
-    std::coroutine_handle<promise_type> handle_;
+    friend promise_type;
+    using detail::TaskFrame<promise_type>::TaskFrame;
 };
+
+namespace detail {
+
+template <class T>
+Task<T> ValuePromise<T>::get_return_object() {
+    return Task<T>(std::coroutine_handle<ValuePromise<T>>::from_promise(*this));
+}
+
+inline Task<void> VoidPromise::get_return_object() {
+    return Task<void>(std::coroutine_handle<VoidPromise>::from_promise(*this));
+}
+
+}  // namespace detail
 
 namespace detail {
 
