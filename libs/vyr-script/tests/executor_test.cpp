@@ -103,7 +103,7 @@ protected:
         return node;
     }
     ScriptResponse run(sp::Step step) { return run_step_with_evidence(std::move(step), 1); }
-    // A UI task that presents the spec and keeps its answer.
+    // A UI task that presents the dialog and keeps its answer.
     void ask(vyr::spec::DialogSpec spec, std::optional<vyr::spec::DialogResponse>& answer) {
         auto body = [](vyr::spec::DialogSpec s, std::optional<vyr::spec::DialogResponse>* out) -> vyr::core::Task<void> {
             *out = co_await vyr::core::present_request_new(std::move(s));

@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers shared by the colour parser and the spec layer's text forms.
+// Small text helpers shared by the colour parser and vyr-spec's text forms.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
-// The modal questions the framework presents and their answers, as the spec
-// layer's dialog texts and the native answer decoding see them.
+// The modal questions the framework presents and their answers, as the dialog
+// texts of this library and the native answer decoding see them.
 
 #include <cstdint>
 #include <optional>
