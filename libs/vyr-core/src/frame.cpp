@@ -63,6 +63,22 @@ struct Due {
     std::shared_ptr<PerFrameCallback> callback;
 };
 
+// Withdraws the window's outstanding request unless frames run and it still has an
+// active callback; the bumped counter makes a late tick of that request stale.
+void withdraw_if_idle(WindowId window) {
+    std::optional<FrameCancel> withdraw;
+    with_frames([&](FrameTables& t) {
+        if (!t.suspended && window_has_active(t, window)) return;
+        auto it = t.windows.find(window);
+        if (it == t.windows.end()) return;
+        it->second.counter++;
+        it->second.pending = false;
+        withdraw = std::move(it->second.cancel);
+        it->second.cancel.reset();
+    });
+    if (withdraw && *withdraw) (*withdraw)();
+}
+
 void frame_tick(WindowId window, std::uint64_t counter, const FrameArgument& argument) {
     std::vector<Due> due;
     std::optional<FrameCancel> served;  // dropped, not called, outside the borrow
@@ -120,18 +136,10 @@ void frame_tick(WindowId window, std::uint64_t counter, const FrameArgument& arg
     });
     vyr::reactive::reactive_drain_now();
 
-    std::optional<FrameCancel> withdraw;
     with_frames([&](FrameTables& t) {
-        auto it = t.windows.find(window);
-        if (it != t.windows.end()) it->second.in_frame = false;
-        if (!t.suspended && window_has_active(t, window)) return;
-        if (it == t.windows.end()) return;
-        it->second.counter++;
-        it->second.pending = false;
-        withdraw = std::move(it->second.cancel);
-        it->second.cancel.reset();
+        if (auto it = t.windows.find(window); it != t.windows.end()) it->second.in_frame = false;
     });
-    if (withdraw && *withdraw) (*withdraw)();
+    withdraw_if_idle(window);
     frame_request(window);
 }
 
@@ -240,17 +248,7 @@ void frames_set_suspended(bool suspended) {
     });
     if (!changed) return;
     for (WindowId w : windows) {
-        std::optional<FrameCancel> withdraw;
-        with_frames([&](FrameTables& t) {
-            if (!t.suspended && window_has_active(t, w)) return;
-            auto it = t.windows.find(w);
-            if (it == t.windows.end()) return;
-            it->second.counter++;
-            it->second.pending = false;
-            withdraw = std::move(it->second.cancel);
-            it->second.cancel.reset();
-        });
-        if (withdraw && *withdraw) (*withdraw)();
+        withdraw_if_idle(w);
         frame_request(w);
     }
 }
