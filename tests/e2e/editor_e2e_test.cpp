@@ -59,25 +59,65 @@ bool process_owns_socket(pid_t pid, const std::string& inode) {
     return false;
 }
 
+// The environment of an editor under test: private folders and application id
+// below root, the offscreen platform, scripted dialogs; no variable of the caller's.
+std::vector<std::string> editor_environment(const fs::path& root, const std::string& app_id) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        if (v.starts_with("VYR") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("XDG_RUNTIME_DIR=")) continue;
+        env.emplace_back(v);
+    }
+    for (std::string v : {"QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1", "VYR_LOG=info",
+                          "VYR_TEST_DIALOGS=scripted"})
+        env.push_back(v);
+    env.push_back("VYR_APP_ID=" + app_id);
+    for (auto [name, sub] : {std::pair{"VYR_DATA_DIR", "data"}, {"VYR_CACHE_DIR", "cache"}, {"VYR_PREFS_DIR", "prefs"}})
+        env.push_back(std::string(name) + "=" + (root / sub).string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
+    fs::create_directories(root / "runtime");
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    for (auto& t : texts) out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Runs a second editor of the same application in `cwd` with `args` and answers its exit status.
+std::optional<int> run_second_instance(const fs::path& root, const std::string& app_id, const fs::path& cwd,
+                                       std::vector<std::string> args) {
+    std::vector<std::string> env = editor_environment(root, app_id);
+    args.insert(args.begin(), VYR_EDITOR_PATH);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    auto argv = c_strings(args);
+    auto envp = c_strings(env);
+    int rc = posix_spawn(&pid, VYR_EDITOR_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return std::nullopt;
+    for (int i = 0; i < 600; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
 class Editor {
 public:
-    explicit Editor(const fs::path& root) : token_(vyr::process::random_hex(32)) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string_view v(*e);
-            if (v.starts_with("VYR") || v.starts_with("QT_QPA_PLATFORM=")) continue;
-            env.emplace_back(v);
-        }
-        for (std::string v : {"QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1", "VYR_LOG=info",
-                              "VYR_TEST_DIALOGS=scripted", "VYRSCRIPT_PORT=0"})
-            env.push_back(v);
+    explicit Editor(const fs::path& root)
+        : token_(vyr::process::random_hex(32)), app_id_("dev.vyr.e2e." + vyr::process::random_hex(8)) {
+        std::vector<std::string> env = editor_environment(root, app_id_);
+        env.push_back("VYRSCRIPT_PORT=0");
         env.push_back("VYRSCRIPT_TOKEN=" + token_);
-        env.push_back("VYR_APP_ID=dev.vyr.e2e." + vyr::process::random_hex(8));
-        for (auto [name, sub] : {std::pair{"VYR_DATA_DIR", "data"}, {"VYR_CACHE_DIR", "cache"}, {"VYR_PREFS_DIR", "prefs"}})
-            env.push_back(std::string(name) + "=" + (root / sub).string());
-        env.push_back("XDG_RUNTIME_DIR=" + (root / "runtime").string());
-        fs::create_directories(root / "runtime");
-        fs::permissions(root / "runtime", fs::perms::owner_all);
 
         int err[2];
         if (::pipe(err) != 0) throw std::runtime_error("pipe");
@@ -86,9 +126,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addclose(&actions, err[0]);
         std::vector<char*> argv{const_cast<char*>(VYR_EDITOR_PATH), nullptr};
-        std::vector<char*> envp;
-        for (auto& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
+        auto envp = c_strings(env);
         if (posix_spawn(&pid_, VYR_EDITOR_PATH, &actions, nullptr, argv.data(), envp.data()) != 0)
             throw std::runtime_error("spawn");
         posix_spawn_file_actions_destroy(&actions);
@@ -179,9 +217,11 @@ public:
         std::lock_guard lock(mutex_);
         return log_;
     }
+    const std::string& app_id() const { return app_id_; }
 
 private:
     std::string token_;
+    std::string app_id_;
     pid_t pid_ = -1;
     int sock_ = -1;
     bool exited_ = false;
@@ -250,6 +290,24 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
 
     // No temporary file is left beside the documents.
     EXPECT_EQ(names_in(docs), (std::set<std::string>{"kept.txt", "notes.txt", "out.txt"}));
+}
+
+// A second start of the same application hands its file, named relative to its own
+// folder, to the running editor and ends with 0; the running editor opens it.
+TEST(EditorE2E, SecondInstanceHandsItsFileToTheFirst) {
+    vyr::process::testing::TempDir root;
+    fs::path elsewhere = root.path() / "elsewhere";
+    write_file(elsewhere / "second.md", "# from the second start\n");
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+
+    EXPECT_EQ(run_second_instance(root.path(), editor.app_id(), elsewhere, {"second.md"}), 0);
+    json opened = eval(editor, "JSON.stringify(window.vyrWorkspace.documents().map(d => d.name + '=' + d.text))",
+                       "second.md=# from the second start\\n");
+    EXPECT_TRUE(opened.value("ok", false)) << opened.dump() << editor.log();
 }
 
 }  // namespace
