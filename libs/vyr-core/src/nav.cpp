@@ -9,6 +9,7 @@
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/utf8.hpp"
+#include "vyr/script_protocol/text.hpp"
 #include "vyr/reactive/runtime.hpp"
 
 namespace vyr::core {
@@ -156,31 +157,7 @@ std::string route_build(const std::vector<std::string>& segments,
     return out;
 }
 
-std::string quoted_for_log(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    out += "\\u{";
-                    if (c >= 16) out += hex[c >> 4];
-                    out += hex[c & 15];
-                    out += '}';
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string quoted_for_log(std::string_view text) { return vyr::script_protocol::quote_text(text); }
 
 void nav_register_navigator(std::shared_ptr<Navigator> navigator, std::int64_t sequence) {
     with_nav([&](NavState& s) { s.navigators.push_back({std::move(navigator), sequence}); });
