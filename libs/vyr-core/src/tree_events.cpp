@@ -136,18 +136,7 @@ void Tree::tree_set_inert(NodeId node, bool inert) {
     } else if (blocked_.erase(node) == 0) {
         return;
     }
-    std::vector<NodeId> stack{node};
-    while (!stack.empty()) {
-        NodeId x = stack.back();
-        stack.pop_back();
-        const Node* n = lookup(x);
-        if (!n) continue;
-        if (n->native_view) {
-            backend_->set_inert(*n->native_view, node_id_pack(node), inert);
-            continue;
-        }
-        stack.insert(stack.end(), n->children.begin(), n->children.end());
-    }
+    for_each_nearest_view(node, [&](NativeView view) { backend_->set_inert(view, node_id_pack(node), inert); });
     apply_inert(node);
 }
 

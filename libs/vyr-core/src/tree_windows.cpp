@@ -76,18 +76,7 @@ std::optional<Rect> Tree::tree_window_frame(NodeId window) {
 void Tree::tree_ensure_shell_window(bool flag) { backend_->set_keep_shell(flag); }
 
 void Tree::tree_set_visible(NodeId node, bool visible) {
-    std::vector<NodeId> stack{node};
-    while (!stack.empty()) {
-        NodeId x = stack.back();
-        stack.pop_back();
-        const Node* n = lookup(x);
-        if (!n) continue;
-        if (n->native_view) {
-            backend_->set_visible(*n->native_view, visible);
-            continue;
-        }
-        stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
-    }
+    for_each_nearest_view(node, [&](NativeView view) { backend_->set_visible(view, visible); });
 }
 
 std::expected<void, std::string> Tree::tree_check_window(NodeId window) {

@@ -336,6 +336,23 @@ private:
     Node* lookup(NodeId id) noexcept;
     const Node* lookup(NodeId id) const noexcept;
     Node& live(NodeId id);  // stops the program on a stale key
+    // Calls f with the native view of every nearest node with one at or below node
+    // (the walk does not go below a view), in document order.
+    template <class F>
+    void for_each_nearest_view(NodeId node, F&& f) const {
+        std::vector<NodeId> stack{node};
+        while (!stack.empty()) {
+            NodeId x = stack.back();
+            stack.pop_back();
+            const Node* n = lookup(x);
+            if (!n) continue;
+            if (n->native_view) {
+                f(*n->native_view);
+                continue;
+            }
+            stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+        }
+    }
     NodeId arena_insert(Node node);
     std::optional<Node> arena_remove(NodeId id);
 
