@@ -64,6 +64,10 @@ Task<std::expected<std::string, std::string>> ChannelPage::eval(std::string scri
 
 void ChannelPage::reconnect() { wv::channel_reconnect(channel_); }
 
+std::shared_ptr<void> ChannelPage::hold_call_deadlines() {
+    return std::make_shared<wv::CallDeadlineHold>(wv::channel_hold_call_deadlines(channel_));
+}
+
 // ---- menus ---------------------------------------------------------------------
 
 namespace {

@@ -32,6 +32,7 @@ public:
     std::optional<std::uint64_t> epoch() override;
     vyr::core::Task<std::expected<std::string, std::string>> eval(std::string script) override;
     void reconnect() override;
+    std::shared_ptr<void> hold_call_deadlines() override;
     const vyr::webview::Channel& channel() const { return channel_; }
 
 private:

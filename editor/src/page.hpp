@@ -38,6 +38,9 @@ public:
     virtual vyr::core::Task<std::expected<std::string, std::string>> eval(std::string script) = 0;
     // Installs the page's end of the channel again (a lost connection).
     virtual void reconnect() = 0;
+    // While the returned hold lives, the page's requests being served do not
+    // run out of time: the person is in a dialog.
+    virtual std::shared_ptr<void> hold_call_deadlines() = 0;
 };
 using SharedPage = std::shared_ptr<PageLink>;
 

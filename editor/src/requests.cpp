@@ -12,8 +12,9 @@ using vyr::core::Task;
 namespace {
 
 // A UI task's result handed to whoever still waits for it. The work runs as a
-// task of its own, so a request the channel gives up on (its time limit counts
-// the minutes a person spends in a dialog) does not take the work down with it.
+// task of its own, so a request given up on while the person is still in the
+// dialog (the page cancelled it, the connection went) does not take the
+// person's choice down with it.
 template <class T>
 struct Handoff {
     std::optional<T> value;
@@ -79,7 +80,11 @@ Task<void> open_or_report(std::string path, SharedPage page, SharedWorkspace wor
 
 Task<void> open_dialog_work(SharedPage page, SharedWorkspace workspace, std::shared_ptr<const EditorDialogs> dialogs,
                             std::shared_ptr<Handoff<PageReply>> slot) {
-    std::vector<std::string> paths = co_await dialogs->open_many();
+    std::vector<std::string> paths;
+    {
+        std::shared_ptr<void> hold = page->hold_call_deadlines();
+        paths = co_await dialogs->open_many();
+    }
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (slot->abandoned) {
             // Nobody waits for the reply any more: the person's choice still opens.
@@ -95,10 +100,6 @@ Task<void> open_dialog_work(SharedPage page, SharedWorkspace workspace, std::sha
     handoff_complete(slot, PageReply(Json(nullptr)));
 }
 
-struct SaveTexts {
-    std::shared_ptr<const std::string> text;
-};
-
 bool save_name_acceptable(const Json& name) {
     if (!name.is_string()) return false;
     const auto& s = name.get_ref<const std::string&>();
@@ -106,11 +107,15 @@ bool save_name_acceptable(const Json& name) {
     return s.find_first_of(std::string_view("\0/\\", 3)) == std::string::npos;
 }
 
-Task<void> save_dialog_work(SharedWorkspace workspace, std::shared_ptr<const EditorDialogs> dialogs,
+Task<void> save_dialog_work(SharedPage page, SharedWorkspace workspace, std::shared_ptr<const EditorDialogs> dialogs,
                             std::shared_ptr<const std::string> text, std::string name,
                             std::optional<DocumentId> replaced, std::shared_ptr<Handoff<PageReply>> slot) {
     auto options = vyr::pieces::save_dialog_file_name(vyr::pieces::save_dialog_options(*text), name);
-    auto chosen = co_await dialogs->save(std::move(options));
+    std::expected<std::optional<std::string>, vyr::pieces::DialogIoError> chosen;
+    {
+        std::shared_ptr<void> hold = page->hold_call_deadlines();
+        chosen = co_await dialogs->save(std::move(options));
+    }
     if (!chosen) {
         handoff_complete(slot, PageReply(std::unexpected(std::string("Save"))));
         co_return;
@@ -239,9 +244,11 @@ Task<PageReply> save_request(RequestContext context, Json value) {
 
     Json name = value.is_object() && value.contains("name") ? value["name"] : Json();
     if (!save_name_acceptable(name)) co_return std::unexpected(std::string("Save"));
+    SharedPage page = context.page.lock();
+    if (!page) co_return std::unexpected(std::string("Disposed"));
     auto slot = std::make_shared<Handoff<PageReply>>();
     HandoffFuture<PageReply> reply(slot);
-    vyr::core::spawn_on_ui(save_dialog_work(context.workspace, context.dialogs, text, name.get<std::string>(),
+    vyr::core::spawn_on_ui(save_dialog_work(page, context.workspace, context.dialogs, text, name.get<std::string>(),
                                             copy ? id : std::nullopt, slot));
     PageReply answer = co_await reply;
     co_return answer;

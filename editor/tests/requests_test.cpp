@@ -294,6 +294,16 @@ TEST_F(Saving, ASaveAsThatOutlivesItsRequestStillRegistersTheWrittenFile) {
     EXPECT_EQ(*ws->documents.at(2).snapshot, "slow text");
 }
 
+TEST_F(Saving, OpenAndSaveDialogsHoldThePageCallLimitOnlyWhileShown) {
+    open_choice_ = {file("a.md", "a").string()};
+    EXPECT_EQ(request("open", nullptr), PageReply(Json(nullptr)));
+    save_choice_ = dir_ / "b.md";
+    upload("b");
+    EXPECT_TRUE(request("save", Json{{"name", "b.md"}}).has_value());
+    EXPECT_EQ(holds_in_dialog_, (std::vector<int>{1, 1}));
+    EXPECT_EQ(page_->holds_alive, 0) << "released once the dialogs closed";
+}
+
 TEST_F(Requests, AnOpenChoiceMadeAfterTheRequestWasDroppedStillOpens) {
     fs::path a = file("late.md", "late");
     open_choice_ = {a.string()};

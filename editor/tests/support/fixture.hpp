@@ -54,6 +54,8 @@ public:
     std::string evaluated;
     int reconnects = 0;
     std::function<void()> on_reconnect;
+    int holds_taken = 0;
+    int holds_alive = 0;
 
     vyr::core::Task<PageReply> call(std::string method, Json value, std::uint32_t) override {
         calls.push_back({method, value});
@@ -74,6 +76,11 @@ public:
     void reconnect() override {
         ++reconnects;
         if (on_reconnect) on_reconnect();
+    }
+    std::shared_ptr<void> hold_call_deadlines() override {
+        ++holds_taken;
+        ++holds_alive;
+        return std::shared_ptr<void>(this, [](void* page) { --static_cast<FakePage*>(page)->holds_alive; });
     }
     std::vector<std::string> methods() const {
         std::vector<std::string> out;
@@ -107,11 +114,13 @@ protected:
         dialogs_ = std::make_shared<EditorDialogs>();
         dialogs_->open_many = [this]() -> vyr::core::Task<std::vector<std::string>> {
             ++dialogs_shown_;
+            holds_in_dialog_.push_back(page_->holds_alive);
             co_return open_choice_;
         };
         dialogs_->save = [this](vyr::pieces::SaveOptions options)
             -> vyr::core::Task<std::expected<std::optional<std::string>, vyr::pieces::DialogIoError>> {
             ++dialogs_shown_;
+            holds_in_dialog_.push_back(page_->holds_alive);
             suggested_ = options.file_name;
             if (hold_save_) {
                 vyr::core::UiTimer wait(60000);
@@ -198,6 +207,8 @@ protected:
     bool save_corrupt_ = false;
     bool hold_save_ = false;
     int dialogs_shown_ = 0;
+    // The page's deadline holds alive as each dialog showed.
+    std::vector<int> holds_in_dialog_;
     std::string suggested_;
     std::vector<std::string> alerts_;
     std::vector<std::string> titles_;

@@ -45,6 +45,11 @@ struct ChannelFields {
     std::shared_ptr<BytesHandler> bytes_handler;
     std::shared_ptr<ConnectHandler> connect_handler;
     std::shared_ptr<DisconnectHandler> disconnect_handler;
+    // Deadline holds alive, holds taken so far, and the page calls whose
+    // deadlines wait on them.
+    std::size_t deadline_holds = 0;
+    std::uint64_t hold_serial = 0;
+    std::vector<vyr::core::Waker> deadline_waiters;
     bool enabled = false;
     bool connected = false;
     bool pump_scheduled = false;
@@ -222,6 +227,48 @@ Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplica
     tx.send(std::move(answer));
 }
 
+// A page call's time limit: kCallTimeoutMs without a deadline hold; a hold
+// stops the count, and after one the limit starts again from its release.
+class CallDeadline {
+public:
+    explicit CallDeadline(Channel ch) : ch_(std::move(ch)) {}
+    bool poll(const vyr::core::Waker& waker) {
+        {
+            auto g = borrow(ch_);
+            g->deadline_waiters.push_back(waker);
+            if (g->deadline_holds > 0) {
+                timer_.reset();
+                return false;
+            }
+            if (!timer_ || serial_ != g->hold_serial) {
+                timer_.emplace(kCallTimeoutMs);
+                serial_ = g->hold_serial;
+            }
+        }
+        return timer_->poll(waker);
+    }
+
+private:
+    Channel ch_;
+    std::optional<UiTimer> timer_;
+    std::uint64_t serial_ = 0;
+};
+
+struct AnswerOrDeadline {
+    ShotReceiver<Reply<Json>>& answer;
+    CallDeadline& deadline;
+    std::optional<int> poll(const vyr::core::Waker& waker) {
+        if (answer.poll(waker)) return 0;
+        if (deadline.poll(waker)) return 1;
+        return std::nullopt;
+    }
+};
+
+void wake_deadlines(const Channel& ch) {
+    std::vector<vyr::core::Waker> waiters = std::exchange(borrow(ch)->deadline_waiters, {});
+    for (const auto& w : waiters) w.wake();
+}
+
 Task<void> channel_call_task(Channel ch, std::string method, Json value, std::uint64_t epoch, std::uint64_t id,
                              bool duplicates) {
     co_await UiTimer(0);
@@ -229,8 +276,8 @@ Task<void> channel_call_task(Channel ch, std::string method, Json value, std::ui
     ChildGuard child{vyr::core::spawn_on_ui(
         run_dispatch(ch, std::move(method), std::move(value), duplicates, ShotSender<Reply<Json>>(shot)))};
     ShotReceiver<Reply<Json>> rx{shot};
-    UiTimer timer(kCallTimeoutMs);
-    detail::RaceTimer<ShotReceiver<Reply<Json>>> race{rx, timer};
+    CallDeadline deadline(ch);
+    AnswerOrDeadline race{rx, deadline};
     int which = co_await race;
     Reply<Json> answer = std::unexpected(std::string("Timeout"));
     if (which == 0) {
@@ -494,6 +541,38 @@ bool channel_receive_checked(const Channel& ch, const Json& packet, std::uint64_
         return true;
     }
     return false;
+}
+
+// ---- deadline holds -------------------------------------------------------------
+
+CallDeadlineHold channel_hold_call_deadlines(const Channel& ch) {
+    {
+        auto g = borrow(ch);
+        if (g->deadline_holds++ == 0) ++g->hold_serial;
+    }
+    wake_deadlines(ch);
+    CallDeadlineHold hold;
+    hold.record_ = ch.shared();
+    return hold;
+}
+
+CallDeadlineHold& CallDeadlineHold::operator=(CallDeadlineHold&& other) noexcept {
+    if (this != &other) {
+        release();
+        record_ = std::move(other.record_);
+    }
+    return *this;
+}
+
+void CallDeadlineHold::release() {
+    if (!record_) return;
+    Channel ch(std::exchange(record_, nullptr));
+    bool last;
+    {
+        auto g = borrow(ch);
+        last = --g->deadline_holds == 0;
+    }
+    if (last) wake_deadlines(ch);
 }
 
 // ---- host calls ------------------------------------------------------------------

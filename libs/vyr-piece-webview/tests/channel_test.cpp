@@ -297,6 +297,66 @@ TEST_F(ChannelTest, ASlowPageCallTimesOutAndACancelledOneSendsNothing) {
     EXPECT_EQ(page_.seen[0], R"({"error":"Timeout","id":1,"kind":"reply"})");
 }
 
+TEST_F(ChannelTest, DeadlineHoldsStopThePageCallLimitUntilTheLastIsReleased) {
+    connect();
+    channel_on_request(ch_, [](std::string m, Json) -> vyr::core::Task<Reply<Json>> {
+        if (m == "slow") co_await vyr::core::UiTimer(1000000);
+        co_return Json(m);
+    });
+    page_call(1, "slow", nullptr);
+    serve();
+    CallDeadlineHold first = channel_hold_call_deadlines(ch_);
+    CallDeadlineHold second = channel_hold_call_deadlines(ch_);
+    serve();
+    fire(kCallTimeoutMs);
+    serve();
+    EXPECT_TRUE(page_.seen.empty()) << "the limit ran out while held";
+
+    // Answers still go out at once while held.
+    page_call(2, "quick", nullptr);
+    serve();
+    ASSERT_EQ(page_.seen.size(), 1u);
+    EXPECT_EQ(page_.seen[0], R"({"id":2,"kind":"reply","value":"quick"})");
+
+    first.release();
+    serve();
+    fire(kCallTimeoutMs);
+    serve();
+    EXPECT_EQ(page_.seen.size(), 1u) << "one hold is still alive";
+
+    second = CallDeadlineHold();
+    serve();
+    EXPECT_EQ(page_.seen.size(), 1u) << "the limit starts again whole at the release";
+    fire(kCallTimeoutMs);
+    serve();
+    ASSERT_EQ(page_.seen.size(), 2u);
+    EXPECT_EQ(page_.seen[1], R"({"error":"Timeout","id":1,"kind":"reply"})");
+}
+
+TEST_F(ChannelTest, AHoldTakenAndReleasedWithinTheLimitRestartsIt) {
+    connect();
+    channel_on_request(ch_, [](std::string, Json) -> vyr::core::Task<Reply<Json>> {
+        co_await vyr::core::UiTimer(1000000);
+        co_return Json(1);
+    });
+    page_call(1, "slow", nullptr);
+    serve();
+    // Every timer armed so far, the call's own limit among them.
+    std::size_t before = poster_->delayed_count();
+    channel_hold_call_deadlines(ch_).release();
+    serve();
+    ASSERT_GT(poster_->delayed_count(), before) << "a fresh limit was armed";
+    // The timers armed before the hold fire; they no longer count.
+    for (std::size_t i = before; i-- > 0;)
+        if (poster_->delayed_ms(i) == kCallTimeoutMs) poster_->fire_delayed(i);
+    serve();
+    EXPECT_TRUE(page_.seen.empty());
+    fire(kCallTimeoutMs);
+    serve();
+    ASSERT_EQ(page_.seen.size(), 1u);
+    EXPECT_EQ(page_.seen[0], R"({"error":"Timeout","id":1,"kind":"reply"})");
+}
+
 TEST_F(ChannelTest, ProtocolErrorsResetTheChannelOnceWithTheOldEpoch) {
     struct Case {
         const char* name;

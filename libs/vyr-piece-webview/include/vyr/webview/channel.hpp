@@ -119,6 +119,25 @@ vyr::core::Task<std::expected<Json, ChannelError>> channel_request_with_timeout(
 vyr::core::Task<std::expected<void, ChannelError>> channel_send_bytes(Channel channel, std::string method,
                                                                       std::vector<std::uint8_t> bytes);
 
+// While a hold lives, the page calls the host is serving do not run out of
+// time: a person choosing a file in a dialog is not a handler that hangs. Each
+// call's 15 s start again, whole, once the last hold is released.
+class CallDeadlineHold {
+public:
+    CallDeadlineHold() = default;
+    CallDeadlineHold(CallDeadlineHold&& other) noexcept : record_(std::move(other.record_)) {}
+    CallDeadlineHold& operator=(CallDeadlineHold&& other) noexcept;
+    CallDeadlineHold(const CallDeadlineHold&) = delete;
+    CallDeadlineHold& operator=(const CallDeadlineHold&) = delete;
+    ~CallDeadlineHold() { release(); }
+    void release();
+
+private:
+    friend CallDeadlineHold channel_hold_call_deadlines(const Channel& channel);
+    std::shared_ptr<ChannelRecord> record_;
+};
+CallDeadlineHold channel_hold_call_deadlines(const Channel& channel);
+
 void channel_schedule_pump(const Channel& channel);
 bool channel_receive(const Channel& channel, const Json& packet, std::uint64_t epoch);
 
