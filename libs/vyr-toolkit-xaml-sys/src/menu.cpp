@@ -335,6 +335,27 @@ void build_menu_items(QMenu* menu, std::string_view text, bool register_accelera
     }
 }
 
+namespace {
+
+// Qt fires neither of two actions that share a key sequence, so the first in
+// menu order keeps it and a later one shows none.
+void drop_shadowed_shortcuts(QMenu* menu, QList<QKeySequence>& taken) {
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            drop_shadowed_shortcuts(sub, taken);
+            continue;
+        }
+        QKeySequence keys = action->shortcut();
+        if (keys.isEmpty()) continue;
+        if (taken.contains(keys))
+            action->setShortcut(QKeySequence());
+        else
+            taken.push_back(keys);
+    }
+}
+
+}  // namespace
+
 void build_menubar(HostWindow* window, std::string_view text, bool register_accelerators) {
     if (window->menu_bar) {
         QMenuBar* old = window->menu_bar;
@@ -384,6 +405,9 @@ void build_menubar(HostWindow* window, std::string_view text, bool register_acce
         QMenu* menu = bar->addMenu(shown);
         build_menu_items(menu, body, register_accelerators);
     }
+    QList<QKeySequence> taken;
+    for (QAction* top : bar->actions())
+        if (QMenu* menu = top->menu()) drop_shadowed_shortcuts(menu, taken);
     bar->show();
 }
 

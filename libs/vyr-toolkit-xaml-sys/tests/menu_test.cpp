@@ -261,6 +261,24 @@ TEST(MenuBar, EmptyTextRemovesTheBarAndEmptiesTheTable) {
     EXPECT_FALSE(window->menu_bar);
 }
 
+TEST(MenuBar, TheFirstOfTwoItemsWithOneShortcutKeepsIt) {
+    // A document's Close and the window's Close role both ask for Ctrl+W.
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tFile\nA\t3\t\t87\t1\t1\tClose Tab\nR\t\t11\t87\t1\t1\tClose\nE\n"
+        "S\t\t\t\t\t\tEdit\nA\t4\t\t87\t1\t1\tAgain\nA\t5\t\t87\t3\t1\tOther\nE\n");
+    ASSERT_NE(window, nullptr);
+    QMenu* file = top_menu(window, 0);
+    QMenu* edit = top_menu(window, 1);
+    ASSERT_TRUE(file && edit);
+    EXPECT_EQ(item(file, 0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    EXPECT_TRUE(item(file, 1)->shortcut().isEmpty());
+    EXPECT_TRUE(item(edit, 0)->shortcut().isEmpty());
+    EXPECT_EQ(item(edit, 1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    QTest::keyClick(window->content, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(clicked, std::vector<uint64_t>{3});
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST(MenuBar, QuitAsksTheBackendToCloseAndUnknownRolesDoNothing) {
     HostWindow* window = window_with_menu("S\t\t\t\t\t\tFile\nR\t\t8\t\t\t1\tQuit\nR\t\t0\t\t\t1\tAbout\nE");
     ASSERT_NE(window, nullptr);
