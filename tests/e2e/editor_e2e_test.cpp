@@ -113,9 +113,15 @@ std::optional<int> run_second_instance(const fs::path& root, const std::string& 
 
 class Editor {
 public:
-    explicit Editor(const fs::path& root)
+    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {})
         : token_(vyr::process::random_hex(32)), app_id_("dev.vyr.e2e." + vyr::process::random_hex(8)) {
         std::vector<std::string> env = editor_environment(root, app_id_);
+        // Later settings replace earlier ones of the same name.
+        for (auto& v : extra_env) {
+            std::string name = v.substr(0, v.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+            env.push_back(std::move(v));
+        }
         env.push_back("VYRSCRIPT_PORT=0");
         env.push_back("VYRSCRIPT_TOKEN=" + token_);
 
@@ -218,6 +224,7 @@ public:
         return log_;
     }
     const std::string& app_id() const { return app_id_; }
+    pid_t pid() const { return pid_; }
 
 private:
     std::string token_;
@@ -290,6 +297,24 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
 
     // No temporary file is left beside the documents.
     EXPECT_EQ(names_in(docs), (std::set<std::string>{"kept.txt", "notes.txt", "out.txt"}));
+}
+
+// With the French catalog the menus and the page speak French.
+TEST(EditorE2E, FrenchMenusAndPage) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path(), {"VYR_LOCALE=fr"});
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+    for (auto [menu, item] : {std::pair{"Fichier", "Nouveau document"}, {"Édition", "Rechercher"},
+                              {"Présentation", "Afficher ou masquer le panneau latéral"}}) {
+        json chosen = editor.step({{"op", "menu"}, {"item", item}, {"path", {menu}}});
+        EXPECT_TRUE(chosen.is_object() && chosen.value("ok", false)) << menu << " / " << item << ": " << chosen.dump();
+    }
+    // The new document carries the page's French name for an untitled text.
+    json named = eval(editor, "window.vyrWorkspace.documents().map(d => d.name).join('|')", "Sans titre");
+    EXPECT_TRUE(named.value("ok", false)) << named.dump();
 }
 
 // A second start of the same application hands its file, named relative to its own
