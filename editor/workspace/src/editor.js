@@ -13,7 +13,10 @@ import { classHighlighter } from '@lezer/highlight';
 
 import { KEYS } from './commands.js';
 import { separatorOf } from './textformat.js';
-import { syntaxFor } from './syntax.js';
+import { loadSyntax, syntaxFor, syntaxReady } from './syntax.js';
+
+// Grammars are decoded when the page is idle, after the first paint.
+const later = (fn) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(fn, { timeout: 200 }) : setTimeout(fn, 0));
 
 const PHRASES = {
   Find: 'find', Replace: 'replace', next: 'next', previous: 'previous', all: 'select_all',
@@ -26,7 +29,9 @@ export class EditorPane {
   constructor({ parent, labels, onState, onCommand }) {
     this.onState = onState;
     this.docId = null;
+    this.doc = null;
     this.settings = null;
+    this.wanted = new Set();
     this.version = 0;
     this.parts = {
       language: new Compartment(), numbers: new Compartment(), wrap: new Compartment(), tab: new Compartment(),
@@ -73,9 +78,29 @@ export class EditorPane {
     return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab), dark.of(raw.dark)];
   }
 
-  makeState(text, doc) {
+  // Which language a document's state was configured with; null while its grammar loads.
+  configuredFor(doc) {
     doc.configVersion = this.version;
-    doc.shownLanguage = doc.language;
+    if (syntaxReady(doc.language)) {
+      doc.shownLanguage = doc.language;
+    } else {
+      doc.shownLanguage = null;
+      this.want(doc.language);
+    }
+  }
+
+  // Loads a language and gives it to the shown document when that one waits for it.
+  want(key) {
+    if (this.wanted.has(key)) return;
+    this.wanted.add(key);
+    later(() => loadSyntax(key).then(() => {
+      const doc = this.doc;
+      if (doc && this.docId === doc.id && doc.shownLanguage !== doc.language && syntaxReady(doc.language)) this.reconfigure(doc);
+    }, () => { this.wanted.delete(key); }));
+  }
+
+  makeState(text, doc) {
+    this.configuredFor(doc);
     const sep = separatorOf(doc.format);
     // A file keeps its own line breaks; pasted text takes them too.
     const breaks = sep === null ? [] : [
@@ -87,17 +112,19 @@ export class EditorPane {
 
   // Shows a document; its state keeps its own history and selection.
   show(doc) {
-    if (this.docId === doc.id && this.view.state === doc.state && doc.configVersion === this.version && doc.shownLanguage === doc.language) return;
-    this.docId = null;
-    this.view.setState(doc.state);
-    this.docId = doc.id;
-    if (doc.configVersion !== this.version || doc.shownLanguage !== doc.language) this.reconfigure(doc);
+    const fresh = doc.configVersion === this.version && doc.shownLanguage === (syntaxReady(doc.language) ? doc.language : null);
+    if (this.docId !== doc.id || this.view.state !== doc.state) {
+      this.docId = null;
+      this.view.setState(doc.state);
+      this.docId = doc.id;
+      this.doc = doc;
+    }
+    if (!fresh) this.reconfigure(doc);
   }
 
   reconfigure(doc) {
     const raw = this.raw(doc.language);
-    doc.configVersion = this.version;
-    doc.shownLanguage = doc.language;
+    this.configuredFor(doc);
     this.view.dispatch({ effects: Object.keys(this.parts).map((k) => this.parts[k].reconfigure(raw[k])) });
   }
 
