@@ -1,5 +1,6 @@
 // The CodeMirror side: one view whose state is swapped per document, with
-// the settings applied through compartments.
+// the settings applied through compartments. The view is built with the
+// first document shown, so the page never lays out an empty one first.
 
 import { defaultKeymap, history, historyKeymap, indentWithTab, redo, undo } from '@codemirror/commands';
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
@@ -50,9 +51,14 @@ export class EditorPane {
       keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
       EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
     ];
+    this.parent = parent;
+    this.view = null;
+  }
+
+  createView(state) {
     this.view = new EditorView({
-      parent,
-      state: EditorState.create({ doc: '', extensions: this.base }),
+      parent: this.parent,
+      state,
       dispatchTransactions: (trs, view) => {
         view.update(trs);
         if (this.docId !== null) this.onState(this.docId, view.state);
@@ -113,7 +119,11 @@ export class EditorPane {
   // Shows a document; its state keeps its own history and selection.
   show(doc) {
     const fresh = doc.configVersion === this.version && doc.shownLanguage === (syntaxReady(doc.language) ? doc.language : null);
-    if (this.docId !== doc.id || this.view.state !== doc.state) {
+    if (!this.view) {
+      this.createView(doc.state);
+      this.docId = doc.id;
+      this.doc = doc;
+    } else if (this.docId !== doc.id || this.view.state !== doc.state) {
       this.docId = null;
       this.view.setState(doc.state);
       this.docId = doc.id;
@@ -135,17 +145,23 @@ export class EditorPane {
     if (doc && this.docId === doc.id) this.reconfigure(doc);
   }
 
-  focus() { this.view.focus(); }
-  undo() { undo(this.view); this.view.focus(); }
-  redo() { redo(this.view); this.view.focus(); }
-  find() { openSearchPanel(this.view); }
-  goTo() { gotoLine(this.view); }
+  // Until a document is shown there is no view, and nothing to act on.
+  focus() { this.view?.focus(); }
+  undo() { if (this.view) { undo(this.view); this.view.focus(); } }
+  redo() { if (this.view) { redo(this.view); this.view.focus(); } }
+  find() { if (this.view) openSearchPanel(this.view); }
+  goTo() { if (this.view) gotoLine(this.view); }
+
+  // The text a key press would target: only the shown editor's.
+  holds(target) { return this.view !== null && this.view.contentDOM.contains(target); }
 
   replaceText(text) {
+    if (!this.view) throw new Error('no document shown');
     this.view.dispatch({ changes: { from: 0, to: this.view.state.doc.length, insert: text }, userEvent: 'input.type' });
   }
 
   cursor() {
+    if (!this.view) return { line: 1, column: 1, cursors: 1, selected: 0 };
     const { state } = this.view;
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);

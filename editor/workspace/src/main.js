@@ -83,7 +83,7 @@ export function boot(config) {
   // Shortcuts while the focus is outside the editor's text (tabs, sidebar,
   // settings, the find panel); a text field keeps its own undo.
   document.addEventListener('keydown', (e) => {
-    if (e.defaultPrevented || pane.view.contentDOM.contains(e.target)) return;
+    if (e.defaultPrevented || pane.holds(e.target)) return;
     const name = keyName(e);
     const command = name && KEYS[name];
     if (!command) return;
