@@ -23,5 +23,9 @@ await build({
   legalComments: 'none',
   target: ['chrome102'],
   charset: 'utf8',
+  // Only the subword motions of @codemirror/commands use a word segmenter,
+  // and the page binds none; as a global its test is kept, and creating it
+  // loads the engine's word-break data while the page starts.
+  define: { 'Intl.Segmenter': 'undefined' },
   logLevel: 'warning',
 });

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { baseName, languageFor } from '../../workspace/src/languages.js';
-import { SYNTAX_KEYS } from '../../workspace/src/syntax.js';
+import { loadSyntax, SYNTAX_KEYS, syntaxFor, syntaxReady } from '../../workspace/src/syntax.js';
+import { classHighlighter, EditorState, highlightTree, syntaxTree } from './cm.mjs';
 
 test('language by file name', () => {
   const cases = [
@@ -26,5 +27,58 @@ test('every language chosen has syntax support or is plain text', () => {
 test('base name strips folders of either separator', () => {
   for (const [path, want] of [['a/b/c.txt', 'c.txt'], ['a\\b\\c.txt', 'c.txt'], ['dir/', 'dir'], ['x', 'x'], ['//', '']]) {
     assert.equal(baseName(path), want, path);
+  }
+});
+
+// A fragment per language and a node its grammar must find there.
+const SAMPLES = {
+  markdown: ['# Blue Hour\n\nSome *words*.\n', 'ATXHeading1'],
+  rust: ['fn main() { let x = 1; }\n', 'FunctionItem'],
+  json: ['{"shots": [1, 2]}\n', 'Object'],
+  cpp: ['int main() { return 0; }\n', 'FunctionDefinition'],
+  javascript: ['const a = <b>{1}</b>;\n', 'JSXElement'],
+  typescript: ['let n: number = 1;\n', 'TypeAnnotation'],
+  python: ['def f(x):\n    return x\n', 'FunctionDefinition'],
+  html: ['<p class="x">hi</p>\n', 'Element'],
+  css: ['a { color: red; }\n', 'RuleSet'],
+};
+
+test('a language loads on first use and then parses its documents', async () => {
+  assert.deepEqual(Object.keys(SAMPLES).sort(), [...SYNTAX_KEYS].sort());
+  for (const key of SYNTAX_KEYS) {
+    assert.equal(syntaxReady(key), false, `${key} not loaded before it is asked for`);
+    assert.deepEqual(syntaxFor(key), [], `${key} has no support while loading`);
+  }
+  const twice = [loadSyntax('rust'), loadSyntax('rust')];
+  assert.equal(await twice[0], await twice[1], 'one load per language');
+  for (const key of SYNTAX_KEYS) {
+    const ext = await loadSyntax(key);
+    assert.ok(syntaxReady(key), key);
+    assert.equal(syntaxFor(key), ext, key);
+    const [text, node] = SAMPLES[key];
+    const state = EditorState.create({ doc: text, extensions: ext });
+    const names = new Set();
+    syntaxTree(state).iterate({ enter: (n) => { names.add(n.name); } });
+    assert.ok(names.has(node), `${key}: ${node} in ${[...names].join(' ')}`);
+  }
+  assert.ok(syntaxReady('plain'));
+  assert.deepEqual(await loadSyntax('plain'), []);
+});
+
+test('a loaded grammar gives the classes the page styles', async () => {
+  const cases = [
+    ['markdown', '# Title\n', 'Title', 'tok-heading'],
+    ['rust', 'fn main() {}\n', 'fn', 'tok-keyword'],
+    ['json', '{"a": "b"}\n', '"b"', 'tok-string'],
+    ['cpp', '// note\nint x;\n', '// note', 'tok-comment'],
+  ];
+  for (const [key, text, piece, cls] of cases) {
+    const state = EditorState.create({ doc: text, extensions: await loadSyntax(key) });
+    const at = text.indexOf(piece);
+    const found = [];
+    highlightTree(syntaxTree(state), classHighlighter, (from, to, classes) => {
+      if (from <= at && to >= at + piece.length) found.push(classes);
+    });
+    assert.ok(found.some((c) => c.split(' ').includes(cls)), `${key}: ${cls} on ${piece}, got ${found.join('|')}`);
   }
 });

@@ -15,6 +15,10 @@ export const DIALOG_TIMEOUT = 600000;
 export const TRANSFER_TIMEOUT = 60000;
 export const RECOVERY_DELAY = 1500;
 
+// Runs after the reply to the call being handled is queued: the channel
+// queues it in the microtask after the handler returns.
+const afterReply = (fn) => queueMicrotask(() => queueMicrotask(fn));
+
 // The name the save dialog suggests; the host refuses separators, NUL, "." and "..".
 export function suggestedName(name) {
   let n = baseName(name).replace(/[\u0000/\\]/g, '').trim();
@@ -113,9 +117,12 @@ export class Controller {
       if (this.workspace.docs.length === 0) this.workspace.create({ placeholder: true });
     }
     this.started = true;
-    // Storing the settings also marks that the first start is over.
-    if (first) this.storeSettings();
-    this.syncTitle();
+    // The host takes one packet per exchange: the reply goes out first, then
+    // these requests. Storing the settings also marks that the first start is over.
+    afterReply(() => {
+      if (first) this.storeSettings();
+      this.syncTitle();
+    });
     this.ui.focus();
     return null;
   }

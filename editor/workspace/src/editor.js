@@ -1,5 +1,6 @@
 // The CodeMirror side: one view whose state is swapped per document, with
-// the settings applied through compartments.
+// the settings applied through compartments. The view is built with the
+// first document shown, so the page never lays out an empty one first.
 
 import { defaultKeymap, history, historyKeymap, indentWithTab, redo, undo } from '@codemirror/commands';
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
@@ -13,7 +14,10 @@ import { classHighlighter } from '@lezer/highlight';
 
 import { KEYS } from './commands.js';
 import { separatorOf } from './textformat.js';
-import { syntaxFor } from './syntax.js';
+import { loadSyntax, syntaxFor, syntaxReady } from './syntax.js';
+
+// Grammars are decoded when the page is idle, after the first paint.
+const later = (fn) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(fn, { timeout: 200 }) : setTimeout(fn, 0));
 
 const PHRASES = {
   Find: 'find', Replace: 'replace', next: 'next', previous: 'previous', all: 'select_all',
@@ -26,7 +30,9 @@ export class EditorPane {
   constructor({ parent, labels, onState, onCommand }) {
     this.onState = onState;
     this.docId = null;
+    this.doc = null;
     this.settings = null;
+    this.wanted = new Set();
     this.version = 0;
     this.parts = {
       language: new Compartment(), numbers: new Compartment(), wrap: new Compartment(), tab: new Compartment(),
@@ -45,9 +51,14 @@ export class EditorPane {
       keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
       EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
     ];
+    this.parent = parent;
+    this.view = null;
+  }
+
+  createView(state) {
     this.view = new EditorView({
-      parent,
-      state: EditorState.create({ doc: '', extensions: this.base }),
+      parent: this.parent,
+      state,
       dispatchTransactions: (trs, view) => {
         view.update(trs);
         if (this.docId !== null) this.onState(this.docId, view.state);
@@ -73,9 +84,29 @@ export class EditorPane {
     return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab), dark.of(raw.dark)];
   }
 
-  makeState(text, doc) {
+  // Which language a document's state was configured with; null while its grammar loads.
+  configuredFor(doc) {
     doc.configVersion = this.version;
-    doc.shownLanguage = doc.language;
+    if (syntaxReady(doc.language)) {
+      doc.shownLanguage = doc.language;
+    } else {
+      doc.shownLanguage = null;
+      this.want(doc.language);
+    }
+  }
+
+  // Loads a language and gives it to the shown document when that one waits for it.
+  want(key) {
+    if (this.wanted.has(key)) return;
+    this.wanted.add(key);
+    later(() => loadSyntax(key).then(() => {
+      const doc = this.doc;
+      if (doc && this.docId === doc.id && doc.shownLanguage !== doc.language && syntaxReady(doc.language)) this.reconfigure(doc);
+    }, () => { this.wanted.delete(key); }));
+  }
+
+  makeState(text, doc) {
+    this.configuredFor(doc);
     const sep = separatorOf(doc.format);
     // A file keeps its own line breaks; pasted text takes them too.
     const breaks = sep === null ? [] : [
@@ -87,17 +118,23 @@ export class EditorPane {
 
   // Shows a document; its state keeps its own history and selection.
   show(doc) {
-    if (this.docId === doc.id && this.view.state === doc.state && doc.configVersion === this.version && doc.shownLanguage === doc.language) return;
-    this.docId = null;
-    this.view.setState(doc.state);
-    this.docId = doc.id;
-    if (doc.configVersion !== this.version || doc.shownLanguage !== doc.language) this.reconfigure(doc);
+    const fresh = doc.configVersion === this.version && doc.shownLanguage === (syntaxReady(doc.language) ? doc.language : null);
+    if (!this.view) {
+      this.createView(doc.state);
+      this.docId = doc.id;
+      this.doc = doc;
+    } else if (this.docId !== doc.id || this.view.state !== doc.state) {
+      this.docId = null;
+      this.view.setState(doc.state);
+      this.docId = doc.id;
+      this.doc = doc;
+    }
+    if (!fresh) this.reconfigure(doc);
   }
 
   reconfigure(doc) {
     const raw = this.raw(doc.language);
-    doc.configVersion = this.version;
-    doc.shownLanguage = doc.language;
+    this.configuredFor(doc);
     this.view.dispatch({ effects: Object.keys(this.parts).map((k) => this.parts[k].reconfigure(raw[k])) });
   }
 
@@ -108,17 +145,23 @@ export class EditorPane {
     if (doc && this.docId === doc.id) this.reconfigure(doc);
   }
 
-  focus() { this.view.focus(); }
-  undo() { undo(this.view); this.view.focus(); }
-  redo() { redo(this.view); this.view.focus(); }
-  find() { openSearchPanel(this.view); }
-  goTo() { gotoLine(this.view); }
+  // Until a document is shown there is no view, and nothing to act on.
+  focus() { this.view?.focus(); }
+  undo() { if (this.view) { undo(this.view); this.view.focus(); } }
+  redo() { if (this.view) { redo(this.view); this.view.focus(); } }
+  find() { if (this.view) openSearchPanel(this.view); }
+  goTo() { if (this.view) gotoLine(this.view); }
+
+  // The text a key press would target: only the shown editor's.
+  holds(target) { return this.view !== null && this.view.contentDOM.contains(target); }
 
   replaceText(text) {
+    if (!this.view) throw new Error('no document shown');
     this.view.dispatch({ changes: { from: 0, to: this.view.state.doc.length, insert: text }, userEvent: 'input.type' });
   }
 
   cursor() {
+    if (!this.view) return { line: 1, column: 1, cursors: 1, selected: 0 };
     const { state } = this.view;
     const head = state.selection.main.head;
     const line = state.doc.lineAt(head);

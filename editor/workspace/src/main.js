@@ -32,13 +32,21 @@ export function boot(config) {
   const screen = new Screen({ root, labels, icons: cfg.icons });
   let pane = null;
   let controller = null;
+  // The view follows the active document; several changes in one task show it once.
+  const showActive = () => {
+    const doc = controller.workspace.active();
+    if (doc) pane.show(doc);
+  };
   // Redraws wait for the end of the current task; typing redraws only the status bar.
   let queued = null;
   const render = (full) => {
     if (queued !== null) { queued ||= full; return; }
     queued = full;
     queueMicrotask(() => {
-      if (queued) screen.render(controller.workspace);
+      if (queued) {
+        showActive();
+        screen.render(controller.workspace);
+      }
       queued = null;
       screen.renderStatus(pane.cursor(), controller.workspace.active());
     });
@@ -51,13 +59,13 @@ export function boot(config) {
     },
     notice: (text, kind) => screen.notice(text, kind),
     ask: (message, choices, detail) => screen.ask(message, choices, detail),
-    focus: () => pane.focus(),
-    undo: () => pane.undo(),
-    redo: () => pane.redo(),
-    find: () => pane.find(),
-    goTo: () => pane.goTo(),
+    focus: () => { showActive(); pane.focus(); },
+    undo: () => { showActive(); pane.undo(); },
+    redo: () => { showActive(); pane.redo(); },
+    find: () => { showActive(); pane.find(); },
+    goTo: () => { showActive(); pane.goTo(); },
     toggleSettings: () => screen.toggleSettings(),
-    replaceText: (text) => pane.replaceText(text),
+    replaceText: (text) => { showActive(); pane.replaceText(text); },
   };
   controller = new Controller({
     channel, ui, labels, examples: Array.isArray(cfg.examples) ? cfg.examples : [],
@@ -70,16 +78,12 @@ export function boot(config) {
     onCommand: (name) => controller.command(name, 'key'),
   });
   screen.controller = controller;
-  controller.workspace.onChange(() => {
-    const doc = controller.workspace.active();
-    if (doc) pane.show(doc);
-    render(true);
-  });
+  controller.workspace.onChange(() => render(true));
 
   // Shortcuts while the focus is outside the editor's text (tabs, sidebar,
   // settings, the find panel); a text field keeps its own undo.
   document.addEventListener('keydown', (e) => {
-    if (e.defaultPrevented || pane.view.contentDOM.contains(e.target)) return;
+    if (e.defaultPrevented || pane.holds(e.target)) return;
     const name = keyName(e);
     const command = name && KEYS[name];
     if (!command) return;

@@ -1,34 +1,46 @@
-// Syntax support per language key (see languages.js).
+// Syntax support per language key (see languages.js). The bundle keeps each
+// language as a lazily initialised module: its grammar is decoded only when
+// a document of that language appears, not while the page starts.
 
-import { cpp } from '@codemirror/lang-cpp';
-import { css } from '@codemirror/lang-css';
-import { html } from '@codemirror/lang-html';
-import { javascript } from '@codemirror/lang-javascript';
-import { json } from '@codemirror/lang-json';
-import { markdown } from '@codemirror/lang-markdown';
-import { python } from '@codemirror/lang-python';
-import { rust } from '@codemirror/lang-rust';
-
-const FACTORIES = {
-  markdown: () => markdown(),
-  rust: () => rust(),
-  json: () => json(),
-  cpp: () => cpp(),
-  javascript: () => javascript({ jsx: true }),
-  typescript: () => javascript({ typescript: true, jsx: true }),
-  python: () => python(),
-  html: () => html(),
-  css: () => css(),
+const LOADERS = {
+  markdown: () => import('@codemirror/lang-markdown').then((m) => m.markdown()),
+  rust: () => import('@codemirror/lang-rust').then((m) => m.rust()),
+  json: () => import('@codemirror/lang-json').then((m) => m.json()),
+  cpp: () => import('@codemirror/lang-cpp').then((m) => m.cpp()),
+  javascript: () => import('@codemirror/lang-javascript').then((m) => m.javascript({ jsx: true })),
+  typescript: () => import('@codemirror/lang-javascript').then((m) => m.javascript({ typescript: true, jsx: true })),
+  python: () => import('@codemirror/lang-python').then((m) => m.python()),
+  html: () => import('@codemirror/lang-html').then((m) => m.html()),
+  css: () => import('@codemirror/lang-css').then((m) => m.css()),
 };
 
-const cache = new Map();
+const ready = new Map();
+const loading = new Map();
 
-// The extension for a language key; plain text has none.
+// The extension for a language key; plain text, and a language still loading, have none.
 export function syntaxFor(key) {
-  const make = FACTORIES[key];
-  if (!make) return [];
-  if (!cache.has(key)) cache.set(key, make());
-  return cache.get(key);
+  return ready.get(key) ?? [];
 }
 
-export const SYNTAX_KEYS = Object.keys(FACTORIES);
+// True once syntaxFor(key) gives the language's full support.
+export function syntaxReady(key) {
+  return !LOADERS[key] || ready.has(key);
+}
+
+// Loads a language once; resolves with its extension.
+export function loadSyntax(key) {
+  if (syntaxReady(key)) return Promise.resolve(syntaxFor(key));
+  if (!loading.has(key)) {
+    loading.set(key, LOADERS[key]().then((ext) => {
+      ready.set(key, ext);
+      loading.delete(key);
+      return ext;
+    }, (e) => {
+      loading.delete(key);
+      throw e;
+    }));
+  }
+  return loading.get(key);
+}
+
+export const SYNTAX_KEYS = Object.keys(LOADERS);
