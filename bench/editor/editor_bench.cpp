@@ -54,6 +54,8 @@ Marks run_until(const QString& program, const QStringList& args, const QProcessE
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The marks come on stderr: wait on that channel, or each poll sleeps its full 50 ms.
+    process.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     process.start(program, args);
