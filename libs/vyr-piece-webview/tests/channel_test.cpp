@@ -414,9 +414,11 @@ TEST_F(ChannelTest, HostPacketsAreWrittenAsTheirValuesDump) {
     page_.ack_bytes = true;
     const std::string names[] = {"recovery", "q\"b\\s/", "tab\tnl\n\x01", "\xC3\xA9\xE2\x9C\x93\xE2\x80\xA8", "bad\xFFutf8"};
     auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    std::size_t size = 24577;  // the short chunk takes turns at one and two bytes
     for (const auto& name : names) {
         page_.seen.clear();
-        std::vector<std::uint8_t> bytes(24577);
+        size = size == 24577 ? 24578 : 24577;
+        std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
         std::optional<std::expected<void, ChannelError>> sent;
         vyr::core::spawn_on_ui(store_into(channel_send_bytes(ch_, name, bytes), &sent));
@@ -426,7 +428,7 @@ TEST_F(ChannelTest, HostPacketsAreWrittenAsTheirValuesDump) {
         std::uint64_t offset = 0;
         for (std::size_t i = 0; i < 3; ++i) {
             Json call = seen(i);
-            std::size_t len = i == 0 ? 24576 : i == 1 ? 1 : 0;
+            std::size_t len = i == 0 ? 24576 : i == 1 ? size - 24576 : 0;
             Json block{{"data", vyr::platform::base64_encode(std::span(bytes).subspan(offset, len))},
                        {"end", i == 2},
                        {"method", name},
