@@ -108,11 +108,44 @@
     }
     return w.btoa(s);
   }
+  var SEXTET = new Int8Array(128).fill(-1);
+  for (var k = 0; k < 64; k++) {
+    SEXTET['ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.charCodeAt(k)] = k;
+  }
+  function sextet(text, i) {
+    var c = text.charCodeAt(i);
+    return c < 128 ? SEXTET[c] : -1;
+  }
+  // Padded Base64 is decoded straight into the bytes; anything else goes through atob,
+  // which accepts and refuses exactly as before.
   function fromBase64(text) {
+    var n = text.length;
+    if (n % 4 === 0) {
+      var pad = n > 0 && text.charCodeAt(n - 1) === 61 ? (text.charCodeAt(n - 2) === 61 ? 2 : 1) : 0;
+      var bytes = new Uint8Array(n / 4 * 3 - pad);
+      var full = pad > 0 ? n - 4 : n;
+      var j = 0, i = 0, a, b, c, d;
+      for (; i < full; i += 4) {
+        a = sextet(text, i); b = sextet(text, i + 1); c = sextet(text, i + 2); d = sextet(text, i + 3);
+        if ((a | b | c | d) < 0) break;
+        var v = (a << 18) | (b << 12) | (c << 6) | d;
+        bytes[j] = v >> 16; bytes[j + 1] = (v >> 8) & 255; bytes[j + 2] = v & 255;
+        j += 3;
+      }
+      if (i === full) {
+        if (pad === 0) return bytes;
+        a = sextet(text, i); b = sextet(text, i + 1); c = pad === 1 ? sextet(text, i + 2) : 0;
+        if ((a | b | c) >= 0) {
+          bytes[j] = (a << 2) | (b >> 4);
+          if (pad === 1) bytes[j + 1] = ((b & 15) << 4) | (c >> 2);
+          return bytes;
+        }
+      }
+    }
     var s = w.atob(text);
-    var bytes = new Uint8Array(s.length);
-    for (var i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
-    return bytes;
+    var out = new Uint8Array(s.length);
+    for (var m = 0; m < s.length; m++) out[m] = s.charCodeAt(m);
+    return out;
   }
 
   async function sendStream(method, source, options) {

@@ -81,6 +81,72 @@ Json reply_packet(std::uint64_t id, const Reply<Json>& answer) {
     return Json{{"error", answer.error()}, {"id", id}, {"kind", "reply"}};
 }
 
+// The JSON text of a string, as dumping a value holding it writes it.
+std::string json_string_text(std::string_view text) {
+    return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A call packet around an already encoded value: the same text as dumping the whole
+// object ({"id","kind","method","value"} in name order), without walking the value again.
+std::string call_packet_text(std::uint64_t id, std::string_view method, std::string_view value_text) {
+    std::string method_text = json_string_text(method);
+    std::string id_text = std::to_string(id);
+    std::string text;
+    text.reserve(value_text.size() + method_text.size() + id_text.size() + 40);
+    text += R"({"id":)";
+    text += id_text;
+    text += R"(,"kind":"call","method":)";
+    text += method_text;
+    text += R"(,"value":)";
+    text += value_text;
+    text += '}';
+    return text;
+}
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Appends the padded Base64 of `bytes` in place: a chunk's text is written once, not
+// grown a character at a time and copied over.
+void base64_append(std::string& out, std::span<const std::uint8_t> bytes) {
+    std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    char* p = out.data() + at;
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3, p += 4) {
+        std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        p[0] = kBase64Alphabet[(n >> 18) & 63];
+        p[1] = kBase64Alphabet[(n >> 12) & 63];
+        p[2] = kBase64Alphabet[(n >> 6) & 63];
+        p[3] = kBase64Alphabet[n & 63];
+    }
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t n = std::uint32_t{bytes[i]} << 16;
+        if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
+        p[0] = kBase64Alphabet[(n >> 18) & 63];
+        p[1] = kBase64Alphabet[(n >> 12) & 63];
+        p[2] = rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=';
+        p[3] = '=';
+    }
+}
+
+// A stream chunk's value text, written as dumping {"data","end","method","offset","stream"}
+// would write it; Base64 needs no escaping.
+std::string block_text(std::string_view method_text, std::uint64_t stream, std::uint64_t offset, bool end,
+                       std::span<const std::uint8_t> part) {
+    std::string text;
+    text.reserve((part.size() + 2) / 3 * 4 + method_text.size() + 80);
+    text += R"({"data":")";
+    base64_append(text, part);
+    text += end ? R"(","end":true,"method":)" : R"(","end":false,"method":)";
+    text += method_text;
+    text += R"(,"offset":)";
+    text += std::to_string(offset);
+    text += R"(,"stream":)";
+    text += std::to_string(stream);
+    text += '}';
+    return text;
+}
+
 void queue_and_pump(const Channel& ch, std::string text) {
     bool reset = false;
     {
@@ -581,8 +647,12 @@ Task<std::expected<Json, ChannelError>> channel_request(Channel ch, std::string 
     return channel_request_with_timeout(std::move(ch), std::move(method), std::move(value), kCallTimeoutMs);
 }
 
-Task<std::expected<Json, ChannelError>> channel_request_with_timeout(Channel ch, std::string method, Json value,
-                                                                     std::uint32_t ms) {
+namespace {
+
+// A host call whose value is already encoded (or failed to encode).
+Task<std::expected<Json, ChannelError>> request_encoded(Channel ch, std::string method,
+                                                        std::expected<std::string, EncodeError> value_text,
+                                                        std::uint32_t ms) {
     using K = ChannelError::Kind;
     std::uint64_t id;
     auto shot = std::make_shared<Shot<HostAnswer>>();
@@ -592,12 +662,12 @@ Task<std::expected<Json, ChannelError>> channel_request_with_timeout(Channel ch,
         if (g->pending.size() >= kCallCapacity || g->outbox.size() >= kCallCapacity)
             co_return std::unexpected(ChannelError::of(K::Busy));
         id = ++g->last_id;
-        auto text = channel_encode_value(
-            Json{{"id", id}, {"kind", "call"}, {"method", std::move(method)}, {"value", std::move(value)}});
-        if (!text)
+        if (!value_text)
             co_return std::unexpected(
-                ChannelError::of(text.error() == EncodeError::TooLarge ? K::TooLarge : K::Invalid));
-        g->outbox.emplace_back(id, std::move(*text));
+                ChannelError::of(value_text.error() == EncodeError::TooLarge ? K::TooLarge : K::Invalid));
+        std::string text = call_packet_text(id, method, *value_text);
+        if (text.size() > kPacketLimit) co_return std::unexpected(ChannelError::of(K::TooLarge));
+        g->outbox.emplace_back(id, std::move(text));
         g->pending.emplace(id, ShotSender<HostAnswer>(shot));
     }
     RequestGuard guard{ch, id};
@@ -613,6 +683,13 @@ Task<std::expected<Json, ChannelError>> channel_request_with_timeout(Channel ch,
     co_return std::move(std::get<Json>(*shot->value));
 }
 
+}  // namespace
+
+Task<std::expected<Json, ChannelError>> channel_request_with_timeout(Channel ch, std::string method, Json value,
+                                                                     std::uint32_t ms) {
+    return request_encoded(std::move(ch), std::move(method), channel_encode_value(value), ms);
+}
+
 Task<std::expected<void, ChannelError>> channel_send_bytes(Channel ch, std::string method,
                                                            std::vector<std::uint8_t> bytes) {
     using K = ChannelError::Kind;
@@ -620,23 +697,20 @@ Task<std::expected<void, ChannelError>> channel_send_bytes(Channel ch, std::stri
     if (!epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
     std::uint64_t stream = ++borrow(ch)->last_id;
     std::uint64_t offset = 0;
+    const std::string method_text = json_string_text(method);
     auto chunk = [&](std::span<const std::uint8_t> part, bool end) {
-        return Json{{"data", vyr::platform::base64_encode(part)},
-                    {"end", end},
-                    {"method", method},
-                    {"offset", offset},
-                    {"stream", stream}};
+        return request_encoded(ch, "$bytes", block_text(method_text, stream, offset, end, part), kCallTimeoutMs);
     };
     while (offset < bytes.size()) {
         if (channel_epoch(ch) != epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
         std::size_t len = std::min<std::size_t>(kChunkSize, bytes.size() - offset);
         auto part = std::span<const std::uint8_t>(bytes).subspan(offset, len);
-        auto r = co_await channel_request(ch, "$bytes", chunk(part, false));
+        auto r = co_await chunk(part, false);
         if (!r) co_return std::unexpected(r.error());
         offset += len;
     }
     if (channel_epoch(ch) != epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
-    auto r = co_await channel_request(ch, "$bytes", chunk({}, true));
+    auto r = co_await chunk({}, true);
     if (!r) co_return std::unexpected(r.error());
     co_return std::expected<void, ChannelError>();
 }
@@ -760,7 +834,9 @@ std::string channel_install_text(std::uint64_t epoch, std::string_view menu_json
 }
 
 std::string channel_guard_script(std::string_view page_prefix, std::string_view script) {
-    std::string text = "/*vyr-channel*/(function(){var p=";
+    std::string text;
+    text.reserve(script.size() + page_prefix.size() + 640);
+    text += "/*vyr-channel*/(function(){var p=";
     text += js_string_literal(page_prefix);
     text += R"JS(;var h=String(window.location.href);if(h.length<p.length)return "1\u001fnull";)JS"
             R"JS(for(var i=0;i<p.length;i++){if(h.charCodeAt(i)!==p.charCodeAt(i))return "1\u001fnull";})JS"

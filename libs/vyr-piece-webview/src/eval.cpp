@@ -1,6 +1,7 @@
 #include "vyr/webview/eval.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -79,33 +80,49 @@ std::string EvalError::display() const {
 
 std::string js_string_literal(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    // Bytes that need a look: controls, the quote, the backslash and the lead byte of U+2028/U+2029.
+    static constexpr auto special = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 0x20; ++c) t[c] = true;
+        t['"'] = t['\\'] = t[0xE2] = true;
+        return t;
+    }();
     std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(text.size() + text.size() / 16 + 2);
     out.push_back('"');
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Plain runs go over whole: packets are mostly Base64 and JSON punctuation.
+        std::size_t run = i;
+        while (run < text.size() && !special[static_cast<unsigned char>(text[run])]) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i == text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-            case '\t': out += "\\t"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
+            case '\t': out += "\\t"; ++i; continue;
+            case '\n': out += "\\n"; ++i; continue;
+            case '\r': out += "\\r"; ++i; continue;
+            case '"': out += "\\\""; ++i; continue;
+            case '\\': out += "\\\\"; ++i; continue;
             default: break;
         }
         if (c < 0x20) {
             out += "\\u00";
             out.push_back(hex[c >> 4]);
             out.push_back(hex[c & 15]);
+            ++i;
             continue;
         }
         // U+2028 and U+2029 end a line inside older script parsers.
-        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
             (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-            i += 2;
+            i += 3;
             continue;
         }
         out.push_back(static_cast<char>(c));
+        ++i;
     }
     out.push_back('"');
     return out;
@@ -123,7 +140,9 @@ std::string eval_wrap_script(std::string_view script) {
 }
 
 std::string eval_expression_form(std::string_view script) {
-    std::string out = "(function(){var v;try{v=(\n";
+    std::string out;
+    out.reserve(script.size() + kWrap5.size() + 32);
+    out += "(function(){var v;try{v=(\n";
     out += script;
     out += "\n";
     out += kWrap5;

@@ -467,6 +467,53 @@ TEST_F(ChannelTest, StreamsGoInAcknowledgedChunks) {
     }
 }
 
+// Call packets and stream chunks are written as their values dump: compact, members in
+// name order, the method escaped (and bad UTF-8 replaced) the same way.
+TEST_F(ChannelTest, HostPacketsAreWrittenAsTheirValuesDump) {
+    connect();
+    page_.ack_bytes = true;
+    const std::string names[] = {"recovery", "q\"b\\s/", "tab\tnl\n\x01", "\xC3\xA9\xE2\x9C\x93\xE2\x80\xA8", "bad\xFFutf8"};
+    auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    std::size_t size = 24577;  // the short chunk takes turns at one and two bytes
+    for (const auto& name : names) {
+        page_.seen.clear();
+        size = size == 24577 ? 24578 : 24577;
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        std::optional<std::expected<void, ChannelError>> sent;
+        vyr::core::spawn_on_ui(store_into(channel_send_bytes(ch_, name, bytes), &sent));
+        serve();
+        ASSERT_TRUE(sent && *sent) << name;
+        ASSERT_EQ(page_.seen.size(), 3u) << name;
+        std::uint64_t offset = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            Json call = seen(i);
+            std::size_t len = i == 0 ? 24576 : i == 1 ? size - 24576 : 0;
+            Json block{{"data", vyr::platform::base64_encode(std::span(bytes).subspan(offset, len))},
+                       {"end", i == 2},
+                       {"method", name},
+                       {"offset", offset},
+                       {"stream", call["value"]["stream"]}};
+            EXPECT_EQ(page_.seen[i], dump(Json{{"id", call["id"]}, {"kind", "call"}, {"method", "$bytes"}, {"value", block}}))
+                << name << " chunk " << i;
+            offset += len;
+        }
+        page_.seen.clear();
+        const Json value{{"z", 1.5}, {"a", Json::array({"x\"y", nullptr, true})}, {"m", name}};
+        std::optional<HostResult> answer;
+        vyr::core::spawn_on_ui(store_into(channel_request(ch_, name, value), &answer));
+        serve();
+        ASSERT_EQ(page_.seen.size(), 1u) << name;
+        Json call = seen(0);
+        EXPECT_EQ(page_.seen[0], dump(Json{{"id", call["id"]}, {"kind", "call"}, {"method", name}, {"value", value}}))
+            << name;
+        page_.out.push_back(Json{{"id", call["id"]}, {"kind", "reply"}, {"value", 1}}.dump());
+        channel_schedule_pump(ch_);
+        serve();
+        EXPECT_EQ(answer, HostResult(Json(1))) << name;
+    }
+}
+
 TEST_F(ChannelTest, AFailedChunkEndsTheStream) {
     connect();
     std::optional<std::expected<void, ChannelError>> r;
