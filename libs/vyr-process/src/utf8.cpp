@@ -1,5 +1,8 @@
 #include "vyr/process/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vyr::process {
 
 std::optional<char32_t> utf8_decode(std::string_view bytes, std::size_t& pos) noexcept {
@@ -35,8 +38,16 @@ std::optional<char32_t> utf8_decode(std::string_view bytes, std::size_t& pos) no
 
 bool utf8_valid(std::string_view bytes) noexcept {
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (!utf8_decode(bytes, pos)) return false;
+    const std::size_t size = bytes.size();
+    while (pos < size) {
+        // Documents are mostly ASCII: skip it eight bytes at a time.
+        while (size - pos >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+            pos += 8;
+        }
+        if (pos < size && !utf8_decode(bytes, pos)) return false;
     }
     return true;
 }
