@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFormat, separatorOf, textPieces } from '../../workspace/src/textformat.js';
+import { EditorState } from './cm.mjs';
+import { readFormat, separatorOf, splitLines, textPieces } from '../../workspace/src/textformat.js';
 import { makeState } from './fakes.mjs';
 
 const cases = [
@@ -40,4 +41,18 @@ test('new lines take the file\'s own break', () => {
   const next = state.update({ changes: { from: state.doc.length, insert: state.lineBreak + 'c' } }).state;
   assert.equal([...textPieces(next, format)].join(''), 'a\r\nb\r\nc');
   assert.equal(next.doc.lines, 3);
+});
+
+test('splitting by the separator gives the lines the editor itself would', () => {
+  const texts = cases.map(([text]) => readFormat(text)).concat([
+    { text: 'stray\rcarriage return', format: { lineBreak: 'lf' } },
+    { text: 'a\n\n', format: undefined },
+  ]);
+  for (const { text, format } of texts) {
+    const sep = separatorOf(format);
+    const own = EditorState.create({ doc: text, extensions: sep === null ? [] : EditorState.lineSeparator.of(sep) });
+    const split = splitLines(text, sep);
+    const ours = EditorState.create({ doc: split, extensions: sep === null ? [] : EditorState.lineSeparator.of(sep) });
+    assert.deepEqual(ours.doc.toJSON(), own.doc.toJSON(), JSON.stringify(text));
+  }
 });

@@ -13,7 +13,7 @@ import {
 import { classHighlighter } from '@lezer/highlight';
 
 import { KEYS } from './commands.js';
-import { separatorOf } from './textformat.js';
+import { separatorOf, splitLines } from './textformat.js';
 import { loadSyntax, syntaxFor, syntaxReady } from './syntax.js';
 
 // Grammars are decoded when the page is idle, after the first paint.
@@ -113,7 +113,7 @@ export class EditorPane {
       EditorState.lineSeparator.of(sep),
       EditorView.clipboardInputFilter.of((t) => t.replace(/\r\n?|\n/g, sep)),
     ];
-    return EditorState.create({ doc: text, extensions: [this.base, breaks, this.configured(doc.language)] });
+    return EditorState.create({ doc: splitLines(text, sep), extensions: [this.base, breaks, this.configured(doc.language)] });
   }
 
   // Shows a document; its state keeps its own history and selection.

@@ -1,6 +1,8 @@
 // How a file's text is laid out, so that saving writes back the same line
 // breaks and byte order mark it was read with.
 
+import { Text } from '@codemirror/state';
+
 export const PLAIN_FORMAT = Object.freeze({ bom: false, lineBreak: 'lf' });
 
 const SEPARATORS = { lf: null, crlf: '\r\n', cr: '\r', mixed: '\n' };
@@ -42,4 +44,13 @@ export function* textPieces(state, format) {
     first = false;
     yield line;
   }
+}
+
+// A text's lines split by its one separator (none: line feeds, when the text
+// has no carriage return): the lines the editor's own any-break pattern gives,
+// about twice as fast on a large file. Anything else stays as it is.
+export function splitLines(text, sep) {
+  if (typeof text !== 'string') return text;
+  if (sep === null && text.indexOf('\r') >= 0) return text;
+  return Text.of(text.split(sep ?? '\n'));
 }
