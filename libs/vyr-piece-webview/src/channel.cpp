@@ -103,32 +103,6 @@ std::string call_packet_text(std::uint64_t id, std::string_view method, std::str
     return text;
 }
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Appends the padded Base64 of `bytes` in place: a chunk's text is written once, not
-// grown a character at a time and copied over.
-void base64_append(std::string& out, std::span<const std::uint8_t> bytes) {
-    std::size_t at = out.size();
-    out.resize(at + (bytes.size() + 2) / 3 * 4);
-    char* p = out.data() + at;
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3, p += 4) {
-        std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        p[0] = kBase64Alphabet[(n >> 18) & 63];
-        p[1] = kBase64Alphabet[(n >> 12) & 63];
-        p[2] = kBase64Alphabet[(n >> 6) & 63];
-        p[3] = kBase64Alphabet[n & 63];
-    }
-    if (std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-        if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
-        p[0] = kBase64Alphabet[(n >> 18) & 63];
-        p[1] = kBase64Alphabet[(n >> 12) & 63];
-        p[2] = rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : '=';
-        p[3] = '=';
-    }
-}
-
 // A stream chunk's value text, written as dumping {"data","end","method","offset","stream"}
 // would write it; Base64 needs no escaping.
 std::string block_text(std::string_view method_text, std::uint64_t stream, std::uint64_t offset, bool end,
@@ -136,7 +110,7 @@ std::string block_text(std::string_view method_text, std::uint64_t stream, std::
     std::string text;
     text.reserve((part.size() + 2) / 3 * 4 + method_text.size() + 80);
     text += R"({"data":")";
-    base64_append(text, part);
+    vyr::platform::base64_append(text, part);
     text += end ? R"(","end":true,"method":)" : R"(","end":false,"method":)";
     text += method_text;
     text += R"(,"offset":)";

@@ -19,26 +19,32 @@ bool skipped(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+void base64_append(std::string& out, std::span<const std::uint8_t> bytes) {
+    // Sized once and written in place: streams encode many 24 KiB chunks.
+    std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    char* p = out.data() + at;
     std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
+    for (; i + 3 <= bytes.size(); i += 3, p += 4) {
         std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out.push_back(kAlphabet[(n >> 18) & 63]);
-        out.push_back(kAlphabet[(n >> 12) & 63]);
-        out.push_back(kAlphabet[(n >> 6) & 63]);
-        out.push_back(kAlphabet[n & 63]);
+        p[0] = kAlphabet[(n >> 18) & 63];
+        p[1] = kAlphabet[(n >> 12) & 63];
+        p[2] = kAlphabet[(n >> 6) & 63];
+        p[3] = kAlphabet[n & 63];
     }
-    std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
         std::uint32_t n = std::uint32_t{bytes[i]} << 16;
         if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
-        out.push_back(kAlphabet[(n >> 18) & 63]);
-        out.push_back(kAlphabet[(n >> 12) & 63]);
-        out.push_back(rest == 2 ? kAlphabet[(n >> 6) & 63] : '=');
-        out.push_back('=');
+        p[0] = kAlphabet[(n >> 18) & 63];
+        p[1] = kAlphabet[(n >> 12) & 63];
+        p[2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+        p[3] = '=';
     }
+}
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    base64_append(out, bytes);
     return out;
 }
 

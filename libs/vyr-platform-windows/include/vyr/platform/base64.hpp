@@ -12,6 +12,8 @@ namespace vyr::platform {
 
 // Always padded: 4 * ceil(n / 3) characters.
 std::string base64_encode(std::span<const std::uint8_t> bytes);
+// The same text written at the end of `out`.
+void base64_append(std::string& out, std::span<const std::uint8_t> bytes);
 std::string base64_encode(std::string_view bytes);
 
 // Blank, TAB, LF and CR are skipped anywhere; "=" only at the end, one or two of
