@@ -98,6 +98,13 @@ protected:
         channel_schedule_pump(ch_);
     }
     Json seen(std::size_t i) { return Json::parse(page_.seen.at(i)); }
+    // Page calls whose handler outlasts every time limit.
+    void answer_slowly() {
+        channel_on_request(ch_, [](std::string, Json) -> vyr::core::Task<Reply<Json>> {
+            co_await vyr::core::UiTimer(1000000);
+            co_return Json(1);
+        });
+    }
 
     Channel ch_ = channel_new();
     FakePage page_;
@@ -281,10 +288,7 @@ TEST_F(ChannelTest, PageCallsReachTheRequestHandlerAndGetTheirReply) {
 
 TEST_F(ChannelTest, ASlowPageCallTimesOutAndACancelledOneSendsNothing) {
     connect();
-    channel_on_request(ch_, [](std::string, Json) -> vyr::core::Task<Reply<Json>> {
-        co_await vyr::core::UiTimer(1000000);
-        co_return Json(1);
-    });
+    answer_slowly();
     page_call(1, "slow", nullptr);
     page_call(2, "slow", nullptr);
     serve();
@@ -335,10 +339,7 @@ TEST_F(ChannelTest, DeadlineHoldsStopThePageCallLimitUntilTheLastIsReleased) {
 
 TEST_F(ChannelTest, AHoldTakenAndReleasedWithinTheLimitRestartsIt) {
     connect();
-    channel_on_request(ch_, [](std::string, Json) -> vyr::core::Task<Reply<Json>> {
-        co_await vyr::core::UiTimer(1000000);
-        co_return Json(1);
-    });
+    answer_slowly();
     page_call(1, "slow", nullptr);
     serve();
     // Every timer armed so far, the call's own limit among them.
@@ -386,10 +387,7 @@ TEST_F(ChannelTest, ProtocolErrorsResetTheChannelOnceWithTheOldEpoch) {
 
 TEST_F(ChannelTest, TheSeventeenthRunningPageCallOrARepeatedIdResets) {
     connect();
-    channel_on_request(ch_, [](std::string, Json) -> vyr::core::Task<Reply<Json>> {
-        co_await vyr::core::UiTimer(1000000);
-        co_return Json(1);
-    });
+    answer_slowly();
     for (std::uint64_t i = 1; i <= 16; ++i) page_call(i, "hang", nullptr);
     serve();
     EXPECT_TRUE(channel_epoch(ch_));
