@@ -24,6 +24,7 @@
 
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/testing.hpp"
+#include "x_server.hpp"
 
 extern char** environ;
 
@@ -315,6 +316,43 @@ TEST(EditorE2E, FrenchMenusAndPage) {
     // The new document carries the page's French name for an untitled text.
     json named = eval(editor, "window.vyrWorkspace.documents().map(d => d.name).join('|')", "Sans titre");
     EXPECT_TRUE(named.value("ok", false)) << named.dump();
+}
+
+// Closing the window as a person does (the window system's close request) asks
+// the page: unsaved text keeps the window open until the person discards it.
+TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
+    vyr_e2e::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path(), {"VYR_LOCALE=fr", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(),
+                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
+    editor.connect();
+    auto page_says = [&](const std::string& script, const std::string& expect) {
+        json reply = eval(editor, script, expect);
+        if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << reply.dump() << editor.log();
+    };
+    ASSERT_TRUE(page_says("String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(page_says("(window.vyrWorkspace.edit('brouillon\\n'), 'edited')", "edited"));
+
+    const std::string question = "document.querySelector('.vyr-dialog-text')?.textContent ?? 'none'";
+    auto press = [](const std::string& label) {
+        return "(Array.from(document.querySelectorAll('.vyr-dialog-buttons button'))"
+               ".find(b => b.textContent === '" + label + "').click(), 'clicked')";
+    };
+    ASSERT_GT(vyr_e2e::request_close(x.display(), editor.pid()), 0);
+    ASSERT_TRUE(page_says(question, "Enregistrer les modifications"));
+    ASSERT_TRUE(page_says(press("Annuler"), "clicked"));
+    // Cancelled: the window and the text stay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(0)));
+    EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().some(d => d.dirty))", "true"));
+
+    ASSERT_GT(vyr_e2e::request_close(x.display(), editor.pid()), 0);
+    ASSERT_TRUE(page_says(question, "Enregistrer les modifications"));
+    // The window closes at once: the program may end before it answers the step.
+    editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", press("Abandonner")}});
+    EXPECT_EQ(editor.wait_exit(std::chrono::seconds(30)), 0) << editor.log();
 }
 
 // A second start of the same application hands its file, named relative to its own
