@@ -400,25 +400,30 @@ std::string ChannelError::text() const {
 
 Channel channel_new() { return Channel(std::make_shared<ChannelRecord>()); }
 
-void channel_on_request(const Channel& ch, RequestHandler handler) {
-    std::shared_ptr<RequestHandler> old;
+namespace {
+
+// Replaces one handler; the old one is released after the borrow ends, so its
+// destruction may touch the channel again.
+template <class H>
+void replace_handler(const Channel& ch, std::shared_ptr<H> ChannelFields::*slot, H handler) {
+    std::shared_ptr<H> old;
     auto g = borrow(ch);
-    old = std::exchange(g->request_handler, std::make_shared<RequestHandler>(std::move(handler)));
+    old = std::exchange((*g).*slot, std::make_shared<H>(std::move(handler)));
+}
+
+}  // namespace
+
+void channel_on_request(const Channel& ch, RequestHandler handler) {
+    replace_handler(ch, &ChannelFields::request_handler, std::move(handler));
 }
 void channel_on_bytes(const Channel& ch, BytesHandler handler) {
-    std::shared_ptr<BytesHandler> old;
-    auto g = borrow(ch);
-    old = std::exchange(g->bytes_handler, std::make_shared<BytesHandler>(std::move(handler)));
+    replace_handler(ch, &ChannelFields::bytes_handler, std::move(handler));
 }
 void channel_on_connect(const Channel& ch, ConnectHandler handler) {
-    std::shared_ptr<ConnectHandler> old;
-    auto g = borrow(ch);
-    old = std::exchange(g->connect_handler, std::make_shared<ConnectHandler>(std::move(handler)));
+    replace_handler(ch, &ChannelFields::connect_handler, std::move(handler));
 }
 void channel_on_disconnect(const Channel& ch, DisconnectHandler handler) {
-    std::shared_ptr<DisconnectHandler> old;
-    auto g = borrow(ch);
-    old = std::exchange(g->disconnect_handler, std::make_shared<DisconnectHandler>(std::move(handler)));
+    replace_handler(ch, &ChannelFields::disconnect_handler, std::move(handler));
 }
 void channel_set_context_menu(const Channel& ch, std::vector<DocumentCommand> commands, MenuHandler handler) {
     std::optional<ContextMenu> old;
