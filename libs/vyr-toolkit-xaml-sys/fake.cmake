@@ -21,9 +21,7 @@ file(GLOB vyr_xaml_fake_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DI
 vyr_tests(NAME vyr_xaml_fake_tests
   SOURCES ${vyr_xaml_fake_test_sources}
   DEPENDS vyr::xaml_fake)
-if(TARGET vyr_xaml_fake_tests)
-  # The coverage test reads the header to find every entry the fake must define.
-  target_compile_definitions(vyr_xaml_fake_tests PRIVATE
-    VYR_XAML_HEADER_PATH="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h")
-  target_link_libraries(vyr_xaml_fake_tests PRIVATE ${CMAKE_DL_LIBS})
-endif()
+# The coverage test reads the header to find every entry the fake must define.
+target_compile_definitions(vyr_xaml_fake_tests PRIVATE
+  VYR_XAML_HEADER_PATH="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h")
+target_link_libraries(vyr_xaml_fake_tests PRIVATE ${CMAKE_DL_LIBS})

@@ -6,6 +6,12 @@ add_library(vyr_toolkit_xaml_sys SHARED ${vyr_toolkit_xaml_sys_sources})
 add_library(vyr::toolkit_xaml_sys ALIAS vyr_toolkit_xaml_sys)
 set_target_properties(vyr_toolkit_xaml_sys PROPERTIES OUTPUT_NAME vyr-toolkit-xaml-sys AUTOMOC ON)
 target_include_directories(vyr_toolkit_xaml_sys PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+
+# The element handle record (native_handle.hpp), shared with the web view host so
+# both layers name widgets alike.
+add_library(vyr_xaml_native_handle INTERFACE)
+add_library(vyr::xaml_native_handle ALIAS vyr_xaml_native_handle)
+target_include_directories(vyr_xaml_native_handle INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_options(vyr_toolkit_xaml_sys PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
 target_link_libraries(vyr_toolkit_xaml_sys
   PUBLIC vyr::xaml_h vyr::process
@@ -23,11 +29,9 @@ vyr_tests(NAME vyr_toolkit_xaml_sys_tests
   SOURCES ${vyr_toolkit_xaml_sys_tests}
   DEPENDS vyr::toolkit_xaml_sys Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test
   LABELS qt)
-if(TARGET vyr_toolkit_xaml_sys_tests)
-  set_target_properties(vyr_toolkit_xaml_sys_tests PROPERTIES AUTOMOC ON)
-  target_include_directories(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_compile_definitions(vyr_toolkit_xaml_sys_tests PRIVATE
-    VYR_XAML_HEADER="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h"
-    VYR_INSTANCE_HELPER="$<TARGET_FILE:vyr_xaml_instance_helper>")
-  add_dependencies(vyr_toolkit_xaml_sys_tests vyr_xaml_instance_helper)
-endif()
+set_target_properties(vyr_toolkit_xaml_sys_tests PROPERTIES AUTOMOC ON)
+target_include_directories(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_definitions(vyr_toolkit_xaml_sys_tests PRIVATE
+  VYR_XAML_HEADER="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h"
+  VYR_INSTANCE_HELPER="$<TARGET_FILE:vyr_xaml_instance_helper>")
+add_dependencies(vyr_toolkit_xaml_sys_tests vyr_xaml_instance_helper)

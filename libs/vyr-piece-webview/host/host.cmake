@@ -32,15 +32,12 @@ vyr_webview_host_part(host SOURCES ${webview_host_sources} ${webview_host_dir}/h
   PRIVATE_DEPENDS vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
                   Qt6::WebChannel fmt::fmt)
 set_target_properties(vyr_webview_host PROPERTIES AUTOMOC ON)
-# The native layer's element handle record, shared so both layers name widgets alike.
-target_include_directories(vyr_webview_host PRIVATE ${PROJECT_SOURCE_DIR}/libs/vyr-toolkit-xaml-sys/src)
+target_link_libraries(vyr_webview_host PRIVATE vyr::xaml_native_handle)
 
 # Tests without the engine: the content rules and the glue against the recording fake.
 file(GLOB webview_host_unit_tests CONFIGURE_DEPENDS ${webview_host_dir}/tests/*_unit_test.cpp)
-if(TARGET vyr::xaml_fake)
-  vyr_tests(NAME vyr_webview_host_unit_tests SOURCES ${webview_host_unit_tests}
-    DEPENDS vyr::webview_glue vyr::toolkit_winui vyr::xaml_fake)
-endif()
+vyr_tests(NAME vyr_webview_host_unit_tests SOURCES ${webview_host_unit_tests}
+  DEPENDS vyr::webview_glue vyr::toolkit_winui vyr::xaml_fake)
 
 # Tests against the real engine: one process per test.
 file(GLOB webview_host_engine_tests CONFIGURE_DEPENDS ${webview_host_dir}/tests/*_engine_test.cpp)
@@ -49,7 +46,5 @@ vyr_tests(NAME vyr_webview_host_engine_tests
   DEPENDS vyr::webview_host Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::Test
   LABELS webengine
   OWN_MAIN)
-if(TARGET vyr_webview_host_engine_tests)
-  target_include_directories(vyr_webview_host_engine_tests PRIVATE ${webview_host_dir}/tests
-    ${PROJECT_SOURCE_DIR}/libs/vyr-toolkit-xaml-sys/src)
-endif()
+target_include_directories(vyr_webview_host_engine_tests PRIVATE ${webview_host_dir}/tests)
+target_link_libraries(vyr_webview_host_engine_tests PRIVATE vyr::xaml_native_handle)

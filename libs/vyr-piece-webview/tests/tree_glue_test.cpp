@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../../vyr-core/tests/support/recording_backend.hpp"
+#include "tests/support/recording_backend.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/owner.hpp"
