@@ -1,6 +1,7 @@
 // Catalog text parser. Follows the Fluent 1.0 grammar: an entry that does not
 // parse becomes junk up to the next line that can start an entry, and parsing
-// goes on from there.
+// goes on from there. A broken attribute line costs only that attribute: the
+// message keeps its value and its other attributes.
 
 #include <algorithm>
 #include <charconv>
@@ -50,11 +51,14 @@ public:
             std::size_t start = pos_;
             try {
                 parse_entry(res);
+                for (auto& j : attribute_junk_) res.junk.push_back(std::move(j));
             } catch (const SyntaxError& e) {
+                // The entry's own junk covers its broken attribute lines.
                 pos_ = start;
                 skip_junk();
                 res.junk.push_back(ast::Junk{std::string(s_.substr(start, pos_ - start)), e.message, e.offset});
             }
+            attribute_junk_.clear();
             skip_blank_block();
         }
         return res;
@@ -63,6 +67,23 @@ public:
 private:
     std::string_view s_;
     std::size_t pos_ = 0;
+    std::size_t depth_ = 0;
+    std::vector<ast::Junk> attribute_junk_;  // of the entry being parsed
+
+    // Counts one level of nesting (a placeable or a call) while it is parsed.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p) {
+            if (p_.depth_ >= kMaxNestingDepth) p_.fail("Too deeply nested");
+            ++p_.depth_;
+        }
+        ~Nesting() { --p_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
 
     char cur() const { return pos_ < s_.size() ? s_[pos_] : Eof; }
     char at(std::size_t p) const { return p < s_.size() ? s_[p] : Eof; }
@@ -172,15 +193,44 @@ private:
                 pos_ = save;
                 return attrs;
             }
+            std::size_t line = pos_;
+            while (line > 0 && s_[line - 1] == ' ') --line;
+            try {
+                attrs.push_back(attribute());
+            } catch (const SyntaxError& e) {
+                skip_attribute_junk(line);
+                attribute_junk_.push_back(ast::Junk{std::string(s_.substr(line, pos_ - line)), e.message, e.offset});
+                // Leave the position at the line end, where the next attribute may begin.
+                if (pos_ > line && s_[pos_ - 1] == '\n') --pos_;
+            }
+        }
+    }
+
+    ast::Attribute attribute() {
+        expect('.', "Expected \".\"");
+        ast::Attribute a;
+        a.id = identifier();
+        skip_blank_inline();
+        expect('=', "Expected \"=\"");
+        auto value = maybe_pattern();
+        if (!value) fail("Expected a value");
+        a.value = std::move(*value);
+        return a;
+    }
+
+    // From the start of a broken attribute line: that line and the lines after
+    // it up to the next attribute or entry.
+    void skip_attribute_junk(std::size_t line) {
+        pos_ = line;
+        for (;;) {
+            while (!at_eof() && cur() != '\n') ++pos_;
+            if (at_eof()) return;
             ++pos_;
-            ast::Attribute a;
-            a.id = identifier();
-            skip_blank_inline();
-            expect('=', "Expected \"=\"");
-            auto value = maybe_pattern();
-            if (!value) fail("Expected a value");
-            a.value = std::move(*value);
-            attrs.push_back(std::move(a));
+            char c = cur();
+            if (c == '#' || c == '-' || is_alpha(c)) return;
+            std::size_t p = pos_;
+            while (at(p) == ' ') ++p;
+            if (at(p) == '.') return;
         }
     }
 
@@ -282,6 +332,7 @@ private:
     }
 
     std::unique_ptr<ast::Expression> placeable() {
+        Nesting level(*this);
         expect('{', "Expected \"{\"");
         skip_blank();
         auto e = std::make_unique<ast::Expression>(expression());
@@ -416,6 +467,7 @@ private:
     }
 
     std::unique_ptr<ast::CallArguments> call_arguments() {
+        Nesting level(*this);
         expect('(', "Expected \"(\"");
         auto args = std::make_unique<ast::CallArguments>();
         skip_blank();

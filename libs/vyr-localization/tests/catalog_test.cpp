@@ -186,6 +186,18 @@ TEST(BundleMapTest, SyntaxErrorsLogOneWarningAndKeepTheRest) {
     EXPECT_EQ(bundle_map_format(map, "fr", "fine", nullptr), "encore");
 }
 
+TEST(BundleMapTest, EachBrokenAttributeLineCountsAsOneSyntaxError) {
+    vyr::process::LogCapture capture(vyr::process::Level::Warn);
+    BundleMap map = bundle_map_build(std::vector<CatalogSource>{
+        {"de", "key = Wert\n    .a\n    .b = gut\n    .c =\nnext = weiter\n"}});
+    EXPECT_EQ(capture.messages("vyr_localization"),
+              (std::vector<std::string>{"vyr-localization: de: 2 syntax error(s)"}));
+    EXPECT_EQ(bundle_map_format(map, "de", "key", nullptr), "Wert");
+    EXPECT_EQ(bundle_map_format(map, "de", "key.b", nullptr), "gut");
+    EXPECT_EQ(bundle_map_format(map, "de", "key.a", nullptr), std::nullopt);
+    EXPECT_EQ(bundle_map_format(map, "de", "next", nullptr), "weiter");
+}
+
 TEST(BundleMapTest, NoWarningWhenTheLevelRefusesIt) {
     vyr::process::LogCapture capture(vyr::process::Level::Error);
     bundle_map_build(std::vector<CatalogSource>{{"fr", "bad = {\n"}});

@@ -1,6 +1,10 @@
 // The message formatter: syntax, dedentation, junk recovery and resolution.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "vyr/l10n/catalog.hpp"
 #include "vyr/l10n/fluent.hpp"
 #include "vyr/l10n/format.hpp"
@@ -77,21 +81,67 @@ INSTANTIATE_TEST_SUITE_P(
                     "line one\nline two"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "id" or "id.attribute" and its formatted text; no text: it must not exist.
+struct Kept {
+    const char* path;
+    const char* text;
+};
+
 struct JunkCase {
     const char* name;
-    const char* ftl;
+    std::string ftl;
+    std::vector<Kept> kept = {};
 };
+
+void PrintTo(const JunkCase& c, std::ostream* os) { *os << c.name; }
 
 class JunkTest : public ::testing::TestWithParam<JunkCase> {};
 
-// Every broken entry is one error; the entry after it still parses.
+std::optional<std::string> lookup(const FluentBundle& b, std::string_view path) {
+    std::size_t dot = path.find('.');
+    const ast::Message* m = b.get_message(path.substr(0, dot));
+    if (!m) return std::nullopt;
+    if (dot == std::string_view::npos) {
+        if (!m->value) return std::nullopt;
+        return b.format_pattern(*m->value, nullptr);
+    }
+    const ast::Attribute* a = m->attribute(path.substr(dot + 1));
+    if (!a) return std::nullopt;
+    return b.format_pattern(a->value, nullptr);
+}
+
+// Every broken entry (or broken attribute line) is one error; what parsed
+// around it stays.
 TEST_P(JunkTest, BrokenEntryBecomesOneErrorAndParsingGoesOn) {
-    std::string ftl = std::string("before = ok\n") + GetParam().ftl + "\nafter = fine\n";
+    const JunkCase& c = GetParam();
+    std::string ftl = "before = ok\n" + c.ftl + "\nafter = fine\n";
     std::size_t junk = 0;
     FluentBundle b = make_bundle("en", ftl, &junk);
     EXPECT_EQ(junk, 1u) << ftl;
     EXPECT_EQ(format(b, "before"), "ok");
     EXPECT_EQ(format(b, "after"), "fine");
+    for (const Kept& k : c.kept) {
+        if (k.text)
+            EXPECT_EQ(lookup(b, k.path), std::optional<std::string>(k.text)) << k.path;
+        else
+            EXPECT_EQ(lookup(b, k.path), std::nullopt) << k.path;
+    }
+}
+
+// Input nested n levels deep: placeables, selects in variants, calls in calls.
+std::string nested_placeables(std::size_t n) { return "m = " + std::string(n, '{') + "\"x\"" + std::string(n, '}'); }
+std::string nested_selects(std::size_t n) {
+    std::string open, close;
+    for (std::size_t i = 0; i < n; ++i) {
+        open += "{ $x ->\n *[a] ";
+        close += "\n}";
+    }
+    return "m = " + open + "x" + close;
+}
+std::string nested_calls(std::size_t n) {
+    std::string open;
+    for (std::size_t i = 0; i < n; ++i) open += "NUMBER(";
+    return "m = { " + open + "1" + std::string(n, ')') + " }";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,8 +158,55 @@ INSTANTIATE_TEST_SUITE_P(
                       JunkCase{"unterminated_string", "m = { \"abc }"}, JunkCase{"bad_escape", "m = { \"\\q\" }"},
                       JunkCase{"named_then_positional", "m = { NUMBER(a: 1, $x) }"},
                       JunkCase{"duplicate_named", "m = { NUMBER($x, a: 1, a: 2) }"},
-                      JunkCase{"junk_spans_continuation", "m = {\n  still junk\n  more"}),
+                      JunkCase{"junk_spans_continuation", "m = {\n  still junk\n  more"},
+                      // A broken attribute line costs only that line.
+                      JunkCase{"attribute_without_equals", "m = Value\n    .label", {{"m", "Value"}, {"m.label", nullptr}}},
+                      JunkCase{"attribute_bad_name", "m = Value\n    .1st = x", {{"m", "Value"}}},
+                      JunkCase{"attribute_without_value", "m = Value\n    .label =", {{"m", "Value"}, {"m.label", nullptr}}},
+                      JunkCase{"broken_among_good_attributes",
+                               "m = Value\n    .one = One\n    .two = { \n    .three = Three",
+                               {{"m", "Value"}, {"m.one", "One"}, {"m.two", nullptr}, {"m.three", "Three"}}},
+                      JunkCase{"broken_multiline_attribute",
+                               "m =\n    .one = { $x ->\n        [a] A\n    }\n    .two = Two",
+                               {{"m", nullptr}, {"m.one", nullptr}, {"m.two", "Two"}}},
+                      JunkCase{"term_attribute_line", "-t = T\n    .gender\nuse = { -t }", {{"use", "T"}}},
+                      // Without its attribute a message may have nothing left: then it is the entry that fails.
+                      JunkCase{"only_attribute_broken", "m =\n    .label", {{"m", nullptr}, {"m.label", nullptr}}},
+                      // Nesting is bounded: deeper input is an error, not a stack overflow.
+                      JunkCase{"deep_placeables", nested_placeables(10'000)},
+                      JunkCase{"deep_selects", nested_selects(20'000)},
+                      JunkCase{"deep_calls", nested_calls(10'000)},
+                      JunkCase{"placeables_past_the_bound", nested_placeables(kMaxNestingDepth + 1)},
+                      JunkCase{"selects_past_the_bound", nested_selects(kMaxNestingDepth + 1)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FluentSyntaxTest, NestingUpToTheBoundParses) {
+    struct Case {
+        const char* name;
+        std::string ftl;
+        std::string expected;
+    } cases[] = {
+        {"placeables", nested_placeables(kMaxNestingDepth), "x"},
+        {"selects", nested_selects(kMaxNestingDepth), "x"},
+        {"calls", nested_calls(kMaxNestingDepth - 1), "1"},
+    };
+    for (const Case& c : cases) {
+        std::size_t junk = 0;
+        FluentBundle b = make_bundle("en", c.ftl + "\n", &junk);
+        EXPECT_EQ(junk, 0u) << c.name;
+        std::string out = format(b, "m");
+        // Isolation marks around the inner placeables are not the point here.
+        std::string plain;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out.compare(i, Fsi.size(), Fsi) == 0 || out.compare(i, Pdi.size(), Pdi) == 0) {
+                i += Fsi.size() - 1;
+                continue;
+            }
+            plain += out[i];
+        }
+        EXPECT_EQ(plain, c.expected) << c.name;
+    }
+}
 
 TEST(FluentResolveTest, PlaceablesAreIsolatedUnlessAlone) {
     FluentBundle b = make_bundle("en", "about = About { $app }\nonly = { $app }\n");

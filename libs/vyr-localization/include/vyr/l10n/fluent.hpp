@@ -102,13 +102,18 @@ private:
     std::vector<std::pair<std::string, FluentValue>> entries_;
 };
 
+// How deep placeables and calls may nest in catalog text; deeper input is a
+// syntax error, so that hostile text cannot exhaust the stack.
+inline constexpr std::size_t kMaxNestingDepth = 64;
+
 struct ParseError {
     std::size_t offset = 0;
     std::string message;
 };
 
 // A parsed catalog text. Parsing never fails as a whole: entries that do not
-// parse become junk, one error each.
+// parse become junk, one error each; a broken attribute line is junk of its own
+// and leaves the rest of its message.
 class FluentResource {
 public:
     static std::shared_ptr<const FluentResource> parse(std::string_view text);
