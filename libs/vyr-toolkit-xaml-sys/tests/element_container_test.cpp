@@ -48,16 +48,53 @@ TEST(ElementContainer, BackgroundLivesOnTheBgRectangleAtTheBottom) {
     EXPECT_EQ(container->child_named("vyr_bg"), bg);
 }
 
-TEST(ElementContainer, CardAndPageBackgroundUseTheirFixedColours) {
+TEST(ElementContainer, CardAndPageBackgroundsFollowThemeChanges) {
+    vyr::xaml::theme_override() = 0;
     Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
     void* card = placed_container(scene, 0, 0, 40, 40);
     vyr_xaml_container_set_card(card, 6);
-    EXPECT_EQ(container_of(card)->looks.bg_color, QColor(0x80, 0x80, 0x80, 0x14));
     EXPECT_EQ(container_of(card)->looks.bg_radius, 6);
     void* page = placed_container(scene, 50, 0, 40, 40);
     vyr_xaml_default_background(page);
-    const int grey = vyr::xaml::effective_dark_theme() ? 0x20 : 0xF3;
-    EXPECT_EQ(pixel(scene.content, 70, 20), qRgb(grey, grey, grey));
+    // Not yet in a window when the theme changes.
+    void* loose = vyr_xaml_container_new();
+    vyr_xaml_default_background(loose);
+
+    struct Step {
+        uint32_t app_theme;     // 0 follow, 1 light, 2 dark
+        uint32_t window_theme;  // 0 light, 1 dark, 2 follow
+        QColor card, page;
+    };
+    const QColor fixed_card(0x80, 0x80, 0x80, 0x14);
+    const Step steps[] = {
+        // Following the system: the theme table's brushes for the window's theme.
+        {0, 1, QColor(0xFF, 0xFF, 0xFF, 0x0D), QColor(0x20, 0x20, 0x20)},
+        {0, 0, QColor(0xFF, 0xFF, 0xFF, 0xB3), QColor(0xF3, 0xF3, 0xF3)},
+        // An application theme: the fixed card grey and the theme's page grey.
+        {2, 2, fixed_card, QColor(0x20, 0x20, 0x20)},
+        {1, 2, fixed_card, QColor(0xF3, 0xF3, 0xF3)},
+        {0, 1, QColor(0xFF, 0xFF, 0xFF, 0x0D), QColor(0x20, 0x20, 0x20)},
+    };
+    for (const Step& step : steps) {
+        vyr_xaml_set_app_theme(step.app_theme);
+        vyr_xaml_window_set_theme(scene.window, step.window_theme);
+        const std::string label = "app " + std::to_string(step.app_theme) + " window " + std::to_string(step.window_theme);
+        EXPECT_EQ(container_of(card)->looks.bg_color, step.card) << label;
+        EXPECT_EQ(pixel(scene.content, 70, 20), step.page.rgb()) << label;
+    }
+    vyr_xaml_set_app_theme(2);
+    EXPECT_EQ(container_of(loose)->looks.bg_color, QColor(0x20, 0x20, 0x20));
+    vyr_xaml_set_app_theme(1);
+    EXPECT_EQ(container_of(loose)->looks.bg_color, QColor(0xF3, 0xF3, 0xF3));
+
+    // A colour set afterwards ends the following.
+    vyr_xaml_container_set_background(page, 0xFF00FF00);
+    vyr_xaml_set_app_theme(2);
+    EXPECT_EQ(pixel(scene.content, 70, 20), qRgb(0, 255, 0));
+    vyr_xaml_set_app_theme(0);
+    vyr_xaml_window_set_theme(scene.window, 2);
+    vyr_xaml_destroy(loose);
 }
 
 TEST(ElementContainer, SurfaceReplacesTheBgRectangleAndRoundsOnlyMaskedCorners) {

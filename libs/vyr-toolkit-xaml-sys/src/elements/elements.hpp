@@ -108,6 +108,8 @@ struct Looks {
     // "vyr_bg"
     QColor bg_color = QColor(0, 0, 0, 0);
     double bg_radius = 0;
+    // A theme brush keeps bg_color in step with the theme; a set colour ends it.
+    enum class ThemeBrush { None, Card, Page } bg_brush = ThemeBrush::None;
     // surface
     bool has_surface = false;
     double radius = 0;
@@ -138,6 +140,8 @@ public:
     std::array<double, 4> surface_corners() const;
     std::array<double, 4> edge_corners() const;
     QPainterPath surface_path() const;
+    // Sets bg_color from the theme brush, if any, for the current theme.
+    void apply_theme_brush();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
