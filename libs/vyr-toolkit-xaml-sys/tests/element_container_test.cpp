@@ -203,6 +203,46 @@ TEST(ElementContainer, ShadowSitsBelowTheSurfaceAndScalesItsBlur) {
     EXPECT_EQ(container->looks.shadow_blur, 0);
 }
 
+TEST(ElementContainer, AShadowFadesOutOverItsBlurRadius) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 100, 100, 40, 40);
+    vyr_xaml_container_set_surface(box, 0, 0, 0);
+    vyr_xaml_container_set_background(box, 0xFFFFFFFF);
+    struct Case {
+        double blur;      // radius 1.5 times this
+        int x;            // on the row through the middle, right of the box's edge at 140
+        double expected;  // the share of black laid over the page
+    };
+    // Rings one pixel apart each add alpha 1 / (rings + 1) within their distance.
+    const Case cases[] = {
+        {4, 140, 0.60}, {4, 143, 0.37}, {4, 147, 0.0}, {40, 150, 0.56}, {40, 170, 0.39}, {40, 201, 0.0},
+    };
+    for (const Case& c : cases) {
+        vyr_xaml_container_set_shadow(box, 0xFF000000, c.blur, 0, 0);
+        const QImage image = pixels(scene.content);
+        const double behind = qRed(image.pixel(310, 10));
+        const double shade = 1.0 - qRed(image.pixel(c.x, 120)) / behind;
+        EXPECT_NEAR(shade, c.expected, c.expected > 0 ? 0.1 : 0.03) << "blur " << c.blur << " x " << c.x;
+    }
+}
+
+TEST(ElementContainer, AHugeShadowBlurStaysBoundedAndStillFades) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 100, 100, 40, 40);
+    vyr_xaml_container_set_surface(box, 0, 0, 0);
+    vyr_xaml_container_set_background(box, 0xFFFFFFFF);
+    for (double blur : {1e300, 2000.0}) {
+        vyr_xaml_container_set_shadow(box, 0xFF000000, blur, 0, 0);
+        QGraphicsEffect* effect = handle_widget(box)->graphicsEffect();
+        ASSERT_NE(effect, nullptr);
+        ASSERT_LT(effect->boundingRect().width(), 1e5) << blur;
+        const QImage image = pixels(scene.content);
+        // Near the box the shadow is darker than far from it.
+        EXPECT_LT(qRed(image.pixel(142, 120)) + 5, qRed(image.pixel(310, 230))) << blur;
+        EXPECT_EQ(image.pixel(120, 120), qRgb(255, 255, 255)) << blur;
+    }
+}
+
 TEST(ElementContainer, AnimatedBackgroundOnAGradientSwitchesAtOnce) {
     Scene scene = open_scene();
     void* box = placed_container(scene, 0, 0, 20, 20);

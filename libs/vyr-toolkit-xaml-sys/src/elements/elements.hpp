@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -94,7 +95,16 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    // The shadow of shape blurred over radius, and the rectangle it covers; kept
+    // until the shape, radius or colour change.
+    QImage shadow_image(const QPainterPath& shape, double radius, QColor colour, QRectF& target);
+
     QWidget* owner_;
+    QImage shadow_cache_;
+    QPainterPath cached_shape_;
+    double cached_radius_ = 0;
+    QColor cached_colour_;
+    QRectF cached_target_;
 };
 
 // ---------------------------------------------------------------- containers
