@@ -174,12 +174,42 @@ TEST(ElementContainer, GradientsNeedASurfaceAndStopsAndReplaceEachOther) {
     EXPECT_EQ(pixel(scene.content, 50, 10), qRgb(0, 255, 0));
 }
 
-TEST(ElementContainer, ConicColoursFollowTheStopsByFraction) {
-    const std::vector<vyr::xaml::GradientStop> stops{{0.0, 0xFFFF0000}, {1.0, 0xFF0000FF}};
-    EXPECT_EQ(vyr::xaml::gradient_colour_at(stops, -1), QColor(255, 0, 0));
-    EXPECT_EQ(vyr::xaml::gradient_colour_at(stops, 0.5), QColor(128, 0, 128));
-    EXPECT_EQ(vyr::xaml::gradient_colour_at(stops, 2), QColor(0, 0, 255));
-    EXPECT_EQ(vyr::xaml::gradient_colour_at({}, 0.5), QColor(0, 0, 0, 0));
+TEST(ElementContainer, ConicSurfaceTurnsClockwiseFromItsStartAngleAroundItsCentre) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 0, 0, 100, 100);
+    vyr_xaml_container_set_surface(box, 0, 0, 0);
+    const double offsets[] = {0, 1};
+    const uint32_t colors[] = {0xFFFF0000, 0xFF0000FF};
+    struct Case {
+        double cx, cy, start;  // centre as fractions of the size, start angle in degrees
+        int x, y;              // a pixel of the container
+        QRgb expected;         // red to blue over the turn
+    };
+    const QRgb quarter = qRgb(191, 0, 64), half = qRgb(128, 0, 128), three_quarters = qRgb(64, 0, 191);
+    const Case cases[] = {
+        // From the positive x axis, clockwise on screen: below is a quarter turn.
+        {0.5, 0.5, 0, 50, 90, quarter},
+        {0.5, 0.5, 0, 10, 50, half},
+        {0.5, 0.5, 0, 50, 10, three_quarters},
+        {0.5, 0.5, 0, 90, 52, qRgb(252, 0, 3)},
+        // A start angle of 90 puts the first stop below the centre.
+        {0.5, 0.5, 90, 10, 50, quarter},
+        {0.5, 0.5, 90, 50, 10, half},
+        {0.5, 0.5, 90, 90, 50, three_quarters},
+        // The centre moves with its fractions.
+        {0.25, 0.5, 0, 25, 90, quarter},
+        {0.25, 0.5, 0, 5, 50, half},
+        {0.25, 0.5, 0, 25, 10, three_quarters},
+    };
+    for (const Case& c : cases) {
+        vyr_xaml_container_set_conic_gradient(box, c.cx, c.cy, c.start, offsets, colors, 2);
+        const QRgb got = pixel(scene.content, c.x, c.y);
+        const std::string label = "centre " + std::to_string(c.cx) + " start " + std::to_string(c.start) + " at " +
+                                  std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_NEAR(qRed(got), qRed(c.expected), 8) << label;
+        EXPECT_NEAR(qGreen(got), qGreen(c.expected), 8) << label;
+        EXPECT_NEAR(qBlue(got), qBlue(c.expected), 8) << label;
+    }
 }
 
 TEST(ElementContainer, ShadowSitsBelowTheSurfaceAndScalesItsBlur) {

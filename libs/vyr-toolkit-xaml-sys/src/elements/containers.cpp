@@ -114,21 +114,6 @@ QColor color_from_packed(uint32_t packed) {
     return QColor((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF, (packed >> 24) & 0xFF);
 }
 
-QColor gradient_colour_at(const std::vector<GradientStop>& stops, double t) {
-    if (stops.empty()) return QColor(0, 0, 0, 0);
-    if (t <= stops.front().offset) return color_from_packed(stops.front().color);
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        if (stops[i].offset < t) continue;
-        const double span = stops[i].offset - stops[i - 1].offset;
-        const double f = span > 0 ? (t - stops[i - 1].offset) / span : 1.0;
-        const QColor a = color_from_packed(stops[i - 1].color), b = color_from_packed(stops[i].color);
-        auto mix = [f](int x, int y) { return static_cast<int>(std::round(x + (y - x) * f)); };
-        return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                      mix(a.alpha(), b.alpha()));
-    }
-    return color_from_packed(stops.back().color);
-}
-
 QPainterPath corner_path(QRectF rect, const std::array<double, 4>& radii) {
     const double limit = std::max(0.0, std::min(rect.width(), rect.height()) * 0.5);
     std::array<double, 4> r{};

@@ -160,8 +160,6 @@ protected:
 ContainerWidget* container_of(void* handle);
 QPainterPath corner_path(QRectF rect, const std::array<double, 4>& radii);
 QColor color_from_packed(uint32_t packed);
-// The colour of a conic gradient at fraction t of the turn.
-QColor gradient_colour_at(const std::vector<GradientStop>& stops, double t);
 // The raise keeping "vyr_edge" above content added later.
 void keep_edge_on_top(QWidget* parent);
 
