@@ -37,22 +37,30 @@ std::vector<Accelerator>& accelerator_table() {
 struct Punctuation {
     int32_t key;
     char shown;
+    int scan_code;    // the physical key's XKB keycode (evdev code + 8)
     Qt::Key unshifted;
     Qt::Key shifted;  // the same key with Shift on a US layout
 };
 
+// The codes name physical keys, where a US layout prints these characters.
 constexpr Punctuation punctuation_keys[] = {
-    {186, ';', Qt::Key_Semicolon, Qt::Key_Colon},       {187, '=', Qt::Key_Equal, Qt::Key_Plus},
-    {188, ',', Qt::Key_Comma, Qt::Key_Less},            {189, '-', Qt::Key_Minus, Qt::Key_Underscore},
-    {190, '.', Qt::Key_Period, Qt::Key_Greater},        {191, '/', Qt::Key_Slash, Qt::Key_Question},
-    {192, '`', Qt::Key_QuoteLeft, Qt::Key_AsciiTilde},  {219, '[', Qt::Key_BracketLeft, Qt::Key_BraceLeft},
-    {220, '\\', Qt::Key_Backslash, Qt::Key_Bar},        {221, ']', Qt::Key_BracketRight, Qt::Key_BraceRight},
-    {222, '\'', Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
+    {186, ';', 47, Qt::Key_Semicolon, Qt::Key_Colon},      {187, '=', 21, Qt::Key_Equal, Qt::Key_Plus},
+    {188, ',', 59, Qt::Key_Comma, Qt::Key_Less},           {189, '-', 20, Qt::Key_Minus, Qt::Key_Underscore},
+    {190, '.', 60, Qt::Key_Period, Qt::Key_Greater},       {191, '/', 61, Qt::Key_Slash, Qt::Key_Question},
+    {192, '`', 49, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde}, {219, '[', 34, Qt::Key_BracketLeft, Qt::Key_BraceLeft},
+    {220, '\\', 51, Qt::Key_Backslash, Qt::Key_Bar},      {221, ']', 35, Qt::Key_BracketRight, Qt::Key_BraceRight},
+    {222, '\'', 48, Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
 };
 
-int32_t virtual_key_of_punctuation(int qt_key) {
+int32_t virtual_key_of_punctuation(int qt_key, Qt::KeyboardModifiers modifiers, quint32 scan_code) {
+    // The keypad's keys are other keys, whatever they print.
+    if (modifiers & Qt::KeypadModifier) return 0;
     for (const Punctuation& p : punctuation_keys) {
-        if (qt_key == p.unshifted || qt_key == p.shifted) return p.key;
+        // Qt's Linux platforms report the XKB keycode, which the layout does not
+        // change; events without one (synthesised) are read by their US character.
+        if (scan_code != 0 ? scan_code == static_cast<quint32>(p.scan_code)
+                           : qt_key == p.unshifted || qt_key == p.shifted)
+            return p.key;
     }
     return 0;
 }
@@ -101,7 +109,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        int32_t vk = virtual_key_of_punctuation(key->key());
+        int32_t vk = virtual_key_of_punctuation(key->key(), key->modifiers(), key->nativeScanCode());
         if (vk == 0) return false;
         int32_t bits = modifier_bits(key->modifiers());
         for (const Accelerator& entry : accelerator_table()) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +193,11 @@ uint32_t notification_glyph_color();
 // Applies palette and root background to one window.
 void apply_window_theme(HostWindow* window);
 void reapply_theme_all();
+// The theme table's colour 0xAARRGGBB for a resource key, when it has the key.
+std::optional<uint32_t> theme_resource_color(std::string_view key, bool dark);
+// Gives the theme-following container looks (card and page backgrounds) the
+// current theme's colours: those inside window, or every one for null.
+void reapply_container_themes(QWidget* window);
 // Sets the application palette from the effective theme.
 void apply_app_palette();
 // Reads VYR_THEME into the override.

@@ -211,6 +211,7 @@ void apply_window_theme(HostWindow* window) {
     window->root->setPalette(root_palette);
     window->root->setAutoFillBackground(true);
     window->setProperty("vyr_dark", dark);
+    reapply_container_themes(window);
 }
 
 void apply_app_palette() {
@@ -222,7 +223,11 @@ void reapply_theme_all() {
     apply_app_palette();
     if (HostWindow* main = main_window()) apply_window_theme(main);
     for (HostWindow* window : second_windows()) apply_window_theme(window);
+    // Containers not in a window yet follow too.
+    reapply_container_themes(nullptr);
 }
+
+std::optional<uint32_t> theme_resource_color(std::string_view key, bool dark) { return resource_color(key, dark); }
 
 void watch_desktop_theme() {
     static bool started = false;

@@ -55,11 +55,18 @@ void set_window_flag(HostWindow* window, Qt::WindowType flag, bool on) {
 void set_mode(HostWindow* window, uint32_t mode) {
     if (mode > 3) return;
     window->switching_mode = true;
-    switch (mode) {
-    case 0: window->showNormal(); break;
-    case 1: if (!window->isMinimized()) window->showMinimized(); break;
-    case 2: window->showMaximized(); break;
-    case 3: window->showFullScreen(); break;
+    if (!window->isVisible()) {
+        // Qt's show calls would show a hidden window: keep the state for its next show.
+        static constexpr Qt::WindowState states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized,
+                                                     Qt::WindowFullScreen};
+        window->setWindowState(states[mode]);
+    } else {
+        switch (mode) {
+        case 0: window->showNormal(); break;
+        case 1: if (!window->isMinimized()) window->showMinimized(); break;
+        case 2: window->showMaximized(); break;
+        case 3: window->showFullScreen(); break;
+        }
     }
     window->switching_mode = false;
     window->report_state(window->current_state() != mode);

@@ -48,16 +48,53 @@ TEST(ElementContainer, BackgroundLivesOnTheBgRectangleAtTheBottom) {
     EXPECT_EQ(container->child_named("vyr_bg"), bg);
 }
 
-TEST(ElementContainer, CardAndPageBackgroundUseTheirFixedColours) {
+TEST(ElementContainer, CardAndPageBackgroundsFollowThemeChanges) {
+    vyr::xaml::theme_override() = 0;
     Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
     void* card = placed_container(scene, 0, 0, 40, 40);
     vyr_xaml_container_set_card(card, 6);
-    EXPECT_EQ(container_of(card)->looks.bg_color, QColor(0x80, 0x80, 0x80, 0x14));
     EXPECT_EQ(container_of(card)->looks.bg_radius, 6);
     void* page = placed_container(scene, 50, 0, 40, 40);
     vyr_xaml_default_background(page);
-    const int grey = vyr::xaml::effective_dark_theme() ? 0x20 : 0xF3;
-    EXPECT_EQ(pixel(scene.content, 70, 20), qRgb(grey, grey, grey));
+    // Not yet in a window when the theme changes.
+    void* loose = vyr_xaml_container_new();
+    vyr_xaml_default_background(loose);
+
+    struct Step {
+        uint32_t app_theme;     // 0 follow, 1 light, 2 dark
+        uint32_t window_theme;  // 0 light, 1 dark, 2 follow
+        QColor card, page;
+    };
+    const QColor fixed_card(0x80, 0x80, 0x80, 0x14);
+    const Step steps[] = {
+        // Following the system: the theme table's brushes for the window's theme.
+        {0, 1, QColor(0xFF, 0xFF, 0xFF, 0x0D), QColor(0x20, 0x20, 0x20)},
+        {0, 0, QColor(0xFF, 0xFF, 0xFF, 0xB3), QColor(0xF3, 0xF3, 0xF3)},
+        // An application theme: the fixed card grey and the theme's page grey.
+        {2, 2, fixed_card, QColor(0x20, 0x20, 0x20)},
+        {1, 2, fixed_card, QColor(0xF3, 0xF3, 0xF3)},
+        {0, 1, QColor(0xFF, 0xFF, 0xFF, 0x0D), QColor(0x20, 0x20, 0x20)},
+    };
+    for (const Step& step : steps) {
+        vyr_xaml_set_app_theme(step.app_theme);
+        vyr_xaml_window_set_theme(scene.window, step.window_theme);
+        const std::string label = "app " + std::to_string(step.app_theme) + " window " + std::to_string(step.window_theme);
+        EXPECT_EQ(container_of(card)->looks.bg_color, step.card) << label;
+        EXPECT_EQ(pixel(scene.content, 70, 20), step.page.rgb()) << label;
+    }
+    vyr_xaml_set_app_theme(2);
+    EXPECT_EQ(container_of(loose)->looks.bg_color, QColor(0x20, 0x20, 0x20));
+    vyr_xaml_set_app_theme(1);
+    EXPECT_EQ(container_of(loose)->looks.bg_color, QColor(0xF3, 0xF3, 0xF3));
+
+    // A colour set afterwards ends the following.
+    vyr_xaml_container_set_background(page, 0xFF00FF00);
+    vyr_xaml_set_app_theme(2);
+    EXPECT_EQ(pixel(scene.content, 70, 20), qRgb(0, 255, 0));
+    vyr_xaml_set_app_theme(0);
+    vyr_xaml_window_set_theme(scene.window, 2);
+    vyr_xaml_destroy(loose);
 }
 
 TEST(ElementContainer, SurfaceReplacesTheBgRectangleAndRoundsOnlyMaskedCorners) {
@@ -137,12 +174,42 @@ TEST(ElementContainer, GradientsNeedASurfaceAndStopsAndReplaceEachOther) {
     EXPECT_EQ(pixel(scene.content, 50, 10), qRgb(0, 255, 0));
 }
 
-TEST(ElementContainer, ConicColoursFollowTheStopsByFraction) {
-    const std::vector<vyr::xaml::GradientStop> stops{{0.0, 0xFFFF0000}, {1.0, 0xFF0000FF}};
-    EXPECT_EQ(vyr::xaml::gradient_colour_at(stops, -1), QColor(255, 0, 0));
-    EXPECT_EQ(vyr::xaml::gradient_colour_at(stops, 0.5), QColor(128, 0, 128));
-    EXPECT_EQ(vyr::xaml::gradient_colour_at(stops, 2), QColor(0, 0, 255));
-    EXPECT_EQ(vyr::xaml::gradient_colour_at({}, 0.5), QColor(0, 0, 0, 0));
+TEST(ElementContainer, ConicSurfaceTurnsClockwiseFromItsStartAngleAroundItsCentre) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 0, 0, 100, 100);
+    vyr_xaml_container_set_surface(box, 0, 0, 0);
+    const double offsets[] = {0, 1};
+    const uint32_t colors[] = {0xFFFF0000, 0xFF0000FF};
+    struct Case {
+        double cx, cy, start;  // centre as fractions of the size, start angle in degrees
+        int x, y;              // a pixel of the container
+        QRgb expected;         // red to blue over the turn
+    };
+    const QRgb quarter = qRgb(191, 0, 64), half = qRgb(128, 0, 128), three_quarters = qRgb(64, 0, 191);
+    const Case cases[] = {
+        // From the positive x axis, clockwise on screen: below is a quarter turn.
+        {0.5, 0.5, 0, 50, 90, quarter},
+        {0.5, 0.5, 0, 10, 50, half},
+        {0.5, 0.5, 0, 50, 10, three_quarters},
+        {0.5, 0.5, 0, 90, 52, qRgb(252, 0, 3)},
+        // A start angle of 90 puts the first stop below the centre.
+        {0.5, 0.5, 90, 10, 50, quarter},
+        {0.5, 0.5, 90, 50, 10, half},
+        {0.5, 0.5, 90, 90, 50, three_quarters},
+        // The centre moves with its fractions.
+        {0.25, 0.5, 0, 25, 90, quarter},
+        {0.25, 0.5, 0, 5, 50, half},
+        {0.25, 0.5, 0, 25, 10, three_quarters},
+    };
+    for (const Case& c : cases) {
+        vyr_xaml_container_set_conic_gradient(box, c.cx, c.cy, c.start, offsets, colors, 2);
+        const QRgb got = pixel(scene.content, c.x, c.y);
+        const std::string label = "centre " + std::to_string(c.cx) + " start " + std::to_string(c.start) + " at " +
+                                  std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_NEAR(qRed(got), qRed(c.expected), 8) << label;
+        EXPECT_NEAR(qGreen(got), qGreen(c.expected), 8) << label;
+        EXPECT_NEAR(qBlue(got), qBlue(c.expected), 8) << label;
+    }
 }
 
 TEST(ElementContainer, ShadowSitsBelowTheSurfaceAndScalesItsBlur) {
@@ -164,6 +231,46 @@ TEST(ElementContainer, ShadowSitsBelowTheSurfaceAndScalesItsBlur) {
     EXPECT_LT(qRed(image.pixel(85, 85)), qRed(image.pixel(30, 30)));
     vyr_xaml_container_set_shadow(box, 0xFF000000, -2, 0, 0);
     EXPECT_EQ(container->looks.shadow_blur, 0);
+}
+
+TEST(ElementContainer, AShadowFadesOutOverItsBlurRadius) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 100, 100, 40, 40);
+    vyr_xaml_container_set_surface(box, 0, 0, 0);
+    vyr_xaml_container_set_background(box, 0xFFFFFFFF);
+    struct Case {
+        double blur;      // radius 1.5 times this
+        int x;            // on the row through the middle, right of the box's edge at 140
+        double expected;  // the share of black laid over the page
+    };
+    // Rings one pixel apart each add alpha 1 / (rings + 1) within their distance.
+    const Case cases[] = {
+        {4, 140, 0.60}, {4, 143, 0.37}, {4, 147, 0.0}, {40, 150, 0.56}, {40, 170, 0.39}, {40, 201, 0.0},
+    };
+    for (const Case& c : cases) {
+        vyr_xaml_container_set_shadow(box, 0xFF000000, c.blur, 0, 0);
+        const QImage image = pixels(scene.content);
+        const double behind = qRed(image.pixel(310, 10));
+        const double shade = 1.0 - qRed(image.pixel(c.x, 120)) / behind;
+        EXPECT_NEAR(shade, c.expected, c.expected > 0 ? 0.1 : 0.03) << "blur " << c.blur << " x " << c.x;
+    }
+}
+
+TEST(ElementContainer, AHugeShadowBlurStaysBoundedAndStillFades) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 100, 100, 40, 40);
+    vyr_xaml_container_set_surface(box, 0, 0, 0);
+    vyr_xaml_container_set_background(box, 0xFFFFFFFF);
+    for (double blur : {1e300, 2000.0}) {
+        vyr_xaml_container_set_shadow(box, 0xFF000000, blur, 0, 0);
+        QGraphicsEffect* effect = handle_widget(box)->graphicsEffect();
+        ASSERT_NE(effect, nullptr);
+        ASSERT_LT(effect->boundingRect().width(), 1e5) << blur;
+        const QImage image = pixels(scene.content);
+        // Near the box the shadow is darker than far from it.
+        EXPECT_LT(qRed(image.pixel(142, 120)) + 5, qRed(image.pixel(310, 230))) << blur;
+        EXPECT_EQ(image.pixel(120, 120), qRgb(255, 255, 255)) << blur;
+    }
 }
 
 TEST(ElementContainer, AnimatedBackgroundOnAGradientSwitchesAtOnce) {

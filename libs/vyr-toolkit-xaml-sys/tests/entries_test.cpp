@@ -1,9 +1,12 @@
 // Every entry of the header is defined by the library; entries not built yet say
-// so once and answer their neutral value.
+// so once and answer their failure or neutral value, never a success.
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+
+#include <cstring>
+#include <functional>
 
 #include <fstream>
 #include <regex>
@@ -57,12 +60,80 @@ TEST(Entries, EveryHeaderEntryIsDefined) {
     }
 }
 
-TEST(Entries, AnEntryNotBuiltYetSaysSoOnceAndAnswersNeutrally) {
+TEST(Entries, AnEntryNotBuiltYetSaysSoOnceAndAnswersAFailure) {
     if (!not_built("vyr_xaml_snapshot_window")) GTEST_SKIP() << "window capture is built";
     vyr::process::LogCapture capture;
-    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"), 0);
-    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"), 0);
+    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"), 9);
+    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"), 9);
     EXPECT_EQ(capture.count_containing("vyr-toolkit-winui: vyr_xaml_snapshot_window is not built yet"), 1u);
     ASSERT_FALSE(capture.records().empty());
     EXPECT_EQ(capture.records().front().level, vyr::process::Level::Warn);
+}
+
+// Where the header gives 0 the meaning of success or of a real answer, an entry
+// not built yet answers the header's failure or "none" value and leaves its
+// outputs as the header says.
+TEST(Entries, UnbuiltEntriesAnswerTheirHeadersFailureValues) {
+    struct Case {
+        const char* name;
+        std::function<double()> call;
+        double expected;
+    };
+    double offset[2] = {7, 7};
+    VyrTextMetrics metrics{};
+    metrics.width = 7;
+    uint64_t key = 7;
+    double width = 7;
+    const double commands[9] = {};
+    const Case cases[] = {
+        {"vyr_xaml_snapshot_window", [] { return vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"); }, 9},
+        {"vyr_xaml_snapshot_second_window", [] { return vyr_xaml_snapshot_second_window(nullptr, "/tmp/x.png"); }, 9},
+        {"vyr_xaml_snapshot_offset", [&] { return vyr_xaml_snapshot_offset(nullptr, offset); }, 1},
+        {"vyr_xaml_primary_pointer", [] { return vyr_xaml_primary_pointer(); }, 1},
+        {"vyr_xaml_canvas_image", [&] { return vyr_xaml_canvas_image(1, commands, 9, "", 4, 4, 1); }, 1},
+        {"vyr_xaml_measure_text", [&] { return vyr_xaml_measure_text("Hi", 12, 400, 0, "", &metrics); }, 1},
+        {"vyr_xaml_baseline", [] { return vyr_xaml_baseline(nullptr, 20); }, -1},
+        {"vyr_winui_list_next_unmeasured", [&] { return vyr_winui_list_next_unmeasured(nullptr, &key, &width); }, -1},
+        {"vyr_xaml_popover", [] { return vyr_xaml_popover(nullptr, nullptr, 10, 10, 1, nullptr); }, 0},
+        {"vyr_xaml_image_keep", [] { return vyr_xaml_image_keep(1, nullptr, 0); }, 0},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        if (!not_built(c.name)) continue;
+        ++checked;
+        EXPECT_EQ(c.call(), c.expected) << c.name;
+    }
+    if (checked == 0) GTEST_SKIP() << "every listed entry is built";
+    // A failure writes nothing the caller could read as an answer.
+    EXPECT_EQ(offset[0], 7);
+    EXPECT_EQ(metrics.width, 7);
+    EXPECT_EQ(key, 7u);
+}
+
+TEST(Entries, UnbuiltEntriesSetTheOutputsTheirHeaderPromises) {
+    if (not_built("vyr_xaml_piece_measure")) {
+        double width = 7, height = 7;
+        vyr_xaml_piece_measure(nullptr, 100, 100, &width, &height);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+    }
+    if (not_built("vyr_xaml_query_texts")) {
+        VyrAccessibilityFacts facts;
+        std::memset(&facts, 0x5A, sizeof facts);
+        vyr_xaml_query_texts(nullptr, &facts);
+        EXPECT_EQ(facts.filled, 0);
+        // The caller frees every non-null text.
+        EXPECT_EQ(facts.name, nullptr);
+        EXPECT_EQ(facts.status, nullptr);
+        EXPECT_EQ(facts.automation_id, nullptr);
+        EXPECT_EQ(facts.value_text, nullptr);
+        EXPECT_EQ(facts.toggled, -1);
+        EXPECT_EQ(facts.enabled, -1);
+        EXPECT_EQ(facts.shown, -1);
+    }
+    if (not_built("vyr_xaml_export_canvas")) {
+        int32_t length = 7;
+        EXPECT_EQ(vyr_xaml_export_canvas(1, 0, 0, &length), nullptr);
+        EXPECT_EQ(length, 0);
+    }
 }

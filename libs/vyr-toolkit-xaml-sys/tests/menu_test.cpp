@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -183,6 +184,40 @@ TEST(MenuBar, PunctuationShortcutsGoThroughTheAcceleratorTableWithExactModifiers
         clicked.clear();
         QTest::keyClick(window->content, press.key, press.modifiers);
         EXPECT_EQ(clicked, press.expected) << "key " << press.key;
+    }
+}
+
+TEST(MenuBar, PunctuationAcceleratorsMatchThePhysicalKeyAndNotTheKeypad) {
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tView\n"
+        "A\t1\t\t189\t1\t1\tZoom Out\n"
+        "A\t2\t\t191\t1\t1\tFind\n"
+        "A\t3\t\t187\t1\t1\tZoom In\n"
+        "E\n");
+    ASSERT_NE(window, nullptr);
+    struct Press {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scan_code;  // XKB keycode; 0 for a synthesised event
+        std::vector<uint64_t> expected;
+        const char* what;
+    };
+    const Press presses[] = {
+        {Qt::Key_ssharp, Qt::ControlModifier, 20, {1}, "the minus key where a German layout prints sharp s"},
+        {Qt::Key_Minus, Qt::ControlModifier, 61, {2}, "the slash key where a German layout prints minus"},
+        {Qt::Key_Equal, Qt::ControlModifier, 21, {3}, "the equals key"},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 82, {}, "keypad minus"},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 86, {}, "keypad plus"},
+        {Qt::Key_Slash, Qt::ControlModifier | Qt::KeypadModifier, 106, {}, "keypad divide"},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 0, {}, "synthesised keypad minus"},
+        {Qt::Key_Minus, Qt::ControlModifier, 0, {1}, "synthesised minus, read by its US character"},
+        {Qt::Key_Minus, Qt::ControlModifier, 30, {}, "another key that prints minus"},
+    };
+    for (const Press& press : presses) {
+        clicked.clear();
+        QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers, press.scan_code, 0, 0);
+        QApplication::sendEvent(window->content, &event);
+        EXPECT_EQ(clicked, press.expected) << press.what;
     }
 }
 

@@ -238,6 +238,27 @@ TEST(SecondWindows, ReportSizeCloseAndActivationWithTheirToken) {
     EXPECT_TRUE(vyr::xaml::second_windows().empty());
 }
 
+TEST(SecondWindows, AHiddenWindowKeepsAModeForItsNextShowWithoutShowing) {
+    ASSERT_NE(start_main(), nullptr);
+    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Hidden", 200, 100, 78, 0, nullptr));
+    ASSERT_NE(second, nullptr);
+    second->hide();
+    const std::pair<uint32_t, Qt::WindowState> steps[] = {
+        {2, Qt::WindowMaximized}, {3, Qt::WindowFullScreen}, {1, Qt::WindowMinimized}, {0, Qt::WindowNoState},
+        {2, Qt::WindowMaximized}};
+    for (const auto& [mode, state] : steps) {
+        vyr_xaml_window_set_immersive(second, mode);
+        spin_for(5);
+        EXPECT_FALSE(second->isVisible()) << "mode " << mode;
+        EXPECT_EQ(second->windowState(), state) << "mode " << mode;
+    }
+    vyr_xaml_window_show(second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->windowState() & Qt::WindowMaximized);
+    vyr_xaml_window_free(second);
+    spin_for(20);
+}
+
 TEST(SecondWindows, OwnedWindowsAreTransientAndFixed) {
     HostWindow* main = start_main();
     ASSERT_NE(main, nullptr);

@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include <cmath>
+#include <optional>
 
 #include "elements/elements.hpp"
 #include "shell.hpp"
@@ -113,21 +114,6 @@ QColor color_from_packed(uint32_t packed) {
     return QColor((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF, (packed >> 24) & 0xFF);
 }
 
-QColor gradient_colour_at(const std::vector<GradientStop>& stops, double t) {
-    if (stops.empty()) return QColor(0, 0, 0, 0);
-    if (t <= stops.front().offset) return color_from_packed(stops.front().color);
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        if (stops[i].offset < t) continue;
-        const double span = stops[i].offset - stops[i - 1].offset;
-        const double f = span > 0 ? (t - stops[i - 1].offset) / span : 1.0;
-        const QColor a = color_from_packed(stops[i - 1].color), b = color_from_packed(stops[i].color);
-        auto mix = [f](int x, int y) { return static_cast<int>(std::round(x + (y - x) * f)); };
-        return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                      mix(a.alpha(), b.alpha()));
-    }
-    return color_from_packed(stops.back().color);
-}
-
 QPainterPath corner_path(QRectF rect, const std::array<double, 4>& radii) {
     const double limit = std::max(0.0, std::min(rect.width(), rect.height()) * 0.5);
     std::array<double, 4> r{};
@@ -222,6 +208,35 @@ void ContainerWidget::resizeEvent(QResizeEvent* event) {
     relayout_looks();
 }
 
+void ContainerWidget::apply_theme_brush() {
+    if (looks.bg_brush == Looks::ThemeBrush::None) return;
+    const bool card = looks.bg_brush == Looks::ThemeBrush::Card;
+    // The table's brushes follow the desktop and the window's theme; an override or
+    // an application theme takes the fixed colours.
+    std::optional<uint32_t> brush;
+    if (theme_override() == 0 && app_theme() == 0)
+        brush = theme_resource_color(card ? "CardBackgroundFillColorDefaultBrush" : "ApplicationPageBackgroundThemeBrush",
+                                     window_is_dark(host_of(this)));
+    if (brush) {
+        looks.bg_color = color_from_packed(*brush);
+    } else if (card) {
+        looks.bg_color = QColor(0x80, 0x80, 0x80, 0x14);
+    } else {
+        const int grey = effective_dark_theme() ? 0x20 : 0xF3;
+        looks.bg_color = QColor(grey, grey, grey);
+    }
+}
+
+void reapply_container_themes(QWidget* window) {
+    const QList<QWidget*> widgets = window != nullptr ? window->findChildren<QWidget*>() : QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        auto* container = dynamic_cast<ContainerWidget*>(widget);
+        if (container == nullptr || container->looks.bg_brush == Looks::ThemeBrush::None) continue;
+        container->apply_theme_brush();
+        container->refresh();
+    }
+}
+
 ContainerWidget* container_of(void* handle) { return dynamic_cast<ContainerWidget*>(handle_widget(handle)); }
 
 void keep_edge_on_top(QWidget* parent) {
@@ -250,6 +265,7 @@ static void set_background_now(ContainerWidget* container, uint32_t color) {
         looks.surface_color = color_from_packed(color);
     } else {
         container->ensure_bg_rect();
+        looks.bg_brush = Looks::ThemeBrush::None;
         looks.bg_color = color_from_packed(color);
     }
     container->refresh();
@@ -271,7 +287,10 @@ extern "C" void vyr_xaml_container_animate_background(void* element, uint32_t co
             set_background_now(container, color);
             return;
         }
-        if (!looks.has_surface) container->ensure_bg_rect();
+        if (!looks.has_surface) {
+            container->ensure_bg_rect();
+            looks.bg_brush = Looks::ThemeBrush::None;
+        }
         const QColor start = looks.has_surface ? looks.surface_color : looks.bg_color;
         QPointer<ContainerWidget> target(container);
         animate_color(element, start, color_from_packed(color), *anim, [target](QColor value) {
@@ -288,8 +307,8 @@ extern "C" void vyr_xaml_container_animate_background(void* element, uint32_t co
 extern "C" void vyr_xaml_container_set_card(void* element, double radius) {
     with_container(element, [&](ContainerWidget* container) {
         container->ensure_bg_rect();
-        // No theme resource holds a card brush here: the fixed translucent grey stands in.
-        container->looks.bg_color = QColor(0x80, 0x80, 0x80, 0x14);
+        container->looks.bg_brush = Looks::ThemeBrush::Card;
+        container->apply_theme_brush();
         container->looks.bg_radius = std::max(0.0, finite_or_zero(radius));
         container->refresh();
     });
@@ -307,8 +326,8 @@ extern "C" void vyr_xaml_container_set_corner(void* element, double radius) {
 extern "C" void vyr_xaml_default_background(void* element) {
     with_container(element, [&](ContainerWidget* container) {
         container->ensure_bg_rect();
-        const int grey = effective_dark_theme() ? 0x20 : 0xF3;
-        container->looks.bg_color = QColor(grey, grey, grey);
+        container->looks.bg_brush = Looks::ThemeBrush::Page;
+        container->apply_theme_brush();
         container->refresh();
     });
 }
@@ -319,6 +338,7 @@ extern "C" void vyr_xaml_container_set_surface(void* element, double radius, int
         if (!looks.has_surface) {
             QWidget* first = first_widget_child(container);
             if (first != nullptr && first == container->child_named("vyr_bg")) delete first;
+            looks.bg_brush = Looks::ThemeBrush::None;
             looks.corner_clip = false;
             looks.has_surface = true;
             looks.fill = Looks::Fill::Solid;

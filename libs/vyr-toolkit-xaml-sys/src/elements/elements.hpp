@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -94,7 +95,16 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    // The shadow of shape blurred over radius, and the rectangle it covers; kept
+    // until the shape, radius or colour change.
+    QImage shadow_image(const QPainterPath& shape, double radius, QColor colour, QRectF& target);
+
     QWidget* owner_;
+    QImage shadow_cache_;
+    QPainterPath cached_shape_;
+    double cached_radius_ = 0;
+    QColor cached_colour_;
+    QRectF cached_target_;
 };
 
 // ---------------------------------------------------------------- containers
@@ -108,6 +118,8 @@ struct Looks {
     // "vyr_bg"
     QColor bg_color = QColor(0, 0, 0, 0);
     double bg_radius = 0;
+    // A theme brush keeps bg_color in step with the theme; a set colour ends it.
+    enum class ThemeBrush { None, Card, Page } bg_brush = ThemeBrush::None;
     // surface
     bool has_surface = false;
     double radius = 0;
@@ -138,6 +150,8 @@ public:
     std::array<double, 4> surface_corners() const;
     std::array<double, 4> edge_corners() const;
     QPainterPath surface_path() const;
+    // Sets bg_color from the theme brush, if any, for the current theme.
+    void apply_theme_brush();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -146,8 +160,6 @@ protected:
 ContainerWidget* container_of(void* handle);
 QPainterPath corner_path(QRectF rect, const std::array<double, 4>& radii);
 QColor color_from_packed(uint32_t packed);
-// The colour of a conic gradient at fraction t of the turn.
-QColor gradient_colour_at(const std::vector<GradientStop>& stops, double t);
 // The raise keeping "vyr_edge" above content added later.
 void keep_edge_on_top(QWidget* parent);
 
