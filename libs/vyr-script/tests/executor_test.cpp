@@ -3,6 +3,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/context.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/urls.hpp"
@@ -209,6 +210,44 @@ TEST_F(ExecutorTest, KeyStepTargetsPhasesAndForms) {
     EXPECT_EQ(second->payload.key, 5u);
     EXPECT_EQ(second->payload.phase, 2);
     EXPECT_EQ(second->payload.modifiers, 8);
+}
+
+TEST_F(ExecutorTest, AKeyTextOfSeveralCharactersSendsItsFirstCharacter) {
+    NodeId box = element("box");
+    std::uint64_t packed = vyr::core::node_id_pack(box);
+    vyr::core::spec_registry_add_key_target(packed);
+    vyr::core::spec_registry_add_all_keys(packed);
+    constexpr std::uint64_t other = std::uint64_t{1} << 32;
+    struct Case {
+        std::string key;
+        std::vector<std::string> modifiers;
+        std::optional<std::string> text;
+        std::uint64_t code;
+    } cases[] = {
+        {"ab", {}, "ab", 'a' | other},
+        {"\u00E9a", {}, "\u00E9a", 0xE9 | other},
+        {"\u20ACx", {}, "\u20ACx", 0x20AC | other},
+        {"\U0001F600b", {}, "\U0001F600b", 0x1F600 | other},
+        {"\u00E9a", {"ctrl"}, std::nullopt, 0xE9 | other},
+        {"\u00E9", {}, "\u00E9", 0xE9},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        ASSERT_TRUE(run(ks::Key{c.key, "box", c.modifiers, std::nullopt}).ok) << c.key;
+        ASSERT_EQ(events.size(), 1u) << c.key;
+        auto* key = events[0].second.get_if<ev::Key>();
+        ASSERT_TRUE(key) << c.key;
+        EXPECT_EQ(key->payload.text, c.text) << c.key;
+        EXPECT_EQ(key->payload.key, c.code) << c.key;
+    }
+    events.clear();
+    for (std::string bad : {"\xC3" "a", "\xE9", "a\xFF"}) {
+        auto refused = run(ks::Key{bad, "box", {}, std::nullopt});
+        EXPECT_EQ(refused.error, "key: the key text is not valid UTF-8");
+        EXPECT_FALSE(refused.retryable);
+    }
+    EXPECT_TRUE(events.empty());
+    vyr::core::spec_registry_remove(packed);
 }
 
 TEST_F(ExecutorTest, SelectChecksPickerRangeOnly) {
