@@ -342,6 +342,41 @@ TEST_F(ExecutorTest, WebEvalFailuresAndTheTwentySixthAttempt) {
     EXPECT_TRUE(failed.retryable);
 }
 
+TEST_F(ExecutorTest, WebEvalAnswersTheLastJudgmentOfItsRequestWhileEvaluatingAgain) {
+    FakeEvaluator fake;
+    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
+                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
+                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
+                                         fake.scripts.push_back(script);
+                                         fake.replies.push_back(std::move(reply));
+                                     }));
+    element("web", "vyr.piece.webview");
+    sp::Step title = ks::WebEval{"web", "document.title", {}, "Notes", {}};
+    const std::string awaiting = "web_eval \"web\": awaiting the engine";
+    const std::string mismatch = "web_eval \"web\": result \"Draft\", expected \"Notes\"";
+    EXPECT_EQ(run_step_with_evidence(title, 7).error, awaiting);
+    fake.replies[0](R"("Draft")");
+    EXPECT_EQ(run_step_with_evidence(title, 7).error, mismatch);
+    auto again = run_step_with_evidence(title, 7);
+    EXPECT_EQ(fake.scripts.size(), 2u) << "a judged evaluation is run anew";
+    EXPECT_EQ(again.error, mismatch) << "the page's last answer, not the new question";
+    EXPECT_TRUE(again.retryable);
+    EXPECT_EQ(run_step_with_evidence(title, 7).error, mismatch);
+    EXPECT_EQ(run_step_with_evidence(title, 8).error, awaiting) << "another request starts with nothing judged";
+    fake.replies[1](R"("Notes")");
+    EXPECT_TRUE(run_step_with_evidence(title, 8).ok);
+
+    sp::Step other = ks::WebEval{"web", "document.body", {}, "x", {}};
+    EXPECT_EQ(run_step_with_evidence(other, 8).error, awaiting) << "a judgment belongs to its own script";
+
+    sp::Step boom = ks::WebEval{"web", "boom()", {}, {}, {}};
+    run_step_with_evidence(boom, 9);
+    fake.replies[3]("\x01ReferenceError: boom");
+    EXPECT_EQ(run_step_with_evidence(boom, 9).error, "web_eval \"web\": ReferenceError: boom");
+    EXPECT_EQ(run_step_with_evidence(boom, 9).error, "web_eval \"web\": ReferenceError: boom")
+        << "an engine error stands as well";
+}
+
 TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
     auto none = run(ks::Menu{});
     EXPECT_EQ(none.error, "menu: needs `id:`, `item:` or `key:`");
