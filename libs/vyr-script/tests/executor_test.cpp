@@ -385,7 +385,10 @@ TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
     EXPECT_EQ(missing.error, "menu: no item \"Frobnicate\"");
     EXPECT_TRUE(missing.retryable);
     auto by_id = run(ks::Menu{"file.open", "Open", std::nullopt, std::nullopt});
-    EXPECT_EQ(by_id.error, "menu: no item id \"file.open\"");
+    EXPECT_EQ(by_id.error,
+              "menu: id \"file.open\" cannot be found: menu items carry no ids in this build yet \u2014 name the entry "
+              "with `item:` or `key:`");
+    EXPECT_FALSE(by_id.retryable) << "no retry can make an id match";
 }
 
 TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {
