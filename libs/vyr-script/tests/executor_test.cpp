@@ -471,6 +471,7 @@ TEST_F(ExecutorTest, RespondPicksTheFirstRuleThatApplies) {
         {{std::nullopt, "hi", "/abs/p", false}, {vyr::spec::DialogResponse::Text{"hi"}}},
         {{std::nullopt, std::nullopt, "/abs/p", false}, {vyr::spec::DialogResponse::Paths{{"/abs/p"}}}},
         {{1, std::nullopt, std::nullopt, false}, {vyr::spec::DialogResponse::Button{1}}},
+        {{-2, std::nullopt, std::nullopt, false}, {vyr::spec::DialogResponse::Button{std::uint64_t{0} - 2}}},
         {{}, {vyr::spec::DialogResponse::Cancelled{}}},
     };
     for (const Case& c : cases) {
