@@ -278,8 +278,15 @@ ScriptResponse run_step_with_evidence(Step step, std::uint32_t request_number) {
     return reply;
 }
 
-ScriptResponse execute_script_step(Step step, std::uint32_t) {
-    return std::visit([](const auto& kind) { return steps::run(kind); }, step.kind);
+ScriptResponse execute_script_step(Step step, std::uint32_t request_number) {
+    return std::visit(
+        [&](const auto& kind) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(kind)>, sp::steps::WebEval>)
+                return steps::run(kind, request_number);
+            else
+                return steps::run(kind);
+        },
+        step.kind);
 }
 
 }  // namespace vyr::script

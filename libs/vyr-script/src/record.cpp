@@ -1,5 +1,7 @@
 #include "vyr/script/record.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -96,7 +98,33 @@ std::string collapse_whitespace(std::string_view text) {
     return out;
 }
 
-std::string plain_number(double v) { return fmt::format("{}", v); }
+// The shortest digits that read back to the same value, laid out without an
+// exponent. Negative zero prints as 0: the sign means nothing to a control's value.
+std::string plain_number(double v) {
+    if (v == 0) return "0";
+    if (!std::isfinite(v)) return fmt::format("{}", v);
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
+    if (error != std::errc()) return fmt::format("{}", v);
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));  // [-]d[.ddd]e(+|-)dd
+    bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    std::size_t e = text.find('e');
+    std::string digits(1, text.front());
+    if (e > 1) digits.append(text.substr(2, e - 2));
+    std::string_view exponent_text = text.substr(e + 2);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    if (text[e + 1] == '-') exponent = -exponent;
+
+    std::string out = negative ? "-" : "";
+    long point = exponent + 1;  // digits before the decimal point
+    auto count = static_cast<long>(digits.size());
+    if (point <= 0) out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    else if (point >= count) out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+    else out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    return out;
+}
 
 const std::string* step_id(const Step& step) {
     return std::visit(

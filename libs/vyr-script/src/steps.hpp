@@ -27,7 +27,9 @@ ScriptResponse run(const k::Select&);
 ScriptResponse run(const k::Undo&);
 ScriptResponse run(const k::Redo&);
 // Web evaluation and context menus.
-ScriptResponse run(const k::WebEval&);
+// A polled evaluation: attempts of one request share what the page last answered.
+ScriptResponse run(const k::WebEval&, std::uint32_t request_number);
+ScriptResponse run(const k::WebEval&) = delete;
 ScriptResponse run(const k::ContextMenu&);
 // Menu and toolbar.
 ScriptResponse run(const k::Menu&);

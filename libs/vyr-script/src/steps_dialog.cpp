@@ -57,9 +57,9 @@ ScriptResponse run(const k::Respond& s) {
     if (s.dismiss) response.value = vyr::spec::DialogResponse::Cancelled{};
     else if (s.text) response.value = vyr::spec::DialogResponse::Text{*s.text};
     else if (s.path) response.value = vyr::spec::DialogResponse::Paths{{join_step_path(base_dir(), *s.path)}};
-    else if (s.button && *s.button >= 0)
-        response.value = vyr::spec::DialogResponse::Button{static_cast<std::uint64_t>(*s.button)};
-    else if (s.button) return reply_fail(fmt::format("respond: button {} is not a button index", *s.button), false);
+    // A negative index is passed on as it is: like an index past the last
+    // button it names none, and the awaiting code reads it as no choice.
+    else if (s.button) response.value = vyr::spec::DialogResponse::Button{static_cast<std::uint64_t>(*s.button)};
     else response.value = vyr::spec::DialogResponse::Cancelled{};
     if (!vyr::core::dialog_respond(pending->first, std::move(response)))
         return reply_fail("respond: the presentation was no longer waiting for an answer", true);

@@ -4,6 +4,7 @@
 #include "vyr/core/context.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/tree_driver.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/effect.hpp"
 
 namespace vyr::script::steps {
@@ -30,9 +31,13 @@ bool is_named_key(std::string_view key) {
 
 // The key code the backend gives native key events: a character is its code
 // point, a named key its number, F1-F12 15 plus 256 times the number, and
-// another name its first byte flagged at bit 32.
+// another name its first character flagged at bit 32.
 std::uint64_t key_code(const std::optional<vyr::spec::Key>& key, std::string_view name) {
-    if (!key) return name.empty() ? 0 : (static_cast<unsigned char>(name.front()) | (std::uint64_t{1} << 32));
+    if (!key) {
+        std::size_t pos = 0;
+        std::optional<char32_t> first = vyr::process::utf8_decode(name, pos);
+        return first ? (std::uint64_t{*first} | (std::uint64_t{1} << 32)) : 0;
+    }
     return std::visit(
         [](const auto& k) -> std::uint64_t {
             using K = std::decay_t<decltype(k)>;
@@ -44,14 +49,15 @@ std::uint64_t key_code(const std::optional<vyr::spec::Key>& key, std::string_vie
 }
 
 bool single_character(std::string_view text) {
-    if (text.empty()) return false;
-    auto b = static_cast<unsigned char>(text[0]);
-    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    return text.size() == len;
+    std::size_t end = 0;
+    return vyr::process::utf8_decode(text, end) && end == text.size();
 }
 }  // namespace
 
 ScriptResponse run(const k::Key& s) {
+    // Steps read from JSON are valid UTF-8; one built in the process may not be,
+    // and its characters cannot be told apart.
+    if (!vyr::process::utf8_valid(s.key)) return reply_fail("key: the key text is not valid UTF-8", false);
     vyr::core::NodeId target;
     if (s.id) {
         auto node = resolve_script_element(*s.id);

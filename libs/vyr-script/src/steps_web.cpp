@@ -7,11 +7,21 @@
 
 namespace vyr::script::steps {
 
-ScriptResponse run(const k::WebEval& s) {
+ScriptResponse run(const k::WebEval& s, std::uint32_t request_number) {
     auto node = resolve_script_element(s.id);
     if (!node) return node.failure;
     std::string prefix = "web_eval " + qtext(s.id) + ": ";
-    auto awaiting = [&] { return reply_fail(prefix + "awaiting the engine", true); };
+    // Once an evaluation of this request has finished, what the page answered
+    // stands while the next one runs: a budget ending now reports that answer.
+    auto awaiting = [&] {
+        if (auto kept = web_eval_judgment(request_number, s.id, s.script)) return *std::move(kept);
+        return reply_fail(prefix + "awaiting the engine", true);
+    };
+    auto judged = [&](std::string message) {
+        ScriptResponse failure = reply_fail(prefix + std::move(message), true);
+        web_eval_judgment_keep(request_number, s.id, s.script, failure);
+        return failure;
+    };
 
     std::shared_ptr<WebEvalCell> cell = pending_web_eval_find(s.id, s.script);
     if (!cell) {
@@ -27,15 +37,14 @@ ScriptResponse run(const k::WebEval& s) {
         return awaiting();
     }
     pending_web_eval_remove(s.id, s.script);
-    if (cell->state == WebEvalCell::State::Failed) return reply_fail(prefix + cell->text, true);
+    if (cell->state == WebEvalCell::State::Failed) return judged(cell->text);
 
     std::string result = cell->text;
     nlohmann::json parsed = nlohmann::json::parse(result, nullptr, false);
     if (!parsed.is_discarded() && parsed.is_string()) result = parsed.get<std::string>();
     if (s.contains && result.find(*s.contains) == std::string::npos)
-        return reply_fail(prefix + "result " + qtext(result) + " does not contain " + qtext(*s.contains), true);
-    if (s.text && result != *s.text)
-        return reply_fail(prefix + "result " + qtext(result) + ", expected " + qtext(*s.text), true);
+        return judged("result " + qtext(result) + " does not contain " + qtext(*s.contains));
+    if (s.text && result != *s.text) return judged("result " + qtext(result) + ", expected " + qtext(*s.text));
     return reply_ok();
 }
 

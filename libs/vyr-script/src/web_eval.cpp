@@ -21,6 +21,17 @@ vyr::process::BorrowCell<std::map<Key, PendingEval>>& pending() {
     return cell;
 }
 
+// One request is answered at a time, so one judgment is all there is to keep.
+struct Judgment {
+    std::uint32_t request_number = 0;
+    Key key;
+    ScriptResponse failure;
+};
+std::optional<Judgment>& last_judgment() {
+    thread_local std::optional<Judgment> judgment;
+    return judgment;
+}
+
 // Failures travel through the piece operation's one text behind this mark,
 // which no JSON text begins with.
 constexpr char failure_mark = '\x01';
@@ -56,7 +67,22 @@ std::optional<std::pair<std::uint32_t, std::shared_ptr<WebEvalCell>>> pending_we
     return out;
 }
 
-void pending_web_evals_reset_for_tests() { pending().borrow()->clear(); }
+void web_eval_judgment_keep(std::uint32_t request_number, const std::string& id, const std::string& script,
+                            ScriptResponse failure) {
+    last_judgment() = Judgment{request_number, {id, script}, std::move(failure)};
+}
+
+std::optional<ScriptResponse> web_eval_judgment(std::uint32_t request_number, const std::string& id,
+                                                const std::string& script) {
+    const std::optional<Judgment>& kept = last_judgment();
+    if (!kept || kept->request_number != request_number || kept->key != Key{id, script}) return std::nullopt;
+    return kept->failure;
+}
+
+void pending_web_evals_reset_for_tests() {
+    pending().borrow()->clear();
+    last_judgment().reset();
+}
 
 void install_web_eval_bridge() {
     vyr::webview::webview_set_piece_op_registrar(

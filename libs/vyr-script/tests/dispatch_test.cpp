@@ -161,4 +161,20 @@ TEST_F(DispatchTest, AResentStepThatWasStillRunningIsNotRunTwice) {
     EXPECT_EQ(runs.load(), 1);
 }
 
+TEST_F(DispatchTest, AWebEvalMismatchOutlastsTheEvaluationThatFollowsIt) {
+    // The engine answers the first evaluation at once and is slow for the next.
+    int runs = 0;
+    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
+                                 std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
+                                     [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply reply) {
+                                         if (runs++ == 0) reply(R"("Draft")");
+                                     }));
+    sized("web", "vyr.piece.webview");
+    ScriptResponse reply = dispatch_pumping(ks::WebEval{"web", "document.title", {}, "Notes", 0.6}, *poster);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_TRUE(reply.retryable);
+    EXPECT_EQ(reply.error, "web_eval \"web\": result \"Draft\", expected \"Notes\"");
+    EXPECT_GE(runs, 2) << "the evaluation was started again after the mismatch";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/context.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/urls.hpp"
@@ -211,6 +212,44 @@ TEST_F(ExecutorTest, KeyStepTargetsPhasesAndForms) {
     EXPECT_EQ(second->payload.modifiers, 8);
 }
 
+TEST_F(ExecutorTest, AKeyTextOfSeveralCharactersSendsItsFirstCharacter) {
+    NodeId box = element("box");
+    std::uint64_t packed = vyr::core::node_id_pack(box);
+    vyr::core::spec_registry_add_key_target(packed);
+    vyr::core::spec_registry_add_all_keys(packed);
+    constexpr std::uint64_t other = std::uint64_t{1} << 32;
+    struct Case {
+        std::string key;
+        std::vector<std::string> modifiers;
+        std::optional<std::string> text;
+        std::uint64_t code;
+    } cases[] = {
+        {"ab", {}, "ab", 'a' | other},
+        {"\u00E9a", {}, "\u00E9a", 0xE9 | other},
+        {"\u20ACx", {}, "\u20ACx", 0x20AC | other},
+        {"\U0001F600b", {}, "\U0001F600b", 0x1F600 | other},
+        {"\u00E9a", {"ctrl"}, std::nullopt, 0xE9 | other},
+        {"\u00E9", {}, "\u00E9", 0xE9},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        ASSERT_TRUE(run(ks::Key{c.key, "box", c.modifiers, std::nullopt}).ok) << c.key;
+        ASSERT_EQ(events.size(), 1u) << c.key;
+        auto* key = events[0].second.get_if<ev::Key>();
+        ASSERT_TRUE(key) << c.key;
+        EXPECT_EQ(key->payload.text, c.text) << c.key;
+        EXPECT_EQ(key->payload.key, c.code) << c.key;
+    }
+    events.clear();
+    for (std::string bad : {"\xC3" "a", "\xE9", "a\xFF"}) {
+        auto refused = run(ks::Key{bad, "box", {}, std::nullopt});
+        EXPECT_EQ(refused.error, "key: the key text is not valid UTF-8");
+        EXPECT_FALSE(refused.retryable);
+    }
+    EXPECT_TRUE(events.empty());
+    vyr::core::spec_registry_remove(packed);
+}
+
 TEST_F(ExecutorTest, SelectChecksPickerRangeOnly) {
     NodeId picker = view("vyr.picker");
     tree->tree_append_child(root, picker);
@@ -303,6 +342,41 @@ TEST_F(ExecutorTest, WebEvalFailuresAndTheTwentySixthAttempt) {
     EXPECT_TRUE(failed.retryable);
 }
 
+TEST_F(ExecutorTest, WebEvalAnswersTheLastJudgmentOfItsRequestWhileEvaluatingAgain) {
+    FakeEvaluator fake;
+    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
+                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
+                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
+                                         fake.scripts.push_back(script);
+                                         fake.replies.push_back(std::move(reply));
+                                     }));
+    element("web", "vyr.piece.webview");
+    sp::Step title = ks::WebEval{"web", "document.title", {}, "Notes", {}};
+    const std::string awaiting = "web_eval \"web\": awaiting the engine";
+    const std::string mismatch = "web_eval \"web\": result \"Draft\", expected \"Notes\"";
+    EXPECT_EQ(run_step_with_evidence(title, 7).error, awaiting);
+    fake.replies[0](R"("Draft")");
+    EXPECT_EQ(run_step_with_evidence(title, 7).error, mismatch);
+    auto again = run_step_with_evidence(title, 7);
+    EXPECT_EQ(fake.scripts.size(), 2u) << "a judged evaluation is run anew";
+    EXPECT_EQ(again.error, mismatch) << "the page's last answer, not the new question";
+    EXPECT_TRUE(again.retryable);
+    EXPECT_EQ(run_step_with_evidence(title, 7).error, mismatch);
+    EXPECT_EQ(run_step_with_evidence(title, 8).error, awaiting) << "another request starts with nothing judged";
+    fake.replies[1](R"("Notes")");
+    EXPECT_TRUE(run_step_with_evidence(title, 8).ok);
+
+    sp::Step other = ks::WebEval{"web", "document.body", {}, "x", {}};
+    EXPECT_EQ(run_step_with_evidence(other, 8).error, awaiting) << "a judgment belongs to its own script";
+
+    sp::Step boom = ks::WebEval{"web", "boom()", {}, {}, {}};
+    run_step_with_evidence(boom, 9);
+    fake.replies[3]("\x01ReferenceError: boom");
+    EXPECT_EQ(run_step_with_evidence(boom, 9).error, "web_eval \"web\": ReferenceError: boom");
+    EXPECT_EQ(run_step_with_evidence(boom, 9).error, "web_eval \"web\": ReferenceError: boom")
+        << "an engine error stands as well";
+}
+
 TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
     auto none = run(ks::Menu{});
     EXPECT_EQ(none.error, "menu: needs `id:`, `item:` or `key:`");
@@ -311,7 +385,10 @@ TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
     EXPECT_EQ(missing.error, "menu: no item \"Frobnicate\"");
     EXPECT_TRUE(missing.retryable);
     auto by_id = run(ks::Menu{"file.open", "Open", std::nullopt, std::nullopt});
-    EXPECT_EQ(by_id.error, "menu: no item id \"file.open\"");
+    EXPECT_EQ(by_id.error,
+              "menu: id \"file.open\" cannot be found: menu items carry no ids in this build yet \u2014 name the entry "
+              "with `item:` or `key:`");
+    EXPECT_FALSE(by_id.retryable) << "no retry can make an id match";
 }
 
 TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {
@@ -394,6 +471,7 @@ TEST_F(ExecutorTest, RespondPicksTheFirstRuleThatApplies) {
         {{std::nullopt, "hi", "/abs/p", false}, {vyr::spec::DialogResponse::Text{"hi"}}},
         {{std::nullopt, std::nullopt, "/abs/p", false}, {vyr::spec::DialogResponse::Paths{{"/abs/p"}}}},
         {{1, std::nullopt, std::nullopt, false}, {vyr::spec::DialogResponse::Button{1}}},
+        {{-2, std::nullopt, std::nullopt, false}, {vyr::spec::DialogResponse::Button{std::uint64_t{0} - 2}}},
         {{}, {vyr::spec::DialogResponse::Cancelled{}}},
     };
     for (const Case& c : cases) {

@@ -48,6 +48,32 @@ TEST(RecordedLine, FormatsEachKind) {
     for (const Case& c : cases) EXPECT_EQ(format_recorded_action(c.step, c.label, c.recording), c.line);
 }
 
+TEST(RecordedLine, SetValuePrintsAPlainDecimal) {
+    struct Case {
+        double value;
+        std::string printed;
+    } cases[] = {
+        {1e20, "100000000000000000000"},
+        {1.2345678901234568e20, "123456789012345680000"},
+        {1e-7, "0.0000001"},
+        {-2.5e-5, "-0.000025"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-1234.5, "-1234.5"},
+        {42, "42"},
+        {-7, "-7"},
+        {9007199254740993.0, "9007199254740992"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1e300, "1" + std::string(300, '0')},
+        {-1.7976931348623157e308, "-17976931348623157" + std::string(292, '0')},
+        {5e-324, "0." + std::string(323, '0') + "5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format_recorded_action(ks::SetValue{"vol", c.value}, {}, true), "vyr record \u25B8 set_value vol = " + c.printed)
+            << c.value;
+}
+
 TEST(RecordedScript, LabelCommentsGoOnTheFirstIdOrRouteLine) {
     std::vector<sp::Step> steps = {ks::Tap{"demo::open", false, 1u, {}, {}}, ks::Input{"demo::query", "notes", {}, {}},
                                    ks::SetValue{"vol", 2}, ks::Navigate{"/settings"}};

@@ -105,6 +105,12 @@ void pending_web_eval_start(const std::string& id, const std::string& script, st
 bool pending_web_eval_count_attempt(const std::string& id, const std::string& script);
 std::optional<std::pair<std::uint32_t, std::shared_ptr<WebEvalCell>>> pending_web_eval_remove(const std::string& id,
                                                                                                const std::string& script);
+// The last failure judged from a finished evaluation (an engine error or a
+// mismatch) within one request, answered while the next evaluation runs.
+void web_eval_judgment_keep(std::uint32_t request_number, const std::string& id, const std::string& script,
+                            ScriptResponse failure);
+std::optional<ScriptResponse> web_eval_judgment(std::uint32_t request_number, const std::string& id,
+                                                const std::string& script);
 void pending_web_evals_reset_for_tests();
 
 // The web view evaluation route: the web view piece's automation evaluator
