@@ -183,7 +183,8 @@ bool token_equal(std::string_view a, std::string_view b) noexcept {
 std::chrono::milliseconds bad_token_pause(const ConnectionLimits& limits, int connections_in_a_row) noexcept {
     if (connections_in_a_row <= 0) return std::chrono::milliseconds(0);
     std::chrono::milliseconds pause = limits.bad_token_pause;
-    for (int i = 1; i < connections_in_a_row && pause < limits.bad_token_pause_most; ++i) pause *= 2;
+    for (int i = 1; i < connections_in_a_row && pause.count() > 0 && pause < limits.bad_token_pause_most; ++i)
+        pause *= 2;
     return std::min(pause, limits.bad_token_pause_most);
 }
 
