@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "vyr/core/log.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
@@ -25,6 +26,8 @@ std::size_t utf8_length(std::string_view text) {
 }  // namespace
 
 void start_script_server() {
+    // The backend installs the logger only after this start; what is refused here must still be told.
+    vyr::core::init_logger();
     install_web_eval_bridge();
 
     if (const char* record = std::getenv("VYR_RECORD"); record && *record) install_recorder(std::filesystem::path(record));

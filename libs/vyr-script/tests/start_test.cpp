@@ -148,6 +148,22 @@ TEST(StartWithoutServer, TokensShorterThanSixteenCharactersStartNothingAndSaySo)
     EXPECT_EQ(thread_count(), before) << "no server thread was started";
 }
 
+TEST(StartWithoutServer, TheRefusalReachesStandardErrorBeforeTheBackendStarts) {
+    vyr::process::Logger* before = vyr::process::exchange_logger_for_tests(nullptr);  // as in a fresh process
+    ::setenv("VYRSCRIPT_PORT", "0", 1);
+    ::setenv("VYRSCRIPT_TOKEN", "short", 1);
+    ::setenv("VYR_LOG", "info", 1);
+    ::testing::internal::CaptureStderr();
+    vyr::script::start_script_server();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    vyr::process::exchange_logger_for_tests(before);
+    ::unsetenv("VYRSCRIPT_PORT");
+    ::unsetenv("VYR_LOG");
+    EXPECT_NE(err.find("vyr_script: vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"),
+              std::string::npos)
+        << err;
+}
+
 TEST_F(StartTest, RecordAndActionLogComeFromTheEnvironment) {
     ::unsetenv("VYRSCRIPT_PORT");
     auto path = std::filesystem::temp_directory_path() / ("vyr-start-" + vyr::process::random_hex(8) + ".yaml");
