@@ -1,9 +1,10 @@
 #include "vyr/script/dispatch.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -50,7 +51,7 @@ ScriptResponse still_starting(std::string text) {
 
 // A step whose attempt was already running on the UI thread when the dispatcher
 // stopped waiting. A resend of the same step waits for that run and takes its
-// reply instead of running the step a second time.
+// reply as its first attempt's, instead of running the step a second time.
 struct Stalled {
     Step step;
     std::shared_ptr<ReplyChannel> channel;
@@ -100,15 +101,24 @@ duration<double> step_budget(const Step& step) {
     return duration<double>(5.0);
 }
 
-duration<double> main_timeout() {
-    const char* text = std::getenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS");
-    if (text && *text) {
-        char* end = nullptr;
-        double value = std::strtod(text, &end);
-        if (end && *end == '\0' && std::isfinite(value) && value > 0) return duration<double>(std::min(value, 86400.0));
-    }
-    return duration<double>(30.0);
+duration<double> parse_main_timeout(const char* text) noexcept {
+    constexpr duration<double> fallback(30.0);
+    if (!text) return fallback;
+    std::string_view s(text);
+    double value = 0;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value) || value <= 0)
+        return fallback;
+    return duration<double>(std::min(value, 86400.0));
 }
+
+namespace {
+std::atomic<double> main_timeout_secs{30.0};
+}
+
+void set_main_timeout(duration<double> timeout) noexcept { main_timeout_secs.store(timeout.count()); }
+
+duration<double> main_timeout() noexcept { return duration<double>(main_timeout_secs.load()); }
 
 void ui_step_job(StepJob job) {
     auto expected = static_cast<std::uint8_t>(JobState::Queued);
@@ -121,36 +131,39 @@ void ui_step_job(StepJob job) {
     job.channel->send(std::move(reply));
 }
 
+namespace {
+// The still-running attempt of this very step, when the last dispatch stalled on it.
+std::shared_ptr<ReplyChannel> take_stalled_run(const Step& step) {
+    std::lock_guard lock(stalled_mutex);
+    if (!stalled) return nullptr;
+    Stalled previous = std::move(*stalled);
+    stalled.reset();
+    return previous.step == step ? std::move(previous.channel) : nullptr;
+}
+}  // namespace
+
 ScriptResponse run_step_on_main_thread(const Step& step) {
     duration<double> budget = step_budget(step);
     auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(budget);
     duration<double> wait = std::max(budget, main_timeout());
-
-    {
-        std::unique_lock lock(stalled_mutex);
-        if (stalled) {
-            Stalled previous = std::move(*stalled);
-            stalled.reset();
-            if (previous.step == step) {
-                lock.unlock();
-                ScriptResponse late;
-                switch (wait_reply(*previous.channel, wait, late)) {
-                    case WaitResult::Reply: return late;
-                    case WaitResult::Gone: return stalled_reply(wait);
-                    case WaitResult::Timeout: {
-                        std::lock_guard again(stalled_mutex);
-                        stalled = std::move(previous);
-                        return stalled_reply(wait);
-                    }
-                }
-            }
-        }
-    }
+    // A resend of a step that is still running takes that run as its first attempt.
+    std::shared_ptr<ReplyChannel> resumed = take_stalled_run(step);
 
     std::uint32_t number = take_request_number();
     for (;;) {
         ScriptResponse reply;
-        if (!vyr::reactive::main_poster_installed()) {
+        if (resumed) {
+            std::shared_ptr<ReplyChannel> channel = std::exchange(resumed, nullptr);
+            switch (wait_reply(*channel, wait, reply)) {
+                case WaitResult::Reply: break;
+                case WaitResult::Gone: return stalled_reply(wait);
+                case WaitResult::Timeout: {
+                    std::lock_guard lock(stalled_mutex);
+                    stalled = Stalled{step, std::move(channel)};
+                    return stalled_reply(wait);
+                }
+            }
+        } else if (!vyr::reactive::main_poster_installed()) {
             reply = still_starting("the app is still starting (its UI thread is not running yet)");
         } else {
             auto channel = std::make_shared<ReplyChannel>();

@@ -1,11 +1,15 @@
 // Automation start: read the environment once on the UI thread inside run_app.
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "vyr/core/log.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/script/dispatch.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/record.hpp"
 #include "vyr/script/server.hpp"
@@ -13,26 +17,50 @@
 
 namespace vyr::script {
 
+namespace {
+std::size_t utf8_length(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+}  // namespace
+
 void start_script_server() {
+    // The backend installs the logger only after this start; what is refused here must still be told.
+    vyr::core::init_logger();
     install_web_eval_bridge();
 
     if (const char* record = std::getenv("VYR_RECORD"); record && *record) install_recorder(std::filesystem::path(record));
 
     if (const char* log = std::getenv("VYR_LOG_ACTIONS"); log && std::string_view(log) == "1") enable_action_log();
 
+    set_main_timeout(parse_main_timeout(std::getenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS")));
+
+    // The token leaves the environment at once: the web engine's child processes,
+    // the page renderer among them, inherit it otherwise. No other thread runs yet.
+    std::optional<std::string> token;
+    if (const char* text = std::getenv("VYRSCRIPT_TOKEN")) {
+        token.emplace(text);
+        ::unsetenv("VYRSCRIPT_TOKEN");
+    }
     const char* port_text = std::getenv("VYRSCRIPT_PORT");
-    const char* token = std::getenv("VYRSCRIPT_TOKEN");
     if (!port_text || !token) return;
-    if (!vyr::script_protocol::is_valid_utf8(port_text) || !vyr::script_protocol::is_valid_utf8(token)) return;
+    if (!vyr::script_protocol::is_valid_utf8(port_text) || !vyr::script_protocol::is_valid_utf8(*token)) return;
     std::optional<std::uint16_t> port = parse_script_port(port_text);
     if (!port) return;
-    if (*token == '\0') {
-        // Anyone on this machine could drive the application with an empty token.
+    // Anyone on this machine could drive the application with a token that is easy to guess.
+    if (token->empty()) {
         vyr::process::log_error("vyr_script", "vyr-script: VYRSCRIPT_TOKEN is empty; the script server is not started");
         return;
     }
+    if (utf8_length(*token) < min_token_chars) {
+        vyr::process::log_error("vyr_script",
+                                "vyr-script: VYRSCRIPT_TOKEN is shorter than {} characters; the script server is not started",
+                                min_token_chars);
+        return;
+    }
     try {
-        std::thread(serve_script_connection, *port, std::string(token)).detach();
+        std::thread(serve_script_connection, *port, std::move(*token)).detach();
         // A step that ends the program (close_window) still gets its reply out.
         static bool registered = false;
         if (!registered) {

@@ -1,9 +1,13 @@
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
+#include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/script/memory.hpp"
 
@@ -15,12 +19,26 @@ ConnectionWriter::~ConnectionWriter() {
 
 bool ConnectionWriter::write_line(std::string_view line) {
     std::lock_guard lock(mutex_);
+    auto deadline = std::chrono::steady_clock::now() + limit_;
     std::size_t done = 0;
     while (done < line.size()) {
-        ssize_t n = ::send(fd_, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd_, line.data() + done, line.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        // The whole line shares one deadline: a peer taking a byte now and then cannot stretch it.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            vyr::process::log_warn("vyr_script", "vyr-script: the client read no line within {} ms; closing the connection",
+                                   limit_.count());
+            return false;
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000))) < 0 && errno != EINTR)
+            return false;
     }
     return true;
 }

@@ -4,9 +4,11 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -36,6 +38,8 @@ struct InFlight {
     InFlight& operator=(const InFlight&) = delete;
 };
 
+using Clock = std::chrono::steady_clock;
+
 // Reads lines through an 8192-byte buffer; a line longer than the cap is skipped to its end.
 class LineReader {
 public:
@@ -43,14 +47,16 @@ public:
     ~LineReader() {
         if (fd_ >= 0) ::close(fd_);
     }
-    enum class Result { Line, TooLong, End, Failed };
+    enum class Result { Line, TooLong, End, Failed, TimedOut };
 
-    Result next(std::string& line) {
+    // With a deadline, TimedOut once it passes before the line is complete.
+    Result next(std::string& line, std::optional<Clock::time_point> deadline) {
         line.clear();
         bool too_long = false;
         bool any = false;
         for (;;) {
             if (pos_ == len_) {
+                if (deadline && !readable_before(*deadline)) return Result::TimedOut;
                 ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) return Result::Failed;
@@ -80,6 +86,17 @@ public:
     }
 
 private:
+    // False when the deadline passed first (or polling failed; the read then reports it).
+    bool readable_before(Clock::time_point deadline) const {
+        for (;;) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+            if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+        }
+    }
+
     int fd_;
     char buffer_[8192];
     std::size_t pos_ = 0;
@@ -163,23 +180,36 @@ bool token_equal(std::string_view a, std::string_view b) noexcept {
     return diff == 0;
 }
 
-void serve_one_connection(int fd, const ServeOptions& options) {
+std::chrono::milliseconds bad_token_pause(const ConnectionLimits& limits, int connections_in_a_row) noexcept {
+    if (connections_in_a_row <= 0) return std::chrono::milliseconds(0);
+    std::chrono::milliseconds pause = limits.bad_token_pause;
+    for (int i = 1; i < connections_in_a_row && pause.count() > 0 && pause < limits.bad_token_pause_most; ++i)
+        pause *= 2;
+    return std::min(pause, limits.bad_token_pause_most);
+}
+
+ConnectionEnd serve_one_connection(int fd, const ServeOptions& options) {
+    auto token_deadline = Clock::now() + options.limits.token_wait;
     int one = 1;
     (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval timeout{15, 0};
-    (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     int read_fd = ::dup(fd);
-    auto writer = std::make_shared<ConnectionWriter>(fd);
+    auto writer = std::make_shared<ConnectionWriter>(fd, options.limits.write_wait);
     if (read_fd < 0) {
-        vyr::process::log_error(target, "vyr-script: clone stream: {}", errno_text(errno));
-        return;
+        vyr::process::log_error(target, "vyr-script: clone stream: {}; stopping the script server", errno_text(errno));
+        return ConnectionEnd::CloneFailed;
     }
     LineReader reader(read_fd);
     std::unique_ptr<MemoryWatch> watch;
+    bool authorised = false;
     int bad_tokens = 0;
     std::string line;
     for (;;) {
-        LineReader::Result got = reader.next(line);
+        LineReader::Result got = reader.next(line, authorised ? std::nullopt : std::optional(token_deadline));
+        if (got == LineReader::Result::TimedOut) {
+            vyr::process::log_warn(target, "vyr-script: no valid token within {} ms; closing the connection",
+                                   options.limits.token_wait.count());
+            break;
+        }
         if (got == LineReader::Result::End || got == LineReader::Result::Failed) break;
         InFlight in_flight;
         sp::ScriptResponse reply;
@@ -198,6 +228,7 @@ void serve_one_connection(int fd, const ServeOptions& options) {
                     vyr::process::log_warn(target, "vyr-script: {} bad tokens on one connection; closing it",
                                            bad_tokens);
             } else if (auto* mw = std::get_if<sp::steps::MemoryWatch>(&request->step.kind)) {
+                authorised = true;
                 if (!memory_watch_interval_valid(mw->interval_ms)) {
                     reply = error_reply(std::string(memory_watch_interval_error));
                 } else {
@@ -206,6 +237,7 @@ void serve_one_connection(int fd, const ServeOptions& options) {
                     reply.ok = true;
                 }
             } else {
+                authorised = true;
                 reply = options.run_step(request->step);
             }
         }
@@ -217,6 +249,8 @@ void serve_one_connection(int fd, const ServeOptions& options) {
     }
     watch.reset();
     ::shutdown(fd, SHUT_RDWR);
+    if (authorised) return ConnectionEnd::Authorised;
+    return bad_tokens > 0 ? ConnectionEnd::BadTokens : ConnectionEnd::NoToken;
 }
 
 BindResult bind_loopback_listener(std::uint16_t port) {
@@ -228,7 +262,7 @@ BindResult bind_loopback_listener(std::uint16_t port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         int error = errno;
         ::close(fd);
         return {-1, error};
@@ -268,14 +302,23 @@ int bind_phase(std::uint16_t port) {
 }  // namespace
 
 void serve_listener(int listener, std::uint16_t port, const ServeOptions& options) {
+    auto stopping = [&] { return options.stop && options.stop->load(); };
     bool replacing = false;
+    int refused_in_a_row = 0;
     for (;;) {
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = stopping() ? -1 : ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
-            serve_one_connection(fd, options);
+            ConnectionEnd end = serve_one_connection(fd, options);
             replacing = false;
+            if (end == ConnectionEnd::CloneFailed) break;
+            if (end == ConnectionEnd::Authorised) refused_in_a_row = 0;
+            if (end == ConnectionEnd::BadTokens) ++refused_in_a_row;
+            // Guessing the token across reconnects gets slower with every refused connection.
+            if (auto pause = bad_token_pause(options.limits, refused_in_a_row); pause.count() > 0)
+                std::this_thread::sleep_for(pause);
             continue;
         }
+        if (stopping()) break;
         if (errno == EINTR) continue;
         int error = errno;
         ::close(listener);
@@ -290,6 +333,7 @@ void serve_listener(int listener, std::uint16_t port, const ServeOptions& option
         listener = bind_phase(port);
         if (listener < 0) return;
     }
+    ::close(listener);
 }
 
 void serve_script_connection(std::uint16_t port, std::string token) {

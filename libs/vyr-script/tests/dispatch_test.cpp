@@ -56,13 +56,28 @@ TEST(DispatchBudget, TimeoutSecsOnlyForTheKindsThatCarryIt) {
     EXPECT_EQ(vyr::script::step_budget(wait_for("x", -1)).count(), 5.0);
     EXPECT_EQ(vyr::script::step_budget(ks::WebEval{"w", "1", {}, {}, 7.5}).count(), 7.5);
     EXPECT_EQ(vyr::script::step_budget(ks::WaitIdle{}).count(), 5.0);
-    for (const char* bad : {"", "abc", "0", "-3", "inf", "nan", "2s"}) {
-        ::setenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS", bad, 1);
-        EXPECT_EQ(vyr::script::main_timeout().count(), 30.0) << bad;
-    }
+}
+
+TEST(DispatchMainTimeout, OnlyAPlainPositiveDecimalIsTaken) {
+    struct Case {
+        const char* text;
+        double secs;
+    } cases[] = {
+        {"2.5", 2.5}, {"12", 12}, {".5", 0.5}, {"1e1", 10}, {"100000", 86400},
+        {nullptr, 30}, {"", 30}, {"abc", 30}, {"0", 30}, {"-3", 30}, {"inf", 30}, {"nan", 30}, {"1e400", 30},
+        {"2s", 30}, {" 2", 30}, {"2 ", 30}, {"\t2", 30}, {"+2", 30}, {"0x10", 30}, {"2,5", 30},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vyr::script::parse_main_timeout(c.text).count(), c.secs) << (c.text ? c.text : "(none)");
+}
+
+TEST(DispatchMainTimeout, TheEnvironmentIsNotReadPerDispatch) {
     ::setenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS", "2.5", 1);
-    EXPECT_EQ(vyr::script::main_timeout().count(), 2.5);
+    EXPECT_EQ(vyr::script::main_timeout().count(), 30.0) << "only the start reads it";
+    vyr::script::set_main_timeout(duration<double>(2.5));
     ::unsetenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS");
+    EXPECT_EQ(vyr::script::main_timeout().count(), 2.5);
+    vyr::script::set_main_timeout(duration<double>(30.0));
 }
 
 TEST(DispatchRequestNumbers, OnePerDispatchFromOne) {
@@ -85,7 +100,7 @@ protected:
     void TearDown() override {
         vyr::script::dispatch_reset_for_tests();
         vyr::script::pending_web_evals_reset_for_tests();
-        ::unsetenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS");
+        vyr::script::set_main_timeout(duration<double>(30.0));
         TreeTest::TearDown();
     }
     vyr::core::NodeId sized(std::string id, std::string_view kind = "vyr.label") {
@@ -125,7 +140,7 @@ TEST_F(DispatchTest, ABudgetShorterThanTheMountGetsTheLastLookupFailure) {
 }
 
 TEST_F(DispatchTest, ASilentUiThreadGetsTheStalledReplyAndTheQueuedJobNeverRuns) {
-    ::setenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS", "0.3", 1);
+    vyr::script::set_main_timeout(duration<double>(0.3));
     int runs = 0;
     vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
                                  std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
@@ -142,23 +157,34 @@ TEST_F(DispatchTest, ASilentUiThreadGetsTheStalledReplyAndTheQueuedJobNeverRuns)
     EXPECT_EQ(runs, 0) << "the cancelled job is dropped when the UI thread gets to it";
 }
 
-TEST_F(DispatchTest, AResentStepThatWasStillRunningIsNotRunTwice) {
-    ::setenv("VYR_SCRIPT_MAIN_TIMEOUT_SECS", "0.3", 1);
+TEST_F(DispatchTest, AResentStepTakesTheStalledRunAsItsFirstAttemptAndRetriesWithinItsBudget) {
+    vyr::script::set_main_timeout(duration<double>(0.3));
     std::atomic<int> runs = 0;
+    std::shared_future<ScriptResponse> first;
+    std::optional<vyr::core::PieceOpReply> late;
     vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
                                  std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply) {
+                                     [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply reply) {
                                          ++runs;
-                                         std::this_thread::sleep_for(milliseconds(700));  // the UI thread hangs in the step
+                                         first.wait();  // the UI thread hangs in the step until the dispatcher gave up
+                                         late = std::move(reply);
                                      }));
     sized("web", "vyr.piece.webview");
-    sp::Step step = ks::WebEval{"web", "1+1", {}, {}, 0.2};
-    ScriptResponse first = dispatch_pumping(step, *poster);
-    EXPECT_TRUE(first.main_thread_stalled);
-    ScriptResponse resent = dispatch_pumping(step, *poster);
-    EXPECT_FALSE(resent.main_thread_stalled) << resent.error.value_or("");
-    EXPECT_EQ(resent.error, "web_eval \"web\": awaiting the engine") << "the first run's own reply";
-    EXPECT_EQ(runs.load(), 1);
+    sp::Step step = ks::WebEval{"web", "1+1", {}, std::string("2"), 1.0};
+    first = std::async(std::launch::async, [&] { return vyr::script::run_step_on_main_thread(step); }).share();
+    while (first.wait_for(milliseconds(5)) != std::future_status::ready) poster->run_pending();
+    EXPECT_TRUE(first.get().main_thread_stalled);
+
+    // The stalled run answers "awaiting the engine"; the page's result comes later.
+    ScriptResponse resent = dispatch_pumping(step, *poster, [&] {
+        if (!late) return;
+        vyr::core::PieceOpReply reply = std::move(*late);
+        late.reset();
+        reply("2");
+    });
+    EXPECT_TRUE(resent.ok) << resent.error.value_or("");
+    EXPECT_FALSE(resent.main_thread_stalled);
+    EXPECT_EQ(runs.load(), 1) << "the evaluation was started once";
 }
 
 TEST_F(DispatchTest, AWebEvalMismatchOutlastsTheEvaluationThatFollowsIt) {

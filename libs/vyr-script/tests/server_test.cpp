@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "tests/socket_client.hpp"
 #include "vyr/process/log_capture.hpp"
@@ -195,24 +201,6 @@ TEST(ScriptServer, ClosingTheConnectionEndsTheWatch) {
     EXPECT_TRUE(served.finished()) << "the connection ended and its watcher thread was joined";
 }
 
-TEST(ScriptStart, EmptyTokenStartsNoServerAndSaysSo) {
-    vyr::process::LogCapture logs;
-    BindResult probe = bind_loopback_listener(0);
-    sockaddr_in addr{};
-    socklen_t len = sizeof addr;
-    ::getsockname(probe.fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    std::uint16_t port = ntohs(addr.sin_port);
-    ::close(probe.fd);
-    ::setenv("VYRSCRIPT_PORT", std::to_string(port).c_str(), 1);
-    ::setenv("VYRSCRIPT_TOKEN", "", 1);
-    start_script_server();
-    EXPECT_EQ(logs.count_containing("VYRSCRIPT_TOKEN is empty; the script server is not started"), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    BindResult again = bind_loopback_listener(port);
-    EXPECT_GE(again.fd, 0) << "nothing listens on the port";
-    if (again.fd >= 0) ::close(again.fd);
-}
-
 }  // namespace
 
 namespace {
@@ -237,6 +225,214 @@ TEST(ScriptServer, AReplyIsInFlightUntilItIsWritten) {
     release = true;
     EXPECT_TRUE(vyr::script::wait_for_reply_in_flight(std::chrono::milliseconds(2000)));
     EXPECT_EQ(served.line(), R"({"ok":true,"retryable":false,"screenshot_unsupported":false})");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono;
+using vyr::script::testing::Client;
+using vyr::script::testing::Listening;
+
+constexpr std::string_view good_line = R"({"token":"s3cret","step":["wait_idle"]})" "\n";
+
+ServeOptions quick_limits(ServeOptions o) {
+    o.limits.token_wait = milliseconds(300);
+    o.limits.write_wait = milliseconds(300);
+    o.limits.bad_token_pause = milliseconds(0);
+    return o;
+}
+
+TEST(ScriptListener, AClientWithoutTheTokenIsClosedInTimeAndTheNextOneServed) {
+    struct Case {
+        const char* what;
+        std::function<void(Client&, const std::atomic<bool>& done)> behave;
+    } cases[] = {
+        {"sends nothing", [](Client&, const std::atomic<bool>&) {}},
+        {"drips one byte every 50 ms",
+         [](Client& c, const std::atomic<bool>& done) {
+             std::string_view line = good_line;
+             for (std::size_t i = 0; i + 1 < line.size() && !done; ++i) {
+                 if (!c.send(line.substr(i, 1))) return;
+                 std::this_thread::sleep_for(milliseconds(50));
+             }
+         }},
+        {"keeps sending bad requests",
+         [](Client& c, const std::atomic<bool>& done) {
+             while (!done && c.send("{}\n")) std::this_thread::sleep_for(milliseconds(20));
+         }},
+    };
+    for (const Case& c : cases) {
+        vyr::process::LogCapture logs;
+        Recorded seen;
+        Listening server(quick_limits(options_for(seen)));
+        Client idle(server.port());
+        std::atomic<bool> done = false;
+        std::thread behaviour([&] { c.behave(idle, done); });
+        Client good(server.port());
+        good.send(good_line);
+        EXPECT_EQ(good.line(), std::string(ok_line)) << c.what;
+        done = true;
+        behaviour.join();
+        EXPECT_EQ(logs.count_containing("vyr-script: no valid token within 300 ms; closing the connection"), 1u) << c.what;
+        EXPECT_EQ(seen.ops, (std::vector<std::string>{"wait_idle"})) << c.what;
+    }
+}
+
+TEST(ScriptListener, AClientWithTheTokenMayPauseBetweenRequests) {
+    Recorded seen;
+    Listening server(quick_limits(options_for(seen)));
+    Client client(server.port());
+    client.send(good_line);
+    EXPECT_EQ(client.line(), std::string(ok_line));
+    std::this_thread::sleep_for(milliseconds(400));  // longer than the token wait
+    client.send(good_line);
+    EXPECT_EQ(client.line(), std::string(ok_line));
+}
+
+TEST(ScriptListener, AClientThatDoesNotReadItsRepliesIsClosedAndTheNextOneServed) {
+    struct Case {
+        const char* what;
+        bool trickle;  // reads 1 KiB every 20 ms instead of nothing
+    } cases[] = {{"never reads", false}, {"reads a little now and then", true}};
+    for (const Case& c : cases) {
+        vyr::process::LogCapture logs;
+        ServeOptions o = quick_limits({});
+        o.token = "s3cret";
+        o.run_step = [](const sp::Step& step) {
+            sp::ScriptResponse r;
+            r.ok = sp::step_op_name(step) == "wait_idle";
+            if (!r.ok) r.error = std::string(16u << 20, 'x');  // more than every socket buffer on the way holds
+            return r;
+        };
+        Listening server(std::move(o));
+        Client slow(server.port(), 4096);
+        slow.send(R"({"token":"s3cret","step":["id_mounted"]})" "\n");
+        std::atomic<bool> done = false;
+        std::thread reader([&] {
+            char chunk[1024];
+            while (c.trickle && !done && ::recv(slow.fd(), chunk, sizeof chunk, 0) > 0)
+                std::this_thread::sleep_for(milliseconds(20));
+        });
+        Client good(server.port());
+        good.send(good_line);
+        EXPECT_EQ(good.line(), std::string(ok_line)) << c.what;
+        done = true;
+        reader.join();
+        EXPECT_EQ(logs.count_containing("vyr-script: the client read no line within 300 ms; closing the connection"), 1u)
+            << c.what;
+    }
+}
+
+TEST(ScriptListener, TheListenQueueHoldsTwoHundredWaitingClients) {
+    std::ifstream limit("/proc/sys/net/core/somaxconn");
+    int somaxconn = 0;
+    if (!(limit >> somaxconn) || somaxconn < 200) GTEST_SKIP() << "the system caps the listen queue at " << somaxconn;
+    BindResult bound = bind_loopback_listener(0);  // nobody accepts
+    ASSERT_GE(bound.fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(vyr::script::testing::port_of(bound.fd));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> waiting;
+    for (int i = 0; i < 200; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        waiting.push_back({fd, POLLOUT, 0});
+    }
+    // A full queue drops the handshake: such a client stays unconnected for seconds.
+    auto deadline = steady_clock::now() + seconds(2);
+    std::size_t connected = 0;
+    while (steady_clock::now() < deadline) {
+        connected = 0;
+        ::poll(waiting.data(), waiting.size(), 50);
+        for (pollfd& p : waiting) {
+            int error = 0;
+            socklen_t len = sizeof error;
+            ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &len);
+            connected += (p.revents & POLLOUT) && error == 0;
+        }
+        if (connected == waiting.size()) break;
+    }
+    EXPECT_EQ(connected, waiting.size());
+    for (pollfd& p : waiting) ::close(p.fd);
+    ::close(bound.fd);
+}
+
+TEST(ScriptListener, BadTokenPauseDoublesUpToItsMost) {
+    ConnectionLimits limits;
+    limits.bad_token_pause = milliseconds(250);
+    limits.bad_token_pause_most = milliseconds(2000);
+    struct Case {
+        int in_a_row;
+        int pause_ms;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 250}, {2, 500}, {3, 1000}, {4, 2000}, {5, 2000}, {1000, 2000}};
+    for (const Case& c : cases) EXPECT_EQ(bad_token_pause(limits, c.in_a_row).count(), c.pause_ms) << c.in_a_row;
+}
+
+TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
+    Recorded seen;
+    ServeOptions o = quick_limits(options_for(seen));
+    o.limits.bad_token_pause = milliseconds(200);
+    o.limits.bad_token_pause_most = milliseconds(5000);
+    Listening server(std::move(o));
+    // One bad token, its reply, then the client goes: the time of the close.
+    auto guess_and_leave = [&] {
+        Client c(server.port());
+        c.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
+        EXPECT_EQ(c.line(), std::string(bad_token_line));
+        c.close_client();
+        return steady_clock::now();
+    };
+    auto served_after = [&](steady_clock::time_point since) {
+        Client c(server.port());
+        c.send(good_line);
+        EXPECT_EQ(c.line(), std::string(ok_line));
+        return steady_clock::now() - since;
+    };
+    auto left = guess_and_leave();
+    Client second(server.port());
+    second.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
+    EXPECT_EQ(second.line(), std::string(bad_token_line));
+    EXPECT_GE(steady_clock::now() - left, milliseconds(200)) << "one refused connection: 200 ms";
+    second.close_client();
+    EXPECT_GE(served_after(steady_clock::now()), milliseconds(400)) << "two in a row: 400 ms";
+    // The right token ends the run: the next refused connection pauses 200 ms again, not 800.
+    auto elapsed = served_after(guess_and_leave());
+    EXPECT_GE(elapsed, milliseconds(200));
+    EXPECT_LT(elapsed, milliseconds(800));
+}
+
+TEST(ScriptListener, ASocketThatCannotBeDuplicatedStopsTheServerAndSaysSo) {
+    vyr::process::LogCapture logs;
+    Recorded seen;
+    BindResult bound = bind_loopback_listener(0);
+    ASSERT_GE(bound.fd, 0);
+    Client waiting(vyr::script::testing::port_of(bound.fd));
+    // Every descriptor below the limit is taken but one: accept gets it, the duplicate finds none.
+    std::vector<int> fillers;
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+        fillers.push_back(fd);
+        if (fd > highest) break;
+    }
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(fillers.back()) + 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::optional<Listening> server;
+    server.emplace(options_for(seen), bound.fd);
+    for (int i = 0; i < 300 && !server->finished(); ++i) std::this_thread::sleep_for(milliseconds(10));
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    for (int fd : fillers) ::close(fd);
+    EXPECT_TRUE(server->finished()) << "the server thread ended";
+    server.reset();
+    EXPECT_EQ(logs.count_containing("vyr-script: clone stream: "), 1u);
+    EXPECT_EQ(logs.count_containing("; stopping the script server"), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/log_capture.hpp"
 #include "vyr/script/record.hpp"
 #include "vyr/script/server.hpp"
 
@@ -85,16 +86,17 @@ protected:
 TEST_F(StartTest, PortAndTokenStartALoopbackServerThatRunsStepsOnTheUiThread) {
     std::uint16_t port = free_port();
     ::setenv("VYRSCRIPT_PORT", ("+" + std::to_string(port)).c_str(), 1);
-    ::setenv("VYRSCRIPT_TOKEN", "t0ken", 1);
+    ::setenv("VYRSCRIPT_TOKEN", "t0ken-0123456789", 1);
     vyr::script::start_script_server();
+    EXPECT_EQ(std::getenv("VYRSCRIPT_TOKEN"), nullptr) << "child processes do not inherit the token";
     int fd = connect_with_retries(port);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(listening_address(port), "0100007F") << "bound to 127.0.0.1 only";
-    EXPECT_EQ(exchange(fd, R"({"token":"t0ken","step":{"op":"wait_idle"}})" "\n"),
+    EXPECT_EQ(exchange(fd, R"({"token":"t0ken-0123456789","step":{"op":"wait_idle"}})" "\n"),
               R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"fast_animations":false})");
-    EXPECT_EQ(exchange(fd, R"(["t0ken",["undo"]])" "\n"),
+    EXPECT_EQ(exchange(fd, R"(["t0ken-0123456789",["undo"]])" "\n"),
               R"({"ok":false,"error":"no undo stack installed","retryable":false,"screenshot_unsupported":false,"fast_animations":false})");
-    EXPECT_EQ(exchange(fd, R"({"token":"t0kem","step":{"op":"wait_idle"}})" "\n"),
+    EXPECT_EQ(exchange(fd, R"({"token":"t0ken-0123456788","step":{"op":"wait_idle"}})" "\n"),
               R"({"ok":false,"error":"bad token","retryable":false,"screenshot_unsupported":false})");
     ::close(fd);
 }
@@ -109,8 +111,9 @@ TEST(StartWithoutServer, PortsThatDoNotParseStartNothing) {
     std::size_t before = thread_count();
     for (const char* text : {" 8080", "8080 ", "-1", "65536", "", "0x1F90"}) {
         ::setenv("VYRSCRIPT_PORT", text, 1);
-        ::setenv("VYRSCRIPT_TOKEN", "t", 1);
+        ::setenv("VYRSCRIPT_TOKEN", "long-enough-token-0123", 1);
         vyr::script::start_script_server();
+        EXPECT_EQ(std::getenv("VYRSCRIPT_TOKEN"), nullptr) << "taken out even when no server starts";
     }
     ::unsetenv("VYRSCRIPT_PORT");
     vyr::script::start_script_server();
@@ -118,6 +121,47 @@ TEST(StartWithoutServer, PortsThatDoNotParseStartNothing) {
     ::unsetenv("VYRSCRIPT_TOKEN");
     vyr::script::start_script_server();
     EXPECT_EQ(thread_count(), before) << "no server thread was started";
+}
+
+TEST(StartWithoutServer, TokensShorterThanSixteenCharactersStartNothingAndSaySo) {
+    struct Case {
+        const char* token;
+        const char* log;
+    } cases[] = {
+        {"", "vyr-script: VYRSCRIPT_TOKEN is empty; the script server is not started"},
+        {"t", "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
+        {"0123456789abcde", "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
+        // 15 characters in 30 bytes: characters count, not bytes
+        {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+         "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
+    };
+    std::size_t before = thread_count();
+    ::setenv("VYRSCRIPT_PORT", "0", 1);
+    for (const Case& c : cases) {
+        vyr::process::LogCapture logs;
+        ::setenv("VYRSCRIPT_TOKEN", c.token, 1);
+        vyr::script::start_script_server();
+        EXPECT_EQ(logs.count_containing(c.log), 1u) << '"' << c.token << '"';
+        EXPECT_EQ(std::getenv("VYRSCRIPT_TOKEN"), nullptr);
+    }
+    ::unsetenv("VYRSCRIPT_PORT");
+    EXPECT_EQ(thread_count(), before) << "no server thread was started";
+}
+
+TEST(StartWithoutServer, TheRefusalReachesStandardErrorBeforeTheBackendStarts) {
+    vyr::process::Logger* before = vyr::process::exchange_logger_for_tests(nullptr);  // as in a fresh process
+    ::setenv("VYRSCRIPT_PORT", "0", 1);
+    ::setenv("VYRSCRIPT_TOKEN", "short", 1);
+    ::setenv("VYR_LOG", "info", 1);
+    ::testing::internal::CaptureStderr();
+    vyr::script::start_script_server();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    vyr::process::exchange_logger_for_tests(before);
+    ::unsetenv("VYRSCRIPT_PORT");
+    ::unsetenv("VYR_LOG");
+    EXPECT_NE(err.find("vyr_script: vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"),
+              std::string::npos)
+        << err;
 }
 
 TEST_F(StartTest, RecordAndActionLogComeFromTheEnvironment) {

@@ -49,8 +49,14 @@ struct StepJob {
 
 // The step's budget: 5 s, or its timeout_secs for the kinds that carry one.
 std::chrono::duration<double> step_budget(const Step& step);
-// VYR_SCRIPT_MAIN_TIMEOUT_SECS when a positive finite number, else 30 s.
-std::chrono::duration<double> main_timeout();
+// A VYR_SCRIPT_MAIN_TIMEOUT_SECS text: a plain decimal number of seconds, finite
+// and above 0, read the same in every locale (no blanks, no sign, no hex);
+// anything else, or no text, means 30 s.
+std::chrono::duration<double> parse_main_timeout(const char* text) noexcept;
+// The main timeout of every dispatch: fixed once when the server starts, so the
+// server thread never reads the environment (30 s until then).
+void set_main_timeout(std::chrono::duration<double> timeout) noexcept;
+std::chrono::duration<double> main_timeout() noexcept;
 
 // Server thread: runs the step on the UI thread and answers its reply.
 ScriptResponse run_step_on_main_thread(const Step& step);

@@ -3,6 +3,7 @@
 // limit (the memory_usage step), and the memory watch that pushes a sample
 // line on the automation connection at a fixed interval.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -21,18 +22,21 @@ inline constexpr std::string_view memory_metric = "working_set";
 // line is written whole under the mutex.
 class ConnectionWriter {
 public:
-    explicit ConnectionWriter(int fd) noexcept : fd_(fd) {}
+    explicit ConnectionWriter(int fd, std::chrono::milliseconds limit = std::chrono::seconds(15)) noexcept
+        : fd_(fd), limit_(limit) {}
     ~ConnectionWriter();
     ConnectionWriter(const ConnectionWriter&) = delete;
     ConnectionWriter& operator=(const ConnectionWriter&) = delete;
 
-    // False on a write error, a timeout or a write that took no bytes.
+    // False on a write error, a write that took no bytes, or a line not taken
+    // whole within the limit (a peer that reads slowly or not at all).
     bool write_line(std::string_view line);
     int fd() const noexcept { return fd_; }
 
 private:
     std::mutex mutex_;
     int fd_;
+    std::chrono::milliseconds limit_;
 };
 
 // What the working set is read with (tests replace it).

@@ -3,6 +3,7 @@
 // port and a token the server thread listens on 127.0.0.1, serves one client
 // at a time, and answers each newline-delimited JSON request with one line.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ std::optional<std::uint16_t> parse_script_port(std::string_view text) noexcept;
 
 // Longest request line read; a longer one is answered with an error and skipped.
 inline constexpr std::size_t max_request_line = 16u * 1024 * 1024;
+// A shorter VYRSCRIPT_TOKEN (in characters) starts no server, like an empty one.
+inline constexpr std::size_t min_token_chars = 16;
 // Bad tokens tolerated on one connection before it is closed.
 inline constexpr int max_bad_tokens = 3;
 
@@ -35,14 +38,41 @@ bool token_equal(std::string_view a, std::string_view b) noexcept;
 // White space trimmed as Unicode defines it.
 std::string_view trim_unicode_space(std::string_view text) noexcept;
 
+// Limits that keep one idle, slow or guessing local process from holding the
+// one-at-a-time server.
+struct ConnectionLimits {
+    // From accept until a request with the right token was read, in total.
+    std::chrono::milliseconds token_wait{5000};
+    // For writing one whole line (a reply or a memory sample).
+    std::chrono::milliseconds write_wait{15000};
+    // Pause before the next accept after a connection that offered only bad
+    // tokens; it doubles with each such connection in a row, up to the most.
+    std::chrono::milliseconds bad_token_pause{250};
+    std::chrono::milliseconds bad_token_pause_most{2000};
+};
+
+// The pause after this many bad-token connections in a row (0 after none).
+std::chrono::milliseconds bad_token_pause(const ConnectionLimits& limits, int connections_in_a_row) noexcept;
+
 struct ServeOptions {
     std::string token;
     // Runs a step that the server does not answer itself (run_step_on_main_thread).
     std::function<vyr::script_protocol::ScriptResponse(const vyr::script_protocol::Step&)> run_step;
+    ConnectionLimits limits;
+    // When set, the accept loop ends once it is true and the next accept returns (tests).
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// How a connection ended, as far as the accept loop cares.
+enum class ConnectionEnd {
+    Authorised,   // some request carried the right token
+    BadTokens,    // bad tokens and never the right one
+    NoToken,      // no token offered at all
+    CloneFailed,  // the socket could not be duplicated: the server stops
 };
 
 // Serves one accepted connection to its end; closes the socket.
-void serve_one_connection(int fd, const ServeOptions& options);
+ConnectionEnd serve_one_connection(int fd, const ServeOptions& options);
 
 // The server thread's body: the pause, the bind phase with its retries, and
 // the accept loop; returns only when the server gives up.
@@ -61,7 +91,8 @@ struct BindResult {
 };
 BindResult bind_loopback_listener(std::uint16_t port);
 
-// The accept loop over a bound listener (the serve part of serve_script_connection).
+// The accept loop over a bound listener (the serve part of serve_script_connection);
+// returns, with the listener closed, when the server gives up.
 void serve_listener(int listener, std::uint16_t port, const ServeOptions& options);
 
 }  // namespace vyr::script
