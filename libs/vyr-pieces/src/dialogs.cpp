@@ -174,7 +174,9 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
     if (!path)
         return std::unexpected(
             DialogIoError{DialogIoError::Kind::Unsupported, 0, "not a path or file URL: " + std::string(text)});
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe without a writer or a device cannot hold
+    // the pool thread in open; only a regular file is read at all.
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::unexpected(os_error(errno, "open " + *path));
     struct Closer {
         int fd;
@@ -182,6 +184,10 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno, "metadata of " + *path));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open " + *path + ": not a regular file"));
+    if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(os_error(errno, "open " + *path));
     if (static_cast<std::uint64_t>(st.st_size) > limit)
         return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
     std::uint64_t cap = limit == ~std::uint64_t{0} ? limit : limit + 1;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +279,44 @@ TEST_F(DialogsTest, ReadingStopsAtTheLimit) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().os_error, ENOENT);
     EXPECT_EQ(dialog_read_file("https://a/b", 10).error().kind_text(), "unsupported");
+}
+
+// A pipe, a device or a folder must be refused at once: a blocking open or an
+// endless read would hold a pool thread for good. A regular file still reads.
+TEST_F(DialogsTest, ReadingRefusesAnythingButARegularFileAtOnce) {
+    fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::path plain = dir_ / "plain";
+    std::ofstream(plain) << "text";
+    struct Case {
+        fs::path path;
+        int error;  // 0: read
+    } cases[] = {
+        {pipe, EINVAL},
+        {"/dev/zero", EINVAL},
+        {"/dev/null", EINVAL},
+        {dir_, EISDIR},
+        {plain, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto read = std::async(std::launch::async, [&] { return dialog_read_file(c.path.string(), 1 << 20); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A writer that comes and goes ends a reader stuck on the pipe, so the suite goes on.
+            int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (unblock >= 0) ::close(unblock);
+            ADD_FAILURE() << "the read did not return";
+        }
+        auto got = read.get();
+        if (c.error == 0) {
+            ASSERT_TRUE(got) << got.error().message;
+            EXPECT_EQ(*got, "text");
+            continue;
+        }
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().kind, DialogIoError::Kind::Os);
+        EXPECT_EQ(got.error().os_error, c.error);
+    }
 }
 
 TEST_F(DialogsTest, ReadChosenFileRunsOnThePool) {
