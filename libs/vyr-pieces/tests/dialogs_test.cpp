@@ -14,6 +14,7 @@
 
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/geometry/text.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/reactive/test_poster.hpp"
@@ -197,10 +198,15 @@ TEST_F(DialogsTest, SaveStagesPrivatelyThenWritesTheChosenFile) {
     EXPECT_TRUE(staged_files().empty());
 }
 
-TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndReplacesItWhole) {
+TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndOwnerAndReplacesItWhole) {
     fs::path target = dir_ / "doc.txt";
     std::ofstream(target) << "old";
     ::chmod(target.c_str(), 0640);
+    // Tests run as root, which may hand the file to another user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    }
     std::optional<SaveResult> out;
     start(save_dialog(save_dialog_options("new")), out);
     answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
@@ -209,6 +215,27 @@ TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndReplacesItWhole) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+}
+
+// The longest name a folder takes can be suggested and chosen.
+TEST_F(DialogsTest, SaveTakesTheLongestFileName) {
+    std::string name = "n";
+    while (name.size() < 255) name += "\xc3\xa9";
+    ASSERT_EQ(name.size(), 255u);
+    std::optional<SaveResult> out;
+    start(save_dialog(save_dialog_file_name(save_dialog_options("long"), name)), out);
+    ASSERT_EQ(staged_files().size(), 1u);
+    EXPECT_TRUE(vyr::geometry::utf8_valid(staged_files()[0].filename().string()));
+    fs::path target = dir_ / name;
+    answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->has_value()) << out->error().message;
+    EXPECT_EQ(read_file(target), "long");
+    EXPECT_TRUE(staged_files().empty());
 }
 
 TEST_F(DialogsTest, SaveCancelledRemovesTheStagedFile) {
