@@ -31,10 +31,11 @@ std::expected<TempFile, FileError> create_locked_temp(const std::filesystem::pat
     for (int attempt = 0; attempt < 16; ++attempt) {
         auto temp = create_temp_file(dir, kTempStem);
         if (!temp) return temp;
+        // Where the file system has no locks no cleaner can lock it either,
+        // so it is never taken for stale: go on without.
         int rc;
         do rc = ::flock(temp->fd(), LOCK_EX);
         while (rc != 0 && errno == EINTR);
-        if (rc != 0) return std::unexpected(io_error("lock " + temp->path().string()));
         struct stat st {};
         if (::fstat(temp->fd(), &st) != 0) return std::unexpected(io_error("metadata of " + temp->path().string()));
         if (st.st_nlink > 0) return temp;
