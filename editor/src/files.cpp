@@ -59,11 +59,22 @@ bool document_text_acceptable(std::string_view bytes) {
 
 namespace {
 
-// The target's whole content, read without following a link.
-std::expected<std::string, int> read_whole(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+// The target's whole content, read without following a link, and its metadata
+// as it was when the read began.
+struct Seen {
+    struct stat before {};
+    std::string bytes;
+};
+
+std::expected<Seen, int> read_whole(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::unexpected(errno);
-    std::string out;
+    Seen seen;
+    if (::fstat(fd, &seen.before) != 0 || !S_ISREG(seen.before.st_mode)) {
+        int error = S_ISREG(seen.before.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        return std::unexpected(error);
+    }
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -74,44 +85,67 @@ std::expected<std::string, int> read_whole(const fs::path& path) {
             return std::unexpected(error);
         }
         if (got == 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
+        seen.bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    return out;
+    return seen;
 }
+
+bool same_version(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::unexpected<std::string> fail(const char* name) { return std::unexpected(std::string(name)); }
 
 }  // namespace
 
 std::expected<void, std::string> save_atomically(const std::string& path_text, std::string_view snapshot,
-                                                 std::string_view text) {
-    const fs::path target(path_text);
+                                                 std::string_view text, const SaveHooks& hooks) {
+    fs::path target(path_text);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return std::unexpected(std::string("Conflict"));
-    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return std::unexpected(std::string("Conflict"));
-    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return std::unexpected(std::string("Conflict"));
-    // Read-only means no write bit at all; root could still write, the person asked otherwise.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return std::unexpected(std::string("Save"));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("Save"));
-
-    fs::path absolute = target;
-    if (absolute.is_relative()) {
+    if (::lstat(target.c_str(), &st) != 0) return fail("Conflict");
+    if (S_ISLNK(st.st_mode)) {
+        // The document was read through the link from the file it leads to:
+        // that file is the one saved, and the link stays as it is.
         std::error_code ec;
-        absolute = fs::absolute(target, ec);
-        if (ec) return std::unexpected(std::string("Save"));
+        target = fs::canonical(target, ec);
+        if (ec || ::lstat(target.c_str(), &st) != 0) return fail("Conflict");
     }
-    if (!absolute.has_parent_path() || absolute.filename().empty()) return std::unexpected(std::string("Save"));
+    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail("Conflict");
+    if (S_ISDIR(st.st_mode)) return fail("Conflict");
+    // No write bit at all is read-only even for root, who could write it anyway.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail("Save");
+    if (!S_ISREG(st.st_mode)) return fail("Save");
+    // The rename needs only the folder: a file the user may not write would
+    // otherwise be replaced by one of theirs.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail("Save");
+
+    if (target.is_relative()) {
+        std::error_code ec;
+        target = fs::absolute(target, ec);
+        if (ec) return fail("Save");
+    }
+    if (!target.has_parent_path() || target.filename().empty()) return fail("Save");
 
     vyr::process::ReplaceOptions options;
+    options.keep_owner = true;
     options.check = [&]() -> std::expected<void, std::string> {
-        auto now = read_whole(absolute);
-        if (!now || *now != snapshot) return std::unexpected(std::string("changed on disk"));
+        auto seen = read_whole(target);
+        if (!seen || seen->bytes != snapshot) return std::unexpected(std::string("changed on disk"));
+        if (hooks.after_compare) hooks.after_compare();
+        // Reading a large file takes a while: a write meanwhile shows in the
+        // metadata, looked at again as close to the rename as can be.
+        struct stat now {};
+        if (::lstat(target.c_str(), &now) != 0 || !same_version(seen->before, now))
+            return std::unexpected(std::string("changed on disk"));
         return {};
     };
-    auto replaced = vyr::process::replace_whole(absolute, text, options);
+    auto replaced = vyr::process::replace_whole(target, text, options);
     if (!replaced) {
-        if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed)
-            return std::unexpected(std::string("Conflict"));
-        return std::unexpected(std::string("Save"));
+        if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail("Conflict");
+        return fail("Save");
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,10 +20,18 @@ inline constexpr std::uint64_t kDocumentLimit = 33554432;  // 32 MiB
 bool document_text_acceptable(std::string_view bytes);
 bool utf8_valid(std::string_view bytes);
 
-// The compare-and-replace write. Nothing on success, else "Conflict" (the
-// target is gone, changed, a directory or a link) or "Save".
+// Lets a test act inside the save, where only another program could.
+struct SaveHooks {
+    // Between the last comparison with the snapshot and the rename.
+    std::function<void()> after_compare;
+};
+
+// The compare-and-replace write. A link is followed to the file it leads to,
+// which is saved in place of it. Nothing on success, else "Conflict" (the file
+// is gone, changed or a directory) or "Save" (among others: the user may not
+// write it, or its owner could not be kept).
 std::expected<void, std::string> save_atomically(const std::string& path, std::string_view snapshot,
-                                                 std::string_view text);
+                                                 std::string_view text, const SaveHooks& hooks = {});
 
 // The read job's outcome: the bytes, or the reason it failed.
 using ReadOutcome = std::expected<std::string, std::string>;

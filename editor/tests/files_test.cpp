@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,6 +87,12 @@ TEST_F(SaveTest, ChangedOrUnsafeTargetsAreRefusedAndLeftAlone) {
         {"deleted", [](const fs::path& p) { fs::remove(p); }, "Conflict", std::nullopt},
         {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, "Save", "old text"},
         {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, "Conflict", std::nullopt},
+        {"a link that leads nowhere",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("gone.md", p);
+         },
+         "Conflict", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,15 +111,103 @@ TEST_F(SaveTest, ChangedOrUnsafeTargetsAreRefusedAndLeftAlone) {
     }
 }
 
-TEST_F(SaveTest, SymbolicLinkIsRefusedAndBothLinkAndTargetStay) {
-    fs::path link = dir_ / "link.md";
-    fs::create_symlink(target_, link);
-    auto saved = save_atomically(link.string(), "old text", "new text");
+// A document opened through a link was read from the file it leads to: saves
+// write that file, in its own folder, and leave the link as it is.
+TEST_F(SaveTest, SavingThroughALinkWritesTheFileItLeadsTo) {
+    fs::create_directory(dir_ / "links");
+    fs::path link = dir_ / "links" / "link.md";
+    fs::create_symlink("../notes.md", link);
+
+    auto first = save_atomically(link.string(), "old text", "new text");
+    ASSERT_TRUE(first) << first.error();
+    auto second = save_atomically(link.string(), "new text", "newer text");
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(slurp(target_), "newer text");
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(fs::read_symlink(link), "../notes.md");
+    EXPECT_TRUE(strays({"notes.md", "links"}).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "links"), fs::directory_iterator()), 1);
+
+    spit(target_, "theirs now");
+    auto changed = save_atomically(link.string(), "newer text", "mine");
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error(), "Conflict");
+    EXPECT_EQ(slurp(target_), "theirs now");
+}
+
+// A change that lands after the content was compared is still refused: the
+// file's metadata is looked at again right before the rename.
+TEST_F(SaveTest, AChangeAfterTheComparisonIsAConflict) {
+    // As a file that nobody touched for a while, so that any write shows in its time.
+    struct timespec old_times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target_.c_str(), old_times, 0), 0);
+    vyr::editor::SaveHooks hooks;
+    hooks.after_compare = [&] { spit(target_, "old tExt"); };
+    auto saved = save_atomically(target_.string(), "old text", "new text", hooks);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "Conflict");
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(slurp(target_), "old text");
-    EXPECT_TRUE(strays({"notes.md", "link.md"}).empty());
+    EXPECT_EQ(slurp(target_), "old tExt");
+    EXPECT_TRUE(strays({"notes.md"}).empty());
+}
+
+// Tests run as root, which may hand a file to anyone and act as anyone.
+class SaveOwnerTest : public SaveTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+        SaveTest::SetUp();
+    }
+};
+
+TEST_F(SaveOwnerTest, TheSavedFileKeepsItsOwnerAndGroup) {
+    ASSERT_EQ(::chown(target_.c_str(), 4321, 4322), 0);
+    ::chmod(target_.c_str(), 0664);
+    ASSERT_TRUE(save_atomically(target_.string(), "old text", "new text"));
+    struct stat st {};
+    ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(slurp(target_), "new text");
+}
+
+// In a folder anyone may write, another user could replace root's file by the
+// rename, and would then own it. Each case saves as that user, in a child.
+TEST_F(SaveOwnerTest, AFileTheUserMayNotWriteOrTakeOverIsRefused) {
+    constexpr uid_t kUser = 4321;
+    ::chmod(dir_.c_str(), 0777);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"root's file, writable by root only", 0, 0644},
+        {"root's file the user's group may write", 0, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(target_, "old text");
+        ASSERT_EQ(::chown(target_.c_str(), c.owner, kUser), 0);
+        ASSERT_EQ(::chmod(target_.c_str(), c.mode), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(3);
+            if (::access(dir_.c_str(), W_OK | X_OK) != 0) ::_exit(4);
+            auto saved = save_atomically(target_.string(), "old text", "new text");
+            ::_exit(saved ? 0 : saved.error() == "Save" ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "the user cannot reach " << dir_;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0: saved, 2: conflict, 3: could not become the user";
+        EXPECT_EQ(slurp(target_), "old text");
+        struct stat st {};
+        ASSERT_EQ(::stat(target_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_TRUE(strays({"notes.md"}).empty());
+    }
 }
 
 TEST(DocumentText, LimitsNulAndEncoding) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -134,12 +135,28 @@ std::string staged_file_name(pid_t pid, std::string_view suggested) {
     return "vyr-save-" + std::to_string(pid) + "-" + safe;
 }
 
+namespace {
+
+// The staged name with room left for the temporary's random part: a long
+// suggested name is cut at a character boundary instead of making the save fail.
+std::string fit_staged_name(std::string name) {
+    constexpr std::size_t kRoom = NAME_MAX - std::string_view("-0123456789abcdef.tmp").size();
+    if (name.size() > kRoom) {
+        std::size_t cut = kRoom;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return name + "-";
+}
+
+}  // namespace
+
 vyr::core::Task<std::expected<std::optional<std::string>, DialogIoError>> save_dialog(SaveOptions options) {
     using Result = std::expected<std::optional<std::string>, DialogIoError>;
     // A private file with a random name: nobody else can read the content or
     // plant a link where it goes.
     auto staged = vyr::process::create_temp_file(vyr::platform::spec_temp_dir(),
-                                                 staged_file_name(::getpid(), options.file_name) + "-");
+                                                 fit_staged_name(staged_file_name(::getpid(), options.file_name)));
     if (!staged) co_return Result(std::unexpect, os_error(staged.error().error, staged.error().message));
     if (auto w = vyr::process::write_all(staged->fd(), options.data); !w)
         co_return Result(std::unexpect, os_error(w.error().error, w.error().message));
@@ -162,7 +179,10 @@ vyr::core::Task<std::expected<std::optional<std::string>, DialogIoError>> save_d
         staged->release();
         co_return Result(std::optional<std::string>(std::move(chosen)));
     }
-    if (auto written = vyr::process::replace_whole(*target, options.data); !written)
+    // Replacing another user's file must not hand it over to this one.
+    vyr::process::ReplaceOptions replace;
+    replace.keep_owner = true;
+    if (auto written = vyr::process::replace_whole(*target, options.data, replace); !written)
         co_return Result(std::unexpect, os_error(written.error().error, written.error().message));
     co_return Result(std::optional<std::string>(std::move(chosen)));
 }
@@ -174,7 +194,9 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
     if (!path)
         return std::unexpected(
             DialogIoError{DialogIoError::Kind::Unsupported, 0, "not a path or file URL: " + std::string(text)});
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe without a writer or a device cannot hold
+    // the pool thread in open; only a regular file is read at all.
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::unexpected(os_error(errno, "open " + *path));
     struct Closer {
         int fd;
@@ -182,6 +204,10 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno, "metadata of " + *path));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open " + *path + ": not a regular file"));
+    if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return std::unexpected(os_error(errno, "open " + *path));
     if (static_cast<std::uint64_t>(st.st_size) > limit)
         return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
     std::uint64_t cap = limit == ~std::uint64_t{0} ? limit : limit + 1;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/geometry/text.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/reactive/test_poster.hpp"
@@ -195,10 +198,15 @@ TEST_F(DialogsTest, SaveStagesPrivatelyThenWritesTheChosenFile) {
     EXPECT_TRUE(staged_files().empty());
 }
 
-TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndReplacesItWhole) {
+TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndOwnerAndReplacesItWhole) {
     fs::path target = dir_ / "doc.txt";
     std::ofstream(target) << "old";
     ::chmod(target.c_str(), 0640);
+    // Tests run as root, which may hand the file to another user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    }
     std::optional<SaveResult> out;
     start(save_dialog(save_dialog_options("new")), out);
     answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
@@ -207,6 +215,27 @@ TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndReplacesItWhole) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+}
+
+// The longest name a folder takes can be suggested and chosen.
+TEST_F(DialogsTest, SaveTakesTheLongestFileName) {
+    std::string name = "n";
+    while (name.size() < 255) name += "\xc3\xa9";
+    ASSERT_EQ(name.size(), 255u);
+    std::optional<SaveResult> out;
+    start(save_dialog(save_dialog_file_name(save_dialog_options("long"), name)), out);
+    ASSERT_EQ(staged_files().size(), 1u);
+    EXPECT_TRUE(vyr::geometry::utf8_valid(staged_files()[0].filename().string()));
+    fs::path target = dir_ / name;
+    answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(out->has_value()) << out->error().message;
+    EXPECT_EQ(read_file(target), "long");
+    EXPECT_TRUE(staged_files().empty());
 }
 
 TEST_F(DialogsTest, SaveCancelledRemovesTheStagedFile) {
@@ -277,6 +306,44 @@ TEST_F(DialogsTest, ReadingStopsAtTheLimit) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().os_error, ENOENT);
     EXPECT_EQ(dialog_read_file("https://a/b", 10).error().kind_text(), "unsupported");
+}
+
+// A pipe, a device or a folder must be refused at once: a blocking open or an
+// endless read would hold a pool thread for good. A regular file still reads.
+TEST_F(DialogsTest, ReadingRefusesAnythingButARegularFileAtOnce) {
+    fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::path plain = dir_ / "plain";
+    std::ofstream(plain) << "text";
+    struct Case {
+        fs::path path;
+        int error;  // 0: read
+    } cases[] = {
+        {pipe, EINVAL},
+        {"/dev/zero", EINVAL},
+        {"/dev/null", EINVAL},
+        {dir_, EISDIR},
+        {plain, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto read = std::async(std::launch::async, [&] { return dialog_read_file(c.path.string(), 1 << 20); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // A writer that comes and goes ends a reader stuck on the pipe, so the suite goes on.
+            int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (unblock >= 0) ::close(unblock);
+            ADD_FAILURE() << "the read did not return";
+        }
+        auto got = read.get();
+        if (c.error == 0) {
+            ASSERT_TRUE(got) << got.error().message;
+            EXPECT_EQ(*got, "text");
+            continue;
+        }
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().kind, DialogIoError::Kind::Os);
+        EXPECT_EQ(got.error().os_error, c.error);
+    }
 }
 
 TEST_F(DialogsTest, ReadChosenFileRunsOnThePool) {

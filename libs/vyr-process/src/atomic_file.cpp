@@ -3,6 +3,7 @@
 #include "vyr/process/log.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,40 @@ namespace {
 
 FileError io_error(std::string what, int error = errno) {
     return FileError{FileError::Kind::Io, error, std::move(what) + ": " + std::strerror(error)};
+}
+
+constexpr std::string_view kTempStem = ".vyr-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempDigits = 16;
+
+// A temporary that is locked before anyone may take it for stale: the cleaner
+// of another process can unlink a fresh one in the moment between its creation
+// and the lock, so a name that is gone once the lock is held is given up.
+std::expected<TempFile, FileError> create_locked_temp(const std::filesystem::path& dir) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        auto temp = create_temp_file(dir, kTempStem);
+        if (!temp) return temp;
+        // Where the file system has no locks no cleaner can lock it either,
+        // so it is never taken for stale: go on without.
+        int rc;
+        do rc = ::flock(temp->fd(), LOCK_EX);
+        while (rc != 0 && errno == EINTR);
+        struct stat st {};
+        if (::fstat(temp->fd(), &st) != 0) return std::unexpected(io_error("metadata of " + temp->path().string()));
+        if (st.st_nlink > 0) return temp;
+        temp->release();  // already unlinked: the name is not ours any more
+    }
+    return std::unexpected(io_error("create a temporary file in " + dir.string(), EEXIST));
+}
+
+// The target's owner on the temporary, or a failure when it cannot be kept.
+std::expected<void, FileError> keep_owner(int fd, const std::filesystem::path& temp, const struct stat& target) {
+    if (::fchown(fd, target.st_uid, target.st_gid) == 0) return {};
+    int error = errno;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return std::unexpected(io_error("metadata of " + temp.string()));
+    if (now.st_uid != target.st_uid) return std::unexpected(io_error("keep the owner on " + temp.string(), error));
+    return {};
 }
 
 }  // namespace
@@ -109,30 +144,60 @@ std::expected<void, FileError> sync_directory(const std::filesystem::path& dir) 
     return {};
 }
 
+bool is_replace_temp_name(std::string_view name) {
+    if (name.size() != kTempStem.size() + kTempDigits + kTempSuffix.size()) return false;
+    if (!name.starts_with(kTempStem) || !name.ends_with(kTempSuffix)) return false;
+    for (char c : name.substr(kTempStem.size(), kTempDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::size_t remove_stale_temps(const std::filesystem::path& dir) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        if (!is_replace_temp_name(path.filename().native())) continue;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        // A plain file whose writer holds no lock on it any more, still under this name.
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+            ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 std::expected<void, FileError> replace_whole(const std::filesystem::path& target, std::string_view bytes,
                                              const ReplaceOptions& options) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    auto temp = create_temp_file(dir, "." + target.filename().string() + ".");
+    remove_stale_temps(dir);
+    auto temp = create_locked_temp(dir);
     if (!temp) return std::unexpected(temp.error());
 
     if (auto written = write_all(temp->fd(), bytes); !written) return std::unexpected(written.error());
-    if (::fsync(temp->fd()) != 0) return std::unexpected(io_error("fsync " + temp->path().string()));
 
-    mode_t mode = options.new_file_mode;
-    if (options.force_mode) {
-        mode = *options.force_mode;
-    } else if (struct stat st{}; ::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && options.keep_owner) {
+        if (auto kept = keep_owner(temp->fd(), temp->path(), st); !kept) return std::unexpected(kept.error());
     }
+    // After the owner: a change of owner clears the set-id bits.
+    mode_t mode = options.force_mode ? *options.force_mode : exists ? st.st_mode & 07777 : options.new_file_mode;
     if (::fchmod(temp->fd(), mode) != 0) return std::unexpected(io_error("chmod " + temp->path().string()));
-    if (auto closed = temp->close(); !closed) return std::unexpected(closed.error());
+    if (::fsync(temp->fd()) != 0) return std::unexpected(io_error("fsync " + temp->path().string()));
 
     if (options.check) {
         if (auto ok = options.check(); !ok) {
             return std::unexpected(FileError{FileError::Kind::CheckFailed, 0, ok.error()});
         }
     }
+    // Renamed while still open and locked, so no cleaner takes it for stale.
     if (::rename(temp->path().c_str(), target.c_str()) != 0) {
         return std::unexpected(io_error("rename over " + target.string()));
     }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +35,12 @@ protected:
     }
     std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
     }
     fs::path dir_;
 };
@@ -102,6 +112,89 @@ TEST_F(ReplaceWholeTest, TempFilesArePrivateUniqueAndRemovedUnlessReleased) {
     }
     EXPECT_EQ(entries(), 1u);
     EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST_F(ReplaceWholeTest, TheLongestFileNameCanBeReplaced) {
+    fs::path target = dir_ / std::string(255, 'n');
+    { std::ofstream(target) << "old"; }
+    auto result = vyr::process::replace_whole(target, "new");
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(), 1u);
+}
+
+// When the last check runs the new content is whole, on disk with its final
+// mode, and locked, so that no other writer takes it for a crash's leftover.
+TEST_F(ReplaceWholeTest, TheCheckSeesTheTemporaryCompleteAndLocked) {
+    fs::path target = dir_ / "doc.md";
+    { std::ofstream(target) << "old"; }
+    ::chmod(target.c_str(), 0640);
+    vyr::process::ReplaceOptions options;
+    bool checked = false;
+    options.check = [&]() -> std::expected<void, std::string> {
+        checked = true;
+        std::vector<fs::path> temps;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path() != target) temps.push_back(e.path());
+        EXPECT_EQ(temps.size(), 1u);
+        if (temps.size() != 1) return {};
+        EXPECT_EQ(read(temps[0]), "new content");
+        EXPECT_EQ(mode_of(temps[0]), 0640u);
+        int fd = ::open(temps[0].c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the temporary is not locked";
+        ::close(fd);
+        return {};
+    };
+    ASSERT_TRUE(vyr::process::replace_whole(target, "new content", options));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(read(target), "new content");
+}
+
+// Leftovers of a crash go at the next replacement in the folder; a temporary
+// that a live writer holds, and anything that only looks like one, stay.
+TEST_F(ReplaceWholeTest, StaleTemporariesAreRemovedAndNothingElse) {
+    const std::string stale = ".vyr-0123456789abcdef.tmp";
+    const std::string held = ".vyr-fedcba9876543210.tmp";
+    const std::string lookalikes[] = {
+        ".vyr-0123456789ABCDEF.tmp", ".vyr-0123456789abcde.tmp", ".vyr-0123456789abcdef0.tmp",
+        "vyr-0123456789abcdef.tmp",  ".vyr-0123456789abcdef.txt", ".doc.md.0123456789abcdef.tmp",
+    };
+    for (const auto& name : lookalikes) std::ofstream(dir_ / name) << "keep";
+    std::ofstream(dir_ / stale) << "left by a crash";
+    std::ofstream(dir_ / held) << "being written";
+    fs::create_directory(dir_ / ".vyr-1111111111111111.tmp");
+    fs::create_symlink(dir_ / stale, dir_ / ".vyr-2222222222222222.tmp");
+    int holder = ::open((dir_ / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    fs::path target = dir_ / "doc.md";
+    ASSERT_TRUE(vyr::process::replace_whole(target, "text"));
+    ::close(holder);
+
+    std::vector<std::string> expected(std::begin(lookalikes), std::end(lookalikes));
+    expected.insert(expected.end(), {held, ".vyr-1111111111111111.tmp", ".vyr-2222222222222222.tmp", "doc.md"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+}
+
+// Tests run as root, which may give the file any owner.
+TEST_F(ReplaceWholeTest, KeepOwnerGivesTheNewFileTheTargetsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a file to another user";
+    fs::path target = dir_ / "theirs.md";
+    { std::ofstream(target) << "old"; }
+    ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    ::chmod(target.c_str(), 0664);
+    vyr::process::ReplaceOptions options;
+    options.keep_owner = true;
+    ASSERT_TRUE(vyr::process::replace_whole(target, "new", options));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(read(target), "new");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // Files that matter are replaced whole: a private temporary beside the target
-// (random name, created exclusively), written, flushed and fsync'd, an optional
-// last check, the target's mode given to it, renamed over the target, and the
-// folder fsync'd. On every failure the temporary is removed.
+// (random name of fixed length, created exclusively and locked while it is
+// written), written, given the target's mode (and owner when asked), fsync'd,
+// an optional last check, renamed over the target, and the folder fsync'd. On
+// every failure the temporary is removed; one that a crash left behind is
+// removed by the next replacement in that folder.
 
 #include <sys/types.h>
 
@@ -27,7 +29,12 @@ struct ReplaceOptions {
     mode_t new_file_mode = 0644;
     // When set, the file gets this mode whatever the target had (private stores).
     std::optional<mode_t> force_mode;
-    // Runs just before the rename; an error aborts the replacement (compare-and-replace).
+    // The new file gets the target's owner and group. When the owner cannot be
+    // kept the replacement fails instead of taking the file over; a group that
+    // cannot be kept is left to the process's own.
+    bool keep_owner = false;
+    // Runs once the temporary is complete and on disk, right before the rename;
+    // an error aborts the replacement (compare-and-replace).
     std::function<std::expected<void, std::string>()> check;
 };
 
@@ -60,6 +67,13 @@ private:
 
 // `stem` begins the name: "<stem><16 random hex digits>.tmp".
 std::expected<TempFile, FileError> create_temp_file(const std::filesystem::path& dir, std::string_view stem);
+
+// replace_whole's temporaries are ".vyr-<16 hex digits>.tmp", whatever the target's name.
+bool is_replace_temp_name(std::string_view name);
+
+// Removes replace_whole's temporaries in `dir` that no writer holds locked any
+// more (a crash leaves them behind); nothing else is touched. Answers how many.
+std::size_t remove_stale_temps(const std::filesystem::path& dir);
 
 // Writes all bytes to fd, retrying on EINTR and short writes.
 std::expected<void, FileError> write_all(int fd, std::string_view bytes);
