@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <any>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -127,14 +127,15 @@ extern "C" std::uint8_t xaml_request_filter_c(std::uint64_t key, const char* url
     return xaml_request_filter(key, url, unused, context, main, method);
 }
 
+// The host's callbacks are process-wide and set before the first view.
+std::atomic<bool> callbacks_registered{false};
+
 void webview_register_callbacks() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vyr_webview_xaml_set_eval_callback(&xaml_on_eval_result);
-        vyr_webview_xaml_set_state_callback(&xaml_on_state);
-        vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
-        vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
-    });
+    if (callbacks_registered.exchange(true)) return;
+    vyr_webview_xaml_set_eval_callback(&xaml_on_eval_result);
+    vyr_webview_xaml_set_state_callback(&xaml_on_state);
+    vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
+    vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
 }
 
 std::string menu_json(const std::vector<WebMenuItem>& items) {
@@ -352,6 +353,8 @@ void* xaml_view_create(const WebProps& props, std::uint64_t token) {
     }
     return handle;
 }
+
+void webview_callbacks_reset_for_tests() { callbacks_registered = false; }
 
 void xaml_command_apply(void* handle, const WebCommand& command) {
     std::visit(

@@ -20,8 +20,15 @@ struct Events {
     ~Events() { vyr::winui::install_event_sink(nullptr); }
 };
 
-TEST(RendererGlue, CreationCallsTheHostInOrder) {
+// A fresh fake host knows no callbacks: the test's first view registers them
+// again, as the first view of a process does.
+struct FreshHost {
     vyr::xaml::FakeScope scope;
+    FreshHost() { webview_callbacks_reset_for_tests(); }
+};
+
+TEST(RendererGlue, CreationCallsTheHostInOrder) {
+    FreshHost host;
     WebProps props;
     props.start_url = std::string("https://a.test/\0x", 17);
     props.profile_key = "vyr-81c6e5760db09e9a";
@@ -53,7 +60,7 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_NE(fake().last("vyr_webview_xaml_set_scripts").s(2).find("__vyrChannelSignal"), std::string::npos);
     EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1),
               R"([{"id":"open","label":"Open","target":"image","browser_on_web":true}])");
-    // Registration happens once per process.
+    // Registration happens once.
     fake().clear_calls();
     xaml_view_create(WebProps{}, 78);
     EXPECT_EQ(fake().count("vyr_webview_xaml_set_eval_callback"), 0u);
@@ -63,7 +70,7 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
 }
 
 TEST(RendererGlue, EachCommandReachesItsEntry) {
-    vyr::xaml::FakeScope scope;
+    FreshHost host;
     void* handle = xaml_view_create(WebProps{}, 5);
     struct Case {
         WebCommand command;
@@ -104,7 +111,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
 }
 
 TEST(RendererGlue, HostReportsBecomePieceEvents) {
-    vyr::xaml::FakeScope scope;
+    FreshHost host;
     Events events;
     void* view = xaml_view_create(WebProps{}, 5);
     ASSERT_TRUE(fake().fire<VyrWebUrlFn>("vyr_webview_xaml_new", view, 0, "https://a.test/\xff"));

@@ -17,6 +17,8 @@ namespace vyr::webview {
 
 // Creates the native view (registering the host callbacks once per process).
 void* xaml_view_create(const WebProps& props, std::uint64_t token);
+// The next view registers the host callbacks again (tests whose fake host forgets them).
+void webview_callbacks_reset_for_tests();
 void xaml_command_apply(void* handle, const WebCommand& command);
 
 // The pieces of the glue that tests and other hosts use.
