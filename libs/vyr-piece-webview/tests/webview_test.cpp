@@ -149,6 +149,29 @@ TEST_F(BuilderTest, HostEventsReachTheDispatcherUntilTheOwnerGoes) {
     EXPECT_TRUE(take_evals().empty());
 }
 
+TEST_F(BuilderTest, AChannelAttachedToAnotherViewIsLetGo) {
+    Channel ch = channel_new();
+    WebViewConfig a = webview_new("site");
+    a.state = state_;
+    build(webview_set_channel(std::move(a), ch));
+    auto first = handler_;
+    auto js = signal_new_core_a(true);
+    WebViewConfig b = webview_new("site");
+    b.javascript = Source<bool>(js);
+    build(webview_set_channel(std::move(b), ch));
+    run();
+    take_evals();
+    // The second view's page reports and switches leave the first view's channel alone.
+    handler_(0, channel_page_prefix("site") + "index.html");
+    run();
+    EXPECT_TRUE(take_evals().empty()) << "the second view has no channel to install";
+    js.set(false);
+    vyr::reactive::reactive_drain();
+    first(0, channel_page_prefix("site") + "index.html");
+    run();
+    EXPECT_EQ(take_evals().size(), 1u) << "the first view's channel still installs";
+}
+
 TEST_F(BuilderTest, AViewWithItsOwnProfileAndNoRendererIsUnavailable) {
     WebViewConfig c = webview_new("site");
     c.renderer_switch = true;
