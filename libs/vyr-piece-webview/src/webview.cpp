@@ -132,6 +132,7 @@ ViewNode webview_builder(WebViewConfig config) {
     } else {
         props->content = config.content;
         props->menu_items = menu;
+        props->intercept_files = static_cast<bool>(config.prompt_handler);
     }
 
     // 7. Mount the node.
@@ -240,6 +241,8 @@ ViewNode webview_builder(WebViewConfig config) {
     ctx->message_handlers = std::move(config.message_handlers);
     ctx->message_policy = std::move(config.message_policy);
     ctx->native_menu = menu;
+    ctx->menu_handler = std::move(config.menu_handler);
+    ctx->prompt_handler = std::move(config.prompt_handler);
     ctx->new_tab_handler = std::move(config.new_tab_handler);
     ctx->media_handler = std::move(config.media_handler);
     ctx->link_handler = std::move(config.link_handler);

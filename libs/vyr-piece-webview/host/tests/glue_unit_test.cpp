@@ -1,6 +1,10 @@
 // The renderer glue against the recording fake of the native interface.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include "vyr/webview/content.hpp"
 #include "vyr/webview/glue.hpp"
 #include "vyr/winui/events.hpp"
 #include "vyr/xaml/fake.hpp"
@@ -67,6 +71,34 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_EQ(fake().count("vyr_webview_xaml_set_scripts"), 0u);
     EXPECT_EQ(fake().count("vyr_webview_xaml_set_navigation_policy"), 0u);
     EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1), "[]");
+}
+
+TEST(RendererGlue, AViewsRequestFilterIsAskedByItsKeyUntilTheViewGoes) {
+    FreshHost host;
+    std::vector<std::string> asked;
+    auto context = std::make_shared<RequestFilterContext>();
+    context->filter = std::make_shared<std::function<bool(const FilterRequest&)>>([&](const FilterRequest& r) {
+        asked.push_back(r.url);
+        return r.url.ends_with(".js");
+    });
+    WebProps props;
+    props.content.request_filter = context;
+    props.intercept_files = true;
+    void* view = xaml_view_create(props, 6);
+    ASSERT_EQ(fake().count("vyr_webview_xaml_set_scripts"), 1u) << "a filter alone sends the scripts call";
+    const auto scripts = fake().last("vyr_webview_xaml_set_scripts");
+    const std::uint64_t key = scripts.u(1);
+    ASSERT_NE(key, 0u);
+    EXPECT_EQ(scripts.s(2), "[]");
+    EXPECT_EQ(fake().last("vyr_webview_xaml_intercept_files").u(1), 1u);
+    EXPECT_EQ(xaml_request_filter(key, "https://a.test/x.js", "", 6, 0, "GET"), 1);
+    EXPECT_EQ(xaml_request_filter(key, "https://a.test/x.png", "", 3, 0, "GET"), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"https://a.test/x.js", "https://a.test/x.png"}));
+    xaml_view_free(view);
+    EXPECT_EQ(fake().count("vyr_webview_xaml_free"), 1u);
+    EXPECT_FALSE(request_filter_find(key)) << "the key goes with the view";
+    EXPECT_EQ(xaml_request_filter(key, "https://a.test/y.js", "", 6, 0, "GET"), 0);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST(RendererGlue, EachCommandReachesItsEntry) {
