@@ -1,5 +1,6 @@
 #include "vyr/webview/channel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -46,10 +47,11 @@ struct ChannelFields {
     std::shared_ptr<ConnectHandler> connect_handler;
     std::shared_ptr<DisconnectHandler> disconnect_handler;
     // Deadline holds alive, holds taken so far, and the page calls whose
-    // deadlines wait on them.
+    // deadlines wait on them: one waker per waiting call, under the call's key.
     std::size_t deadline_holds = 0;
     std::uint64_t hold_serial = 0;
-    std::vector<vyr::core::Waker> deadline_waiters;
+    std::vector<std::pair<std::uint64_t, vyr::core::Waker>> deadline_waiters;
+    std::uint64_t last_waiter = 0;
     bool enabled = false;
     bool connected = false;
     bool pump_scheduled = false;
@@ -272,10 +274,24 @@ Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplica
 class CallDeadline {
 public:
     explicit CallDeadline(Channel ch) : ch_(std::move(ch)) {}
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+    ~CallDeadline() {
+        // The call is over: its waker leaves the list (a destruction inside a
+        // borrow leaves it to the next wake or reset, which drop it too).
+        if (key_ == 0 || ch_.record().cell.is_borrowed()) return;
+        std::erase_if(borrow(ch_)->deadline_waiters, [&](const auto& w) { return w.first == key_; });
+    }
     bool poll(const vyr::core::Waker& waker) {
         {
             auto g = borrow(ch_);
-            g->deadline_waiters.push_back(waker);
+            if (key_ == 0) key_ = ++g->last_waiter;
+            auto& list = g->deadline_waiters;
+            auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == key_; });
+            if (it != list.end())
+                it->second = waker;
+            else
+                list.emplace_back(key_, waker);
             if (g->deadline_holds > 0) {
                 timer_.reset();
                 return false;
@@ -292,6 +308,7 @@ private:
     Channel ch_;
     std::optional<UiTimer> timer_;
     std::uint64_t serial_ = 0;
+    std::uint64_t key_ = 0;  // 0 until the first poll
 };
 
 struct AnswerOrDeadline {
@@ -305,8 +322,8 @@ struct AnswerOrDeadline {
 };
 
 void wake_deadlines(const Channel& ch) {
-    std::vector<vyr::core::Waker> waiters = std::exchange(borrow(ch)->deadline_waiters, {});
-    for (const auto& w : waiters) w.wake();
+    auto waiters = std::exchange(borrow(ch)->deadline_waiters, {});
+    for (const auto& [key, w] : waiters) w.wake();
 }
 
 Task<void> channel_call_task(Channel ch, std::string method, Json value, std::uint64_t epoch, std::uint64_t id,
@@ -460,6 +477,8 @@ bool channel_attach(const Channel& ch, const WebViewState& state, std::string_vi
 
 bool channel_is_attached(const Channel& ch) { return borrow(ch)->page_prefix.has_value(); }
 
+std::size_t channel_deadline_waiter_count(const Channel& ch) { return borrow(ch)->deadline_waiters.size(); }
+
 void channel_set_enabled(const Channel& ch, bool enabled) {
     borrow(ch)->enabled = enabled;
     if (!enabled) channel_disconnect(ch);
@@ -488,6 +507,7 @@ void channel_disconnect(const Channel& ch) {
         g->epoch += 1;
         pending = std::exchange(g->pending, {});
         running = std::exchange(g->running, {});
+        g->deadline_waiters.clear();
         if (g->page_prefix) state = g->attachment;
     }
     if (state) {

@@ -164,7 +164,8 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
             eval_reply_deliver(request, payload);
             return;
         }
-        if (code != std::trunc(code)) return;
+        // Unknown codes are ignored; so is anything an int cannot hold exactly (NaN, -inf, fractions).
+        if (!(code >= std::numeric_limits<int>::min()) || code != std::trunc(code)) return;
         switch (static_cast<int>(code)) {
             case 0: {
                 if (payload.empty()) return;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "vyr/process/utf8.hpp"
+
 namespace vyr::webview {
 
 namespace {
@@ -240,17 +242,17 @@ InlineContent inline_site_document(const InlineContentConfig& config, std::strin
 }
 
 std::string download_name_filter(std::string_view text) {
+    // Malformed bytes become U+FFFD first, so a stray lead byte cannot hide the character after it.
+    const std::string clean = vyr::process::utf8_lossy(text);
     std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-        if (i + len > text.size()) len = 1;
-        std::uint32_t cp = c;
-        if (len == 2) cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-        bool drop = cp < 32 || (cp >= 127 && cp <= 159) || (len == 1 && std::string_view("\"*:<>?|").find(
-                                                                              static_cast<char>(c)) != std::string_view::npos);
-        if (!drop) out.append(text.substr(i, len));
-        i += len;
+    out.reserve(clean.size());
+    for (std::size_t i = 0; i < clean.size();) {
+        const std::size_t start = i;
+        const char32_t cp = vyr::process::utf8_decode(clean, i).value_or(U'\uFFFD');
+        if (i == start) ++i;
+        const bool drop = cp < 32 || (cp >= 127 && cp <= 159) ||
+                          (cp < 0x80 && std::string_view("\"*:<>?|").find(static_cast<char>(cp)) != std::string_view::npos);
+        if (!drop) out.append(clean, start, i - start);
     }
     return out;
 }

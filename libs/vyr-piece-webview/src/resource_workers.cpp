@@ -38,6 +38,8 @@ struct JobPool {
     std::deque<ResourceJob> jobs;
 };
 
+constexpr std::string_view kTarget = "vyr_piece_webview::resources";
+
 // A page cannot queue without limit: past this many waiting jobs requests are refused.
 constexpr std::size_t kQueueBound = 1024;
 
@@ -64,9 +66,28 @@ VyrResourceResponse* resource_response_to_c(ResourceResponse response) {
     return out;
 }
 
-void resource_job(ResourceJob& job) {
-    ResourceResponse response = resource_handler(job.site, job.url, job.method, job.range);
-    job.done(job.pending, resource_response_to_c(std::move(response)));
+// Answers the job once, whatever throws: a failure before the answer fails the
+// request with 500; one inside the host's callback is only logged, since the
+// host has the request by then.
+void resource_job(ResourceJob& job) noexcept {
+    bool handed = false;
+    try {
+        VyrResourceResponse* response =
+            resource_response_to_c(resource_handler(job.site, job.url, job.method, job.range));
+        handed = true;
+        job.done(job.pending, response);
+        return;
+    } catch (...) {
+    }
+    try {
+        if (handed) {
+            vyr::process::log_warn(kTarget, "vyr-piece-webview: the host failed while taking a resource answer");
+            return;
+        }
+        vyr::process::log_warn(kTarget, "vyr-piece-webview: a resource request failed; answered 500");
+        job.done(job.pending, resource_response_to_c(resource_error_response(500)));
+    } catch (...) {
+    }
 }
 
 void job_pool_worker(JobPool* pool) {
@@ -120,8 +141,7 @@ extern "C" void vyr_webview_resource_request(uint64_t site, const char* url, con
                 return;
             }
         }
-        vyr::process::log_warn("vyr_piece_webview::resources",
-                               "vyr-piece-webview: resource queue full; request refused");
+        vyr::process::log_warn(vyr::webview::kTarget, "vyr-piece-webview: resource queue full; request refused");
         done(pending, vyr::webview::resource_response_to_c(vyr::webview::resource_error_response(503)));
     } catch (...) {
         // Nothing crosses into the host; the request still gets its one answer.

@@ -96,6 +96,8 @@ ViewNode webview_builder(WebViewConfig config) {
     if (config.channel && !config.site_name.empty() && !unavailable && !config.renderer_switch)
         channel = config.channel;
     if (channel) reserve_channel_signal_name(config.content.message_names);
+    // The scripts effect reaches the channel through this slot, which a refused attach empties.
+    auto effect_channel = std::make_shared<std::optional<Channel>>(channel);
 
     auto props = std::make_shared<WebProps>();
     props->profile_name = config.profile_name;
@@ -130,6 +132,7 @@ ViewNode webview_builder(WebViewConfig config) {
     } else {
         props->content = config.content;
         props->menu_items = menu;
+        props->intercept_files = static_cast<bool>(config.prompt_handler);
     }
 
     // 7. Mount the node.
@@ -197,8 +200,8 @@ ViewNode webview_builder(WebViewConfig config) {
     trigger(config.reload, [] { return WebCommand(cmd::Reload{}); }, true);
     trigger(config.force_reload, [] { return WebCommand(cmd::ForceReload{}); }, true);
     if (auto* js = source_signal(config.javascript)) {
-        watch(*js, javascript, [target, channel](bool on) {
-            if (channel) channel_set_enabled(*channel, on);
+        watch(*js, javascript, [target, effect_channel](bool on) {
+            if (*effect_channel) channel_set_enabled(**effect_channel, on);
             webview_command(target, cmd::JavaScript{on});
         });
     }
@@ -223,8 +226,12 @@ ViewNode webview_builder(WebViewConfig config) {
         watch(*f, flag, [target](bool on) { webview_command(target, cmd::Flag{on}); });
     }
 
-    // 11. The channel binds to this view.
-    if (channel) channel_attach(*channel, state, config.site_name, javascript, config.renderer_switch);
+    // 11. The channel binds to this view. One it refuses (attached to another view)
+    // is let go, so this view's reports and switches never reset that view's page.
+    if (channel && !channel_attach(*channel, state, config.site_name, javascript, config.renderer_switch)) {
+        channel.reset();
+        effect_channel->reset();
+    }
 
     // 12. Host events of the node go to the dispatcher.
     auto ctx = std::make_shared<WebViewEventContext>();
@@ -234,6 +241,8 @@ ViewNode webview_builder(WebViewConfig config) {
     ctx->message_handlers = std::move(config.message_handlers);
     ctx->message_policy = std::move(config.message_policy);
     ctx->native_menu = menu;
+    ctx->menu_handler = std::move(config.menu_handler);
+    ctx->prompt_handler = std::move(config.prompt_handler);
     ctx->new_tab_handler = std::move(config.new_tab_handler);
     ctx->media_handler = std::move(config.media_handler);
     ctx->link_handler = std::move(config.link_handler);

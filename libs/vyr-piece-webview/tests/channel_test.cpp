@@ -2,6 +2,7 @@
 #include <string>
 
 #include "fixture.hpp"
+#include "src/channel_internal.hpp"
 #include "vyr/platform/base64.hpp"
 #include "vyr/webview/channel.hpp"
 #include "vyr/webview/hosts.hpp"
@@ -356,6 +357,47 @@ TEST_F(ChannelTest, AHoldTakenAndReleasedWithinTheLimitRestartsIt) {
     serve();
     ASSERT_EQ(page_.seen.size(), 1u);
     EXPECT_EQ(page_.seen[0], R"({"error":"Timeout","id":1,"kind":"reply"})");
+}
+
+TEST_F(ChannelTest, DeadlineWaitersAreOnePerWaitingCallAndLeaveWithIt) {
+    connect();
+    // Each chunk is taken on a later turn, as a write to a file would be.
+    channel_on_bytes(ch_, [](std::string, std::vector<std::uint8_t>, std::uint64_t, std::uint64_t,
+                             bool) -> vyr::core::Task<Reply<void>> {
+        co_await vyr::core::UiTimer(0);
+        co_return Reply<void>();
+    });
+    // A stream of forty chunks leaves nothing behind.
+    for (std::uint64_t i = 0; i < 40; ++i) {
+        Json block{{"data", "YWJj"}, {"end", false}, {"method", "s"}, {"offset", i * 3}, {"stream", 1}};
+        page_call(i + 1, "$bytes", block);
+        serve();
+    }
+    ASSERT_EQ(page_.seen.size(), 40u);
+    EXPECT_EQ(channel_deadline_waiter_count(ch_), 0u);
+
+    // Waiting calls keep one each across hold changes; a timed-out one leaves.
+    answer_slowly();
+    for (std::uint64_t id = 100; id < 103; ++id) page_call(id, "slow", nullptr);
+    serve();
+    EXPECT_EQ(channel_deadline_waiter_count(ch_), 3u);
+    for (int i = 0; i < 5; ++i) {
+        channel_hold_call_deadlines(ch_).release();
+        serve();
+    }
+    EXPECT_EQ(channel_deadline_waiter_count(ch_), 3u);
+    fire(kCallTimeoutMs);
+    serve();
+    EXPECT_EQ(page_.seen.size(), 43u);
+    EXPECT_EQ(channel_deadline_waiter_count(ch_), 0u);
+
+    // A reset drops the waiters of the calls it ends.
+    page_call(200, "slow", nullptr);
+    page_call(201, "slow", nullptr);
+    serve();
+    EXPECT_EQ(channel_deadline_waiter_count(ch_), 2u);
+    channel_disconnect(ch_);
+    EXPECT_EQ(channel_deadline_waiter_count(ch_), 0u);
 }
 
 TEST_F(ChannelTest, ProtocolErrorsResetTheChannelOnceWithTheOldEpoch) {

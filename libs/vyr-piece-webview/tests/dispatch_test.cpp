@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include "fixture.hpp"
 #include "vyr/webview/dispatch.hpp"
 
@@ -34,9 +37,20 @@ protected:
 TEST_F(DispatchTest, EvalRepliesGoToTheirRequestAndOddCodesAreIgnored) {
     std::vector<std::string> answers;
     webview_automation_eval({3, 1}, "1+1", [&](bool, std::string t) { answers.push_back(t); });
-    event(-2, "x");
-    event(-0.5, "x");
-    event(-15, "x");
+    ASSERT_EQ(take_evals().size(), 1u);
+    std::vector<std::string> addresses;
+    ctx_.address_binding = [&](std::string url) { addresses.push_back(std::move(url)); };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // Each would be an address report, a link or a page message if it were read as its int remainder.
+    const double odd[] = {-2, -3, -15, -0.5, 0.5, -1.5, std::nan(""), -inf, -1e300, -2147483649.0,
+                          -4294967296.0, -4294967297.0, -4294967304.0, -9223372036854775808.0};
+    for (double code : odd) {
+        event(code, "https://example.org/");
+        event(code, R"({"id":1,"name":"save","payload":"p"})");
+    }
+    EXPECT_TRUE(addresses.empty());
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(sent_.empty());
     event(1.0, "1\x1f" "2");
     EXPECT_EQ(answers, (std::vector<std::string>{"2"}));
     EXPECT_TRUE(sent_of<cmd::Reply>().empty());

@@ -91,10 +91,25 @@ TEST(Links, LoadableSchemesAndTheHandlerThatDecides) {
 }
 
 TEST(DownloadNames, FilterKeepsLettersAndSlashes) {
-    EXPECT_EQ(download_name_filter("a<b>:c?.txt"), "abc.txt");
-    EXPECT_EQ(download_name_filter("dir/sub\\r\xC3\xA9sum\xC3\xA9 \"x\"*|.pdf"), "dir/sub\\r\xC3\xA9sum\xC3\xA9 x.pdf");
-    EXPECT_EQ(download_name_filter(std::string("\x01\x1f\x7f\xC2\x80\xC2\x9f", 7)), "");
-    EXPECT_EQ(download_name_filter("\xC2\xA0ok"), "\xC2\xA0ok");
+    struct Case {
+        std::string_view name, kept;
+    } cases[] = {
+        {"a<b>:c?.txt", "abc.txt"},
+        {"dir/sub\\r\xC3\xA9sum\xC3\xA9 \"x\"*|.pdf", "dir/sub\\r\xC3\xA9sum\xC3\xA9 x.pdf"},
+        {std::string_view("\x01\x1f\x7f\xC2\x80\xC2\x9f", 7), ""},
+        {"\xC2\xA0ok", "\xC2\xA0ok"},
+        {"\xF0\x9F\x98\x80.png", "\xF0\x9F\x98\x80.png"},
+        // A stray lead byte is not a character and swallows nothing after it.
+        {"a\xC3:b", "a\xEF\xBF\xBD" "b"},
+        {"a\xC3\"b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82:x", "\xEF\xBF\xBD" "x"},
+        {"\xF0\x9F\x98|y", "\xEF\xBF\xBD" "y"},
+        {"\xC3", "\xEF\xBF\xBD"},
+        {"\x80?\xFF*", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // An overlong form of a forbidden character is malformed, never the character.
+        {"\xC0\xBA.txt", "\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(download_name_filter(c.name), c.kept) << testing::PrintToString(c.name);
 }
 
 TEST(InlineDocuments, WithAnInlineSiteTheViewNavigatesToTheNumberedDocument) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "vyr/webview/hosts.hpp"
 #include "vyr/webview/resource_c.h"
@@ -390,6 +391,34 @@ TEST(ResourceWorkers, FourRunAtOnceAndTheFifthWaits) {
     gate.release();
     ASSERT_TRUE(c.wait_for(5));
     EXPECT_EQ(gate.count(), 5);
+}
+
+TEST(ResourceWorkers, AHostCallbackThatThrowsCostsNoWorker) {
+    struct Throwing {
+        std::atomic<int> calls{0};
+        static void done(void* pending, VyrResourceResponse* r) {
+            vyr_resource_response_free(r);
+            ++static_cast<Throwing*>(pending)->calls;
+            throw std::runtime_error("host failure");
+        }
+    } throwing;
+    auto site = site_of([](const ResourceRequest&) { return text_body("x"); });
+    std::string url = resource_site_url(*site, "f");
+    for (int i = 0; i < 8; ++i)
+        vyr_webview_resource_request(site->number(), url.c_str(), "GET", "", &throwing, &Throwing::done);
+    for (int i = 0; i < 1000 && throwing.calls < 8; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(throwing.calls, 8) << "each request is answered once, never again after the host threw";
+
+    // All four workers are still there: four held requests are inside at once.
+    Gate gate;
+    auto slow = site_of([&](const ResourceRequest&) { return gate.pass(); });
+    Completion c;
+    std::string slow_url = resource_site_url(*slow, "slow");
+    for (int i = 0; i < 4; ++i)
+        vyr_webview_resource_request(slow->number(), slow_url.c_str(), "GET", "", &c, &Completion::done);
+    EXPECT_TRUE(gate.wait_inside(4));
+    gate.release();
+    ASSERT_TRUE(c.wait_for(4));
 }
 
 TEST(ResourceWorkers, AFullQueueRefusesInsteadOfGrowing) {

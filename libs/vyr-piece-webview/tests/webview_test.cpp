@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "fixture.hpp"
+// The filter record only: its functions live with the native host.
+#include "host/include/vyr/webview/content.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/webview/webview.hpp"
 
@@ -147,6 +149,62 @@ TEST_F(BuilderTest, HostEventsReachTheDispatcherUntilTheOwnerGoes) {
     handler_(0, channel_page_prefix("site") + "index.html");
     run();
     EXPECT_TRUE(take_evals().empty());
+}
+
+TEST_F(BuilderTest, MenuChoicesPromptsAndTheRequestFilterReachTheApplication) {
+    WebViewConfig c = webview_new("");
+    c.start_url = "https://example.org/";
+    c.menu = Source<std::vector<WebMenuItem>>(std::vector<WebMenuItem>{{"save", "Save", WebMenuTarget::Image, false}});
+    std::vector<WebMenuAction> chosen;
+    c.menu_handler = [&](const WebMenuAction& a) { chosen.push_back(a); };
+    c.prompt_handler = [](const WebCommandTarget& target, std::string_view report) {
+        if (report.find("\"files\"") != std::string_view::npos)
+            webview_command(target, cmd::Files{1, R"({"ok":true,"paths":["/tmp/a"]})"});
+    };
+    auto filter = std::make_shared<RequestFilterContext>();
+    c.content.request_filter = filter;
+    build(std::move(c));
+    ASSERT_TRUE(props_);
+    EXPECT_TRUE(props_->intercept_files) << "a prompt handler takes the page's file choosers";
+    EXPECT_EQ(props_->content.request_filter, filter);
+
+    WebMenuAction action{"save", "https://example.org/a.png", "https://example.org/"};
+    handler_(-13, web_menu_action_write(action));
+    handler_(-13, web_menu_action_write(WebMenuAction{"other", "https://example.org/a.png", ""}));
+    EXPECT_EQ(chosen, std::vector<WebMenuAction>{action});
+
+    handler_(-11, R"({"kind":"files","id":1,"accept":[],"multiple":false})");
+    auto files = sent_of<cmd::Files>();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].request, 1u);
+
+    // Without a prompt handler the engine keeps its own file chooser.
+    build(webview_new("site"));
+    EXPECT_FALSE(props_->intercept_files);
+    EXPECT_FALSE(props_->content.request_filter);
+}
+
+TEST_F(BuilderTest, AChannelAttachedToAnotherViewIsLetGo) {
+    Channel ch = channel_new();
+    WebViewConfig a = webview_new("site");
+    a.state = state_;
+    build(webview_set_channel(std::move(a), ch));
+    auto first = handler_;
+    auto js = signal_new_core_a(true);
+    WebViewConfig b = webview_new("site");
+    b.javascript = Source<bool>(js);
+    build(webview_set_channel(std::move(b), ch));
+    run();
+    take_evals();
+    // The second view's page reports and switches leave the first view's channel alone.
+    handler_(0, channel_page_prefix("site") + "index.html");
+    run();
+    EXPECT_TRUE(take_evals().empty()) << "the second view has no channel to install";
+    js.set(false);
+    vyr::reactive::reactive_drain();
+    first(0, channel_page_prefix("site") + "index.html");
+    run();
+    EXPECT_EQ(take_evals().size(), 1u) << "the first view's channel still installs";
 }
 
 TEST_F(BuilderTest, AViewWithItsOwnProfileAndNoRendererIsUnavailable) {

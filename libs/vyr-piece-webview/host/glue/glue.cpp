@@ -5,9 +5,10 @@
 
 #include <algorithm>
 #include <any>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -127,14 +128,29 @@ extern "C" std::uint8_t xaml_request_filter_c(std::uint64_t key, const char* url
     return xaml_request_filter(key, url, unused, context, main, method);
 }
 
+// The host's callbacks are process-wide and set before the first view.
+std::atomic<bool> callbacks_registered{false};
+
 void webview_register_callbacks() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vyr_webview_xaml_set_eval_callback(&xaml_on_eval_result);
-        vyr_webview_xaml_set_state_callback(&xaml_on_state);
-        vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
-        vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
-    });
+    if (callbacks_registered.exchange(true)) return;
+    vyr_webview_xaml_set_eval_callback(&xaml_on_eval_result);
+    vyr_webview_xaml_set_state_callback(&xaml_on_state);
+    vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
+    vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
+}
+
+// The request-filter key each native view was given, released with the view (UI thread).
+std::unordered_map<void*, std::uint64_t>& filter_keys() {
+    static std::unordered_map<void*, std::uint64_t> keys;
+    return keys;
+}
+
+void filter_key_release(void* handle) {
+    auto& keys = filter_keys();
+    if (auto it = keys.find(handle); it != keys.end()) {
+        request_filter_remove(it->second);
+        keys.erase(it);
+    }
 }
 
 std::string menu_json(const std::vector<WebMenuItem>& items) {
@@ -175,7 +191,7 @@ vyr::core::Size renderer_size(vyr::winui::WinuiBackend&, vyr::core::NativeView, 
     return vyr::core::Size{width.value_or(0), 0};
 }
 void renderer_destroy(vyr::winui::WinuiBackend&, vyr::core::NativeView view) {
-    vyr_webview_xaml_free(vyr::winui::native_handle(view));
+    xaml_view_free(vyr::winui::native_handle(view));
 }
 
 }  // namespace
@@ -333,8 +349,13 @@ void* xaml_view_create(const WebProps& props, std::uint64_t token) {
                                         profile.c_str(), data.c_str(), props.private_mode ? 1 : 0, props.inline_site,
                                         c_text(inline_address).c_str());
     vyr_webview_xaml_configure(handle, props.zoom, props.javascript ? 1 : 0);
-    // WebProps carries no request-filter context yet: content key 0.
-    const std::uint64_t content_key = 0;
+    // A handle the host gives out again keeps no filter of its earlier view.
+    filter_key_release(handle);
+    std::uint64_t content_key = 0;
+    if (props.content.request_filter && handle != nullptr) {
+        content_key = request_filter_register(props.content.request_filter);
+        filter_keys()[handle] = content_key;
+    }
     if (content_key != 0 || !props.content.user_scripts.empty() || !props.content.user_styles.empty() ||
         !props.content.message_names.empty()) {
         ScriptConfig config;
@@ -352,6 +373,13 @@ void* xaml_view_create(const WebProps& props, std::uint64_t token) {
     }
     return handle;
 }
+
+void xaml_view_free(void* handle) {
+    filter_key_release(handle);
+    vyr_webview_xaml_free(handle);
+}
+
+void webview_callbacks_reset_for_tests() { callbacks_registered = false; }
 
 void xaml_command_apply(void* handle, const WebCommand& command) {
     std::visit(

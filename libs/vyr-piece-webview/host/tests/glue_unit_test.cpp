@@ -1,6 +1,10 @@
 // The renderer glue against the recording fake of the native interface.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+#include "vyr/webview/content.hpp"
 #include "vyr/webview/glue.hpp"
 #include "vyr/winui/events.hpp"
 #include "vyr/xaml/fake.hpp"
@@ -20,8 +24,15 @@ struct Events {
     ~Events() { vyr::winui::install_event_sink(nullptr); }
 };
 
-TEST(RendererGlue, CreationCallsTheHostInOrder) {
+// A fresh fake host knows no callbacks: the test's first view registers them
+// again, as the first view of a process does.
+struct FreshHost {
     vyr::xaml::FakeScope scope;
+    FreshHost() { webview_callbacks_reset_for_tests(); }
+};
+
+TEST(RendererGlue, CreationCallsTheHostInOrder) {
+    FreshHost host;
     WebProps props;
     props.start_url = std::string("https://a.test/\0x", 17);
     props.profile_key = "vyr-81c6e5760db09e9a";
@@ -53,7 +64,7 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_NE(fake().last("vyr_webview_xaml_set_scripts").s(2).find("__vyrChannelSignal"), std::string::npos);
     EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1),
               R"([{"id":"open","label":"Open","target":"image","browser_on_web":true}])");
-    // Registration happens once per process.
+    // Registration happens once.
     fake().clear_calls();
     xaml_view_create(WebProps{}, 78);
     EXPECT_EQ(fake().count("vyr_webview_xaml_set_eval_callback"), 0u);
@@ -62,8 +73,36 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1), "[]");
 }
 
+TEST(RendererGlue, AViewsRequestFilterIsAskedByItsKeyUntilTheViewGoes) {
+    FreshHost host;
+    std::vector<std::string> asked;
+    auto context = std::make_shared<RequestFilterContext>();
+    context->filter = std::make_shared<std::function<bool(const FilterRequest&)>>([&](const FilterRequest& r) {
+        asked.push_back(r.url);
+        return r.url.ends_with(".js");
+    });
+    WebProps props;
+    props.content.request_filter = context;
+    props.intercept_files = true;
+    void* view = xaml_view_create(props, 6);
+    ASSERT_EQ(fake().count("vyr_webview_xaml_set_scripts"), 1u) << "a filter alone sends the scripts call";
+    const auto scripts = fake().last("vyr_webview_xaml_set_scripts");
+    const std::uint64_t key = scripts.u(1);
+    ASSERT_NE(key, 0u);
+    EXPECT_EQ(scripts.s(2), "[]");
+    EXPECT_EQ(fake().last("vyr_webview_xaml_intercept_files").u(1), 1u);
+    EXPECT_EQ(xaml_request_filter(key, "https://a.test/x.js", "", 6, 0, "GET"), 1);
+    EXPECT_EQ(xaml_request_filter(key, "https://a.test/x.png", "", 3, 0, "GET"), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"https://a.test/x.js", "https://a.test/x.png"}));
+    xaml_view_free(view);
+    EXPECT_EQ(fake().count("vyr_webview_xaml_free"), 1u);
+    EXPECT_FALSE(request_filter_find(key)) << "the key goes with the view";
+    EXPECT_EQ(xaml_request_filter(key, "https://a.test/y.js", "", 6, 0, "GET"), 0);
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST(RendererGlue, EachCommandReachesItsEntry) {
-    vyr::xaml::FakeScope scope;
+    FreshHost host;
     void* handle = xaml_view_create(WebProps{}, 5);
     struct Case {
         WebCommand command;
@@ -104,7 +143,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
 }
 
 TEST(RendererGlue, HostReportsBecomePieceEvents) {
-    vyr::xaml::FakeScope scope;
+    FreshHost host;
     Events events;
     void* view = xaml_view_create(WebProps{}, 5);
     ASSERT_TRUE(fake().fire<VyrWebUrlFn>("vyr_webview_xaml_new", view, 0, "https://a.test/\xff"));

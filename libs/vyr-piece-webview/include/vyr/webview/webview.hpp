@@ -30,7 +30,12 @@ inline constexpr std::string_view kWebViewKind = "vyr.piece.webview";
 template <class T>
 using Source = std::variant<T, vyr::reactive::Signal<T>>;
 
+// The request filter of a view (defined with the native host's content rules).
+struct RequestFilterContext;
+
 struct ContentSettings {
+    // Sees every request of the page and may block it; none lets everything through.
+    std::shared_ptr<RequestFilterContext> request_filter;
     std::vector<std::string> user_scripts;
     std::vector<std::string> user_styles;
     std::vector<std::string> message_names;
@@ -49,6 +54,8 @@ struct WebViewConfig {
     std::optional<Source<bool>> javascript;
     std::optional<Source<bool>> flag;
     std::optional<Source<std::vector<WebMenuItem>>> menu;
+    // Called with the chosen custom menu item (web pages only).
+    std::function<void(const WebMenuAction&)> menu_handler;
     std::optional<std::pair<std::string, std::string>> navigation_scope;
     ContentSettings content;
     // HTML text shown through the piece's inline site (served under the resource host).
@@ -65,6 +72,9 @@ struct WebViewConfig {
     std::function<void(const NewTabRequest&)> new_tab_handler;
     std::function<bool(const MediaReport&)> media_handler;
     std::function<void(const WebStateReport&)> state_handler;
+    // The page's prompts as report texts; answered with a command to the target
+    // (cmd::Files for a file chooser). Giving one hands the page's file choosers to it.
+    std::function<void(const WebCommandTarget&, std::string_view report)> prompt_handler;
     // Pauses the page's media while true.
     std::optional<vyr::reactive::Signal<bool>> media_suspended;
     // Each firing (a new value) starts that navigation.

@@ -15,8 +15,12 @@
 
 namespace vyr::webview {
 
-// Creates the native view (registering the host callbacks once per process).
+// Creates the native view (registering the host callbacks once per process) and
+// registers its request filter; xaml_view_free releases both.
 void* xaml_view_create(const WebProps& props, std::uint64_t token);
+void xaml_view_free(void* handle);
+// The next view registers the host callbacks again (tests whose fake host forgets them).
+void webview_callbacks_reset_for_tests();
 void xaml_command_apply(void* handle, const WebCommand& command);
 
 // The pieces of the glue that tests and other hosts use.
