@@ -31,6 +31,8 @@ std::optional<Rect> node_frame(NodeId node) {
 void shot(const AutodriveCommand& cmd) {
     std::string path = autodrive_shot_path(cmd);
     auto bytes = with_tree([](TreeOps& t) { return t.tree_snapshot_window(t.tree_root()); });
+    // No PNG is empty: an empty answer is a failed snapshot, never a file.
+    if (bytes && bytes->empty()) bytes = std::unexpected(std::string("the snapshot is empty"));
     if (!bytes) {
         vyr::process::log_warn(target, "vyr autodrive: snapshot failed: {}", bytes.error());
         return;
@@ -100,8 +102,11 @@ double autodrive_number(std::string_view text) { return vyr::geometry::parse_flo
 
 std::int64_t autodrive_index(std::string_view text) {
     std::string_view digits = text;
-    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-    if (digits.empty() || digits[0] == '+') return -1;
+    // One sign at most: from_chars takes a "-" itself but not a "+".
+    if (!digits.empty() && digits[0] == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits[0] < '0' || digits[0] > '9') return -1;
+    }
     std::int64_t n = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ec != std::errc{} || end != digits.data() + digits.size()) return -1;

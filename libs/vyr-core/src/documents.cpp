@@ -12,6 +12,7 @@
 
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/urls.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
 
@@ -140,8 +141,9 @@ void documents_install_handler(OpenDocumentsHandler handler) {
 }
 
 std::string app_scheme_url(std::string_view text) {
+    // An empty or unreadable (not UTF-8) value gives the default.
     const char* scheme = std::getenv("VYR_APP_SCHEME");
-    std::string out = scheme && *scheme ? scheme : "editor";
+    std::string out = scheme && *scheme && vyr::process::utf8_valid(scheme) ? scheme : "editor";
     out += "://";
     out += text;
     return out;

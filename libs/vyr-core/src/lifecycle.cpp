@@ -14,6 +14,7 @@
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/process/borrow.hpp"
+#include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
@@ -80,6 +81,8 @@ void lifecycle_deliver(LifecyclePhase phase) {
                 failed = true;
                 vyr::process::log_warn(target, "an on_lifecycle({}) handler panicked and was contained — the app continues.",
                                        lifecycle_phase_name(phase));
+                // As after any other contained failure, before the next handler runs.
+                if (vyr::process::ResetHook hook = vyr::process::reset_hook()) hook();
             }
         }
     });

@@ -251,7 +251,9 @@ void nav_open_url_path(std::string_view text) {
 }
 
 std::optional<std::string> launch_deep_link() {
-    if (const char* env = std::getenv("VYR_DEEPLINK"); env && *env) return std::string(env);
+    // A value that is not UTF-8 is no route: the next source is tried.
+    if (const char* env = std::getenv("VYR_DEEPLINK"); env && *env && vyr::process::utf8_valid(env))
+        return std::string(env);
     if (auto pending = vyr::platform::launch_url_peek()) return pending->empty() ? std::nullopt : pending;
     auto own = with_nav([](NavState& s) { return s.launch_url; });
     if (own && own->empty()) return std::nullopt;

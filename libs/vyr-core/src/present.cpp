@@ -6,6 +6,7 @@
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/spec/value_text.hpp"
 
 namespace vyr::core {
 
@@ -108,25 +109,7 @@ void present_respond(std::uint64_t id, vyr::spec::DialogResponse response) {
 }
 
 vyr::spec::DialogResponse dialog_response_from_native(std::int32_t kind, std::uint64_t number, std::string_view text) {
-    using R = vyr::spec::DialogResponse;
-    switch (kind) {
-        case 1: return R{R::Button{number}};
-        case 2: return R{R::Text{std::string(text)}};
-        case 3: {
-            R::Paths paths;
-            std::size_t start = 0;
-            constexpr std::string_view sep = "\x1F";
-            for (;;) {
-                std::size_t at = text.find(sep, start);
-                paths.paths.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-                if (at == std::string_view::npos) break;
-                start = at + sep.size();
-            }
-            if (text.empty()) paths.paths.clear();
-            return R{std::move(paths)};
-        }
-        default: return R{R::Cancelled{}};
-    }
+    return vyr::spec::spec_value_from_parts(kind, number, std::string(text));
 }
 
 bool dialog_respond(std::uint64_t id, vyr::spec::DialogResponse response) {

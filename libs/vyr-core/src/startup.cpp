@@ -193,6 +193,18 @@ int run_app(AppDescriptor descriptor, RootViewBuilder root_view, std::string_vie
     return 0;
 }
 
+FrameCancel request_window_frame(WindowId window, FrameOneShot callback) {
+    FrameRequestHandle handle = with_tree([&](TreeOps& t) {
+        return t.tree_request_frame(window_root(window), [cb = std::move(callback)](double time) mutable {
+            cb(FrameArgument{std::nullopt, time});
+        });
+    });
+    pump_and_flush_now();
+    if (handle.withdraw) return std::move(handle.withdraw);
+    // Nothing native to take back: only the keyed callback goes.
+    return [id = handle.value] { frame_callback_take_keyed(id); };
+}
+
 void run_winui_backend(const BackendRegistration& backend, AppDescriptor descriptor) {
     init_logger();
     set_backend_name(backend.name);
@@ -216,16 +228,7 @@ void run_winui_backend(const BackendRegistration& backend, AppDescriptor descrip
     });
     using Spawner = std::function<TaskId(Task<void>)>;
     vyr::reactive::reactive_set_spawn_hook(std::make_shared<Spawner>([](Task<void> task) { return spawn_on_ui(std::move(task)); }));
-    frame_hook_install([](WindowId window, FrameOneShot callback) -> FrameCancel {
-        (void)window;  // frames are driven by the main window's content root
-        auto handle = with_tree([&](TreeOps& t) {
-            return t.tree_request_frame(t.tree_root(), [cb = std::move(callback)](double time) mutable {
-                cb(FrameArgument{std::nullopt, time});
-            });
-        });
-        pump_and_flush_now();
-        return [id = handle.value] { frame_callback_take_keyed(id); };
-    });
+    frame_hook_install(&request_window_frame);
     core_wire_runtime();
     if (backend_name() != "mock") std::atexit(&exit_hook);
     memory_profile_start(descriptor.app_name.value_or(""), descriptor.app_version);

@@ -16,6 +16,11 @@ struct StatusState {
 
 thread_local vyr::process::BorrowCell<StatusState> status_cell{"the status items"};
 
+// The same rule decides the shell window and whether the last window ends the application.
+bool keeps_resident(const StatusState& s) {
+    return s.mode == ShellWindowMode::Always || (s.mode == ShellWindowMode::Automatic && !s.items.empty());
+}
+
 // The window-content mount asks for one refresh.
 const bool status_hook_installed = [] {
     startup_hooks().status_refresh = [] { status_refresh(); };
@@ -36,17 +41,18 @@ std::vector<std::string> status_items() {
     return status_cell.with([](StatusState& s) { return s.items; });
 }
 
+bool status_keeps_resident() {
+    return status_cell.with([](StatusState& s) { return keeps_resident(s); });
+}
+
 std::uint8_t status_last_decision() {
     return status_cell.with([](StatusState& s) { return s.last; });
 }
 
 void status_refresh() {
     bool send = status_cell.with([](StatusState& s) {
-        s.last = 2;
-        if (s.mode == ShellWindowMode::Never) return false;
-        if (s.mode == ShellWindowMode::Automatic && s.items.empty()) return false;
-        s.last = 1;
-        return true;
+        s.last = keeps_resident(s) ? 1 : 2;
+        return s.last == 1;
     });
     if (!send || !tree_installed()) return;
     with_tree([](TreeOps& t) { t.tree_ensure_shell_window(true); });

@@ -187,14 +187,8 @@ void tasks_shutdown() {
         return true;
     });
     if (!first) return;
-    for (auto& [id, task] : taken) {
-        try {
-            task.reset();
-        } catch (...) {
-            vyr::process::log_warn("vyr_core::present", "an async task panicked during shutdown; continuing task cleanup");
-            vyr::reactive::reactive_reset_runtime();
-        }
-    }
+    // Dropping a task cannot fail: its destructor is noexcept.
+    taken.clear();
 }
 
 void tasks_reset_for_tests() {

@@ -370,14 +370,56 @@ std::size_t Tree::native_index(NodeId ancestor, NodeId child) {
     return count;
 }
 
+bool Tree::is_root(NodeId node) const {
+    return std::any_of(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == node; });
+}
+
+bool Tree::in_subtree_of(NodeId node, NodeId top) const {
+    for (NodeId up = node; const Node* un = lookup(up);) {
+        if (up == top) return true;
+        if (un->parent.is_null() || un->parent == up) break;
+        up = un->parent;
+    }
+    return false;
+}
+
+void Tree::unlink_from_parent(NodeId node) {
+    NodeId old_parent = live(node).parent;
+    NodeId a = native_ancestor(old_parent);
+    if (const Node& an = live(a); an.native_view) {
+        NativeView a_view = *an.native_view;
+        for (NodeId v : top_native_views(node)) {
+            Node& vn = live(v);
+            if (!vn.native_view) vyr::panic("native ancestor");
+            backend_->remove_child(a_view, *vn.native_view);
+        }
+    }
+    if (Node* op = lookup(old_parent)) std::erase(op->children, node);
+    live(node).parent = null_node_id;
+    invalidate_upward(old_parent);
+    layout_needed_ = true;
+}
+
 void Tree::attach(NodeId parent, NodeId child, std::size_t index) {
-    Node* p = lookup(parent);
-    if (!p) vyr::panic("attach to missing parent");
-    std::size_t at = std::min(index, p->children.size());
-    p->children.insert(p->children.begin() + static_cast<std::ptrdiff_t>(at), child);
-    Node* c = lookup(child);
-    if (!c) vyr::panic("attach missing child");
-    c->parent = parent;
+    if (!lookup(parent)) vyr::panic("attach to missing parent");
+    if (!lookup(child)) vyr::panic("attach missing child");
+    // A child above its new parent would make the parent walks circle for ever.
+    if (in_subtree_of(parent, child)) {
+        vyr::process::log_warn(log_target, "attach of {} under {} refused: it would be its own ancestor", child,
+                               parent);
+        return;
+    }
+    // A root's view belongs to its window or popover, never under another view.
+    if (is_root(child)) {
+        vyr::process::log_warn(log_target, "attach of {} under {} refused: it is a root", child, parent);
+        return;
+    }
+    // A child that has a parent moves, so it is never listed twice.
+    if (!live(child).parent.is_null()) unlink_from_parent(child);
+    Node& p = live(parent);
+    std::size_t at = std::min(index, p.children.size());
+    p.children.insert(p.children.begin() + static_cast<std::ptrdiff_t>(at), child);
+    live(child).parent = parent;
     if (!blocked_.empty() && is_inert(child)) apply_inert(child);
     NodeId a = native_ancestor(parent);
     NativeView a_view = *live(a).native_view;
@@ -473,26 +515,8 @@ bool Tree::tree_reparent(NodeId node, NodeId new_parent) {
     Node* n = lookup(node);
     if (!n || !lookup(new_parent)) return false;
     if (n->parent == new_parent) return true;
-    if (std::any_of(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == node; })) return false;
-    for (NodeId up = new_parent; const Node* un = lookup(up);) {
-        if (up == node) return false;
-        if (un->parent.is_null()) break;
-        up = un->parent;
-    }
-    NodeId old_parent = n->parent;
-    NodeId a = native_ancestor(old_parent);
-    if (const Node& an = live(a); an.native_view) {
-        NativeView a_view = *an.native_view;
-        for (NodeId v : top_native_views(node)) {
-            Node& vn = live(v);
-            if (!vn.native_view) vyr::panic("native ancestor");
-            backend_->remove_child(a_view, *vn.native_view);
-        }
-    }
-    if (Node* op = lookup(old_parent)) std::erase(op->children, node);
-    live(node).parent = null_node_id;
-    invalidate_upward(old_parent);
-    layout_needed_ = true;
+    if (is_root(node) || in_subtree_of(new_parent, node)) return false;
+    unlink_from_parent(node);
     attach(new_parent, node, live(new_parent).children.size());
     return true;
 }

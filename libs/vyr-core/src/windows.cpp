@@ -14,6 +14,7 @@
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/startup.hpp"
+#include "vyr/core/status.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/effect.hpp"
@@ -59,10 +60,7 @@ WindowServices default_services() {
         return r ? *r : std::vector<DisplayInfo>{};
     };
     s.toolbar_forget = [](WindowId) { hook_missing("toolbar_apply (forget a window's items)"); };
-    s.stays_resident = [] {
-        hook_missing("resident_mode and status_items");
-        return false;
-    };
+    s.stays_resident = [] { return status_keeps_resident(); };
     s.script_target = [] { return std::optional<WindowId>{}; };
     return s;
 }

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/autodrive.hpp"
 #include "vyr/process/log_capture.hpp"
+#include "vyr/process/testing.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace vyr::core;
 using vyr::core::testing::TreeTest;
 
@@ -44,7 +49,7 @@ TEST(AutodriveGrammar, NumbersAndIndicesFallBackWithoutTrimming) {
         std::int64_t index;
     } cases[] = {
         {"+7", 7}, {"-3", -3}, {"12", 12}, {"-", -1}, {"+", -1}, {"", -1}, {"1x", -1}, {" 1", -1},
-        {"++1", -1}, {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"++1", -1}, {"+-5", -1}, {"-+5", -1}, {"--5", -1}, {"+ 5", -1}, {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
         {"9223372036854775808", -1}, {"99999999999999999999", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(autodrive_index(c.text), c.index) << c.text;
@@ -107,13 +112,35 @@ TEST_F(AutodriveTest, AMissingIdIsLoggedQuotedAndTheScriptGoesOn) {
     EXPECT_EQ(events, (std::vector<NativeEvent>{ev::Click{}}));
 }
 
-TEST_F(AutodriveTest, AFailedSnapshotIsLoggedAndWritesNothing) {
-    vyr::process::LogCapture log;
-    autodrive_run("shot:/nonexistent-dir/a.png;card:press");
-    auto messages = log.messages("vyr_core");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("vyr autodrive: snapshot failed: ", 0), 0u) << messages[0];
-    EXPECT_EQ(events.size(), 1u);
+TEST_F(AutodriveTest, ASnapshotIsWrittenOnlyWhenTheBackendHandsOneBack) {
+    vyr::process::testing::TempDir dir;
+    fs::path file = dir / "a.png";
+    struct Case {
+        const char* name;
+        PngResult answer;
+        const char* failure;  // the logged reason, or null when the file is written
+    } cases[] = {
+        {"written", std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}, nullptr},
+        {"the backend failed", std::unexpected(std::string("no window")), "no window"},
+        {"an empty answer", std::vector<std::uint8_t>{}, "the snapshot is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        log->snapshot = c.answer;
+        vyr::process::LogCapture capture;
+        autodrive_run("shot:" + file.string() + ";card:press");
+        if (c.failure) {
+            EXPECT_EQ(capture.messages("vyr_core"),
+                      (std::vector<std::string>{std::string("vyr autodrive: snapshot failed: ") + c.failure}));
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_TRUE(capture.messages("vyr_core").empty());
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\x89PNG");
+        }
+    }
+    EXPECT_EQ(events.size(), std::size(cases)) << "the script goes on after each shot";
 }
 
 }  // namespace

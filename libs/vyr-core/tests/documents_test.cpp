@@ -98,6 +98,8 @@ TEST_F(DocumentsTest, AppSchemeUrl) {
     EXPECT_EQ(vyr::core::app_scheme_url("a"), "editor://a");
     ::setenv("VYR_APP_SCHEME", "vyrx", 1);
     EXPECT_EQ(vyr::core::app_scheme_url("a"), "vyrx://a");
+    ::setenv("VYR_APP_SCHEME", "vy\xffrx", 1);  // not UTF-8: unreadable
+    EXPECT_EQ(vyr::core::app_scheme_url("a"), "editor://a");
     ::unsetenv("VYR_APP_SCHEME");
 }
 

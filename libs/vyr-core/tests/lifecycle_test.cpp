@@ -8,7 +8,10 @@
 #include "vyr/core/memory_profile.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/task.hpp"
+#include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log_capture.hpp"
+#include "vyr/reactive/owner.hpp"
+#include "vyr/reactive/runtime.hpp"
 #include "vyr/reactive/test_poster.hpp"
 
 namespace {
@@ -72,6 +75,19 @@ TEST_F(LifecycleTest, FailingHandlerIsContainedAndTheNextStillRuns) {
     EXPECT_EQ(after, 1);
     EXPECT_EQ(capture.messages("vyr_core::lifecycle"),
               (std::vector<std::string>{"an on_lifecycle(DidLaunch) handler panicked and was contained — the app continues."}));
+}
+
+TEST_F(LifecycleTest, AFailingHandlerRunsTheAfterFailureHookBeforeTheNextHandler) {
+    // The hook start-up installs: the reactive runtime's reset, which also ends the batch it was in.
+    vyr::process::set_reset_hook(&vyr::reactive::reactive_reset_runtime);
+    ASSERT_EQ(vyr::process::reset_hook(), &vyr::reactive::reactive_reset_runtime);
+    std::vector<std::uint32_t> depths;
+    auto look = [&](LifecyclePhase) { depths.push_back(vyr::reactive::reactive_runtime_get().batch_depth); };
+    vyr::core::lifecycle_register(LifecyclePhase::DidLaunch, look);
+    vyr::core::lifecycle_register(LifecyclePhase::DidLaunch, [](LifecyclePhase) { throw 1; });
+    vyr::core::lifecycle_register(LifecyclePhase::DidLaunch, look);
+    vyr::core::lifecycle_emit(LifecyclePhase::DidLaunch);
+    EXPECT_EQ(depths, (std::vector<std::uint32_t>{1, 0}));
 }
 
 TEST_F(LifecycleTest, UndeliveredPhaseWarnsOncePerPhase) {

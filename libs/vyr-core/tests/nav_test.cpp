@@ -123,6 +123,8 @@ TEST_F(NavTest, LaunchDeepLinkOrder) {
     EXPECT_EQ(vyr::core::launch_deep_link(), "from-url");
     ::setenv("VYR_DEEPLINK", "env", 1);
     EXPECT_EQ(vyr::core::launch_deep_link(), "env");
+    ::setenv("VYR_DEEPLINK", "en\xc3v", 1);  // not UTF-8: falls through
+    EXPECT_EQ(vyr::core::launch_deep_link(), "from-url");
     ::unsetenv("VYR_DEEPLINK");
     (void)vyr::platform::launch_url_take();
     vyr::core::nav_set_launch_url("own");

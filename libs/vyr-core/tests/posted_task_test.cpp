@@ -58,6 +58,7 @@ TEST(PostedTaskTest, FailureIsLoggedWithItsCauseAndResetsTheRuntime) {
         sig.set(2);
         EXPECT_EQ(scheduled, 2);
         vr::reactive_drain();
+        vr::reactive_set_scheduler({});  // it counts into this frame
     }
 }
 

@@ -132,6 +132,9 @@ TEST(DialogResponseTest, FromNativeResult) {
         {2, 0, "typed", R{R::Text{"typed"}}},
         {3, 0, "/a\x1F/b c", R{R::Paths{{"/a", "/b c"}}}},
         {3, 0, "/only", R{R::Paths{{"/only"}}}},
+        // Every piece is kept, empty ones too, so an empty text is one empty path.
+        {3, 0, "", R{R::Paths{{""}}}},
+        {3, 0, "/a\x1F\x1F/b", R{R::Paths{{"/a", "", "/b"}}}},
         {0, 0, "", R{R::Cancelled{}}},
         {7, 1, "x", R{R::Cancelled{}}},
     };

@@ -5,11 +5,13 @@
 #include <deque>
 
 #include "support/recording_backend.hpp"
+#include "support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/documents.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
+#include "vyr/core/windows.hpp"
 #include "vyr/platform/launch_url.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/poster.hpp"
@@ -40,6 +42,24 @@ TEST(StartupTest, SizeClassBreakpoints) {
         {600, 0, {1, 0}},    {840, 900, {2, 2}},  {std::nan(""), std::nan(""), {0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(size_classes_for(c.w, c.h), c.classes) << c.w << "x" << c.h;
+}
+
+class FrameHookTest : public vyr::core::testing::TreeTest {};
+
+TEST_F(FrameHookTest, AsksForTheWindowsOwnFrameAndTakesTheNativeRequestBack) {
+    NodeId second = view("vyr.container");
+    tree->tree_add_root(second, 300, 200);
+    for (NodeId window : {root, second}) {
+        log->clear();
+        std::optional<double> time;
+        FrameCancel cancel = request_window_frame(window_id_of(window), [&](const FrameArgument& a) { time = a.frame_time; });
+        ASSERT_EQ(log->texts(), (std::vector<std::string>{fmt::format("request_frame({})", view_of(window))}));
+        log->frame_callbacks.back()(2.5);
+        EXPECT_EQ(time, 2.5);
+        std::string id = std::to_string(log->frame_callbacks.size());
+        cancel();
+        EXPECT_EQ(log->texts("cancel_frame"), (std::vector<std::string>{"cancel_frame(" + id + ")"}));
+    }
 }
 
 // A backend that mounts at once on a recording backend and runs posted jobs

@@ -194,6 +194,68 @@ TEST_F(TreeStore, ReparentMovesNativeViewsAndRefusesCycles) {
     EXPECT_EQ(tree->tree_parent(b), root);
 }
 
+TEST_F(TreeStore, AttachRefusesAChildThatWouldBeItsOwnAncestor) {
+    // root: [a[ w[ c ] ]]; w has no view.
+    NodeId a = view("vyr.container"), w = wrapper(), c = view("vyr.container");
+    tree->tree_append_child(root, a);
+    tree->tree_append_child(a, w);
+    tree->tree_append_child(w, c);
+    struct Case {
+        const char* name;
+        NodeId parent, child;
+    } cases[] = {{"onto itself", c, c}, {"onto its child", w, a}, {"onto a grandchild", c, a},
+                 {"the root below a node", c, root}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        vyr::process::LogCapture capture;
+        log->clear();
+        tree->tree_append_child(k.parent, k.child);
+        tree->tree_insert_child(k.parent, k.child, 0);
+        EXPECT_TRUE(log->calls.empty());
+        EXPECT_EQ(capture.count_containing("refused"), 2u);
+        EXPECT_EQ(tree->node(root)->children, (std::vector<NodeId>{a}));
+        EXPECT_EQ(tree->node(a)->children, (std::vector<NodeId>{w}));
+        EXPECT_EQ(tree->node(w)->children, (std::vector<NodeId>{c}));
+        EXPECT_TRUE(tree->node(c)->children.empty());
+        EXPECT_FALSE(tree->tree_parent(root));
+        // The upward walks still end.
+        tree->tree_update_node(c, std::any(patch::TextArea{"x"}), true);
+        EXPECT_FALSE(tree->tree_is_inert(c));
+    }
+    // Another window's root is no one's child either.
+    NodeId other = view("vyr.container");
+    tree->tree_add_root(other, 100, 100);
+    log->clear();
+    tree->tree_append_child(a, other);
+    EXPECT_TRUE(log->calls.empty());
+    EXPECT_FALSE(tree->tree_parent(other));
+    EXPECT_EQ(tree->node(a)->children, (std::vector<NodeId>{w}));
+}
+
+TEST_F(TreeStore, AttachMovesAChildThatHasAParent) {
+    NodeId a = view("vyr.container"), b = view("vyr.container"), c = view(), d = view();
+    tree->tree_append_child(root, a);
+    tree->tree_append_child(root, b);
+    tree->tree_append_child(a, c);
+    tree->tree_append_child(b, d);
+    run_layout();
+    log->clear();
+    tree->tree_insert_child(b, c, 0);
+    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("remove({}, {})", view_of(a), view_of(c)),
+                                                      fmt::format("insert({}, {}, 0)", view_of(b), view_of(c))}));
+    EXPECT_TRUE(tree->node(a)->children.empty());
+    EXPECT_EQ(tree->node(b)->children, (std::vector<NodeId>{c, d}));
+    EXPECT_EQ(tree->tree_parent(c), b);
+    EXPECT_TRUE(tree->node(a)->needs_measure);  // the old parent lays out again
+    EXPECT_TRUE(tree->layout_needed());
+    // Appended again under the same parent: moved to the end, listed once.
+    tree->tree_append_child(b, c);
+    EXPECT_EQ(tree->node(b)->children, (std::vector<NodeId>{d, c}));
+    // Removing the old parent leaves the moved child alive.
+    tree->tree_detach(a);
+    EXPECT_TRUE(tree->tree_contains(c));
+}
+
 TEST_F(TreeStore, SetChildrenReordersNativeViewsAndKeepsParentLinks) {
     NodeId a = view(), w = wrapper(), b = view(), c = view();
     tree->tree_append_child(w, b);

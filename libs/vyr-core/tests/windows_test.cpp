@@ -10,6 +10,7 @@
 #include "vyr/core/frames.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/status.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/process/atomic_file.hpp"
@@ -49,6 +50,7 @@ protected:
         s.window_frame = [this](NodeId) { return native_frame; };
         s.displays = [this] { return displays; };
         s.toolbar_forget = [](WindowId) {};
+        default_resident = s.stays_resident;
         s.stays_resident = [this] { return resident; };
         lifecycle_register(LifecyclePhase::WillTerminate, [this](LifecyclePhase) { ++terminations; });
 
@@ -98,6 +100,7 @@ protected:
     std::optional<Rect> native_frame;
     std::vector<DisplayInfo> displays;
     bool resident = false;
+    std::function<bool()> default_resident;
     int quits = 0;
     int terminations = 0;
 };
@@ -299,6 +302,34 @@ TEST_F(WindowsTest, TheLastWindowEndsTheApplicationUnlessResident) {
     resident = false;
     window_destroy(window_id_of(other_root));
     EXPECT_EQ(quits, 0) << "an auxiliary window never ends the application";
+}
+
+TEST_F(WindowsTest, TheResidentModeAndTheStatusItemsKeepTheApplicationRunning) {
+    window_services().stays_resident = default_resident;
+    struct Case {
+        ShellWindowMode mode;
+        bool items;
+        bool stays;
+    } cases[] = {
+        {ShellWindowMode::Automatic, false, false},
+        {ShellWindowMode::Automatic, true, true},
+        {ShellWindowMode::Always, false, true},
+        {ShellWindowMode::Never, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.items);
+        status_reset_for_tests();
+        status_set_mode(c.mode);
+        if (c.items) status_items_set({"tray"});
+        vyr::process::LogCapture capture;
+        WindowId window = window_id_of(view());
+        window_record_register(window, std::nullopt, false, owner);
+        int before = quits;
+        window_destroy(window);
+        EXPECT_EQ(quits - before, c.stays ? 0 : 1);
+        EXPECT_EQ(capture.count_containing("not built yet"), 0u);
+    }
+    status_reset_for_tests();
 }
 
 TEST_F(WindowsTest, TheLastNonAuxiliaryWindowTakesTheAuxiliaryOnesWithIt) {

@@ -229,7 +229,7 @@ vyr::core::FrameRequestHandle WinuiBackend::request_frame(NativeView, vyr::core:
         if (*shared) (*shared)(argument.frame_time);
     });
     frame_request_native(token);
-    return vyr::core::FrameRequestHandle{token};
+    return vyr::core::FrameRequestHandle{token, [token] { cancel_frame_request(token); }};
 }
 
 void WinuiBackend::set_tooltip(NativeView view, std::string_view text) {

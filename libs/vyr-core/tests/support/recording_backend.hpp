@@ -133,7 +133,8 @@ public:
     FrameRequestHandle request_frame(NativeView view, FrameCallback callback) override {
         log_->frame_callbacks.push_back(std::move(callback));
         rec("request_frame", view);
-        return FrameRequestHandle{log_->frame_callbacks.size()};
+        std::uint64_t id = log_->frame_callbacks.size();
+        return FrameRequestHandle{id, [log = log_, id] { log->calls.push_back(Call{"cancel_frame", {std::to_string(id)}}); }};
     }
     void paint_canvas(NativeView view, const std::shared_ptr<const PaintCommands>& commands, double width,
                       double height) override {

@@ -39,6 +39,7 @@ protected:
     static constexpr NativeView window_view = 1;
 
     void SetUp() override {
+        context_answers() = {};  // a test that changed them must not steer the next one
         install_context_hooks();
         auto backend = std::make_unique<RecordingBackend>(log);
         auto owned = tree_new(std::move(backend), window_view, 800, 600);

@@ -13,6 +13,7 @@
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/app.hpp"
 #include "vyr/core/backend_registry.hpp"
+#include "vyr/core/frame.hpp"
 #include "vyr/core/node_id.hpp"
 #include "vyr/reactive/keys.hpp"
 
@@ -54,6 +55,10 @@ std::optional<WindowSize> window_size_from_text(std::string_view value);
 SizeClass size_classes_for(double width, double height);
 
 NodeId view_mount_with_wrappers(RootView view, NodeId parent);
+
+// The frame hook start-up installs: one display frame of the window's root,
+// withdrawn (native request included) by the answer.
+FrameCancel request_window_frame(WindowId window, FrameOneShot callback);
 
 // Points the runtime's and the tree's hooks at each other (done by run_winui_backend).
 void core_wire_runtime();

@@ -14,6 +14,9 @@ enum class ShellWindowMode : std::uint8_t { Automatic = 0, Always = 1, Never = 2
 void status_set_mode(ShellWindowMode mode);
 void status_items_set(std::vector<std::string> items);
 std::vector<std::string> status_items();
+// Whether the application outlives its last window: always resident, or
+// automatic with at least one status item.
+bool status_keeps_resident();
 // 0 false, 1 true, 2 not sent yet.
 std::uint8_t status_last_decision();
 // Decides the shell-window flag and sends it through the tree.

@@ -357,6 +357,9 @@ private:
     std::optional<Node> arena_remove(NodeId id);
 
     void attach(NodeId parent, NodeId child, std::size_t index);
+    bool is_root(NodeId node) const;
+    bool in_subtree_of(NodeId node, NodeId top) const;
+    void unlink_from_parent(NodeId node);
     void detach_node(NodeId node);
     void remove_subtree(NodeId node);
     // The nearest live node with a view, from start up; else the main root.

@@ -225,9 +225,11 @@ struct PlatformMetrics {
 // The optional boxed native handle returned by tree_native_view.
 using NativeView = std::uint64_t;  // opaque backend handle; 0 is never a view
 
-// The inert handle of a frame request that was never registered.
+// The inert handle of a frame request that was never registered. A backend
+// that can take its native request back hands the withdrawal with it.
 struct FrameRequestHandle {
     std::uint64_t value = 0;
+    std::move_only_function<void()> withdraw;
     bool registered() const noexcept { return value != 0; }
 };
 using FrameCallback = std::move_only_function<void(double)>;
