@@ -504,9 +504,11 @@ std::optional<double> WinuiBackend::measure_height_for_width(NativeView view, st
     bool has_baseline = !parsed || *parsed == PieceKind::Label || *parsed == PieceKind::Button ||
                         *parsed == PieceKind::TextField || *parsed == PieceKind::TextArea ||
                         *parsed == PieceKind::Picker || *parsed == PieceKind::Tree || *parsed == PieceKind::ListItem;
-    if (!has_baseline) return std::nullopt;
+    // No element has no baseline; the native layer answers -1 for "none", and a
+    // non-finite offset cannot be aligned to.
+    if (!has_baseline || view == 0) return std::nullopt;
     double x = vyr_xaml_baseline(native_handle(view), height);
-    if (x >= 0) return x;
+    if (std::isfinite(x) && x >= 0) return x;
     return std::nullopt;
 }
 
