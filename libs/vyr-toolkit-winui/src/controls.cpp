@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -205,25 +207,33 @@ std::expected<fs::path, std::string> snapshot_temp_file() {
     return std::unexpected(std::string("could not create a snapshot file"));
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> read_snapshot_file(std::int32_t rc,
+                                                                         const std::filesystem::path& path) {
+    std::expected<std::vector<std::uint8_t>, std::string> result;
+    if (rc != 0) {
+        result = std::unexpected(fmt::format("snapshot failed (rc={})", rc));
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A success code over a file without a PNG in it is no snapshot.
+        static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (in.bad() || !in.is_open()) result = std::unexpected(std::string("could not read the snapshot"));
+        else if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin()))
+            result = std::unexpected(std::string("snapshot failed (no image written)"));
+        else result = std::move(bytes);
+    }
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return result;
+}
+
 namespace {
 
 std::expected<std::vector<std::uint8_t>, std::string> snapshot_with(std::int32_t (*entry)(void*, const char*),
                                                                     void* window) {
     auto path = snapshot_temp_file();
     if (!path) return std::unexpected(path.error());
-    std::int32_t rc = entry(window, path->c_str());
-    std::expected<std::vector<std::uint8_t>, std::string> result;
-    if (rc != 0) {
-        result = std::unexpected(fmt::format("snapshot failed (rc={})", rc));
-    } else {
-        std::ifstream in(*path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad() || !in.is_open()) result = std::unexpected(std::string("could not read the snapshot"));
-        else result = std::move(bytes);
-    }
-    std::error_code ignored;
-    fs::remove(*path, ignored);
-    return result;
+    return read_snapshot_file(entry(window, path->c_str()), *path);
 }
 
 }  // namespace
@@ -309,8 +319,10 @@ void WinuiBackend::set_cursor(vyr::core::NativeView view, std::uint8_t cursor) {
 
 std::optional<std::pair<double, double>> WinuiBackend::root_window_size() {
     if (main_window == nullptr) return std::nullopt;
-    double out[2] = {0, 0};
-    if (vyr_xaml_snapshot_offset(main_window, out) != 0) return std::nullopt;
+    // Unwritten outputs stay NaN, so a success code that wrote nothing gives no size.
+    double out[2] = {std::nan(""), std::nan("")};
+    if (vyr_xaml_snapshot_offset(main_window, out) != 0 || !std::isfinite(out[0]) || !std::isfinite(out[1]))
+        return std::nullopt;
     return std::pair<double, double>{out[0], out[1]};
 }
 

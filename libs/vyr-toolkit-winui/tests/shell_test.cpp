@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <fstream>
+#include <optional>
 
 #include "support.hpp"
 #include "vyr/process/log_capture.hpp"
@@ -216,6 +220,37 @@ TEST_F(ShellTest, SnapshotsWithoutWindowFailAndOtherwiseLeaveNoFile) {
     EXPECT_EQ(fake().count("vyr_xaml_snapshot_window"), 1u);
 }
 
+TEST(SnapshotFile, ASuccessCodeNeedsAPngInTheFile) {
+    const std::string png("\x89PNG\r\n\x1A\nrest", 12);
+    struct Case {
+        std::int32_t rc;
+        std::optional<std::string> content;  // none: no file at all
+        std::optional<std::string> error;    // none: the bytes come back
+    } cases[] = {
+        {0, png, std::nullopt},
+        {0, "", "snapshot failed (no image written)"},
+        {0, std::string("\x89PNG", 4), "snapshot failed (no image written)"},
+        {0, "GIF89a..", "snapshot failed (no image written)"},
+        {0, std::nullopt, "could not read the snapshot"},
+        {9, png, "snapshot failed (rc=9)"},
+    };
+    for (const auto& c : cases) {
+        auto path = snapshot_temp_file();
+        ASSERT_TRUE(path.has_value());
+        if (c.content) std::ofstream(*path, std::ios::binary) << *c.content;
+        else fs::remove(*path);
+        auto result = read_snapshot_file(c.rc, *path);
+        if (c.error) {
+            ASSERT_FALSE(result.has_value()) << c.rc << " " << c.content.value_or("(none)");
+            EXPECT_EQ(result.error(), *c.error);
+        } else {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(std::string(result->begin(), result->end()), *c.content);
+        }
+        EXPECT_FALSE(fs::exists(*path));
+    }
+}
+
 TEST(SnapshotFile, IsPrivateAndFresh) {
     auto a = snapshot_temp_file();
     auto b = snapshot_temp_file();
@@ -293,6 +328,12 @@ TEST_F(ShellTest, FrameProgressToastAndRootSize) {
     EXPECT_EQ(backend.window_frame(0), (vyr::core::Rect{10, 20, 300, 400}));
     fake().answer("vyr_xaml_window_metrics", 0);
     EXPECT_FALSE(backend.window_frame(0).has_value());
+    // Outputs left unwritten (the caller's NaN) or not finite are no size.
+    const double nan = std::nan("");
+    fake().set_out("vyr_xaml_snapshot_offset", {nan, nan});
+    EXPECT_FALSE(backend.root_window_size().has_value());
+    fake().set_out("vyr_xaml_snapshot_offset", {3, std::numeric_limits<double>::infinity()});
+    EXPECT_FALSE(backend.root_window_size().has_value());
     fake().set_out("vyr_xaml_snapshot_offset", {3, 4});
     EXPECT_EQ(backend.root_window_size(), (std::pair<double, double>{3, 4}));
 

@@ -228,6 +228,10 @@ vyr::core::Size picker_measure(void* view);
 // The file a window snapshot is written to: a fresh random name in the temporary
 // folder, created exclusively with mode 0600.
 std::expected<std::filesystem::path, std::string> snapshot_temp_file();
+// The snapshot a native snapshot call with status rc left in path (0: written);
+// removes the file.
+std::expected<std::vector<std::uint8_t>, std::string> read_snapshot_file(std::int32_t rc,
+                                                                         const std::filesystem::path& path);
 
 // Native cursor code of a cursor.
 std::int32_t cursor_code(const Cursor& cursor);
