@@ -77,6 +77,25 @@ std::optional<void*> WinuiBackend::open_secondary_window(std::uint64_t token, co
     return root;
 }
 
+std::optional<vyr::core::NativeView> WinuiBackend::open_window(const vyr::core::WindowSpec& spec,
+                                                               vyr::core::NativeViewKey root_key, bool own_menu) {
+    vyr::core::AppDescriptor d;
+    d.window_title = spec.title;
+    d.default_size = {spec.width, spec.height};
+    if (spec.min_size) d.min_size = vyr::core::WindowSize{spec.min_size->width, spec.min_size->height};
+    if (spec.max_size) d.max_size = vyr::core::WindowSize{spec.max_size->width, spec.max_size->height};
+    if (spec.placement) {
+        d.window_placement.mode = vyr::core::WindowPlacement::Mode::Explicit;
+        d.window_placement.x = spec.placement->first;
+        d.window_placement.y = spec.placement->second;
+    }
+    d.title_bar_mode = spec.title_bar_mode;
+    d.chrome_flag = spec.chrome_flags;
+    std::optional<void*> root = open_secondary_window(root_key, d, own_menu);
+    if (!root) return std::nullopt;
+    return native_view(*root);
+}
+
 void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
     void* window = find_window(key);
     if (window == nullptr) return;
@@ -260,6 +279,8 @@ bool WinuiBackend::share_texts(std::string_view first, std::string_view second) 
     return vyr::platform::show_share_ui(first, second);
 }
 
+bool WinuiBackend::share(const vyr::core::SharePayload& request) { return share_texts(request.link, request.title); }
+
 namespace {
 
 bool launchable_url(std::string_view url) {
@@ -338,6 +359,13 @@ std::vector<vyr::core::DisplayInfo> WinuiBackend::displays() {
                                              d.scale, d.name});
     }
     return out;
+}
+
+std::pair<bool, vyr::core::NativeView> WinuiBackend::make_secure_field(vyr::core::NativeView view,
+                                                                       const vyr::core::SecureFieldOptions& options) {
+    std::optional<void*> rebuilt = rebuild_secure_field(native_handle(view), options);
+    if (!rebuilt) return {false, view};
+    return {true, native_view(*rebuilt)};
 }
 
 std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const SecureFieldRequest& options) {

@@ -82,6 +82,12 @@ std::optional<WinuiBackend::TextMetrics> WinuiBackend::measure_text_metrics(std:
                        out.width, out.height, out.baseline,  out.cap_height};
 }
 
+std::optional<vyr::core::Size> WinuiBackend::measure_text(std::string_view text, const vyr::core::FontParams& font) {
+    std::optional<TextMetrics> metrics = measure_text_metrics(text, font);
+    if (!metrics) return std::nullopt;
+    return vyr::core::Size{metrics->layout_width, metrics->layout_height};
+}
+
 std::vector<std::uint8_t> WinuiBackend::empty_report() { return {0}; }
 
 void WinuiBackend::call_kind_hook(std::string_view kind, vyr::core::NativeView view) {

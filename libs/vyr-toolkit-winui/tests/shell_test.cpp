@@ -420,5 +420,98 @@ TEST_F(ShellTest, ContextMenuIsSerialized) {
     EXPECT_EQ(fake().last("vyr_xaml_set_context_menu").s(1), "A\t7\t-1\t88\t1\t1\tCut\t\t-1\n");
 }
 
+// The core's operations land on the backend's own implementations, not on the
+// neutral "not built yet" bodies.
+TEST_F(ShellTest, CoreWindowMenuTrayShareAndMeasureOperationsReachTheBackend) {
+    vyr::core::Backend& core = backend;
+    make_main();
+    vyr::core::WindowSpec spec;
+    spec.title = "Find";
+    spec.width = 320;
+    spec.height = 200;
+    spec.min_size = vyr::core::Size{100, 80};
+    spec.placement = std::pair<double, double>{40, 50};
+    auto root = core.open_window(spec, 55, true);
+    ASSERT_TRUE(root.has_value());
+    auto made = fake().last("vyr_xaml_window_new2");
+    EXPECT_EQ(made.s(0), "Find");
+    EXPECT_EQ(made.i(1), 320);
+    EXPECT_EQ(made.u(3), 55u);
+    EXPECT_EQ(made.i(4), 1);
+    EXPECT_EQ(native_handle(*root), fake().last("vyr_xaml_window_handle").result_handle());
+    EXPECT_EQ(backend.windows.back().token, 55u);
+    fake().answer_null("vyr_xaml_window_new2");
+    EXPECT_FALSE(core.open_window(spec, 56, false).has_value());
+
+    void* view = vyr_xaml_container_new();
+    vyr::core::ContextMenuItems items;
+    items.items.push_back(MenuItem{vyr::core::MenuAction{.label = "Open", .action = 3}});
+    core.set_context_menu(native_view(view), 9, items);
+    EXPECT_EQ(fake().last("vyr_xaml_set_context_menu").s(1), menu_record_text(items.items));
+
+    StatusItem icon;
+    icon.id = "sync";
+    icon.title = "Sync";
+    core.set_tray_icon(vyr::core::TrayIcons{{icon}});
+    EXPECT_EQ(fake().last("vyr_xaml_status_icon_set").s(0), "sync");
+    EXPECT_EQ(fake().last("vyr_xaml_status_icon_retain").s(0), "sync");
+
+    EXPECT_FALSE(core.share(vyr::core::SharePayload{"https://example.org", "Example"}));
+
+    fake().set_text_metrics(VyrTextMetrics{100, 20, 15, 11, 1, 2, 98, 17});
+    EXPECT_EQ(core.measure_text("Hello", vyr::core::FontParams{}), (vyr::core::Size{100, 20}));
+    fake().answer("vyr_xaml_measure_text", 1);
+    EXPECT_FALSE(core.measure_text("Hello", vyr::core::FontParams{}).has_value());
+}
+
+TEST_F(ShellTest, CoreSecureFieldReportsTheRebuiltView) {
+    vyr::core::Backend& core = backend;
+    void* field = vyr_xaml_text_field_new("", "", 43, &on_text_changed);
+    (*toolkit_state().callback_tokens.borrow())[field] = 43;
+    auto [rebuilt, view] = core.make_secure_field(native_view(field), vyr::core::SecureFieldOptions{.secure = true});
+    EXPECT_TRUE(rebuilt);
+    EXPECT_NE(native_handle(view), field);
+    EXPECT_TRUE(fake().field_secure(native_handle(view)));
+    // Already secure: the same view comes back.
+    auto again = core.make_secure_field(view, vyr::core::SecureFieldOptions{.secure = true});
+    EXPECT_EQ(again, (std::pair<bool, vyr::core::NativeView>{false, view}));
+    toolkit_state().callback_tokens.borrow()->clear();
+    toolkit_state().gestures.borrow()->clear();
+}
+
+TEST_F(ShellTest, AccessibilityRecordReachesTheNativeCalls) {
+    vyr::core::Backend& core = backend;
+    void* view = vyr_xaml_container_new();
+    struct Case {
+        std::optional<std::uint8_t> role;
+        std::uint8_t level;
+        std::uint64_t native_role;
+        std::int64_t native_level;
+    } cases[] = {{std::nullopt, 3, 0, 0}, {1, 3, 1, 0}, {5, 3, 5, 3}, {12, 0, 12, 0}, {13, 2, 0, 0}};
+    for (const auto& c : cases) {
+        vyr::core::AccessibilityRecord record;
+        record.label = "Name";
+        record.value = "42";
+        record.role = c.role;
+        record.heading_level = c.level;
+        core.set_accessibility(native_view(view), record);
+        auto call = fake().last("vyr_xaml_set_accessibility");
+        EXPECT_EQ(call.h(0), view);
+        EXPECT_EQ(call.s(1), "Name");
+        EXPECT_EQ(call.s(2), "");
+        EXPECT_EQ(call.s(3), "42");
+        EXPECT_EQ(call.u(4), c.native_role) << int(c.role.value_or(0));
+        EXPECT_EQ(call.i(5), c.native_level) << int(c.role.value_or(0));
+        EXPECT_EQ(call.i(6), 0);
+    }
+    EXPECT_EQ(fake().count("vyr_xaml_set_automation_id"), 0u);
+    vyr::core::AccessibilityRecord hidden;
+    hidden.name = "editor::save";
+    hidden.hidden = true;
+    core.set_accessibility(native_view(view), hidden);
+    EXPECT_EQ(fake().last("vyr_xaml_set_automation_id").s(1), "editor::save");
+    EXPECT_EQ(fake().last("vyr_xaml_set_accessibility").i(6), 1);
+}
+
 }  // namespace
 }  // namespace vyr::winui
