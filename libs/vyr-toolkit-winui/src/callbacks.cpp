@@ -230,18 +230,20 @@ std::vector<vyr::core::PointerSample> parse_pointer_records(std::string_view rec
             auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
             return !f.empty() && ec == std::errc{} && p == f.data() + f.size();
         };
-        // Integer fields may carry one leading "+"; a sign after it is not a number.
+        // Integer fields may carry one leading "+", followed by digits only.
         auto read_int = [&](std::string_view f, auto& out) {
-            if (f.starts_with('+')) f.remove_prefix(1);
-            return !f.empty() && f.front() != '+' && f.front() != '-' && read(f, out);
+            if (f.starts_with('+')) {
+                f.remove_prefix(1);
+                if (f.empty() || f.front() < '0' || f.front() > '9') return false;
+            }
+            return read(f, out);
         };
         std::uint64_t id = 0;
-        std::uint8_t phase = 0;  // above 255 does not read
+        std::uint8_t phase = 0;  // unsigned: "-1" and anything above 255 do not read
         std::int64_t kind = 0;
         double x = 0, y = 0, pressure = 0;
         ok = ok && read_int(fields[0], id) && read_int(fields[1], phase) && read(fields[2], x) &&
-             read(fields[3], y) && read(fields[4], pressure) && (fields[5].starts_with('+') ? read_int(fields[5], kind)
-                                                                                            : read(fields[5], kind));
+             read(fields[3], y) && read(fields[4], pressure) && read_int(fields[5], kind);
         if (!ok) continue;
         vyr::core::PointerSample sample;
         sample.id = id;
