@@ -6,11 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <fstream>
 #include <optional>
 
 #include "support.hpp"
+#include "vyr/core/tree.hpp"
 #include "vyr/process/log_capture.hpp"
+#include "vyr/reactive/runtime.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -511,6 +514,42 @@ TEST_F(ShellTest, AccessibilityRecordReachesTheNativeCalls) {
     core.set_accessibility(native_view(view), hidden);
     EXPECT_EQ(fake().last("vyr_xaml_set_automation_id").s(1), "editor::save");
     EXPECT_EQ(fake().last("vyr_xaml_set_accessibility").i(6), 1);
+}
+
+// The same operations driven through a tree that owns the backend.
+TEST(TreeOnTheBackend, ModifiersAccessibilityAndWindowsReachTheNativeLayer) {
+    vyr::xaml::FakeScope scope;
+    VyrXamlChrome chrome{};
+    void* window = vyr_xaml_window_new("main", 800, 600, 0, 0, &chrome);
+    void* root = vyr_xaml_window_root(window);
+    auto owned = std::make_unique<WinuiBackend>();
+    owned->main_window = window;
+    owned->main_root = root;
+    auto tree = vyr::core::tree_new(std::move(owned), native_view(root), 800, 600);
+    vyr::core::NodeId node = tree->tree_create_node("vyr.container", std::any{}, nullptr, vyr::core::TextStyle{}, true,
+                                                    false, vyr::reactive::reactive_root_owner());
+    tree->tree_append_child(tree->tree_root(), node);
+    void* view = native_handle(*tree->tree_native_view(node));
+
+    vyr::core::AccessibilityRecord record;
+    record.label = "Document";
+    tree->tree_set_accessibility(node, record);
+    EXPECT_EQ(fake().last("vyr_xaml_set_accessibility", view).s(1), "Document");
+    tree->tree_set_cursor(node, 1);
+    EXPECT_EQ(fake().last("vyr_xaml_set_cursor", view).i(1), cursor_code(Cursor{std::uint8_t{1}}));
+    tree->tree_show_toast(node, "Saved");
+    EXPECT_EQ(fake().last("vyr_xaml_toast", view).s(1), "Saved");
+    tree->hit_slop(node, {1, 2, 3, 4});
+    auto slop = fake().last("vyr_xaml_set_hit_slop", view);
+    EXPECT_EQ((std::vector<double>{slop.f(1), slop.f(2), slop.f(3), slop.f(4)}), (std::vector<double>{2, 1, 4, 3}));
+
+    vyr::core::WindowSpec spec;
+    spec.title = "Second";
+    ASSERT_TRUE(tree->tree_open_window(spec).has_value());
+    EXPECT_EQ(fake().last("vyr_xaml_window_new2").s(0), "Second");
+    fake().set_text_metrics(VyrTextMetrics{60, 18, 14, 10, 0, 0, 58, 16});
+    EXPECT_EQ(tree->tree_measure_text("Hi", vyr::core::FontParams{}), (vyr::core::Size{60, 18}));
+    EXPECT_TRUE(fake().faults().empty());
 }
 
 }  // namespace
