@@ -65,6 +65,7 @@ void Tree::hit_slop(NodeId node, HitSlop insets) {
 
 void Tree::tree_set_pointer_mode(NodeId node, std::uint8_t mode) {
     // The drag axis is kept by the gesture states, which come with the gesture module.
+    hook_missing("gesture drag axis");
     if (std::optional<NodeId> v = tree_native_node(node))
         backend_->set_manipulation_axes(*live(*v).native_view, node_id_pack(node), mode);
 }

@@ -44,6 +44,7 @@ TEST_F(Modifiers, ToastCursorAndPointerModeReachTheViewUnderTheNode) {
     // Without a view below, these stay silent and reach nothing.
     NodeId bare = wrapper();
     log->clear();
+    capture.clear();
     tree->tree_show_toast(bare, "x");
     tree->tree_set_cursor(bare, 1);
     tree->tree_set_pointer_mode(bare, 2);
