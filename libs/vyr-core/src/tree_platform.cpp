@@ -1,28 +1,115 @@
-// Tree operations whose bodies come with the modules for windows, platform
-// services, images, menus and toolbar, lists and tree views, gestures and
-// input modifiers. Until those are in place each logs "not built yet" once
-// and answers its neutral value.
+// The input and view modifiers that reach the backend directly (toasts,
+// announcements, cursors, drag regions, hit slop, pointer modes, context menus
+// and the rebuilding modifiers), and the tree operations whose bodies come with
+// the modules for images, lists and tree views, gestures and drag and drop.
+// Until those are in place each logs "not built yet" once and answers its
+// neutral value.
 
+#include "vyr/core/menu.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree.hpp"
+#include "vyr/process/log.hpp"
 
 namespace vyr::core {
 
 namespace {
+
+constexpr std::string_view log_target = "vyr_core::tree";
+
 std::unexpected<std::string> not_built(std::string_view name) {
     hook_missing(name);
     return std::unexpected(std::string(name) + ": not built yet");
 }
+
+// A modifier made the backend replace the node's view with one of another class.
+void adopt_rebuilt_view(Backend& backend, Node& node, NativeView view, std::string_view tweak_lost) {
+    if (node.tweaked) vyr::process::log_warn(log_target, "{}", tweak_lost);
+    if (node.tooltip_set) backend.set_tooltip(view, node.content.tooltip.value_or(""));
+    node.native_view = view;
+}
+
 }  // namespace
 
+void Tree::tree_show_toast(NodeId node, std::string text) {
+    if (std::optional<NodeId> v = view_under(node, 15)) backend_->show_toast(*live(*v).native_view, text);
+}
+
+void Tree::tree_announce(std::string text, std::uint8_t priority) { backend_->announce(text, priority); }
+
+void Tree::tree_set_cursor(NodeId node, std::uint8_t cursor) {
+    if (std::optional<NodeId> v = tree_native_node(node)) backend_->set_cursor(*live(*v).native_view, cursor);
+}
+
+void Tree::window_drag_region(NodeId node, bool flag) {
+    std::optional<NodeId> v = tree_native_node(node);
+    if (!v) {
+        vyr::process::log_warn(log_target,
+                               "window_drag_region found no native view under the target node; give the region a "
+                               "piece with a native view (a background, a row)");
+        return;
+    }
+    backend_->set_window_drag_region(*live(*v).native_view, flag);
+}
+
+void Tree::hit_slop(NodeId node, HitSlop insets) {
+    std::optional<NodeId> v = view_under(node, 15);
+    if (lookup(node)) hit_slops_[node] = insets;
+    if (!v) {
+        vyr::process::log_warn(log_target,
+                               "hit_slop found no native view under the target node — the piece keeps its own "
+                               "bounds as its input area");
+        return;
+    }
+    backend_->set_hit_slop(*live(*v).native_view, node_id_pack(node), insets);
+}
+
+void Tree::tree_set_pointer_mode(NodeId node, std::uint8_t mode) {
+    // The drag axis is kept by the gesture states, which come with the gesture module.
+    hook_missing("gesture drag axis");
+    if (std::optional<NodeId> v = tree_native_node(node))
+        backend_->set_manipulation_axes(*live(*v).native_view, node_id_pack(node), mode);
+}
+
+void Tree::context_menu(NodeId node, std::shared_ptr<const ContextMenuItems> items) {
+    // The node's own view, else the first top-most view of its subtree.
+    if (!items) return;
+    std::vector<NodeId> tops = top_native_views(node);
+    if (tops.empty()) {
+        vyr::process::log_warn(log_target, "context_menu on a subtree with no native view — menu dropped");
+        return;
+    }
+    NodeId menu_node = tops.front();
+    auto copy = std::make_shared<const ContextMenuItems>(*items);
+    context_menus_[node] = copy;
+    context_menus_[menu_node] = copy;
+    backend_->set_context_menu(*live(menu_node).native_view, node_id_pack(menu_node), *copy);
+}
+
+void Tree::selectable(NodeId node, bool flag) {
+    Node* n = lookup(node);
+    if (!n || !n->native_view) return;
+    auto [rebuilt, view] = backend_->set_selectable(*n->native_view, flag);
+    if (!rebuilt) return;
+    adopt_rebuilt_view(*backend_, live(node), view,
+                       "`.selectable()` rebuilt this widget as a different native class, discarding an earlier "
+                       "tweak's changes — apply `.selectable()` BEFORE the tweak so it runs against the widget that "
+                       "ships (docs/tweaks.md).");
+}
+
+void Tree::secure(NodeId node, const SecureFieldOptions& options) {
+    Node* n = lookup(node);
+    if (!n || !n->native_view) return;
+    auto [rebuilt, view] = backend_->make_secure_field(*n->native_view, options);
+    if (!rebuilt) return;
+    Node& field = live(node);
+    adopt_rebuilt_view(*backend_, field, view,
+                       "a text field's `.secure()` rebuilt this widget as a different native class, discarding an "
+                       "earlier tweak's changes (docs/tweaks.md).");
+    field.frame.reset();
+    tree_invalidate_layout(node);
+}
+
 void Tree::tree_register_in_list_cell(NodeId) { hook_missing("tree_register_in_list_cell"); }
-void Tree::tree_show_toast(NodeId, std::string) { hook_missing("tree_show_toast"); }
-void Tree::tree_announce(std::string, std::uint8_t) { hook_missing("tree_announce"); }
-void Tree::context_menu(NodeId, std::shared_ptr<const ContextMenuItems>) { hook_missing("context_menu"); }
-void Tree::selectable(NodeId, bool) { hook_missing("selectable"); }
-void Tree::secure(NodeId, const SecureFieldOptions&) { hook_missing("secure"); }
-void Tree::tree_set_cursor(NodeId, std::uint8_t) { hook_missing("tree_set_cursor"); }
-void Tree::window_drag_region(NodeId, bool) { hook_missing("window_drag_region"); }
 void Tree::tree_load_image(std::uint64_t, const ImageSource&) { hook_missing("tree_load_image"); }
 std::optional<ImageInfo> Tree::tree_image_info(std::uint64_t) {
     return hook_missing("tree_image_info"), std::nullopt;
@@ -61,13 +148,11 @@ void Tree::tree_list_update(NodeId, std::shared_ptr<const ListChanges>) { hook_m
 std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId) {
     return hook_missing("tree_list_cell_nodes"), std::vector<NodeId>{};
 }
-void Tree::hit_slop(NodeId, HitSlop) { hook_missing("hit_slop"); }
 std::optional<HitSlop> Tree::tree_hit_slop_of(NodeId node) {
     auto it = hit_slops_.find(node);
     if (!lookup(node) || it == hit_slops_.end()) return std::nullopt;
     return it->second;
 }
-void Tree::tree_set_pointer_mode(NodeId, std::uint8_t) { hook_missing("tree_set_pointer_mode"); }
 std::shared_ptr<const DropTarget> Tree::tree_drop_target_of(NodeId node) {
     auto it = drop_targets_.find(node);
     if (!lookup(node) || it == drop_targets_.end()) return nullptr;

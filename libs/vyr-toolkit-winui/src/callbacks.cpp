@@ -226,19 +226,28 @@ std::vector<vyr::core::PointerSample> parse_pointer_records(std::string_view rec
             at = comma + 1;
         }
         ok = ok && n == 6 && at == piece.size() + 1;
-        auto read_u = [&](std::string_view f, auto& out) {
+        auto read = [](std::string_view f, auto& out) {
             auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
             return !f.empty() && ec == std::errc{} && p == f.data() + f.size();
         };
+        // Integer fields may carry one leading "+", followed by digits only.
+        auto read_int = [&](std::string_view f, auto& out) {
+            if (f.starts_with('+')) {
+                f.remove_prefix(1);
+                if (f.empty() || f.front() < '0' || f.front() > '9') return false;
+            }
+            return read(f, out);
+        };
         std::uint64_t id = 0;
-        std::int64_t phase = 0, kind = 0;
+        std::uint8_t phase = 0;  // unsigned: "-1" and anything above 255 do not read
+        std::int64_t kind = 0;
         double x = 0, y = 0, pressure = 0;
-        ok = ok && read_u(fields[0], id) && read_u(fields[1], phase) && read_u(fields[2], x) &&
-             read_u(fields[3], y) && read_u(fields[4], pressure) && read_u(fields[5], kind);
+        ok = ok && read_int(fields[0], id) && read_int(fields[1], phase) && read(fields[2], x) &&
+             read(fields[3], y) && read(fields[4], pressure) && read_int(fields[5], kind);
         if (!ok) continue;
         vyr::core::PointerSample sample;
         sample.id = id;
-        sample.phase = static_cast<std::uint8_t>(phase);
+        sample.phase = std::min<std::uint8_t>(phase, 4);
         sample.x = x;
         sample.y = y;
         sample.pressure = pressure;

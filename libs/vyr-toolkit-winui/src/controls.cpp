@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,25 @@ std::optional<void*> WinuiBackend::open_secondary_window(std::uint64_t token, co
     }
     windows.push_back(WindowEntry{window, root, token, own_menu});
     return root;
+}
+
+std::optional<vyr::core::NativeView> WinuiBackend::open_window(const vyr::core::WindowSpec& spec,
+                                                               vyr::core::NativeViewKey root_key, bool own_menu) {
+    vyr::core::AppDescriptor d;
+    d.window_title = spec.title;
+    d.default_size = {spec.width, spec.height};
+    if (spec.min_size) d.min_size = vyr::core::WindowSize{spec.min_size->width, spec.min_size->height};
+    if (spec.max_size) d.max_size = vyr::core::WindowSize{spec.max_size->width, spec.max_size->height};
+    if (spec.placement) {
+        d.window_placement.mode = vyr::core::WindowPlacement::Mode::Explicit;
+        d.window_placement.x = spec.placement->first;
+        d.window_placement.y = spec.placement->second;
+    }
+    d.title_bar_mode = spec.title_bar_mode;
+    d.chrome_flag = spec.chrome_flags;
+    std::optional<void*> root = open_secondary_window(root_key, d, own_menu);
+    if (!root) return std::nullopt;
+    return native_view(*root);
 }
 
 void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
@@ -205,25 +226,33 @@ std::expected<fs::path, std::string> snapshot_temp_file() {
     return std::unexpected(std::string("could not create a snapshot file"));
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> read_snapshot_file(std::int32_t rc,
+                                                                         const std::filesystem::path& path) {
+    std::expected<std::vector<std::uint8_t>, std::string> result;
+    if (rc != 0) {
+        result = std::unexpected(fmt::format("snapshot failed (rc={})", rc));
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A success code over a file without a PNG in it is no snapshot.
+        static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        if (in.bad() || !in.is_open()) result = std::unexpected(std::string("could not read the snapshot"));
+        else if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin()))
+            result = std::unexpected(std::string("snapshot failed (no image written)"));
+        else result = std::move(bytes);
+    }
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return result;
+}
+
 namespace {
 
 std::expected<std::vector<std::uint8_t>, std::string> snapshot_with(std::int32_t (*entry)(void*, const char*),
                                                                     void* window) {
     auto path = snapshot_temp_file();
     if (!path) return std::unexpected(path.error());
-    std::int32_t rc = entry(window, path->c_str());
-    std::expected<std::vector<std::uint8_t>, std::string> result;
-    if (rc != 0) {
-        result = std::unexpected(fmt::format("snapshot failed (rc={})", rc));
-    } else {
-        std::ifstream in(*path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad() || !in.is_open()) result = std::unexpected(std::string("could not read the snapshot"));
-        else result = std::move(bytes);
-    }
-    std::error_code ignored;
-    fs::remove(*path, ignored);
-    return result;
+    return read_snapshot_file(entry(window, path->c_str()), *path);
 }
 
 }  // namespace
@@ -249,6 +278,8 @@ void WinuiBackend::set_taskbar_progress(std::uint8_t state, double fraction) {
 bool WinuiBackend::share_texts(std::string_view first, std::string_view second) {
     return vyr::platform::show_share_ui(first, second);
 }
+
+bool WinuiBackend::share(const vyr::core::SharePayload& request) { return share_texts(request.link, request.title); }
 
 namespace {
 
@@ -309,8 +340,10 @@ void WinuiBackend::set_cursor(vyr::core::NativeView view, std::uint8_t cursor) {
 
 std::optional<std::pair<double, double>> WinuiBackend::root_window_size() {
     if (main_window == nullptr) return std::nullopt;
-    double out[2] = {0, 0};
-    if (vyr_xaml_snapshot_offset(main_window, out) != 0) return std::nullopt;
+    // Unwritten outputs stay NaN, so a success code that wrote nothing gives no size.
+    double out[2] = {std::nan(""), std::nan("")};
+    if (vyr_xaml_snapshot_offset(main_window, out) != 0 || !std::isfinite(out[0]) || !std::isfinite(out[1]))
+        return std::nullopt;
     return std::pair<double, double>{out[0], out[1]};
 }
 
@@ -326,6 +359,13 @@ std::vector<vyr::core::DisplayInfo> WinuiBackend::displays() {
                                              d.scale, d.name});
     }
     return out;
+}
+
+std::pair<bool, vyr::core::NativeView> WinuiBackend::make_secure_field(vyr::core::NativeView view,
+                                                                       const vyr::core::SecureFieldOptions& options) {
+    std::optional<void*> rebuilt = rebuild_secure_field(native_handle(view), options);
+    if (!rebuilt) return {false, view};
+    return {true, native_view(*rebuilt)};
 }
 
 std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const SecureFieldRequest& options) {

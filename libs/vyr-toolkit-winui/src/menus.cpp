@@ -44,6 +44,13 @@ void WinuiBackend::set_context_menu_items(void* view, const std::vector<MenuItem
     vyr_xaml_set_context_menu(view, text.c_str());
 }
 
+void WinuiBackend::set_context_menu(vyr::core::NativeView view, vyr::core::NativeViewKey,
+                                    const vyr::core::ContextMenuItems& items) {
+    set_context_menu_items(native_handle(view), items.items);
+}
+
+void WinuiBackend::set_tray_icon(const vyr::core::TrayIcons& icons) { set_status_items(icons.items); }
+
 void WinuiBackend::set_status_items(const std::vector<StatusItem>& items) {
     std::string ids;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -82,6 +82,12 @@ std::optional<WinuiBackend::TextMetrics> WinuiBackend::measure_text_metrics(std:
                        out.width, out.height, out.baseline,  out.cap_height};
 }
 
+std::optional<vyr::core::Size> WinuiBackend::measure_text(std::string_view text, const vyr::core::FontParams& font) {
+    std::optional<TextMetrics> metrics = measure_text_metrics(text, font);
+    if (!metrics) return std::nullopt;
+    return vyr::core::Size{metrics->layout_width, metrics->layout_height};
+}
+
 std::vector<std::uint8_t> WinuiBackend::empty_report() { return {0}; }
 
 void WinuiBackend::call_kind_hook(std::string_view kind, vyr::core::NativeView view) {
@@ -122,7 +128,29 @@ std::uint8_t winui_capability_support(std::uint8_t cap) {
     static constexpr std::uint8_t level_one[] = {2, 5, 6, 20, 28, 46, 50, 61, 90, 94};
     static constexpr std::uint8_t unsupported[] = {7,  14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38,
                                                    47, 48, 55, 60, 67, 69, 73, 74, 82, 87, 91, 96, 97};
+    // Capabilities whose native entries this build does not have yet (the native
+    // layer's not-built list); each comes back when its entries are built.
+    static constexpr std::uint8_t not_built[] = {
+        0,                              // SearchField: vyr_search_xaml_new
+        1,                              // ComboBox: vyr_combo_xaml_new
+        3,                              // DateTimePicker: vyr_datetime_xaml_date_new
+        4,                              // ColorPicker: vyr_colorpicker_xaml_new
+        8,  9,  10, 11, 12, 13,         // drag and drop: vyr_xaml_drag_source, vyr_xaml_drop_target
+        16, 19, 21, 22,                 // native list: vyr_winui_list_new
+        25, 27,                         // tree view: vyr_xaml_tree_new
+        33,                             // Snapshot: vyr_xaml_snapshot_window
+        54, 56,                         // badge: vyr_xaml_set_app_badge
+        57, 58,                         // Toolbar: vyr_xaml_toolbar_insert
+        64,                             // Announce: vyr_xaml_announce
+        65, 66,                         // images: vyr_xaml_image_from_bytes, vyr_xaml_export_canvas
+        68,                             // CanvasBitmap: vyr_xaml_canvas_image
+        85,                             // StatusItem: vyr_xaml_status_icon_set
+        86,                             // AppProgress: vyr_xaml_set_app_progress
+        104,                            // HitSlop: vyr_xaml_set_hit_slop
+    };
     if (cap >= 105) return 2;
+    for (auto c : not_built)
+        if (c == cap) return 2;
     if (cap == 83) return vyr_xaml_modern_windows() != 0 ? 0 : 2;
     for (auto c : level_one)
         if (c == cap) return 1;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support.hpp"
 #include "vyr/core/frame.hpp"
 #include "vyr/core/menu.hpp"
@@ -83,6 +85,41 @@ TEST_F(CallbackTest, PointerTraceSkipsRecordsThatDoNotParse) {
               (std::vector<vyr::core::PointerSample>{{1, 0, 10.5, 20.25, 0.5, 1}}));
     EXPECT_EQ(event_at<ev::PointerFrame>(1).samples,
               (std::vector<vyr::core::PointerSample>{{2, 1, 1, 2, 0, 0}, {7, 3, 5, 6, 1, 1}}));
+}
+
+TEST(PointerRecords, FieldRules) {
+    using vyr::core::PointerSample;
+    struct Case {
+        std::string_view record;
+        std::optional<PointerSample> sample;
+    } cases[] = {
+        {"7,9,1.000,2.000,0.5000,0", PointerSample{7, 4, 1, 2, 0.5, 0}},  // phases above 4 count as 4
+        {"7,255,1.000,2.000,0.5000,0", PointerSample{7, 4, 1, 2, 0.5, 0}},
+        {"7,4,1.000,2.000,0.5000,2", PointerSample{7, 4, 1, 2, 0.5, 2}},
+        {"+7,+2,1.000,2.000,0.5000,+2", PointerSample{7, 2, 1, 2, 0.5, 2}},
+        {"18446744073709551615,0,0,0,0,-3", PointerSample{18446744073709551615u, 0, 0, 0, 0, 1}},
+        {"7,-1,1.000,2.000,0.5000,0", std::nullopt},
+        {"7,256,1.000,2.000,0.5000,0", std::nullopt},
+        {"-7,0,1.000,2.000,0.5000,0", std::nullopt},
+        {"++7,0,1.000,2.000,0.5000,0", std::nullopt},
+        {"+-7,0,1.000,2.000,0.5000,0", std::nullopt},
+        {"+,0,1.000,2.000,0.5000,0", std::nullopt},
+        {"7,+,1.000,2.000,0.5000,0", std::nullopt},
+        {"7,0,1.000,2.000,0.5000,-", std::nullopt},
+        {"7,0,1.000,2.000,0.5000,+-1", std::nullopt},
+        {"18446744073709551616,0,0,0,0,0", std::nullopt},
+        {"7,0,1.000,2.000,0.5000", std::nullopt},
+        {"7,0,1.000,2.000,0.5000,0,", std::nullopt},
+        {"7,0,1.0x,2.000,0.5000,0", std::nullopt},
+        {"7 ,0,1.000,2.000,0.5000,0", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto samples = parse_pointer_records(c.record);
+        if (c.sample)
+            EXPECT_EQ(samples, std::vector<PointerSample>{*c.sample}) << c.record;
+        else
+            EXPECT_TRUE(samples.empty()) << c.record;
+    }
 }
 
 TEST_F(CallbackTest, TextFieldKeysOnlyForAcceptingViewsAndReleases) {

@@ -3,10 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <fstream>
+#include <optional>
 
 #include "support.hpp"
+#include "vyr/core/tree.hpp"
 #include "vyr/process/log_capture.hpp"
+#include "vyr/reactive/runtime.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -216,6 +223,37 @@ TEST_F(ShellTest, SnapshotsWithoutWindowFailAndOtherwiseLeaveNoFile) {
     EXPECT_EQ(fake().count("vyr_xaml_snapshot_window"), 1u);
 }
 
+TEST(SnapshotFile, ASuccessCodeNeedsAPngInTheFile) {
+    const std::string png("\x89PNG\r\n\x1A\nrest", 12);
+    struct Case {
+        std::int32_t rc;
+        std::optional<std::string> content;  // none: no file at all
+        std::optional<std::string> error;    // none: the bytes come back
+    } cases[] = {
+        {0, png, std::nullopt},
+        {0, "", "snapshot failed (no image written)"},
+        {0, std::string("\x89PNG", 4), "snapshot failed (no image written)"},
+        {0, "GIF89a..", "snapshot failed (no image written)"},
+        {0, std::nullopt, "could not read the snapshot"},
+        {9, png, "snapshot failed (rc=9)"},
+    };
+    for (const auto& c : cases) {
+        auto path = snapshot_temp_file();
+        ASSERT_TRUE(path.has_value());
+        if (c.content) std::ofstream(*path, std::ios::binary) << *c.content;
+        else fs::remove(*path);
+        auto result = read_snapshot_file(c.rc, *path);
+        if (c.error) {
+            ASSERT_FALSE(result.has_value()) << c.rc << " " << c.content.value_or("(none)");
+            EXPECT_EQ(result.error(), *c.error);
+        } else {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(std::string(result->begin(), result->end()), *c.content);
+        }
+        EXPECT_FALSE(fs::exists(*path));
+    }
+}
+
 TEST(SnapshotFile, IsPrivateAndFresh) {
     auto a = snapshot_temp_file();
     auto b = snapshot_temp_file();
@@ -293,6 +331,12 @@ TEST_F(ShellTest, FrameProgressToastAndRootSize) {
     EXPECT_EQ(backend.window_frame(0), (vyr::core::Rect{10, 20, 300, 400}));
     fake().answer("vyr_xaml_window_metrics", 0);
     EXPECT_FALSE(backend.window_frame(0).has_value());
+    // Outputs left unwritten (the caller's NaN) or not finite are no size.
+    const double nan = std::nan("");
+    fake().set_out("vyr_xaml_snapshot_offset", {nan, nan});
+    EXPECT_FALSE(backend.root_window_size().has_value());
+    fake().set_out("vyr_xaml_snapshot_offset", {3, std::numeric_limits<double>::infinity()});
+    EXPECT_FALSE(backend.root_window_size().has_value());
     fake().set_out("vyr_xaml_snapshot_offset", {3, 4});
     EXPECT_EQ(backend.root_window_size(), (std::pair<double, double>{3, 4}));
 
@@ -377,6 +421,135 @@ TEST_F(ShellTest, ContextMenuIsSerialized) {
     cut.action = 7;
     backend.set_context_menu_items(view, {MenuItem{cut}});
     EXPECT_EQ(fake().last("vyr_xaml_set_context_menu").s(1), "A\t7\t-1\t88\t1\t1\tCut\t\t-1\n");
+}
+
+// The core's operations land on the backend's own implementations, not on the
+// neutral "not built yet" bodies.
+TEST_F(ShellTest, CoreWindowMenuTrayShareAndMeasureOperationsReachTheBackend) {
+    vyr::core::Backend& core = backend;
+    make_main();
+    vyr::core::WindowSpec spec;
+    spec.title = "Find";
+    spec.width = 320;
+    spec.height = 200;
+    spec.min_size = vyr::core::Size{100, 80};
+    spec.placement = std::pair<double, double>{40, 50};
+    auto root = core.open_window(spec, 55, true);
+    ASSERT_TRUE(root.has_value());
+    auto made = fake().last("vyr_xaml_window_new2");
+    EXPECT_EQ(made.s(0), "Find");
+    EXPECT_EQ(made.i(1), 320);
+    EXPECT_EQ(made.u(3), 55u);
+    EXPECT_EQ(made.i(4), 1);
+    EXPECT_EQ(native_handle(*root), fake().last("vyr_xaml_window_handle").result_handle());
+    EXPECT_EQ(backend.windows.back().token, 55u);
+    fake().answer_null("vyr_xaml_window_new2");
+    EXPECT_FALSE(core.open_window(spec, 56, false).has_value());
+
+    void* view = vyr_xaml_container_new();
+    vyr::core::ContextMenuItems items;
+    items.items.push_back(MenuItem{vyr::core::MenuAction{.label = "Open", .action = 3}});
+    core.set_context_menu(native_view(view), 9, items);
+    EXPECT_EQ(fake().last("vyr_xaml_set_context_menu").s(1), menu_record_text(items.items));
+
+    StatusItem icon;
+    icon.id = "sync";
+    icon.title = "Sync";
+    core.set_tray_icon(vyr::core::TrayIcons{{icon}});
+    EXPECT_EQ(fake().last("vyr_xaml_status_icon_set").s(0), "sync");
+    EXPECT_EQ(fake().last("vyr_xaml_status_icon_retain").s(0), "sync");
+
+    EXPECT_FALSE(core.share(vyr::core::SharePayload{"https://example.org", "Example"}));
+
+    fake().set_text_metrics(VyrTextMetrics{100, 20, 15, 11, 1, 2, 98, 17});
+    EXPECT_EQ(core.measure_text("Hello", vyr::core::FontParams{}), (vyr::core::Size{100, 20}));
+    fake().answer("vyr_xaml_measure_text", 1);
+    EXPECT_FALSE(core.measure_text("Hello", vyr::core::FontParams{}).has_value());
+}
+
+TEST_F(ShellTest, CoreSecureFieldReportsTheRebuiltView) {
+    vyr::core::Backend& core = backend;
+    void* field = vyr_xaml_text_field_new("", "", 43, &on_text_changed);
+    (*toolkit_state().callback_tokens.borrow())[field] = 43;
+    auto [rebuilt, view] = core.make_secure_field(native_view(field), vyr::core::SecureFieldOptions{.secure = true});
+    EXPECT_TRUE(rebuilt);
+    EXPECT_NE(native_handle(view), field);
+    EXPECT_TRUE(fake().field_secure(native_handle(view)));
+    // Already secure: the same view comes back.
+    auto again = core.make_secure_field(view, vyr::core::SecureFieldOptions{.secure = true});
+    EXPECT_EQ(again, (std::pair<bool, vyr::core::NativeView>{false, view}));
+    toolkit_state().callback_tokens.borrow()->clear();
+    toolkit_state().gestures.borrow()->clear();
+}
+
+TEST_F(ShellTest, AccessibilityRecordReachesTheNativeCalls) {
+    vyr::core::Backend& core = backend;
+    void* view = vyr_xaml_container_new();
+    struct Case {
+        std::optional<std::uint8_t> role;
+        std::uint8_t level;
+        std::uint64_t native_role;
+        std::int64_t native_level;
+    } cases[] = {{std::nullopt, 3, 0, 0}, {1, 3, 1, 0}, {5, 3, 5, 3}, {12, 0, 12, 0}, {13, 2, 0, 0}};
+    for (const auto& c : cases) {
+        vyr::core::AccessibilityRecord record;
+        record.label = "Name";
+        record.value = "42";
+        record.role = c.role;
+        record.heading_level = c.level;
+        core.set_accessibility(native_view(view), record);
+        auto call = fake().last("vyr_xaml_set_accessibility");
+        EXPECT_EQ(call.h(0), view);
+        EXPECT_EQ(call.s(1), "Name");
+        EXPECT_EQ(call.s(2), "");
+        EXPECT_EQ(call.s(3), "42");
+        EXPECT_EQ(call.u(4), c.native_role) << int(c.role.value_or(0));
+        EXPECT_EQ(call.i(5), c.native_level) << int(c.role.value_or(0));
+        EXPECT_EQ(call.i(6), 0);
+    }
+    EXPECT_EQ(fake().count("vyr_xaml_set_automation_id"), 0u);
+    vyr::core::AccessibilityRecord hidden;
+    hidden.name = "editor::save";
+    hidden.hidden = true;
+    core.set_accessibility(native_view(view), hidden);
+    EXPECT_EQ(fake().last("vyr_xaml_set_automation_id").s(1), "editor::save");
+    EXPECT_EQ(fake().last("vyr_xaml_set_accessibility").i(6), 1);
+}
+
+// The same operations driven through a tree that owns the backend.
+TEST(TreeOnTheBackend, ModifiersAccessibilityAndWindowsReachTheNativeLayer) {
+    vyr::xaml::FakeScope scope;
+    VyrXamlChrome chrome{};
+    void* window = vyr_xaml_window_new("main", 800, 600, 0, 0, &chrome);
+    void* root = vyr_xaml_window_root(window);
+    auto owned = std::make_unique<WinuiBackend>();
+    owned->main_window = window;
+    owned->main_root = root;
+    auto tree = vyr::core::tree_new(std::move(owned), native_view(root), 800, 600);
+    vyr::core::NodeId node = tree->tree_create_node("vyr.container", std::any{}, nullptr, vyr::core::TextStyle{}, true,
+                                                    false, vyr::reactive::reactive_root_owner());
+    tree->tree_append_child(tree->tree_root(), node);
+    void* view = native_handle(*tree->tree_native_view(node));
+
+    vyr::core::AccessibilityRecord record;
+    record.label = "Document";
+    tree->tree_set_accessibility(node, record);
+    EXPECT_EQ(fake().last("vyr_xaml_set_accessibility", view).s(1), "Document");
+    tree->tree_set_cursor(node, 1);
+    EXPECT_EQ(fake().last("vyr_xaml_set_cursor", view).i(1), cursor_code(Cursor{std::uint8_t{1}}));
+    tree->tree_show_toast(node, "Saved");
+    EXPECT_EQ(fake().last("vyr_xaml_toast", view).s(1), "Saved");
+    tree->hit_slop(node, {1, 2, 3, 4});
+    auto slop = fake().last("vyr_xaml_set_hit_slop", view);
+    EXPECT_EQ((std::vector<double>{slop.f(1), slop.f(2), slop.f(3), slop.f(4)}), (std::vector<double>{2, 1, 4, 3}));
+
+    vyr::core::WindowSpec spec;
+    spec.title = "Second";
+    ASSERT_TRUE(tree->tree_open_window(spec).has_value());
+    EXPECT_EQ(fake().last("vyr_xaml_window_new2").s(0), "Second");
+    fake().set_text_metrics(VyrTextMetrics{60, 18, 14, 10, 0, 0, 58, 16});
+    EXPECT_EQ(tree->tree_measure_text("Hi", vyr::core::FontParams{}), (vyr::core::Size{60, 18}));
+    EXPECT_TRUE(fake().faults().empty());
 }
 
 }  // namespace

@@ -393,6 +393,20 @@ TEST_F(ViewsTest, BaselineOnlyForTextKinds) {
     EXPECT_EQ(backend.measure_height_for_width(native_view(label), "vyr.label", 30), std::nullopt);
 }
 
+TEST_F(ViewsTest, NoBaselineIsNoneNotZero) {
+    void* label = create("vyr.label", LabelProps{"a"});
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double native : {-1.0, -0.5, inf, -inf, std::nan("")}) {
+        fake().answer("vyr_xaml_baseline", native);
+        EXPECT_EQ(backend.measure_height_for_width(native_view(label), "vyr.label", 30), std::nullopt) << native;
+    }
+    // A kind whose native element could not be made has nothing to ask.
+    fake().answer("vyr_xaml_baseline", 0);
+    fake().clear_calls();
+    EXPECT_EQ(backend.measure_height_for_width(0, "vyr.label", 30), std::nullopt);
+    EXPECT_EQ(fake().count("vyr_xaml_baseline"), 0u);
+}
+
 // ---- styling ----
 
 TEST(Styling, PackingTruncates) {

@@ -56,6 +56,8 @@ public:
         bool reduce_motion = false;
         std::uint8_t toolbar_answer = 1;
         PngResult snapshot = std::unexpected(std::string("no window"));
+        // The view set_selectable and make_secure_field rebuild a view as; none keeps it.
+        std::optional<NativeView> rebuild_as;
 
         std::vector<std::string> texts(std::string_view name = {}) const {
             std::vector<std::string> out;
@@ -215,7 +217,37 @@ public:
         rec("accessibility", v, r.name.value_or("-"));
     }
 
+    // Input and view modifiers.
+    void show_toast(NativeView v, std::string_view text) override { rec("toast", v, std::string(text)); }
+    void announce(std::string_view text, std::uint8_t priority) override {
+        rec("announce", std::string(text), int(priority));
+    }
+    void set_cursor(NativeView v, std::uint8_t cursor) override { rec("cursor", v, int(cursor)); }
+    void set_window_drag_region(NativeView v, bool flag) override { rec("drag_region", v, flag); }
+    void set_hit_slop(NativeView v, NativeViewKey key, const HitSlop& insets) override {
+        rec("hit_slop", v, key, fmt::format("{}", fmt::join(insets, ",")));
+    }
+    void set_manipulation_axes(NativeView v, NativeViewKey key, std::uint8_t mode) override {
+        rec("manipulation", v, key, int(mode));
+    }
+    void set_context_menu(NativeView v, NativeViewKey key, const ContextMenuItems&) override {
+        rec("context_menu", v, key);
+    }
+    std::pair<bool, NativeView> set_selectable(NativeView v, bool flag) override {
+        rec("selectable", v, flag);
+        return rebuilt(v);
+    }
+    std::pair<bool, NativeView> make_secure_field(NativeView v, const SecureFieldOptions& options) override {
+        rec("secure", v, options.secure);
+        return rebuilt(v);
+    }
+
 private:
+    std::pair<bool, NativeView> rebuilt(NativeView v) {
+        if (!log_->rebuild_as) return {false, v};
+        log_->views[*log_->rebuild_as] = log_->views[v];
+        return {true, *log_->rebuild_as};
+    }
     template <class... A>
     void rec(std::string name, const A&... args) {
         log_->calls.push_back(Call{std::move(name), {fmt::format("{}", args)...}});

@@ -35,9 +35,7 @@ struct ContextMenuProvider;
 struct ContextMenu;
 struct ToolbarChanges;
 struct ToolbarUpdate;
-struct SecureFieldOptions;
 struct ImageSource;
-struct FontParams;
 struct WindowSpec;
 struct WindowCommand;
 struct TrayIcons;
@@ -45,7 +43,6 @@ struct JumpListEntries;
 struct SnapshotOptions;
 struct PresentationRequest;
 struct DialogAnswer;
-struct SharePayload;
 struct ListSpec;
 struct ListRowRecord;
 struct ListChanges;
@@ -60,6 +57,27 @@ struct TreeViewMove;
 struct TreeViewNativeCallbacks;
 struct DragSource;
 struct DropTarget;
+
+// How a text field is rebuilt by `secure`.
+struct SecureFieldOptions {
+    bool secure = false;
+    bool read_only = false;
+    std::uint8_t content_kind = 0;  // 0 to 11
+};
+
+// The font of a text measurement; the weight is the weight index (3 regular).
+struct FontParams {
+    std::optional<std::string> family;
+    double size = 14;
+    std::uint8_t weight = 3;
+    bool italic = false;
+};
+
+// A share request: a link and its title.
+struct SharePayload {
+    std::string link;
+    std::string title;
+};
 
 struct DisplayInfo {
     Rect bounds;

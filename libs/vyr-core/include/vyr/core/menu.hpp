@@ -91,6 +91,11 @@ struct MenuModel {
     std::vector<MenuItem> items;
 };
 
+// The items of a native context menu (`context_menu`).
+struct ContextMenuItems {
+    std::vector<MenuItem> items;
+};
+
 // The role's message key ("vyr_cut" ...), and its default shortcut in the core model.
 std::string_view menu_role_key(std::uint8_t role);
 std::optional<MenuShortcut> menu_role_shortcut(std::uint8_t role);

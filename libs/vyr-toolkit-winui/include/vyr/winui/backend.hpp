@@ -17,6 +17,8 @@
 #include "vyr/core/backend.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/present.hpp"
+#include "vyr/core/status.hpp"
+#include "vyr/core/tree_services.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/geometry/color.hpp"
 #include "vyr/platform/fonts.hpp"
@@ -70,11 +72,7 @@ struct TaskbarProgress {
 // A built-in cursor kind (0 to 24) or a named cursor.
 using Cursor = std::variant<std::uint8_t, std::string>;
 
-struct SecureFieldRequest {
-    bool secure = false;
-    bool read_only = false;
-    std::uint8_t content_kind = 0;  // 0 to 11
-};
+using SecureFieldRequest = vyr::core::SecureFieldOptions;
 
 class WinuiBackend final : public vyr::core::Backend {
 public:
@@ -117,12 +115,7 @@ public:
     // System queries.
     double system_text_scale();
     std::vector<vyr::platform::FontFamily> font_family_records();
-    struct Font {
-        std::optional<std::string> family;
-        double size = 14;
-        std::uint8_t weight = 3;  // weight index
-        bool italic = false;
-    };
+    using Font = vyr::core::FontParams;
     struct TextMetrics {
         double ink_x = 0, ink_y = 0, ink_width = 0, ink_height = 0;
         double layout_width = 0, layout_height = 0, baseline = 0, cap_height = 0;
@@ -131,6 +124,11 @@ public:
     std::optional<TextMetrics> measure_text_metrics(std::string_view text, const Font& font);
 
     // vyr::core::Backend: windows, shell, queries, dialogs.
+    std::optional<vyr::core::NativeView> open_window(const vyr::core::WindowSpec& spec,
+                                                     vyr::core::NativeViewKey root_key, bool own_menu) override;
+    bool share(const vyr::core::SharePayload& request) override;
+    std::optional<vyr::core::Size> measure_text(std::string_view text, const vyr::core::FontParams& font) override;
+    void set_tray_icon(const vyr::core::TrayIcons& icons) override;
     void close_window(vyr::core::NativeView root_view) override;
     void activate_window(vyr::core::NativeView root_view) override;
     void set_window_title(vyr::core::NativeView root_view, std::string_view title) override;
@@ -196,6 +194,7 @@ public:
                       vyr::core::NativeViewKey content_key) override;
     void dismiss_popover(vyr::core::NativeView content) override;
     void set_tooltip(vyr::core::NativeView view, std::string_view text) override;
+    void set_accessibility(vyr::core::NativeView view, const vyr::core::AccessibilityRecord& record) override;
     vyr::core::NativeAccessibilityInfo accessibility_info(vyr::core::NativeView view) override;
     vyr::core::NativeHitInfo native_hit_info(vyr::core::NativeView view) override;
 
@@ -205,6 +204,10 @@ public:
                       const vyr::core::HitSlop& insets) override;
     void set_manipulation_axes(vyr::core::NativeView view, vyr::core::NativeViewKey key, std::uint8_t mode) override;
     std::pair<bool, vyr::core::NativeView> set_selectable(vyr::core::NativeView view, bool flag) override;
+    std::pair<bool, vyr::core::NativeView> make_secure_field(vyr::core::NativeView view,
+                                                             const vyr::core::SecureFieldOptions& options) override;
+    void set_context_menu(vyr::core::NativeView view, vyr::core::NativeViewKey key,
+                          const vyr::core::ContextMenuItems& items) override;
     bool toggle_nav_pane(vyr::core::NativeView view) override;
     void set_window_drag_region(vyr::core::NativeView view, bool flag) override;
     void set_taskbar_badge(const vyr::core::TaskbarBadge& badge) override;
@@ -228,6 +231,10 @@ vyr::core::Size picker_measure(void* view);
 // The file a window snapshot is written to: a fresh random name in the temporary
 // folder, created exclusively with mode 0600.
 std::expected<std::filesystem::path, std::string> snapshot_temp_file();
+// The snapshot a native snapshot call with status rc left in path (0: written);
+// removes the file.
+std::expected<std::vector<std::uint8_t>, std::string> read_snapshot_file(std::int32_t rc,
+                                                                         const std::filesystem::path& path);
 
 // Native cursor code of a cursor.
 std::int32_t cursor_code(const Cursor& cursor);
