@@ -2,18 +2,24 @@
 // scheme is registered, with the last-chance lines for failures nobody handled.
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QWebEngineUrlScheme>
 
 #include <errno.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "shell.hpp"
+#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -30,7 +36,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (...) {
             std::string text = current_failure_text();
-            std::fprintf(stderr, "VYRDBG xaml unhandled: hr=0x%08X msg=%s\n", 0x80004005u, text.c_str());
+            std::fprintf(stderr, "VYRDBG xaml unhandled: hr=0x%08X msg=%s\n", kGenericFailure, text.c_str());
             std::fflush(stderr);
             std::terminate();
         }
@@ -77,7 +83,52 @@ void fatal_signal(int signal_number, siginfo_t* info, void*) {
     ::raise(signal_number);
 }
 
+// Without a usable shared GL context the engine draws in software anyway; saying
+// so up front keeps it from warning that it found none.
+void tell_engine_when_gl_is_missing() {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared != nullptr && shared->isValid()) return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--disable-gpu")) return;
+    if (!flags.isEmpty()) flags.append(' ');
+    flags.append("--disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+std::string user_name() {
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_name != nullptr)
+        return entry->pw_name;
+    return std::to_string(::geteuid());
+}
+
 }  // namespace
+
+std::optional<std::string> ensure_runtime_folder() {
+    if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set != nullptr && *set != '\0') return std::string(set);
+    // The folder Qt itself would fall back to, so the single-instance socket stays where it was.
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder = (temp != nullptr && *temp == '/') ? std::string(temp) : std::string("/tmp");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder += "/runtime-" + user_name();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} could not be made: {}", folder,
+                               std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} is not a folder of this user: not used",
+                               folder);
+        return std::nullopt;
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} could not be made private: not used",
+                               folder);
+        return std::nullopt;
+    }
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return folder;
+}
 
 void install_last_chance_handlers() {
     static bool installed = false;
@@ -99,6 +150,8 @@ QApplication* ensure_application() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
     }
+    install_qt_message_route();
+    ensure_runtime_folder();
     register_web_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
@@ -107,6 +160,7 @@ QApplication* ensure_application() {
     auto* app = new VyrApp(argc, argv);
     // Only vyr_xaml_quit ends the loop; closing windows does not.
     app->setQuitOnLastWindowClosed(false);
+    tell_engine_when_gl_is_missing();
     create_post_receiver();
     install_accelerator_filter();
     install_border_resize_filter();
