@@ -300,6 +300,38 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
     EXPECT_EQ(names_in(docs), (std::set<std::string>{"kept.txt", "notes.txt", "out.txt"}));
 }
 
+// A plain start, with no runtime folder from the session, writes every line of
+// standard error in the logger's format, and the folder it makes is private.
+TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
+    vyr::process::testing::TempDir root;
+    fs::create_directories(root.path() / "tmp");
+    Editor editor(root.path(), {"XDG_RUNTIME_DIR=", "TMPDIR=" + (root.path() / "tmp").string()});
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+    // What the engine writes while the page settles comes in too.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    editor.send_once({{"op", "close_window"}});
+    EXPECT_EQ(editor.wait_exit(std::chrono::seconds(30)), 0) << editor.log();
+
+    const std::regex logger_line(R"(^(ERROR|WARN |INFO |DEBUG|TRACE) [A-Za-z0-9_:.-]+: .*$)");
+    std::istringstream lines(editor.log());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(std::regex_match(line, logger_line)) << "not in the logger's format: " << line;
+    }
+    EXPECT_GT(count, 0);
+    std::error_code ec;
+    fs::path runtime;
+    for (const auto& e : fs::directory_iterator(root.path() / "tmp", ec))
+        if (e.path().filename().string().starts_with("runtime-")) runtime = e.path();
+    ASSERT_FALSE(runtime.empty()) << editor.log();
+    EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 // With the French catalog the menus and the page speak French.
 TEST(EditorE2E, FrenchMenusAndPage) {
     vyr::process::testing::TempDir root;
