@@ -332,6 +332,33 @@ TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
     EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+// The Edit menu's standard items act on the page's text as their names say.
+TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+    const std::string active_text =
+        "JSON.stringify(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text)";
+    ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('one two\\n'), 'edited')", "edited").value("ok", false));
+    ASSERT_TRUE(eval(editor, active_text, "\"one two\\n\"").value("ok", false));
+    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+
+    auto choose = [&](const char* item) {
+        json chosen = editor.step({{"op", "menu"}, {"item", item}, {"path", {"Edit"}}});
+        EXPECT_TRUE(chosen.is_object() && chosen.value("ok", false)) << item << ": " << chosen.dump();
+    };
+    choose("Select All");
+    choose("Cut");
+    json cut = eval(editor, active_text, "\"\"");
+    EXPECT_TRUE(cut.value("ok", false)) << cut.dump();
+    choose("Paste");
+    json pasted = eval(editor, active_text, "\"one two\\n\"");
+    EXPECT_TRUE(pasted.value("ok", false)) << pasted.dump();
+}
+
 // With the French catalog the menus and the page speak French.
 TEST(EditorE2E, FrenchMenusAndPage) {
     vyr::process::testing::TempDir root;
