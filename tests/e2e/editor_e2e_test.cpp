@@ -301,35 +301,46 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
 }
 
 // A plain start, with no runtime folder from the session, writes every line of
-// standard error in the logger's format, and the folder it makes is private.
+// standard error in the logger's format, headless and on an X display (where the
+// engine has its own log to say more), and the folder it makes is private.
 TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
-    vyr::process::testing::TempDir root;
-    fs::create_directories(root.path() / "tmp");
-    Editor editor(root.path(), {"XDG_RUNTIME_DIR=", "TMPDIR=" + (root.path() / "tmp").string()});
-    editor.connect();
-    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                    .value("ok", false))
-        << editor.log();
-    // What the engine writes while the page settles comes in too.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    editor.send_once({{"op", "close_window"}});
-    EXPECT_EQ(editor.wait_exit(std::chrono::seconds(30)), 0) << editor.log();
-
+    vyr_e2e::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::vector<std::vector<std::string>> platforms = {
+        {"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display()}};
     const std::regex logger_line(R"(^(ERROR|WARN |INFO |DEBUG|TRACE) [A-Za-z0-9_:.-]+: .*$)");
-    std::istringstream lines(editor.log());
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        ++count;
-        EXPECT_TRUE(std::regex_match(line, logger_line)) << "not in the logger's format: " << line;
+    for (const auto& platform : platforms) {
+        SCOPED_TRACE(platform.front());
+        vyr::process::testing::TempDir root;
+        fs::create_directories(root.path() / "tmp");
+        std::vector<std::string> env = platform;
+        env.push_back("XDG_RUNTIME_DIR=");
+        env.push_back("TMPDIR=" + (root.path() / "tmp").string());
+        Editor editor(root.path(), env);
+        editor.connect();
+        ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                        .value("ok", false))
+            << editor.log();
+        // What the engine writes while the page settles comes in too.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        editor.send_once({{"op", "close_window"}});
+        EXPECT_EQ(editor.wait_exit(std::chrono::seconds(30)), 0) << editor.log();
+
+        std::istringstream lines(editor.log());
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            ++count;
+            EXPECT_TRUE(std::regex_match(line, logger_line)) << "not in the logger's format: " << line;
+        }
+        EXPECT_GT(count, 0);
+        std::error_code ec;
+        fs::path runtime;
+        for (const auto& e : fs::directory_iterator(root.path() / "tmp", ec))
+            if (e.path().filename().string().starts_with("runtime-")) runtime = e.path();
+        ASSERT_FALSE(runtime.empty()) << editor.log();
+        EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all);
     }
-    EXPECT_GT(count, 0);
-    std::error_code ec;
-    fs::path runtime;
-    for (const auto& e : fs::directory_iterator(root.path() / "tmp", ec))
-        if (e.path().filename().string().starts_with("runtime-")) runtime = e.path();
-    ASSERT_FALSE(runtime.empty()) << editor.log();
-    EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 // The Edit menu's standard items act on the page's text as their names say.

@@ -83,16 +83,15 @@ void fatal_signal(int signal_number, siginfo_t* info, void*) {
     ::raise(signal_number);
 }
 
-// Without a usable shared GL context the engine draws in software anyway; saying
-// so up front keeps it from warning that it found none.
-void tell_engine_when_gl_is_missing() {
+// Read by the engine when it first starts, after the application object.
+void prepare_engine_flags() {
     QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (shared != nullptr && shared->isValid()) return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--disable-gpu")) return;
-    if (!flags.isEmpty()) flags.append(' ');
-    flags.append("--disable-gpu");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    const bool gl_missing = shared == nullptr || !shared->isValid();
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string flags = engine_flags(std::string_view(given.constData(), static_cast<std::size_t>(given.size())),
+                                           gl_missing, vyr::process::log_enabled(vyr::process::Level::Debug));
+    if (flags != std::string_view(given.constData(), static_cast<std::size_t>(given.size())))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags.data(), static_cast<qsizetype>(flags.size())));
 }
 
 std::string user_name() {
@@ -102,6 +101,32 @@ std::string user_name() {
 }
 
 }  // namespace
+
+std::string engine_flags(std::string_view given, bool gl_missing, bool verbose) {
+    bool has_gpu_flag = false, has_log_level = false;
+    std::size_t at = 0;
+    while (at < given.size()) {
+        std::size_t start = given.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = given.find_first_of(" \t", start);
+        std::string_view flag = given.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        has_gpu_flag = has_gpu_flag || flag == "--disable-gpu";
+        has_log_level = has_log_level || flag.starts_with("--log-level");
+        at = end == std::string_view::npos ? given.size() : end;
+    }
+    std::string flags(given);
+    auto add = [&](std::string_view flag) {
+        if (!flags.empty() && flags.back() != ' ') flags.push_back(' ');
+        flags.append(flag);
+    };
+    // Without a usable shared GL context the engine draws in software anyway;
+    // saying so up front keeps it from warning that it found none.
+    if (gl_missing && !has_gpu_flag) add("--disable-gpu");
+    // The engine writes its own log straight to stderr in its own format; below
+    // fatal it is internal detail, shown when VYR_LOG asks for debug or finer.
+    if (!verbose && !has_log_level) add("--log-level=3");
+    return flags;
+}
 
 std::optional<std::string> ensure_runtime_folder() {
     if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set != nullptr && *set != '\0') return std::string(set);
@@ -160,7 +185,7 @@ QApplication* ensure_application() {
     auto* app = new VyrApp(argc, argv);
     // Only vyr_xaml_quit ends the loop; closing windows does not.
     app->setQuitOnLastWindowClosed(false);
-    tell_engine_when_gl_is_missing();
+    prepare_engine_flags();
     create_post_receiver();
     install_accelerator_filter();
     install_border_resize_filter();

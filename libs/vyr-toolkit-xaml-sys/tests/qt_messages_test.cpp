@@ -82,6 +82,28 @@ TEST(QtMessages, TheRouteWritesUnderTheQtTarget) {
     EXPECT_EQ(records[2].message, "vyr.probe: no way");
 }
 
+TEST(EngineFlags, NoGpuWithoutGlAndTheEnginesLogQuietUnlessAskedFor) {
+    struct Case {
+        std::string given;
+        bool gl_missing;
+        bool verbose;
+        std::string flags;
+    };
+    const Case cases[] = {
+        {"", false, false, "--log-level=3"},
+        {"", true, false, "--disable-gpu --log-level=3"},
+        {"", true, true, "--disable-gpu"},
+        {"", false, true, ""},
+        {"--disable-gpu", true, false, "--disable-gpu --log-level=3"},
+        {"--log-level=0 --no-sandbox", false, false, "--log-level=0 --no-sandbox"},
+        {"--disable-gpu-compositing", true, true, "--disable-gpu-compositing --disable-gpu"},
+        {"  --lang=fr ", false, false, "  --lang=fr --log-level=3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vyr::xaml::engine_flags(c.given, c.gl_missing, c.verbose), c.flags)
+            << "'" << c.given << "' " << c.gl_missing << c.verbose;
+}
+
 class RuntimeFolder : public ::testing::Test {
 protected:
     void SetUp() override {
