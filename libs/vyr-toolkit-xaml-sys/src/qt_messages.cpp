@@ -46,15 +46,17 @@ bool headless_platform() {
 QtMessageHandler previous_handler = nullptr;
 
 void route_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // Without the program's logger (a test of this layer alone) Qt writes as it would.
-    if (vyr::process::current_logger() == nullptr) {
+    // Without the program's logger (a test of this layer alone) Qt writes as it would;
+    // so does the reason for a fatal end that the level would hide.
+    if (vyr::process::current_logger() == nullptr ||
+        (type == QtFatalMsg && !vyr::process::log_enabled(Level::Error))) {
         if (previous_handler != nullptr) previous_handler(type, context, message);
         return;
     }
     try {
         const QByteArray text = message.toUtf8();
         const std::string_view category = context.category != nullptr ? context.category : "";
-        for (const QtLogLine& line : qt_log_lines(type, category, std::string_view(text.constData(), text.size()),
+        for (const QtLogLine& line : qt_log_lines(type, category, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                                                    headless_platform()))
             vyr::process::log_text(line.level, kQtLogTarget, line.message);
         if (type == QtFatalMsg)
