@@ -6,6 +6,7 @@
 #include <QWebEngineUrlScheme>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -140,13 +141,18 @@ std::optional<std::string> ensure_runtime_folder() {
                                std::strerror(errno));
         return std::nullopt;
     }
+    // Checked and closed through one descriptor, so a link put in its place is never followed.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    const bool ours = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    const bool private_now = ours && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    if (fd >= 0) ::close(fd);
+    if (!ours) {
         vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} is not a folder of this user: not used",
                                folder);
         return std::nullopt;
     }
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+    if (!private_now) {
         vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} could not be made private: not used",
                                folder);
         return std::nullopt;
