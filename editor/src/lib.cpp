@@ -5,6 +5,7 @@
 #include "catalogs.hpp"
 #include "requests.hpp"
 #include "session.hpp"
+#include "vyr/core/context.hpp"
 #include "vyr/core/documents.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/theme.hpp"
@@ -15,6 +16,7 @@
 #include "vyr/process/log.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/runtime.hpp"
+#include "vyr/webview/edit.hpp"
 #include "vyr/webview/eval.hpp"
 
 VYR_REGISTER(vyr::core::ElementIdDeclarations, vyr::core::ElementIdDecl{"editor", "vyr-editor", "0.1.1", "", 0, false})
@@ -134,6 +136,12 @@ wv::WebViewConfig editor_webview_config() {
     return config;
 }
 
+void install_edit_commands(wv::WebViewState state) {
+    vyr::core::edit_command_hook_set([state = std::move(state)](std::uint8_t role) {
+        if (auto action = wv::edit_action_of_role(role)) wv::webview_edit_action(state, *action);
+    });
+}
+
 // ---- the root view -------------------------------------------------------------
 
 namespace {
@@ -161,6 +169,7 @@ vyr::core::RootView editor_root_view() {
     auto dialogs = std::make_shared<const EditorDialogs>(make_dialogs());
 
     vyr::pieces::window_set_menu_bar(editor_menus(shared_page));
+    install_edit_commands(state);
 
     vyr::core::documents_install_handler([flags, shared_page, workspace](std::vector<std::string> batch) {
         queue_activated_files(std::move(batch), flags, shared_page, workspace);

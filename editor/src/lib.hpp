@@ -46,6 +46,9 @@ std::function<void()> editor_menu_action(SharedPage page, std::string command);
 std::vector<vyr::pieces::MenuPieceItem> editor_menus(const SharedPage& page);
 // The web view's configuration: the asset site, no link leaves it.
 vyr::webview::WebViewConfig editor_webview_config();
+// Installs the runtime's edit-command hook: the Edit menu's Cut, Copy, Paste and
+// Select All act on the focused element of the page in the view of `state`.
+void install_edit_commands(vyr::webview::WebViewState state);
 
 vyr::core::RootView editor_root_view();
 int app_main();

@@ -1,6 +1,9 @@
 #include "support/fixture.hpp"
 
 #include "lib.hpp"
+#include "vyr/core/context.hpp"
+#include "vyr/reactive/owner.hpp"
+#include "vyr/webview/edit.hpp"
 
 namespace vyr::editor::testing {
 namespace {
@@ -76,6 +79,29 @@ TEST_F(Menus, FileEditAndViewCarryTheCommandsAndRoles) {
     }
     EXPECT_EQ(sent, (std::vector<std::string>{"new_doc", "open", "save", "save_as", "close", "reopen", "undo", "redo",
                                               "find", "go_to", "sidebar", "settings", "save_as"}));
+}
+
+// The Edit menu's standard items reach the web view as its edit actions.
+TEST_F(Menus, EditRolesActOnTheWebView) {
+    vyr::reactive::OwnerKey owner = vyr::reactive::reactive_create_root_owner();
+    vyr::webview::WebViewState state;
+    vyr::reactive::reactive_with_owner(owner, [&] { state = vyr::webview::webview_state_new(); });
+    std::vector<std::pair<vyr::webview::ViewNode, vyr::webview::WebCommand>> sent;
+    vyr::webview::webview_set_command_sink(
+        [&](vyr::webview::ViewNode view, vyr::webview::WebCommand command) { sent.emplace_back(view, command); });
+    state.node.set(vyr::webview::ViewNode{4, 1});
+    install_edit_commands(state);
+    for (std::uint8_t role : {3, 0, 2, 1, 7}) vyr::core::edit_command_hook_call(role);
+    std::vector<int> actions;
+    for (const auto& [view, command] : sent) {
+        EXPECT_EQ(view, (vyr::webview::ViewNode{4, 1}));
+        const auto* edit = std::get_if<vyr::webview::cmd::Edit>(&command);
+        actions.push_back(edit != nullptr ? edit->action : -1);
+    }
+    EXPECT_EQ(actions, (std::vector<int>{3, 0, 2, 1}));
+    vyr::core::edit_command_hook_set(nullptr);
+    vyr::webview::webview_set_command_sink(nullptr);
+    vyr::reactive::reactive_dispose_owner(owner);
 }
 
 TEST(WebViewConfig, TheEditorSiteAndNoLinkLeavesIt) {

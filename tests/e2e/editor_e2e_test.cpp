@@ -300,6 +300,76 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
     EXPECT_EQ(names_in(docs), (std::set<std::string>{"kept.txt", "notes.txt", "out.txt"}));
 }
 
+// A plain start, with no runtime folder from the session, writes every line of
+// standard error in the logger's format, headless and on an X display (where the
+// engine has its own log to say more), and the folder it makes is private.
+TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
+    vyr_e2e::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::vector<std::vector<std::string>> platforms = {
+        {"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display()}};
+    const std::regex logger_line(R"(^(ERROR|WARN |INFO |DEBUG|TRACE) [A-Za-z0-9_:.-]+: .*$)");
+    for (const auto& platform : platforms) {
+        SCOPED_TRACE(platform.front());
+        vyr::process::testing::TempDir root;
+        fs::create_directories(root.path() / "tmp");
+        std::vector<std::string> env = platform;
+        env.push_back("XDG_RUNTIME_DIR=");
+        env.push_back("TMPDIR=" + (root.path() / "tmp").string());
+        Editor editor(root.path(), env);
+        editor.connect();
+        ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                        .value("ok", false))
+            << editor.log();
+        // What the engine writes while the page settles comes in too.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        editor.send_once({{"op", "close_window"}});
+        EXPECT_EQ(editor.wait_exit(std::chrono::seconds(30)), 0) << editor.log();
+
+        std::istringstream lines(editor.log());
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            ++count;
+            EXPECT_TRUE(std::regex_match(line, logger_line)) << "not in the logger's format: " << line;
+        }
+        EXPECT_GT(count, 0);
+        std::error_code ec;
+        fs::path runtime;
+        for (const auto& e : fs::directory_iterator(root.path() / "tmp", ec))
+            if (e.path().filename().string().starts_with("runtime-")) runtime = e.path();
+        ASSERT_FALSE(runtime.empty()) << editor.log();
+        EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+}
+
+// The Edit menu's standard items act on the page's text as their names say.
+TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+    const std::string active_text =
+        "JSON.stringify(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text)";
+    ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('one two\\n'), 'edited')", "edited").value("ok", false));
+    ASSERT_TRUE(eval(editor, active_text, "\"one two\\n\"").value("ok", false));
+    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+
+    auto choose = [&](const char* item) {
+        json chosen = editor.step({{"op", "menu"}, {"item", item}, {"path", {"Edit"}}});
+        EXPECT_TRUE(chosen.is_object() && chosen.value("ok", false)) << item << ": " << chosen.dump();
+    };
+    choose("Select All");
+    choose("Cut");
+    json cut = eval(editor, active_text, "\"\"");
+    EXPECT_TRUE(cut.value("ok", false)) << cut.dump();
+    choose("Paste");
+    json pasted = eval(editor, active_text, "\"one two\\n\"");
+    EXPECT_TRUE(pasted.value("ok", false)) << pasted.dump();
+}
+
 // With the French catalog the menus and the page speak French.
 TEST(EditorE2E, FrenchMenusAndPage) {
     vyr::process::testing::TempDir root;

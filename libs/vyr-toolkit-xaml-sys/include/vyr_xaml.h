@@ -823,6 +823,9 @@ void vyr_webview_xaml_set_files_callback(VyrWebFilesFn callback);
 void vyr_webview_xaml_set_state_callback(VyrWebStateFn callback);
 /* paths joined by U+001F; empty cancels the request. */
 void vyr_webview_xaml_files_answer(uint64_t request, const char* paths);
+/* The engine's standard edit action on the page's focused element: 0 cut, 1 copy,
+   2 paste, 3 select all; other values do nothing. */
+void vyr_webview_xaml_edit_action(void* view, uint8_t action);
 
 #ifdef __cplusplus
 } /* extern "C" */

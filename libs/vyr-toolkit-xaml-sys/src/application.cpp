@@ -2,18 +2,25 @@
 // scheme is registered, with the last-chance lines for failures nobody handled.
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QWebEngineUrlScheme>
 
 #include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "shell.hpp"
+#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -30,7 +37,7 @@ public:
             return QApplication::notify(receiver, event);
         } catch (...) {
             std::string text = current_failure_text();
-            std::fprintf(stderr, "VYRDBG xaml unhandled: hr=0x%08X msg=%s\n", 0x80004005u, text.c_str());
+            std::fprintf(stderr, "VYRDBG xaml unhandled: hr=0x%08X msg=%s\n", kGenericFailure, text.c_str());
             std::fflush(stderr);
             std::terminate();
         }
@@ -77,7 +84,82 @@ void fatal_signal(int signal_number, siginfo_t* info, void*) {
     ::raise(signal_number);
 }
 
+// Read by the engine when it first starts, after the application object.
+void prepare_engine_flags() {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    const bool gl_missing = shared == nullptr || !shared->isValid();
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string flags = engine_flags(std::string_view(given.constData(), static_cast<std::size_t>(given.size())),
+                                           gl_missing, vyr::process::log_enabled(vyr::process::Level::Debug));
+    if (flags != std::string_view(given.constData(), static_cast<std::size_t>(given.size())))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags.data(), static_cast<qsizetype>(flags.size())));
+}
+
+std::string user_name() {
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_name != nullptr)
+        return entry->pw_name;
+    return std::to_string(::geteuid());
+}
+
 }  // namespace
+
+std::string engine_flags(std::string_view given, bool gl_missing, bool verbose) {
+    bool has_gpu_flag = false, has_log_level = false;
+    std::size_t at = 0;
+    while (at < given.size()) {
+        std::size_t start = given.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        std::size_t end = given.find_first_of(" \t", start);
+        std::string_view flag = given.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        has_gpu_flag = has_gpu_flag || flag == "--disable-gpu";
+        has_log_level = has_log_level || flag.starts_with("--log-level");
+        at = end == std::string_view::npos ? given.size() : end;
+    }
+    std::string flags(given);
+    auto add = [&](std::string_view flag) {
+        if (!flags.empty() && flags.back() != ' ') flags.push_back(' ');
+        flags.append(flag);
+    };
+    // Without a usable shared GL context the engine draws in software anyway;
+    // saying so up front keeps it from warning that it found none.
+    if (gl_missing && !has_gpu_flag) add("--disable-gpu");
+    // The engine writes its own log straight to stderr in its own format; below
+    // fatal it is internal detail, shown when VYR_LOG asks for debug or finer.
+    if (!verbose && !has_log_level) add("--log-level=3");
+    return flags;
+}
+
+std::optional<std::string> ensure_runtime_folder() {
+    if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set != nullptr && *set != '\0') return std::string(set);
+    // The folder Qt itself would fall back to, so the single-instance socket stays where it was.
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder = (temp != nullptr && *temp == '/') ? std::string(temp) : std::string("/tmp");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder += "/runtime-" + user_name();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} could not be made: {}", folder,
+                               std::strerror(errno));
+        return std::nullopt;
+    }
+    // Checked and closed through one descriptor, so a link put in its place is never followed.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    const bool ours = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    const bool private_now = ours && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    if (fd >= 0) ::close(fd);
+    if (!ours) {
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} is not a folder of this user: not used",
+                               folder);
+        return std::nullopt;
+    }
+    if (!private_now) {
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "the runtime folder {} could not be made private: not used",
+                               folder);
+        return std::nullopt;
+    }
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return folder;
+}
 
 void install_last_chance_handlers() {
     static bool installed = false;
@@ -99,6 +181,8 @@ QApplication* ensure_application() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
     }
+    install_qt_message_route();
+    ensure_runtime_folder();
     register_web_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static int argc = 1;
@@ -107,6 +191,7 @@ QApplication* ensure_application() {
     auto* app = new VyrApp(argc, argv);
     // Only vyr_xaml_quit ends the loop; closing windows does not.
     app->setQuitOnLastWindowClosed(false);
+    prepare_engine_flags();
     create_post_receiver();
     install_accelerator_filter();
     install_border_resize_filter();

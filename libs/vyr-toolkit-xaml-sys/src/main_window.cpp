@@ -6,6 +6,10 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "native_handle.hpp"
 #include "shell.hpp"
@@ -64,6 +68,14 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
 }
 
 }  // namespace
+
+std::string start_failure_line(std::exception_ptr failure) {
+    std::string text = vyr::process::panic_message(failure, {});
+    if (text.empty()) return "XAML Islands init failed (unknown C++ exception)";
+    // A failure with a text is reported like a runtime error: the generic failure code and the text.
+    return fmt::format("XAML Islands init failed: hr=0x{:08X} {}", kGenericFailure, text);
+}
+
 }  // namespace vyr::xaml
 
 using namespace vyr::xaml;
@@ -73,7 +85,7 @@ extern "C" void* vyr_xaml_window_new(const char* title, int32_t width, int32_t h
     return entry_guard_or(
         static_cast<void*>(nullptr),
         [&]() -> void* { return start_main_window(title, width, height, min_width, min_height, chrome); },
-        [](std::string_view) { diagnostic_text("XAML Islands init failed (unknown C++ exception)"); });
+        [](std::string_view) { diagnostic_text(start_failure_line(std::current_exception())); });
 }
 
 extern "C" void* vyr_xaml_window_root(void* window) {

@@ -4,15 +4,18 @@
 // Everything here is touched on the UI thread only, except the post queue.
 
 #include <QPointer>
+#include <QtGlobal>
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vyr/process/log.hpp"
 #include "vyr_xaml.h"
 
 class QApplication;
@@ -29,6 +32,32 @@ QApplication* ensure_application();
 inline constexpr const char* resource_scheme = "vyr-resource";
 // Installs the last-chance lines for fatal signals (once per process).
 void install_last_chance_handlers();
+// The code failures other than the window system's own are reported with.
+inline constexpr uint32_t kGenericFailure = 0x80004005u;
+
+// Qt's own messages go to the program's logger under kQtLogTarget, one record a
+// line; below warnings only when VYR_LOG asks for debug or finer.
+inline constexpr std::string_view kQtLogTarget = "qt";
+struct QtLogLine {
+    vyr::process::Level level;
+    std::string message;
+    friend bool operator==(const QtLogLine&, const QtLogLine&) = default;
+};
+vyr::process::Level qt_log_level(QtMsgType type);
+// The records one message becomes at the current maximum level (none when it is
+// filtered out); on a headless platform its known notes about what it lacks are debug lines.
+std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, std::string_view text,
+                                    bool headless);
+// Gives XDG_RUNTIME_DIR a private folder of this user's (0700) when the session
+// set none; answers the runtime folder, or nothing when no safe one was found.
+std::optional<std::string> ensure_runtime_folder();
+// The engine's command-line flags for this start from the given ones: --disable-gpu
+// when there is no GL to share, --log-level=3 unless `verbose`; a flag given stays.
+std::string engine_flags(std::string_view given, bool gl_missing, bool verbose);
+// Installs the route (once per process); before the application object, so its first messages go too.
+void install_qt_message_route();
+// The start failure line (without prefix) for a failure caught while the main window starts.
+std::string start_failure_line(std::exception_ptr failure);
 
 struct Tint {
     bool set = false;

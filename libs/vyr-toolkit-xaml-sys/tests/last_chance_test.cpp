@@ -6,8 +6,11 @@
 #include <QWidget>
 
 #include <csignal>
+#include <stdexcept>
+#include <string>
 
 #include "shell_support.hpp"
+#include "vyr/process/panic.hpp"
 
 namespace {
 
@@ -31,6 +34,22 @@ TEST(LastChance, StartFailsWithItsLineWhenAnotherKindOfApplicationExists) {
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(errors, "vyr-toolkit-winui: XAML Islands init failed (unknown C++ exception)\n");
+}
+
+// The start failure line keeps what the failure says.
+TEST(LastChance, StartFailureLineKeepsTheFailuresText) {
+    struct Case {
+        std::exception_ptr failure;
+        std::string line;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(std::runtime_error("no display")), "XAML Islands init failed: hr=0x80004005 no display"},
+        {std::make_exception_ptr(vyr::Panic("tree missing")), "XAML Islands init failed: hr=0x80004005 tree missing"},
+        {std::make_exception_ptr(std::string("thrown text")), "XAML Islands init failed: hr=0x80004005 thrown text"},
+        {std::make_exception_ptr(42), "XAML Islands init failed (unknown C++ exception)"},
+        {std::make_exception_ptr(std::runtime_error("")), "XAML Islands init failed (unknown C++ exception)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vyr::xaml::start_failure_line(c.failure), c.line);
 }
 
 TEST(LastChanceDeathTest, AnExceptionOutOfAnEventHandlerEndsTheProcessWithItsLine) {

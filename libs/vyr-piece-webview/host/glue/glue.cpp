@@ -409,6 +409,8 @@ void xaml_command_apply(void* handle, const WebCommand& command) {
                 vyr_webview_xaml_post_message(handle, c_text(reply_message_json(c.id, c.value)).c_str());
             } else if constexpr (std::is_same_v<T, cmd::Files>) {
                 vyr_webview_xaml_files_answer(c.request, c_text(files_answer_text(c.answer)).c_str());
+            } else if constexpr (std::is_same_v<T, cmd::Edit>) {
+                vyr_webview_xaml_edit_action(handle, c.action);
             }
             // LoadHtml, Flag, Menu and Media: nothing on this host.
         },

@@ -123,6 +123,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
         {cmd::Menu{}, nullptr},
         {cmd::Reply{3, std::nullopt}, "vyr_webview_xaml_post_message"},
         {cmd::Media{1, true}, nullptr},
+        {cmd::Edit{3}, "vyr_webview_xaml_edit_action"},
         {cmd::Files{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_files_answer"},
     };
     for (const Case& c : cases) {

@@ -61,12 +61,13 @@ struct Menu { std::vector<WebMenuItem> items; };
 struct Reply { std::uint64_t id = 0; std::optional<std::string> value; };
 struct Media { std::uint64_t id = 0; bool allow = false; };
 struct Files { std::uint64_t request = 0; std::string answer; };
+struct Edit { std::uint8_t action = 0; };  // EditAction
 }  // namespace cmd
 
 // One operation for the native view; the alternative's index is the command kind.
 using WebCommand = std::variant<cmd::Navigate, cmd::LoadHtml, cmd::Back, cmd::Forward, cmd::Stop, cmd::Reload,
                                 cmd::ForceReload, cmd::Eval, cmd::RefreshState, cmd::Zoom, cmd::Flag,
-                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Files>;
+                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Files, cmd::Edit>;
 
 inline std::uint8_t web_command_kind(const WebCommand& c) noexcept { return static_cast<std::uint8_t>(c.index()); }
 
