@@ -214,20 +214,6 @@ Callbacks& callbacks() {
     return hooks;
 }
 
-std::vector<std::string_view> split_text(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 std::vector<std::string> split_unit_separated(const char* text) {
     std::vector<std::string> items;
     std::string_view all = text_or_empty(text);
