@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using vyr::editor::save_atomically;
+using vyr::editor::SaveError;
+using vyr::editor::save_error_name;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -79,20 +81,22 @@ TEST_F(SaveTest, ChangedOrUnsafeTargetsAreRefusedAndLeftAlone) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> change;
-        const char* error;
+        SaveError error;
         std::optional<std::string> after;  // expected content, none: no file
     } cases[] = {
-        {"one byte appended", [](const fs::path& p) { spit(p, "old text!"); }, "Conflict", "old text!"},
-        {"same size, one byte changed", [](const fs::path& p) { spit(p, "old tExt"); }, "Conflict", "old tExt"},
-        {"deleted", [](const fs::path& p) { fs::remove(p); }, "Conflict", std::nullopt},
-        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, "Save", "old text"},
-        {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, "Conflict", std::nullopt},
+        {"one byte appended", [](const fs::path& p) { spit(p, "old text!"); }, SaveError::Conflict, "old text!"},
+        {"same size, one byte changed", [](const fs::path& p) { spit(p, "old tExt"); }, SaveError::Conflict,
+         "old tExt"},
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, SaveError::Conflict, std::nullopt},
+        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, SaveError::Failed, "old text"},
+        {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, SaveError::Conflict,
+         std::nullopt},
         {"a link that leads nowhere",
          [](const fs::path& p) {
              fs::remove(p);
              fs::create_symlink("gone.md", p);
          },
-         "Conflict", std::nullopt},
+         SaveError::Conflict, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,9 +123,9 @@ TEST_F(SaveTest, SavingThroughALinkWritesTheFileItLeadsTo) {
     fs::create_symlink("../notes.md", link);
 
     auto first = save_atomically(link.string(), "old text", "new text");
-    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(first) << save_error_name(first.error());
     auto second = save_atomically(link.string(), "new text", "newer text");
-    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(second) << save_error_name(second.error());
     EXPECT_EQ(slurp(target_), "newer text");
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(fs::read_symlink(link), "../notes.md");
@@ -131,7 +135,7 @@ TEST_F(SaveTest, SavingThroughALinkWritesTheFileItLeadsTo) {
     spit(target_, "theirs now");
     auto changed = save_atomically(link.string(), "newer text", "mine");
     ASSERT_FALSE(changed);
-    EXPECT_EQ(changed.error(), "Conflict");
+    EXPECT_EQ(changed.error(), SaveError::Conflict);
     EXPECT_EQ(slurp(target_), "theirs now");
 }
 
@@ -145,7 +149,7 @@ TEST_F(SaveTest, AChangeAfterTheComparisonIsAConflict) {
     hooks.after_compare = [&] { spit(target_, "old tExt"); };
     auto saved = save_atomically(target_.string(), "old text", "new text", hooks);
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "Conflict");
+    EXPECT_EQ(saved.error(), SaveError::Conflict);
     EXPECT_EQ(slurp(target_), "old tExt");
     EXPECT_TRUE(strays({"notes.md"}).empty());
 }
@@ -195,7 +199,7 @@ TEST_F(SaveOwnerTest, AFileTheUserMayNotWriteOrTakeOverIsRefused) {
             if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(3);
             if (::access(dir_.c_str(), W_OK | X_OK) != 0) ::_exit(4);
             auto saved = save_atomically(target_.string(), "old text", "new text");
-            ::_exit(saved ? 0 : saved.error() == "Save" ? 1 : 2);
+            ::_exit(saved ? 0 : saved.error() == SaveError::Failed ? 1 : 2);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
