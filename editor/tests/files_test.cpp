@@ -11,6 +11,7 @@
 
 #include "files.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -31,14 +32,8 @@ void spit(const fs::path& p, std::string_view bytes) {
 class SaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vyr-editor-save-" + vyr::process::random_hex());
-        fs::create_directories(dir_);
         target_ = dir_ / "notes.md";
         spit(target_, "old text");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Everything in the folder besides the named entries: leftovers of a save.
     std::vector<std::string> strays(std::initializer_list<std::string> known) const {
@@ -49,7 +44,8 @@ protected:
         }
         return out;
     }
-    fs::path dir_, target_;
+    vyr::process::testing::TempDir temp_;
+    fs::path dir_ = temp_.path(), target_;
 };
 
 TEST_F(SaveTest, UntouchedFileIsReplacedKeepingItsModeAndLeavingNoTemporary) {
