@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "view_kinds.hpp"
 #include "vyr/winui/run.hpp"
@@ -139,154 +140,130 @@ void WinuiBackend::update_native_view(NativeView native, std::string_view kind, 
 
 // ---- destruction ----
 
-void WinuiBackend::destroy_native_view(NativeView native) {
-    void* view = native_handle(native);
-    if (view == nullptr) return;
-    auto& state = toolkit_state();
-    auto hook = [](auto& fn, std::string_view name, void* v) {
-        if (fn) fn(v);
-        else winui_not_built(name);
-    };
-    // 1.
-    hook(winui_hooks().tree_registry_forget, "tree-view registry", view);
-    // 2. Unmarked while the element still exists.
-    if (state.drag_regions.borrow()->erase(view) > 0) vyr_xaml_set_drag_region(view, 0);
-    // 3.
-    std::vector<void*> freed;
-    std::erase_if(windows, [&](const WindowEntry& e) {
-        if (e.root != view) return false;
-        freed.push_back(e.window);
-        return true;
-    });
-    for (void* window : freed) vyr_xaml_window_free(window);
-    // 4.
-    if (main_root == view) {
-        main_root = nullptr;
-        vyr_xaml_destroy_main_window();
-    }
-    // 5.
-    std::vector<ViewMenu> dropped_menus;
-    {
-        auto menus = state.view_menus.borrow();
-        for (auto it = menus->begin(); it != menus->end();) {
-            if (it->second.view == view) {
-                dropped_menus.push_back(std::move(it->second));
-                it = menus->erase(it);
-            } else {
-                ++it;
-            }
+namespace {
+
+// A registry another library fills; without it the view has nothing to forget there.
+template <class Forget>
+void forget_in(const Forget& forget, std::string_view name, void* view) {
+    if (forget) forget(view);
+    else winui_not_built(name);
+}
+
+// Moves the entries of a table that belong to the view out of it: they are
+// released after the borrow ends, since releasing one may reach the tables.
+template <class Table, class Belongs>
+auto take_entries(Table& table, Belongs belongs) {
+    auto guard = table.borrow();
+    std::vector<typename std::remove_reference_t<decltype(*guard)>::value_type> taken;
+    for (auto it = guard->begin(); it != guard->end();) {
+        if (belongs(*it)) {
+            taken.push_back(std::move(*it));
+            it = guard->erase(it);
+        } else {
+            ++it;
         }
     }
-    dropped_menus.clear();
-    // 6.
-    std::optional<NativeViewKey> label_key;
-    {
-        auto keys = state.label_keys.borrow();
-        if (auto it = keys->find(view); it != keys->end()) {
-            label_key = it->second;
-            keys->erase(it);
-        }
+    return taken;
+}
+
+// Removes and returns the value the view has in a table.
+template <class Table>
+auto take_value(Table& table, void* view) {
+    auto guard = table.borrow();
+    std::optional<typename std::remove_reference_t<decltype(*guard)>::mapped_type> value;
+    if (auto it = guard->find(view); it != guard->end()) {
+        value = std::move(it->second);
+        guard->erase(it);
     }
-    if (label_key) state.selectable_label_texts.borrow()->erase(*label_key);
-    // 7.
+    return value;
+}
+
+void forget_label(WinuiToolkitState& state, void* view) {
+    if (auto key = take_value(state.label_keys, view)) state.selectable_label_texts.borrow()->erase(*key);
     state.label_ellipsis.borrow()->erase(view);
     state.label_alignments.borrow()->erase(view);
     state.rich_text_labels.borrow()->erase(view);
-    // 8. Released outside the borrow: a hook's captures may reach the tables.
-    std::vector<ThemeHookEntry> hooks;
-    {
-        auto table = state.theme_hooks.borrow();
-        for (auto it = table->begin(); it != table->end();) {
-            if (it->view == view) {
-                hooks.push_back(std::move(*it));
-                it = table->erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    hooks.clear();
-    // 9.
-    state.container_styles.borrow()->erase(view);
-    // 10. The field's token and the echo it waits for.
-    std::optional<NativeViewKey> field_key;
-    {
-        auto tokens = state.callback_tokens.borrow();
-        if (auto it = tokens->find(view); it != tokens->end()) {
-            field_key = it->second;
-            tokens->erase(it);
-        }
-    }
-    if (field_key) state.text_echoes.borrow()->erase(*field_key);
-    // 11.
+}
+
+// The field's token and the echo it waits for.
+void forget_text_field(WinuiToolkitState& state, void* view) {
+    if (auto key = take_value(state.callback_tokens, view)) state.text_echoes.borrow()->erase(*key);
+}
+
+void forget_navigation(WinuiToolkitState& state, void* view) {
     state.navlists.borrow()->erase(view);
     state.nav_pages.borrow()->erase(view);
-    // 12. Split containers are drawn by their piece renderer, which keeps its own records.
-    // 13.
+    // Split containers are drawn by their piece renderer, which keeps its own records.
     state.nav_menu_navs.borrow()->erase(view);
     state.nav_sidebar_items.borrow()->erase(view);
-    // 14.
-    std::optional<NavContainer> nav;
-    {
-        auto navs = state.nav_containers.borrow();
-        if (auto it = navs->find(view); it != navs->end()) {
-            nav = std::move(it->second);
-            navs->erase(it);
-        }
-    }
-    if (nav) {
+    if (auto nav = take_value(state.nav_containers, view)) {
         std::erase_if(*state.nav_by_key.borrow(), [&](const auto& e) { return e.second == view; });
         state.nav_views.borrow()->erase(nav->key);
         auto pending = state.pending_sidebar_nav.borrow();
         if (*pending == view) pending->reset();
     }
     // Pages and sidebar content that other navigation containers still list.
-    {
-        auto navs = state.nav_containers.borrow();
-        for (auto& [_, record] : *navs) {
-            std::erase_if(record.pages, [&](const NavPage& p) { return p.view == view; });
-            if (record.pane_content == view) record.pane_content = nullptr;
-            if (record.attachment == view) record.attachment.reset();
-        }
+    auto navs = state.nav_containers.borrow();
+    for (auto& [_, record] : *navs) {
+        std::erase_if(record.pages, [&](const NavPage& p) { return p.view == view; });
+        if (record.pane_content == view) record.pane_content = nullptr;
+        if (record.attachment == view) record.attachment.reset();
     }
-    // 15.
-    hook(winui_hooks().list_registry_forget, "list registry", view);
-    // 16.
-    void* host = nullptr;
-    {
-        auto hosts = state.content_hosts.borrow();
-        if (auto it = hosts->find(view); it != hosts->end()) {
-            host = it->second;
-            hosts->erase(it);
-        }
+}
+
+void forget_covers(WinuiToolkitState& state, void* view) {
+    std::erase_if(*state.presented_covers.borrow(), [&](const CoverEntry& e) { return e.view == view; });
+    state.sheet_covers.borrow()->erase(view);
+    state.cover_keys.borrow()->erase(view);
+}
+
+void forget_inspector(WinuiToolkitState& state, void* view) {
+    if (auto inspector = take_value(state.inspectors, view)) state.inspector_panes.borrow()->erase(inspector->key);
+    state.inspector_pane_views.borrow()->erase(view);
+}
+
+void free_windows_rooted_at(WinuiBackend& backend, void* view) {
+    std::vector<void*> freed;
+    std::erase_if(backend.windows, [&](const WindowEntry& e) {
+        if (e.root != view) return false;
+        freed.push_back(e.window);
+        return true;
+    });
+    for (void* window : freed) vyr_xaml_window_free(window);
+    if (backend.main_root == view) {
+        backend.main_root = nullptr;
+        vyr_xaml_destroy_main_window();
     }
-    if (host != nullptr) vyr_xaml_destroy(host);
-    // 17.
+}
+
+}  // namespace
+
+void WinuiBackend::destroy_native_view(NativeView native) {
+    void* view = native_handle(native);
+    if (view == nullptr) return;
+    auto& state = toolkit_state();
+    forget_in(winui_hooks().tree_registry_forget, "tree-view registry", view);
+    // Unmarked while the element still exists.
+    if (state.drag_regions.borrow()->erase(view) > 0) vyr_xaml_set_drag_region(view, 0);
+    free_windows_rooted_at(*this, view);
+    take_entries(state.view_menus, [&](const auto& e) { return e.second.view == view; }).clear();
+    forget_label(state, view);
+    take_entries(state.theme_hooks, [&](const ThemeHookEntry& e) { return e.view == view; }).clear();
+    state.container_styles.borrow()->erase(view);
+    forget_text_field(state, view);
+    forget_navigation(state, view);
+    forget_in(winui_hooks().list_registry_forget, "list registry", view);
+    if (auto host = take_value(state.content_hosts, view); host && *host != nullptr) vyr_xaml_destroy(*host);
     state.gestures.borrow()->erase(view);
     state.canvas_views.borrow()->erase(view);
     state.native_lists.borrow()->erase(view);
-    // 18.
-    std::erase_if(*state.presented_covers.borrow(), [&](const CoverEntry& e) { return e.view == view; });
-    // 19.
-    state.sheet_covers.borrow()->erase(view);
-    state.cover_keys.borrow()->erase(view);
-    // The inspector, text-area and drag-and-drop tables, and the view's key.
-    std::optional<InspectorRecord> inspector;
-    {
-        auto table = state.inspectors.borrow();
-        if (auto it = table->find(view); it != table->end()) {
-            inspector = it->second;
-            table->erase(it);
-        }
-    }
-    if (inspector) state.inspector_panes.borrow()->erase(inspector->key);
-    state.inspector_pane_views.borrow()->erase(view);
+    forget_covers(state, view);
+    forget_inspector(state, view);
     state.text_area_metrics.borrow()->erase(view);
-    hook(winui_hooks().drag_drop_forget, "drag-and-drop tables", view);
+    forget_in(winui_hooks().drag_drop_forget, "drag-and-drop tables", view);
     state.view_keys.borrow()->erase(view);
-    // 20.
     vyr::core::spec_registry_unregister_view(native);
-    // 21. Last: no table refers to the element any more.
+    // Last: no table refers to the element any more.
     vyr_xaml_destroy(view);
 }
 
