@@ -27,7 +27,7 @@ namespace kinds {
 
 using vyr::core::NativeViewKey;
 
-inline constexpr std::string_view log_target = "vyr_toolkit_winui";
+inline constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 template <class T>
 const T* props_of(const std::any& props) {

@@ -47,7 +47,7 @@ void* cover_create(const std::any& props, NativeViewKey key) {
         if (p->sheet) toolkit_state().sheet_covers.borrow()->insert(cover);
         else if (p->dismiss_a || p->dismiss_b) vyr_xaml_cover_escape(cover, key, &on_cover_escape);
     } else {
-        vyr::process::log_warn(log_target, "vyr.cover: props are not CoverProps; a plain cover is used");
+        vyr::process::log_warn(kLogTarget, "vyr.cover: props are not CoverProps; a plain cover is used");
     }
     return cover;
 }

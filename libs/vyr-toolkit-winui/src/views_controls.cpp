@@ -95,7 +95,7 @@ void* create_picker(const std::any& props, NativeViewKey key) { return picker_cr
 
 void* create_divider(const std::any& props) {
     const auto* p = props_of<DividerProps>(props);
-    if (p == nullptr) vyr::process::log_warn(log_target, "vyr.divider: props are not DividerProps");
+    if (p == nullptr) vyr::process::log_warn(kLogTarget, "vyr.divider: props are not DividerProps");
     return vyr_xaml_divider_new(p ? p->orientation : 0);
 }
 

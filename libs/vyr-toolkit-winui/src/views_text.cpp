@@ -29,7 +29,7 @@ void label_font_family(void* label, const std::string& family) {
         std::optional<std::string> uri;
         if (auto path = vyr::platform::fonts_find_local(family)) uri = font_source_uri(path->string(), family);
         if (!uri) {
-            vyr::process::log_warn(log_target,
+            vyr::process::log_warn(kLogTarget,
                                    "unknown font family {} \u2014 falling back to the system font (is the file in "
                                    "the project's fonts/ directory?)",
                                    family);
@@ -99,8 +99,8 @@ void* text_field_create(const TextFieldProps& p, NativeViewKey key) {
 }
 
 LabelFont text_area_font(std::uint8_t kind, double size) {
-    static constexpr double sizes[11] = {28, 20, 18, 16, 14, 12, 14, 13, 12, 12, 11};
-    double s = kind < 11 ? sizes[kind] : size;
+    static constexpr double kSizes[11] = {28, 20, 18, 16, 14, 12, 14, 13, 12, 12, 11};
+    double s = kind < 11 ? kSizes[kind] : size;
     std::int32_t weight = (kind == 0 || kind == 1 || kind == 3 || kind == 4) ? 600 : 400;
     if (!(s >= 1.0)) s = 1.0;
     return LabelFont{s, weight, 0, 0};
