@@ -8,12 +8,11 @@
 #include <type_traits>
 
 #include "view_kinds.hpp"
-#include "vyr/winui/run.hpp"
 #include "vyr/core/pieces/registries.hpp"
-#include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/hooks.hpp"
+#include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"
 

@@ -5,11 +5,11 @@
 #include <tuple>
 
 #include "view_kinds.hpp"
-#include "vyr/winui/run.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/events.hpp"
+#include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui::kinds {

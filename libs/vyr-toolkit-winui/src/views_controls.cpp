@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "view_kinds.hpp"
-#include "vyr/winui/run.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/hooks.hpp"
+#include "vyr/winui/run.hpp"
 
 namespace vyr::winui::kinds {
 

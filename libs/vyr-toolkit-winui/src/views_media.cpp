@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "view_kinds.hpp"
-#include "vyr/winui/run.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
+#include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui::kinds {

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "view_kinds.hpp"
-#include "vyr/winui/run.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/hooks.hpp"
+#include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui {

@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "view_kinds.hpp"
-#include "vyr/winui/run.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/platform/fonts.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
+#include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui::kinds {
