@@ -97,37 +97,45 @@ bool same_version(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-std::unexpected<std::string> fail(const char* name) { return std::unexpected(std::string(name)); }
+std::unexpected<SaveError> fail(SaveError error) { return std::unexpected(error); }
 
 }  // namespace
 
-std::expected<void, std::string> save_atomically(const std::string& path_text, std::string_view snapshot,
-                                                 std::string_view text, const SaveHooks& hooks) {
+std::string_view save_error_name(SaveError error) {
+    switch (error) {
+        case SaveError::Conflict: return "Conflict";
+        case SaveError::Failed: return "Save";
+    }
+    return "Save";
+}
+
+std::expected<void, SaveError> save_atomically(const std::string& path_text, std::string_view snapshot,
+                                               std::string_view text, const SaveHooks& hooks) {
     fs::path target(path_text);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return fail("Conflict");
+    if (::lstat(target.c_str(), &st) != 0) return fail(SaveError::Conflict);
     if (S_ISLNK(st.st_mode)) {
         // The document was read through the link from the file it leads to:
         // that file is the one saved, and the link stays as it is.
         std::error_code ec;
         target = fs::canonical(target, ec);
-        if (ec || ::lstat(target.c_str(), &st) != 0) return fail("Conflict");
+        if (ec || ::lstat(target.c_str(), &st) != 0) return fail(SaveError::Conflict);
     }
-    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail("Conflict");
-    if (S_ISDIR(st.st_mode)) return fail("Conflict");
+    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail(SaveError::Conflict);
+    if (S_ISDIR(st.st_mode)) return fail(SaveError::Conflict);
     // No write bit at all is read-only even for root, who could write it anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail("Save");
-    if (!S_ISREG(st.st_mode)) return fail("Save");
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(SaveError::Failed);
+    if (!S_ISREG(st.st_mode)) return fail(SaveError::Failed);
     // The rename needs only the folder: a file the user may not write would
     // otherwise be replaced by one of theirs.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail("Save");
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(SaveError::Failed);
 
     if (target.is_relative()) {
         std::error_code ec;
         target = fs::absolute(target, ec);
-        if (ec) return fail("Save");
+        if (ec) return fail(SaveError::Failed);
     }
-    if (!target.has_parent_path() || target.filename().empty()) return fail("Save");
+    if (!target.has_parent_path() || target.filename().empty()) return fail(SaveError::Failed);
 
     vyr::process::ReplaceOptions options;
     options.keep_owner = true;
@@ -144,8 +152,8 @@ std::expected<void, std::string> save_atomically(const std::string& path_text, s
     };
     auto replaced = vyr::process::replace_whole(target, text, options);
     if (!replaced) {
-        if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail("Conflict");
-        return fail("Save");
+        if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail(SaveError::Conflict);
+        return fail(SaveError::Failed);
     }
     return {};
 }
@@ -170,7 +178,7 @@ vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::sha
             return text;
         });
     auto outcome = co_await job;
-    if (!outcome) co_return std::unexpected(std::string("Save"));
+    if (!outcome) co_return std::unexpected(SaveError::Failed);
     co_return std::move(*outcome);
 }
 

@@ -235,7 +235,7 @@ Task<PageReply> save_request(RequestContext context, Json value) {
         std::optional<std::string> file = vyr::pieces::file_url_to_paths(path);
         if (!file) co_return std::unexpected(std::string("Save"));
         SaveOutcome saved = co_await spawn_blocking_save_file(*file, snapshot, text);
-        if (!saved) co_return std::unexpected(saved.error());
+        if (!saved) co_return std::unexpected(std::string(save_error_name(saved.error())));
         auto ws = context.workspace->borrow();
         if (auto it = ws->documents.find(*id); it != ws->documents.end()) it->second.snapshot = *saved;
         recent_insert(ws->recent, path);
