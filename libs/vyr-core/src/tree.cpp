@@ -13,6 +13,7 @@
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/overload.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/runtime.hpp"
@@ -211,14 +212,7 @@ void Tree::mirror_properties(Node& n, const std::any& p) {
     }
 }
 
-namespace {
-template <class... Fs>
-struct Overload : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overload(Fs...) -> Overload<Fs...>;
-}  // namespace
+using vyr::process::Overload;
 
 void Tree::mirror_patch(Node& n, const std::any& p) {
     NodeContent& c = n.content;

@@ -11,6 +11,7 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/platform/fonts.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/overload.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/events.hpp"
@@ -659,12 +660,7 @@ NativeView WinuiBackend::create_native_view(std::string_view kind, const std::an
 
 namespace {
 
-template <class... Fs>
-struct Overload : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overload(Fs...) -> Overload<Fs...>;
+using vyr::process::Overload;
 
 void update_label(void* view, const patches::Label& patch) {
     std::visit(Overload{
