@@ -12,6 +12,7 @@
 
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/tree_types.hpp"
+#include "vyr/process/overload.hpp"
 #include "vyr/winui/views.hpp"
 
 namespace vyr::winui {
@@ -39,12 +40,7 @@ const P* patch_of(const std::any& patch) {
     return std::any_cast<P>(&patch);
 }
 
-template <class... Fs>
-struct Overload : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overload(Fs...) -> Overload<Fs...>;
+using vyr::process::Overload;
 
 std::string join(const std::vector<std::string>& items, std::string_view separator);
 void focus(void* view, NativeViewKey key);
