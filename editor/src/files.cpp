@@ -9,52 +9,15 @@
 
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/blocking.hpp"
 
 namespace vyr::editor {
 
 namespace fs = std::filesystem;
 
-bool utf8_valid(std::string_view s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 bool document_text_acceptable(std::string_view bytes) {
-    return bytes.size() <= kDocumentLimit && bytes.find('\0') == std::string_view::npos && utf8_valid(bytes);
+    return bytes.size() <= kDocumentLimit && bytes.find('\0') == std::string_view::npos && vyr::process::utf8_valid(bytes);
 }
 
 namespace {

@@ -18,7 +18,6 @@ inline constexpr std::uint64_t kDocumentLimit = 33554432;  // 32 MiB
 
 // At most 32 MiB, no NUL byte, valid UTF-8.
 bool document_text_acceptable(std::string_view bytes);
-bool utf8_valid(std::string_view bytes);
 
 // Lets a test act inside the save, where only another program could.
 struct SaveHooks {

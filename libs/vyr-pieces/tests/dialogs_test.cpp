@@ -14,9 +14,9 @@
 
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
-#include "vyr/geometry/text.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "tests/support/process_testing.hpp"
 
@@ -229,7 +229,7 @@ TEST_F(DialogsTest, SaveTakesTheLongestFileName) {
     std::optional<SaveResult> out;
     start(save_dialog(save_dialog_file_name(save_dialog_options("long"), name)), out);
     ASSERT_EQ(staged_files().size(), 1u);
-    EXPECT_TRUE(vyr::geometry::utf8_valid(staged_files()[0].filename().string()));
+    EXPECT_TRUE(vyr::process::utf8_valid(staged_files()[0].filename().string()));
     fs::path target = dir_ / name;
     answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
     ASSERT_TRUE(out);

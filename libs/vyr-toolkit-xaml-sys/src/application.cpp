@@ -21,6 +21,7 @@
 
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -231,9 +232,8 @@ std::vector<std::string> split_unit_separated(const char* text) {
 
 void copy_utf8_field(char* field, std::size_t size, std::string_view text) {
     if (field == nullptr || size == 0) return;
-    std::size_t length = std::min(text.size(), size - 1);
-    // Step back over continuation bytes so no character is split.
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    // Cut at a character boundary so no character is split.
+    const std::size_t length = vyr::process::utf8_floor(text, std::min(text.size(), size - 1));
     std::memcpy(field, text.data(), length);
     field[length] = '\0';
 }
