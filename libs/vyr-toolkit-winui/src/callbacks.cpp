@@ -403,7 +403,7 @@ void on_gesture(std::uint64_t token, std::int32_t kind, double x, double y, doub
                 break;
             case 16: raise(token, ev::DoubleTap{x, y}); break;
             case 17: case 18: raise(token, ev::Press{x, y, kind == 17}); break;
-            case 19: raise(token, ev::Velocity{a, b, 5}); break;
+            case 19: raise(token, ev::Velocity{a, b, static_cast<std::uint8_t>(vyr::core::GestureKind::Drag)}); break;
             default: raise(token, ev::Pan{x, y, a, b, 1}); break;
         }
     });
