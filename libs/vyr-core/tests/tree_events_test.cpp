@@ -185,14 +185,7 @@ TEST_F(EventDelivery, AttachingUnderAnInertNodeDisablesTheNewControl) {
 
 TEST_F(EventDelivery, FocusableFindsTheViewFifteenLevelsDownAndWarnsBeyond) {
     for (int depth : {15, 16}) {
-        NodeId top = wrapper(), cur = top;
-        for (int i = 1; i < depth; ++i) {
-            NodeId next = wrapper();
-            tree->tree_append_child(cur, next);
-            cur = next;
-        }
-        NodeId leaf = view();
-        tree->tree_append_child(cur, leaf);
+        auto [top, leaf] = wrapper_chain(depth);
         log->clear();
         vyr::process::LogCapture capture;
         tree->set_focusable(top, true);

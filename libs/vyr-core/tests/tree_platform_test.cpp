@@ -11,18 +11,11 @@ namespace {
 
 class Modifiers : public TreeTest {
 protected:
-    // A chain of `depth` view-less wrappers above a label; answers (top, label).
+    // A chain of `depth` view-less wrappers above a label, the log cleared.
     std::pair<NodeId, NodeId> chain(int depth) {
-        NodeId top = wrapper(), cur = top;
-        for (int i = 1; i < depth; ++i) {
-            NodeId next = wrapper();
-            tree->tree_append_child(cur, next);
-            cur = next;
-        }
-        NodeId leaf = view();
-        tree->tree_append_child(cur, leaf);
+        auto ends = wrapper_chain(depth);
         log->clear();
-        return {top, leaf};
+        return ends;
     }
     std::vector<std::string> tree_warnings() { return capture.messages("vyr_core::tree"); }
 

@@ -299,14 +299,7 @@ TEST_F(TreeStore, SetChildrenWithEqualListOrForeignNodesChangesNothing) {
 
 TEST_F(TreeStore, NativeNodeFollowsOnlyChildrenSixteenStepsDeep) {
     for (int depth : {16, 17}) {
-        NodeId top = wrapper(), cur = top;
-        for (int i = 1; i < depth; ++i) {
-            NodeId next = wrapper();
-            tree->tree_append_child(cur, next);
-            cur = next;
-        }
-        NodeId leaf = view();
-        tree->tree_append_child(cur, leaf);
+        auto [top, leaf] = wrapper_chain(depth);
         std::optional<NodeId> expected;
         if (depth == 16) expected = leaf;
         EXPECT_EQ(tree->tree_native_node(top), expected) << depth;

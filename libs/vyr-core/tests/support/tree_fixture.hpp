@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "tests/support/recording_backend.hpp"
 #include "vyr/core/runtime_hooks.hpp"
@@ -58,6 +59,18 @@ protected:
     NodeId wrapper(std::shared_ptr<LayoutBehaviour> b = nullptr, bool stop = false) {
         return tree->tree_create_node("vyr.layout", std::any{}, std::move(b), TextStyle{}, false, stop,
                                       vyr::reactive::reactive_root_owner());
+    }
+    // A chain of `depth` view-less wrappers above a label; answers (top, label).
+    std::pair<NodeId, NodeId> wrapper_chain(int depth) {
+        NodeId top = wrapper(), cur = top;
+        for (int i = 1; i < depth; ++i) {
+            NodeId next = wrapper();
+            tree->tree_append_child(cur, next);
+            cur = next;
+        }
+        NodeId leaf = view();
+        tree->tree_append_child(cur, leaf);
+        return {top, leaf};
     }
     NativeView view_of(NodeId id) { return *tree->tree_native_view(id); }
     void run_layout() { tree->tree_run_layout(); }
