@@ -274,19 +274,25 @@ TEST_F(ExecutorTest, UndoWithoutAHookIsFinal) {
     vyr::core::undo_hook_set({});
 }
 
+// Stands in for the web view's evaluation: keeps each script and its reply.
 struct FakeEvaluator {
     std::vector<std::string> scripts;
     std::vector<vyr::core::PieceOpReply> replies;
+
+    void install() {
+        vyr::core::piece_op_register(
+            "vyr.piece.webview", "vyr.webview.eval",
+            std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
+                [this](NodeId, std::string script, vyr::core::PieceOpReply reply) {
+                    scripts.push_back(std::move(script));
+                    replies.push_back(std::move(reply));
+                }));
+    }
 };
 
 TEST_F(ExecutorTest, WebEvalPollsUntilTheResultIsJudged) {
     FakeEvaluator fake;
-    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
-                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
-                                         fake.scripts.push_back(script);
-                                         fake.replies.push_back(std::move(reply));
-                                     }));
+    fake.install();
     element("web", "vyr.piece.webview");
     element("button");
     sp::Step step = ks::WebEval{"web", "document.title", {}, "Notes", {}};
@@ -314,12 +320,7 @@ TEST_F(ExecutorTest, WebEvalPollsUntilTheResultIsJudged) {
 
 TEST_F(ExecutorTest, WebEvalFailuresAndTheTwentySixthAttempt) {
     FakeEvaluator fake;
-    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
-                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
-                                         fake.scripts.push_back(script);
-                                         fake.replies.push_back(std::move(reply));
-                                     }));
+    fake.install();
     element("web", "vyr.piece.webview");
     sp::Step step = ks::WebEval{"web", "slow()", {}, {}, {}};
     run(step);
@@ -344,12 +345,7 @@ TEST_F(ExecutorTest, WebEvalFailuresAndTheTwentySixthAttempt) {
 
 TEST_F(ExecutorTest, WebEvalAnswersTheLastJudgmentOfItsRequestWhileEvaluatingAgain) {
     FakeEvaluator fake;
-    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
-                                 std::make_shared<const std::function<void(NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](NodeId, std::string script, vyr::core::PieceOpReply reply) {
-                                         fake.scripts.push_back(script);
-                                         fake.replies.push_back(std::move(reply));
-                                     }));
+    fake.install();
     element("web", "vyr.piece.webview");
     sp::Step title = ks::WebEval{"web", "document.title", {}, "Notes", {}};
     const std::string awaiting = "web_eval \"web\": awaiting the engine";
