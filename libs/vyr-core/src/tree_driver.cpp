@@ -4,9 +4,6 @@
 
 #include "vyr/core/tree_driver.hpp"
 
-#include <mutex>
-#include <set>
-
 #include "vyr/core/posted_task.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/process/ffi_guard.hpp"
@@ -66,15 +63,7 @@ CoreRuntimeHooks& core_runtime_hooks() {
     return hooks;
 }
 
-void hook_missing(std::string_view name) {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> reported;
-    {
-        std::lock_guard lock(mutex);
-        if (!reported.emplace(name).second) return;
-    }
-    vyr::process::log_warn(log_target, "{}: not built yet", name);
-}
+void hook_missing(std::string_view name) { vyr::process::log_not_built_once(log_target, name); }
 
 // ---------------------------------------------------------------------------
 // Access

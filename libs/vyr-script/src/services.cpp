@@ -1,8 +1,5 @@
 #include "vyr/script/services.hpp"
 
-#include <mutex>
-#include <set>
-
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/toolbar.hpp"
@@ -57,14 +54,6 @@ ScriptServices& script_services() {
     return services;
 }
 
-void service_missing(std::string_view name) {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> warned;
-    {
-        std::lock_guard lock(mutex);
-        if (!warned.emplace(name).second) return;
-    }
-    vyr::process::log_warn("vyr_script", "{}: not built yet", name);
-}
+void service_missing(std::string_view name) { vyr::process::log_not_built_once("vyr_script", name); }
 
 }  // namespace vyr::script

@@ -48,7 +48,7 @@ struct WinuiHooks {
     std::function<void(void* view)> drag_drop_forget;
 };
 
-// The thread's hooks.
+// The process's hooks, one table for every thread; set them before the backend runs.
 WinuiHooks& winui_hooks();
 
 // Logs "<name>: not built yet" once per name under "vyr_toolkit_winui".
