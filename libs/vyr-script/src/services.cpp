@@ -3,7 +3,6 @@
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/toolbar.hpp"
-#include "vyr/core/tree_driver.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/process/log.hpp"
 
@@ -17,10 +16,6 @@ ScriptServices script_services_defaults() {
     s.mounted_window_id = [] { return vyr::core::mounted_window_id(); };
     s.window_close = [](vyr::core::WindowId id) { vyr::core::window_close(id); };
     s.window_exists = [](vyr::core::WindowId id) { return vyr::core::window_record(id).has_value(); };
-    s.window_root_node = []() -> std::optional<vyr::core::NodeId> {
-        if (auto id = vyr::core::current_window_id()) return vyr::core::window_root(*id);
-        return vyr::core::try_with_tree_root();
-    };
     s.toolbar_items_snapshot = [] {
         std::vector<ToolbarItemInfo> out;
         for (const vyr::core::ToolbarItemSpec& item : vyr::core::toolbar_items_snapshot())
@@ -30,11 +25,6 @@ ScriptServices script_services_defaults() {
     };
     s.toolbar_set_state = [](std::uint64_t command, std::string text) {
         vyr::core::toolbar_set_state(command, vyr::core::ToolbarValue{std::move(text)});
-    };
-    s.toolbar_invoke = [](std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action) {
-        vyr::core::ToolbarValue value;
-        std::visit([&](auto& v) { value.value = std::move(v); }, action);
-        vyr::core::toolbar_invoke(command, value);
     };
     s.element_registry = []() -> std::expected<std::vector<sp::IdCatalogEntry>, std::string> {
         const vyr::core::ElementRegistry& registry = vyr::core::element_registry();
