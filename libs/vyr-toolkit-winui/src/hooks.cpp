@@ -1,6 +1,5 @@
 #include "vyr/winui/hooks.hpp"
 
-#include "vyr/core/context.hpp"
 #include "vyr/core/documents.hpp"
 #include "vyr/process/log.hpp"
 
@@ -11,7 +10,6 @@ WinuiHooks& winui_hooks() {
     static WinuiHooks hooks = [] {
         WinuiHooks h;
         h.open_requests_parse = [](std::vector<std::string> arguments) { vyr::core::open_requests_parse(arguments); };
-        h.text_scale_changed = [] { vyr::core::text_scale_changed(); };
         return h;
     }();
     return hooks;
