@@ -3,6 +3,7 @@
 #include "files.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/prefs/store.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::editor {
 
@@ -36,7 +37,7 @@ std::optional<std::string> finish_upload(WorkspaceState& state, const UploadChun
     if (!state.recovery_upload.complete) return std::nullopt;
     std::string text = std::move(state.recovery_upload.bytes);
     state.recovery_upload.bytes.clear();
-    if (!utf8_valid(text)) return std::string("Invalid");
+    if (!vyr::process::utf8_valid(text)) return std::string("Invalid");
     if (text.empty()) {
         vyr::prefs::prefs_remove(kRecoveryKey);
         return std::nullopt;

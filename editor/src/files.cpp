@@ -9,52 +9,15 @@
 
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/blocking.hpp"
 
 namespace vyr::editor {
 
 namespace fs = std::filesystem;
 
-bool utf8_valid(std::string_view s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 bool document_text_acceptable(std::string_view bytes) {
-    return bytes.size() <= kDocumentLimit && bytes.find('\0') == std::string_view::npos && utf8_valid(bytes);
+    return bytes.size() <= kDocumentLimit && bytes.find('\0') == std::string_view::npos && vyr::process::utf8_valid(bytes);
 }
 
 namespace {
@@ -97,37 +60,45 @@ bool same_version(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-std::unexpected<std::string> fail(const char* name) { return std::unexpected(std::string(name)); }
+std::unexpected<SaveError> fail(SaveError error) { return std::unexpected(error); }
 
 }  // namespace
 
-std::expected<void, std::string> save_atomically(const std::string& path_text, std::string_view snapshot,
-                                                 std::string_view text, const SaveHooks& hooks) {
+std::string_view save_error_name(SaveError error) {
+    switch (error) {
+        case SaveError::Conflict: return "Conflict";
+        case SaveError::Failed: return "Save";
+    }
+    return "Save";
+}
+
+std::expected<void, SaveError> save_atomically(const std::string& path_text, std::string_view snapshot,
+                                               std::string_view text, const SaveHooks& hooks) {
     fs::path target(path_text);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return fail("Conflict");
+    if (::lstat(target.c_str(), &st) != 0) return fail(SaveError::Conflict);
     if (S_ISLNK(st.st_mode)) {
         // The document was read through the link from the file it leads to:
         // that file is the one saved, and the link stays as it is.
         std::error_code ec;
         target = fs::canonical(target, ec);
-        if (ec || ::lstat(target.c_str(), &st) != 0) return fail("Conflict");
+        if (ec || ::lstat(target.c_str(), &st) != 0) return fail(SaveError::Conflict);
     }
-    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail("Conflict");
-    if (S_ISDIR(st.st_mode)) return fail("Conflict");
+    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail(SaveError::Conflict);
+    if (S_ISDIR(st.st_mode)) return fail(SaveError::Conflict);
     // No write bit at all is read-only even for root, who could write it anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail("Save");
-    if (!S_ISREG(st.st_mode)) return fail("Save");
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(SaveError::Failed);
+    if (!S_ISREG(st.st_mode)) return fail(SaveError::Failed);
     // The rename needs only the folder: a file the user may not write would
     // otherwise be replaced by one of theirs.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail("Save");
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(SaveError::Failed);
 
     if (target.is_relative()) {
         std::error_code ec;
         target = fs::absolute(target, ec);
-        if (ec) return fail("Save");
+        if (ec) return fail(SaveError::Failed);
     }
-    if (!target.has_parent_path() || target.filename().empty()) return fail("Save");
+    if (!target.has_parent_path() || target.filename().empty()) return fail(SaveError::Failed);
 
     vyr::process::ReplaceOptions options;
     options.keep_owner = true;
@@ -144,8 +115,8 @@ std::expected<void, std::string> save_atomically(const std::string& path_text, s
     };
     auto replaced = vyr::process::replace_whole(target, text, options);
     if (!replaced) {
-        if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail("Conflict");
-        return fail("Save");
+        if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail(SaveError::Conflict);
+        return fail(SaveError::Failed);
     }
     return {};
 }
@@ -170,7 +141,7 @@ vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::sha
             return text;
         });
     auto outcome = co_await job;
-    if (!outcome) co_return std::unexpected(std::string("Save"));
+    if (!outcome) co_return std::unexpected(SaveError::Failed);
     co_return std::move(*outcome);
 }
 

@@ -18,7 +18,6 @@ inline constexpr std::uint64_t kDocumentLimit = 33554432;  // 32 MiB
 
 // At most 32 MiB, no NUL byte, valid UTF-8.
 bool document_text_acceptable(std::string_view bytes);
-bool utf8_valid(std::string_view bytes);
 
 // Lets a test act inside the save, where only another program could.
 struct SaveHooks {
@@ -26,21 +25,26 @@ struct SaveHooks {
     std::function<void()> after_compare;
 };
 
+enum class SaveError : std::uint8_t {
+    Conflict,  // the file is gone, changed or a directory
+    Failed,    // among others: the user may not write it, or its owner could not be kept
+};
+// The name the page receives: "Conflict" or "Save".
+std::string_view save_error_name(SaveError error);
+
 // The compare-and-replace write. A link is followed to the file it leads to,
-// which is saved in place of it. Nothing on success, else "Conflict" (the file
-// is gone, changed or a directory) or "Save" (among others: the user may not
-// write it, or its owner could not be kept).
-std::expected<void, std::string> save_atomically(const std::string& path, std::string_view snapshot,
-                                                 std::string_view text, const SaveHooks& hooks = {});
+// which is saved in place of it.
+std::expected<void, SaveError> save_atomically(const std::string& path, std::string_view snapshot,
+                                               std::string_view text, const SaveHooks& hooks = {});
 
 // The read job's outcome: the bytes, or the reason it failed.
 using ReadOutcome = std::expected<std::string, std::string>;
-// The save job's outcome: the saved bytes, or an error name.
-using SaveOutcome = std::expected<std::shared_ptr<const std::string>, std::string>;
+// The save job's outcome: the saved bytes, or why they were not saved.
+using SaveOutcome = std::expected<std::shared_ptr<const std::string>, SaveError>;
 
 // Reads a path text (or "file://" URL) on the blocking pool, at most `limit` bytes.
 vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uint64_t limit);
-// save_atomically on the blocking pool; a failure inside the job is "Save".
+// save_atomically on the blocking pool; a failure inside the job is Failed.
 vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,
                                                       std::shared_ptr<const std::string> text);
 

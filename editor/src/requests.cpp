@@ -4,6 +4,7 @@
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/prefs/store.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::editor {
 
@@ -144,18 +145,6 @@ Task<void> save_dialog_work(SharedPage page, SharedWorkspace workspace, std::sha
 
 }  // namespace
 
-std::string utf8_prefix(const std::string& text, std::size_t limit) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) {
-            if (count == limit) return text.substr(0, i);
-            ++count;
-        }
-    }
-    return text;
-}
-
 std::optional<std::uint64_t> json_unsigned(const Json& value) {
     // The reader gives non-negative integers the unsigned kind; a value built in code may be signed.
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
@@ -235,7 +224,7 @@ Task<PageReply> save_request(RequestContext context, Json value) {
         std::optional<std::string> file = vyr::pieces::file_url_to_paths(path);
         if (!file) co_return std::unexpected(std::string("Save"));
         SaveOutcome saved = co_await spawn_blocking_save_file(*file, snapshot, text);
-        if (!saved) co_return std::unexpected(saved.error());
+        if (!saved) co_return std::unexpected(std::string(save_error_name(saved.error())));
         auto ws = context.workspace->borrow();
         if (auto it = ws->documents.find(*id); it != ws->documents.end()) it->second.snapshot = *saved;
         recent_insert(ws->recent, path);
@@ -258,7 +247,7 @@ Task<PageReply> handle_page_request(RequestContext context, std::string method, 
     SharedPage page = context.page.lock();
     if (!page) co_return std::unexpected(std::string("Disposed"));
     if (method == "title") {
-        if (value.is_string() && context.set_title) context.set_title(utf8_prefix(value.get<std::string>(), kTitleLimit));
+        if (value.is_string() && context.set_title) context.set_title(std::string(vyr::process::utf8_prefix(value.get<std::string>(), kTitleLimit)));
         co_return Json(nullptr);
     }
     if (method == "settings") {

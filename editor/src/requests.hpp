@@ -34,8 +34,6 @@ struct RequestContext {
 inline constexpr std::size_t kSettingsLimit = 8192;
 inline constexpr std::size_t kTitleLimit = 255;
 
-// The first `limit` Unicode scalar values of a UTF-8 text.
-std::string utf8_prefix(const std::string& text, std::size_t limit);
 // Only a non-negative integer written without fraction or exponent.
 std::optional<std::uint64_t> json_unsigned(const Json& value);
 

@@ -9,6 +9,7 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/prefs/store.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::editor {
 
@@ -22,7 +23,7 @@ std::expected<std::string, std::string> resource_text(std::string_view name) {
     auto mapped = vyr::platform::asset_read_mapped(name);
     if (!mapped) return std::unexpected("packaged editor resource " + std::string(name) + " is missing");
     std::string text(reinterpret_cast<const char*>(mapped->data()), mapped->size());
-    if (!utf8_valid(text)) return std::unexpected("text resource " + std::string(name) + ": invalid UTF-8");
+    if (!vyr::process::utf8_valid(text)) return std::unexpected("text resource " + std::string(name) + ": invalid UTF-8");
     return text;
 }
 

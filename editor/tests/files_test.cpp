@@ -11,11 +11,14 @@
 
 #include "files.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vyr::editor::save_atomically;
+using vyr::editor::SaveError;
+using vyr::editor::save_error_name;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -29,14 +32,8 @@ void spit(const fs::path& p, std::string_view bytes) {
 class SaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vyr-editor-save-" + vyr::process::random_hex());
-        fs::create_directories(dir_);
         target_ = dir_ / "notes.md";
         spit(target_, "old text");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Everything in the folder besides the named entries: leftovers of a save.
     std::vector<std::string> strays(std::initializer_list<std::string> known) const {
@@ -47,7 +44,8 @@ protected:
         }
         return out;
     }
-    fs::path dir_, target_;
+    vyr::process::testing::TempDir temp_;
+    fs::path dir_ = temp_.path(), target_;
 };
 
 TEST_F(SaveTest, UntouchedFileIsReplacedKeepingItsModeAndLeavingNoTemporary) {
@@ -79,20 +77,22 @@ TEST_F(SaveTest, ChangedOrUnsafeTargetsAreRefusedAndLeftAlone) {
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> change;
-        const char* error;
+        SaveError error;
         std::optional<std::string> after;  // expected content, none: no file
     } cases[] = {
-        {"one byte appended", [](const fs::path& p) { spit(p, "old text!"); }, "Conflict", "old text!"},
-        {"same size, one byte changed", [](const fs::path& p) { spit(p, "old tExt"); }, "Conflict", "old tExt"},
-        {"deleted", [](const fs::path& p) { fs::remove(p); }, "Conflict", std::nullopt},
-        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, "Save", "old text"},
-        {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, "Conflict", std::nullopt},
+        {"one byte appended", [](const fs::path& p) { spit(p, "old text!"); }, SaveError::Conflict, "old text!"},
+        {"same size, one byte changed", [](const fs::path& p) { spit(p, "old tExt"); }, SaveError::Conflict,
+         "old tExt"},
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, SaveError::Conflict, std::nullopt},
+        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, SaveError::Failed, "old text"},
+        {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, SaveError::Conflict,
+         std::nullopt},
         {"a link that leads nowhere",
          [](const fs::path& p) {
              fs::remove(p);
              fs::create_symlink("gone.md", p);
          },
-         "Conflict", std::nullopt},
+         SaveError::Conflict, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,9 +119,9 @@ TEST_F(SaveTest, SavingThroughALinkWritesTheFileItLeadsTo) {
     fs::create_symlink("../notes.md", link);
 
     auto first = save_atomically(link.string(), "old text", "new text");
-    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(first) << save_error_name(first.error());
     auto second = save_atomically(link.string(), "new text", "newer text");
-    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(second) << save_error_name(second.error());
     EXPECT_EQ(slurp(target_), "newer text");
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
     EXPECT_EQ(fs::read_symlink(link), "../notes.md");
@@ -131,7 +131,7 @@ TEST_F(SaveTest, SavingThroughALinkWritesTheFileItLeadsTo) {
     spit(target_, "theirs now");
     auto changed = save_atomically(link.string(), "newer text", "mine");
     ASSERT_FALSE(changed);
-    EXPECT_EQ(changed.error(), "Conflict");
+    EXPECT_EQ(changed.error(), SaveError::Conflict);
     EXPECT_EQ(slurp(target_), "theirs now");
 }
 
@@ -145,7 +145,7 @@ TEST_F(SaveTest, AChangeAfterTheComparisonIsAConflict) {
     hooks.after_compare = [&] { spit(target_, "old tExt"); };
     auto saved = save_atomically(target_.string(), "old text", "new text", hooks);
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "Conflict");
+    EXPECT_EQ(saved.error(), SaveError::Conflict);
     EXPECT_EQ(slurp(target_), "old tExt");
     EXPECT_TRUE(strays({"notes.md"}).empty());
 }
@@ -195,7 +195,7 @@ TEST_F(SaveOwnerTest, AFileTheUserMayNotWriteOrTakeOverIsRefused) {
             if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(3);
             if (::access(dir_.c_str(), W_OK | X_OK) != 0) ::_exit(4);
             auto saved = save_atomically(target_.string(), "old text", "new text");
-            ::_exit(saved ? 0 : saved.error() == "Save" ? 1 : 2);
+            ::_exit(saved ? 0 : saved.error() == SaveError::Failed ? 1 : 2);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -20,7 +20,7 @@ target_link_libraries(vyr_xaml_header_c_check PRIVATE vyr::xaml_h)
 file(GLOB vyr_xaml_fake_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fake/tests/*.cpp)
 vyr_tests(NAME vyr_xaml_fake_tests
   SOURCES ${vyr_xaml_fake_test_sources}
-  DEPENDS vyr::xaml_fake)
+  DEPENDS vyr::xaml_fake vyr::process_test_support)
 # The coverage test reads the header to find every entry the fake must define.
 target_compile_definitions(vyr_xaml_fake_tests PRIVATE
   VYR_XAML_HEADER_PATH="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h")

@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vyr/process/atomic_file.hpp"
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 #include "x_server.hpp"
 
 extern char** environ;

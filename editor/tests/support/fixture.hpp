@@ -20,6 +20,7 @@
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/reactive/test_poster.hpp"
+#include "tests/support/process_testing.hpp"
 
 // Readable failures: a reply prints as its JSON or its error name.
 namespace nlohmann {
@@ -104,7 +105,6 @@ protected:
         poster_ = &vyr::reactive::testing::TestPoster::install();
         vyr::core::tasks_reset_for_tests();
         poster_->run_pending();
-        dir_ = fs::temp_directory_path() / ("vyr-editor-test-" + vyr::process::random_hex());
         fs::create_directories(dir_ / "prefs");
         ::setenv("VYR_PREFS_DIR", (dir_ / "prefs").c_str(), 1);
         ::setenv("VYR_APP_ID", "org.vyr.editor-test", 1);
@@ -137,8 +137,6 @@ protected:
     }
     void TearDown() override {
         vyr::core::tasks_reset_for_tests();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     RequestContext context() {
@@ -197,7 +195,8 @@ protected:
     }
 
     vyr::reactive::testing::TestPoster* poster_ = nullptr;
-    fs::path dir_;
+    vyr::process::testing::TempDir temp_;
+    fs::path dir_ = temp_.path();
     std::shared_ptr<FakePage> page_;
     SharedWorkspace workspace_;
     SharedFlags flags_;

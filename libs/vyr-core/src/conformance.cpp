@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "vyr/geometry/text.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::core {
 
@@ -42,7 +42,7 @@ void conformance_register(ConformanceRegistration registration) {
 
 std::string conformance_library_name(std::string_view module_path) {
     std::string_view head = module_path.substr(0, module_path.find("::"));
-    std::string out(vyr::geometry::trim_white_space(head));
+    std::string out(vyr::process::trim_white_space(head));
     std::replace(out.begin(), out.end(), '_', '-');
     return out;
 }

@@ -12,8 +12,8 @@ namespace {
 struct EditHooks {
     std::shared_ptr<EditCommandHook> edit;
     std::shared_ptr<UndoHook> undo;
-    bool flag_a = false;
-    bool flag_b = false;
+    bool modifiers_active = false;
+    std::uint8_t modifier_bits = 0;
 };
 thread_local EditHooks hooks;
 
@@ -45,11 +45,11 @@ void text_scale_changed() {
     run_or_defer([] { try_with_tree_relayout_all(); });
 }
 
-void test_flags_set(bool a, bool b) {
-    hooks.flag_a = a;
-    hooks.flag_b = b;
+void test_flags_set(bool modifiers_active, std::uint8_t modifier_bits) {
+    hooks.modifiers_active = modifiers_active;
+    hooks.modifier_bits = modifier_bits;
 }
 
-std::pair<bool, bool> test_flags() { return {hooks.flag_a, hooks.flag_b}; }
+std::pair<bool, std::uint8_t> test_flags() { return {hooks.modifiers_active, hooks.modifier_bits}; }
 
 }  // namespace vyr::core

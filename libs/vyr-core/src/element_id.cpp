@@ -9,7 +9,7 @@
 #include "vyr/core/mount.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/geometry/text.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/script_protocol/ids.hpp"
 
 namespace vyr::core {
@@ -77,7 +77,7 @@ std::string_view element_id_key(std::string_view id) {
 std::string conformance_test_report_name(std::string_view path) {
     std::size_t sep = path.rfind("::");
     std::string_view last = sep == std::string_view::npos ? path : path.substr(sep + 2);
-    std::string out(vyr::geometry::trim_white_space(last));
+    std::string out(vyr::process::trim_white_space(last));
     std::replace(out.begin(), out.end(), '_', '-');
     return out;
 }

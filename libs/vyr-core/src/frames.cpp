@@ -12,6 +12,7 @@
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::core {
 
@@ -84,7 +85,7 @@ std::vector<std::string> frames_load() {
     auto path = frames_path();
     if (!path) return {};
     RawFile raw = read_raw(*path);
-    if (raw.outcome != ReadOutcome::Ok || !vyr::geometry::utf8_valid(raw.bytes)) return {};
+    if (raw.outcome != ReadOutcome::Ok || !vyr::process::utf8_valid(raw.bytes)) return {};
     return split_lines(raw.bytes);
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "vyr/process/utf8.hpp"
+
 namespace vyr::core {
 
 using vyr::process::Level;
@@ -112,9 +114,7 @@ void stderr_log_write(const Record& record) {
     if (log_colour_wanted(stderr_capable())) {
         // The coloured part is the five padded columns, or the whole line when a
         // character would be cut there.
-        std::size_t split = 5;
-        if (line.size() < 5 || (line.size() > 5 && (static_cast<unsigned char>(line[5]) & 0xC0) == 0x80))
-            split = line.size();
+        const std::size_t split = vyr::process::utf8_floor(line, 5) == 5 ? 5 : line.size();
         out.reserve(line.size() + 16);
         out += level_colour(record.level);
         out.append(line, 0, split);

@@ -7,10 +7,10 @@
 
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/geometry/text.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/effect.hpp"
 
 namespace vyr::core {
@@ -141,16 +141,13 @@ std::string lower_text(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > text.size()) {
+        auto c = vyr::process::utf8_char_at(text, i);
+        if (!c) {
             out += text[i++];
             continue;
         }
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        vyr::geometry::utf8_append(out, lower_char(c));
-        i += len;
+        vyr::process::utf8_append(out, lower_char(c->code_point));
+        i += c->length;
     }
     return out;
 }
@@ -316,7 +313,7 @@ bool menu_title_equal(std::string_view a, std::string_view b) {
         std::string s;
         for (char c : t)
             if (c != '&') s += c;
-        return lower_text(vyr::geometry::trim_white_space(s));
+        return lower_text(vyr::process::trim_white_space(s));
     };
     return norm(a) == norm(b);
 }

@@ -30,6 +30,7 @@
 #include "vyr/prefs/store.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
@@ -100,8 +101,8 @@ std::optional<std::string> backend_name() {
 std::optional<WindowSize> window_size_from_text(std::string_view value) {
     auto x = value.find('x');
     if (x == std::string_view::npos) return std::nullopt;
-    auto w = vyr::geometry::parse_float(vyr::geometry::trim_white_space(value.substr(0, x)));
-    auto h = vyr::geometry::parse_float(vyr::geometry::trim_white_space(value.substr(x + 1)));
+    auto w = vyr::geometry::parse_float(vyr::process::trim_white_space(value.substr(0, x)));
+    auto h = vyr::geometry::parse_float(vyr::process::trim_white_space(value.substr(x + 1)));
     // Only finite sizes count: "inf" and "nan" parse as numbers but are no window size.
     if (!w || !h || !std::isfinite(*w) || !std::isfinite(*h) || *w <= 0 || *h <= 0) return std::nullopt;
     return WindowSize{*w, *h};
@@ -197,7 +198,7 @@ void run_winui_backend(const BackendRegistration& backend, AppDescriptor descrip
     init_logger();
     set_backend_name(backend.name);
     if (!descriptor.app_name && !descriptor.window_title.empty()) descriptor.app_name = descriptor.window_title;
-    if (const char* size = std::getenv("VYR_WINDOW"); size && vyr::geometry::utf8_valid(size)) {
+    if (const char* size = std::getenv("VYR_WINDOW"); size && vyr::process::utf8_valid(size)) {
         if (auto parsed = window_size_from_text(size)) descriptor.default_size = *parsed;
     }
     descriptor_store(descriptor);
@@ -253,12 +254,12 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     call_hook("status_refresh", startup_hooks().status_refresh);
     documents_wake(open_requests_from_args());
     vyr::reactive::post_to_main([] { documents_drain_pending(); });
-    if (const char* url = std::getenv("VYR_OPEN_URL"); url && vyr::geometry::utf8_valid(url)) post_url(url);
+    if (const char* url = std::getenv("VYR_OPEN_URL"); url && vyr::process::utf8_valid(url)) post_url(url);
     vyr::reactive::post_to_main([] { drain_urls(); });
     deep_link_notifier_install();
     lifecycle_emit(LifecyclePhase::DidLaunch);
     vyr::reactive::post_to_main([] { launch_deep_link_task(); });
-    if (const char* script = std::getenv("VYR_AUTODRIVE"); script && vyr::geometry::utf8_valid(script)) {
+    if (const char* script = std::getenv("VYR_AUTODRIVE"); script && vyr::process::utf8_valid(script)) {
         vyr::reactive::post_delayed(800, [text = std::string(script)] {
             autodrive_run(text);
         });

@@ -7,6 +7,7 @@
 #include "vyr/geometry/text.hpp"
 #include "vyr/l10n/catalog.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/signal.hpp"
 
@@ -116,7 +117,7 @@ bool language_is_rtl(std::string_view tag) { return vyr::l10n::language_is_rtl(t
 bool rtl_layout() {
     if (state.rtl != 2) return state.rtl == 1;
     const char* locale = std::getenv("VYR_LOCALE");
-    bool rtl = locale && vyr::geometry::utf8_valid(locale) && language_is_rtl(locale);
+    bool rtl = locale && vyr::process::utf8_valid(locale) && language_is_rtl(locale);
     state.rtl = rtl ? 1 : 0;
     return rtl;
 }
@@ -136,7 +137,7 @@ void reduce_motion_refresh() {
 
 std::optional<vyr::geometry::LightDark> app_tint() {
     const char* tint = std::getenv("VYR_APP_TINT");
-    if (!tint || !vyr::geometry::utf8_valid(tint)) return std::nullopt;
+    if (!tint || !vyr::process::utf8_valid(tint)) return std::nullopt;
     return vyr::geometry::color_parse_light_dark(tint);
 }
 

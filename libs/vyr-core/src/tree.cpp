@@ -14,6 +14,7 @@
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/overload.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/runtime.hpp"
@@ -54,18 +55,18 @@ EventHandler make_event_handler(std::function<void(const NativeEvent&)> fn) {
     return std::make_shared<const std::function<void(const NativeEvent&)>>(std::move(fn));
 }
 
-std::optional<std::uint8_t> gesture_kind_of_variant(std::uint8_t variant) noexcept {
-    switch (variant) {
-        case 12: return 0;
-        case 15: return 1;
-        case 16: return 2;
-        case 17: return 3;
-        case 18: return 4;
-        case 22: return 5;
-        case 26: return 6;
-        case 23: return 7;
-        case 24: return 8;
-        case 25: return 9;
+std::optional<GestureKind> gesture_kind_of(const NativeEvent& event) noexcept {
+    switch (event.tag()) {
+        case tag_of<ev::Tap>: return GestureKind::Tap;
+        case tag_of<ev::LongPress>: return GestureKind::LongPress;
+        case tag_of<ev::DoubleTap>: return GestureKind::DoubleTap;
+        case tag_of<ev::Press>: return GestureKind::Press;
+        case tag_of<ev::PointerFrame>: return GestureKind::Touches;
+        case tag_of<ev::Pan>: return GestureKind::Drag;
+        case tag_of<ev::Hover>: return GestureKind::Hover;
+        case tag_of<ev::Pinch>: return GestureKind::Pinch;
+        case tag_of<ev::Rotate>: return GestureKind::Rotate;
+        case tag_of<ev::PanBy>: return GestureKind::Pan;
         default: return std::nullopt;
     }
 }
@@ -212,14 +213,7 @@ void Tree::mirror_properties(Node& n, const std::any& p) {
     }
 }
 
-namespace {
-template <class... Fs>
-struct Overload : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overload(Fs...) -> Overload<Fs...>;
-}  // namespace
+using vyr::process::Overload;
 
 void Tree::mirror_patch(Node& n, const std::any& p) {
     NodeContent& c = n.content;

@@ -245,13 +245,13 @@ std::vector<EventHandler> in_tree_wrapper_handlers(TreeOps& tree, NodeId node) {
 
 void tree_event_dispatch_handlers(std::uint64_t target, const NativeEvent& event) {
     NodeId node = target == no_target ? with_tree([](TreeOps& t) { return t.tree_root(); }) : node_id_unpack(target);
-    if (std::optional<std::uint8_t> kind = gesture_kind_of_variant(event.tag())) {
+    if (std::optional<GestureKind> kind = gesture_kind_of(event)) {
         std::optional<NodeId> redirected =
-            with_tree([&](TreeOps& t) { return t.tree_event_target(node, *kind); });
+            with_tree([&](TreeOps& t) { return t.tree_event_target(node, static_cast<std::uint8_t>(*kind)); });
         if (redirected) node = *redirected;
     }
     std::vector<EventHandler> handlers = with_tree([&](TreeOps& t) { return t.tree_event_handlers(node); });
-    if (event.tag() == 35 || event.tag() == 11) {
+    if (event.is<ev::Key>() || event.is<ev::FocusChanged>()) {
         std::vector<EventHandler> more = with_tree([&](TreeOps& t) { return in_tree_wrapper_handlers(t, node); });
         handlers.insert(handlers.end(), more.begin(), more.end());
     }
@@ -266,7 +266,10 @@ void tree_event_dispatch_handlers(std::uint64_t target, const NativeEvent& event
 
 namespace {
 
-bool is_operation_result(std::uint8_t tag) { return tag >= 38 && tag <= 42; }
+bool is_operation_result(const NativeEvent& e) {
+    return e.is<ev::DialogResponse>() || e.is<ev::ImageRegistered>() || e.is<ev::ViewCaptured>() ||
+           e.is<ev::CanvasImageRendered>() || e.is<ev::ImageResult>();
+}
 
 double now_seconds() { return vyr::spec::clock_now_seconds(); }
 
@@ -285,11 +288,21 @@ void route_menu_command(std::uint64_t id) {
 
 bool filtered_input(const NativeEvent& e) {
     switch (e.tag()) {
-        case 0: case 12: case 13: case 15: case 16: case 18: case 21:
-        case 22: case 23: case 24: case 25: case 35:
+        case tag_of<ev::Click>:
+        case tag_of<ev::Tap>:
+        case tag_of<ev::LinkClicked>:
+        case tag_of<ev::LongPress>:
+        case tag_of<ev::DoubleTap>:
+        case tag_of<ev::PointerFrame>:
+        case tag_of<ev::Reserved<21>>:
+        case tag_of<ev::Pan>:
+        case tag_of<ev::Pinch>:
+        case tag_of<ev::Rotate>:
+        case tag_of<ev::PanBy>:
+        case tag_of<ev::Key>:
             return true;
-        case 17: return e.get_if<ev::Press>()->down;
-        case 26: return e.get_if<ev::Hover>()->phase != 2;
+        case tag_of<ev::Press>: return e.get_if<ev::Press>()->down;
+        case tag_of<ev::Hover>: return e.get_if<ev::Hover>()->phase != 2;
         default: return false;
     }
 }
@@ -319,7 +332,7 @@ void route_native(PendingOp op) {
         }
         set_focused_through_tree(op.target, focus->focused);
     }
-    if (e.tag() == 19) return;
+    if (e.is<ev::Velocity>()) return;
     if (const auto* kind = e.get_if<ev::PointerKindChanged>()) {
         TreeThreadState& st = state();
         if (!st.pointer_kind) {
@@ -337,22 +350,24 @@ void route_native(PendingOp op) {
     }
     double now = now_seconds();
     std::vector<PendingOp> deliver;
-    auto resolve = [&](std::uint8_t kind) {
+    auto resolve = [&](GestureKind kind) {
         NodeId node = node_id_unpack(op.target);
-        return with_tree([&](TreeOps& t) { return t.tree_event_target(node, kind); }).value_or(node);
+        auto byte = static_cast<std::uint8_t>(kind);
+        return with_tree([&](TreeOps& t) { return t.tree_event_target(node, byte); }).value_or(node);
     };
     if (op.target == no_target) {
         deliver.push_back(std::move(op));
-    } else if (e.tag() == 12 || e.tag() == 25) {
-        NodeId node = resolve(e.tag() == 12 ? 0 : 9);
+    } else if (e.is<ev::Tap>() || e.is<ev::PanBy>()) {
+        NodeId node = resolve(e.is<ev::Tap>() ? GestureKind::Tap : GestureKind::Pan);
         deliver.push_back(PendingOp{node_id_pack(node), std::move(op.event)});
-    } else if (e.tag() == 17 || e.tag() == 22) {
-        NodeId node = resolve(e.tag() == 17 ? 3 : 5);
-        auto& rule = e.tag() == 17 ? hooks.press_rule : hooks.drag_rule;
+    } else if (e.is<ev::Press>() || e.is<ev::Pan>()) {
+        bool press = e.is<ev::Press>();
+        NodeId node = resolve(press ? GestureKind::Press : GestureKind::Drag);
+        auto& rule = press ? hooks.press_rule : hooks.drag_rule;
         if (rule) {
             deliver = rule(node, op, now);
         } else {
-            hook_missing(e.tag() == 17 ? "press gesture rule" : "drag gesture rule");
+            hook_missing(press ? "press gesture rule" : "drag gesture rule");
             deliver.push_back(PendingOp{node_id_pack(node), std::move(op.event)});
         }
     } else {
@@ -365,44 +380,46 @@ void route(PendingOp op) {
     auto& hooks = core_runtime_hooks();
     const NativeEvent& e = op.event;
     switch (e.tag()) {
-        case 38: {
+        case tag_of<ev::DialogResponse>: {
             const auto& r = *e.get_if<ev::DialogResponse>();
             present_respond(r.token, dialog_response_from_native(r.kind, r.number, r.text));
             return;
         }
-        case 39:
-        case 41:
+        case tag_of<ev::ImageRegistered>:
+        case tag_of<ev::CanvasImageRendered>:
             if (hooks.image_cache_deliver)
                 hooks.image_cache_deliver(e);
             else
                 hook_missing("image cache");
             return;
-        case 40:
-        case 42: {
-            std::uint64_t request = e.tag() == 40 ? e.get_if<ev::ViewCaptured>()->request
-                                                  : e.get_if<ev::ImageResult>()->request;
-            auto bytes = e.tag() == 40 ? e.get_if<ev::ViewCaptured>()->bytes : e.get_if<ev::ImageResult>()->bytes;
+        case tag_of<ev::ViewCaptured>:
+        case tag_of<ev::ImageResult>: {
+            // Captures and image results complete requests of two separate maps.
+            const auto* captured = e.get_if<ev::ViewCaptured>();
+            const auto* result = e.get_if<ev::ImageResult>();
+            std::uint64_t request = captured ? captured->request : result->request;
+            auto bytes = captured ? captured->bytes : result->bytes;
             if (hooks.image_request_complete)
-                hooks.image_request_complete(e.tag() == 40 ? 0 : 1, request, std::move(bytes));
+                hooks.image_request_complete(captured ? 0 : 1, request, std::move(bytes));
             else
                 hook_missing("image request maps");
             return;
         }
-        case 44:
+        case tag_of<ev::MenuBarItem>:
             route_menu_command(e.get_if<ev::MenuBarItem>()->id);
             return;
-        case 45: {
+        case tag_of<ev::ToolbarItem>: {
             const auto& t = *e.get_if<ev::ToolbarItem>();
             toolbar_invoke_native(t.item, t.action);
             return;
         }
-        case 50:
+        case tag_of<ev::Lifecycle>:
             lifecycle_emit(static_cast<LifecyclePhase>(e.get_if<ev::Lifecycle>()->phase));
             return;
         default:
             break;
     }
-    if (e.tag() == 33 && op.target == no_target) {
+    if (e.is<ev::BackRequested>() && op.target == no_target) {
         nav_release_back();
         return;
     }
@@ -420,7 +437,7 @@ void contain_pass_failure(std::exception_ptr failure) {
                            cause);
     std::deque<PendingOp> kept;
     for (PendingOp& op : s.queue)
-        if (is_operation_result(op.event.tag())) kept.push_back(std::move(op));
+        if (is_operation_result(op.event)) kept.push_back(std::move(op));
     s.queue = std::move(kept);
     s.ops_queued = false;
     vyr::reactive::reactive_reset_runtime();

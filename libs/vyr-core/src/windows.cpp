@@ -17,6 +17,7 @@
 #include "vyr/core/status.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
+#include "vyr/process/overload.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
@@ -116,49 +117,45 @@ void post_destroy(WindowId id) {
 
 void on_window_event(WindowId id, const NativeEvent& event) {
     NodeId root = window_root(id);
-    switch (event.tag()) {
-        case 36: {
-            const auto& e = *event.get_if<ev::WindowResized>();
-            tree_later([root, w = e.width, h = e.height](TreeOps& t) { t.tree_set_root_size(root, w, h); });
-            SizeClass classes = ambient_root_size_update(root, e.width, e.height);
-            ambient_set_size_class(root, classes.width, classes.height);
-            break;
-        }
-        case 51: {
-            auto r = find_record(id);
-            if (!r) return;
-            bool closing = r->close_requested || windows_cell.with([](WindowsState& s) { return s.close_all; });
-            if (!closing && r->close_hook && *r->close_hook) {
-                // The application decides; it closes with window_close.
-                (*r->close_hook)();
-                return;
-            }
-            post_destroy(id);
-            break;
-        }
-        case 52: {
-            bool active = event.get_if<ev::WindowActivated>()->active;
-            windows_cell.with([&](WindowsState& s) {
-                for (WindowRecord& r : s.records) {
-                    if (r.id == id)
-                        r.active = active;
-                    else if (active)
-                        r.active = false;
-                }
-            });
-            bump_revision();
-            break;
-        }
-        case 53: {
-            auto state = static_cast<WindowState>(event.get_if<ev::WindowStateChanged>()->state);
-            auto r = find_record(id);
-            if (!r) return;
-            *r->native_state = state;
-            r->state.set(state);
-            break;
-        }
-        default: break;
-    }
+    std::visit(vyr::process::Overload{
+                   [&](const ev::WindowResized& e) {
+                       tree_later([root, w = e.width, h = e.height](TreeOps& t) { t.tree_set_root_size(root, w, h); });
+                       SizeClass classes = ambient_root_size_update(root, e.width, e.height);
+                       ambient_set_size_class(root, classes.width, classes.height);
+                   },
+                   [&](const ev::CloseRequested&) {
+                       auto r = find_record(id);
+                       if (!r) return;
+                       bool closing =
+                           r->close_requested || windows_cell.with([](WindowsState& s) { return s.close_all; });
+                       if (!closing && r->close_hook && *r->close_hook) {
+                           // The application decides; it closes with window_close.
+                           (*r->close_hook)();
+                           return;
+                       }
+                       post_destroy(id);
+                   },
+                   [&](const ev::WindowActivated& e) {
+                       windows_cell.with([&](WindowsState& s) {
+                           for (WindowRecord& r : s.records) {
+                               if (r.id == id)
+                                   r.active = e.active;
+                               else if (e.active)
+                                   r.active = false;
+                           }
+                       });
+                       bump_revision();
+                   },
+                   [&](const ev::WindowStateChanged& e) {
+                       auto state = static_cast<WindowState>(e.state);
+                       auto r = find_record(id);
+                       if (!r) return;
+                       *r->native_state = state;
+                       r->state.set(state);
+                   },
+                   [](const auto&) {},
+               },
+               event.value);
 }
 
 }  // namespace

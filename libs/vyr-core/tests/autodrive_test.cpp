@@ -9,7 +9,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/autodrive.hpp"
 #include "vyr/process/log_capture.hpp"
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 

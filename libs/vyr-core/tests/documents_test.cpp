@@ -11,6 +11,7 @@
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -22,7 +23,6 @@ protected:
     void SetUp() override {
         poster_ = &vyr::reactive::testing::TestPoster::install();
         poster_->run_pending();
-        dir_ = fs::temp_directory_path() / ("vyr-docs-" + vyr::process::random_hex());
         fs::create_directories(dir_ / "folder");
         file_ = (dir_ / "notes.md").string();
         std::ofstream(file_) << "x";
@@ -34,9 +34,9 @@ protected:
         vyr::reactive::reactive_dispose_owner(owner);
         vyr::core::drain_urls();
     }
-    void TearDown() override { fs::remove_all(dir_); }
     vyr::reactive::testing::TestPoster* poster_ = nullptr;
-    fs::path dir_;
+    vyr::process::testing::TempDir temp_;
+    fs::path dir_ = temp_.path();
     std::string file_;
 };
 

@@ -12,6 +12,7 @@
 #include "vyr/core/frames.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/log_capture.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -22,8 +23,6 @@ using vyr::core::WindowFrame;
 class FramesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("vyr-frames-" + vyr::process::random_hex());
-        fs::create_directories(root_);
         save_env("XDG_CONFIG_HOME");
         save_env("VYR_APP_ID");
         ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
@@ -36,8 +35,6 @@ protected:
             else
                 ::unsetenv(name.c_str());
         }
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     void save_env(const char* name) {
         const char* v = std::getenv(name);
@@ -53,7 +50,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    fs::path root_;
+    vyr::process::testing::TempDir temp_;
+    fs::path root_ = temp_.path();
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "vyr/core/log.hpp"
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 

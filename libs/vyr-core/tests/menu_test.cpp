@@ -117,6 +117,9 @@ TEST(MenuTitles, AmpersandsBlanksAndCaseDoNotMatter) {
     EXPECT_TRUE(menu_title_equal("&Édition", "édition"));
     EXPECT_TRUE(menu_title_equal("ÉDITION", "&édition"));
     EXPECT_FALSE(menu_title_equal("Edits", "Edit"));
+    // A malformed byte stays itself: it never joins the next character into another letter.
+    EXPECT_FALSE(menu_title_equal("\xC3" "A", "\xC3\xA1"));
+    EXPECT_TRUE(menu_title_equal("\xC3" "A", "\xC3" "a"));
 }
 
 TEST_F(MenuTest, AnApplicationMenuTitledLikeEditReplacesTheDefaultEdit) {

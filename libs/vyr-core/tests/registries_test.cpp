@@ -43,6 +43,33 @@ TEST(KeyNames, ParseNamedFunctionAndCharacterKeys) {
     EXPECT_EQ(key_from_name_owned("Enter"), Key{NamedKey::Enter});
 }
 
+TEST(KeyNames, KeyCodes) {
+    constexpr std::uint64_t other = std::uint64_t{1} << 32;
+    struct Case {
+        std::string_view name;
+        std::uint64_t code;
+    } cases[] = {
+        {"a", 'a'},
+        {"Space", ' '},
+        {"\xC3\xA9", 0xE9},
+        {"\xF0\x9F\x98\x80", 0x1F600},
+        {"Enter", static_cast<std::uint64_t>(NamedKey::Enter)},
+        {"ArrowDown", static_cast<std::uint64_t>(NamedKey::ArrowDown)},
+        {"F1", 15 + 256},
+        {"F12", 15 + 12 * 256},
+        {"F13", 'F' | other},                  // no key: its first character
+        {"ab", 'a' | other},
+        {"\xC3\x96lkey", 0xD6 | other},         // the first character, not its first byte
+        {"\xE2\x82\xAC" "x", 0x20AC | other},
+        {"", 0},
+        {"\xC3" "a", 0},                        // no valid first character
+        {"\xFF", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_code_from_name(c.name), c.code) << testing::PrintToString(c.name);
+    EXPECT_EQ(key_code_of_first_character("Enter"), 'E' | other);
+    EXPECT_EQ(key_code(Key{FunctionKey{5}}), 15u + 5 * 256);
+}
+
 TEST(ViewRegistries, DestroyingAViewRemovesItsEntriesEverywhere) {
     auto& drags = view_registry<std::shared_ptr<int>>("drag sources");
     auto& limits = view_registry<std::uint32_t>("text-area limits");

@@ -36,6 +36,42 @@ TEST_F(EventDelivery, ATapGoesToTheLinkedAncestorWithATapRecogniser) {
     EXPECT_EQ(hits.order, (std::vector<std::string>{"inner:12", "outer:12", "inner:0"}));
 }
 
+// Each gesture's event climbs the link to the ancestor that holds that gesture,
+// and only that gesture: a holder of another kind leaves it with the child.
+TEST_F(EventDelivery, EachGestureEventFindsTheHolderOfItsKind) {
+    struct Case {
+        NativeEvent event;
+        GestureKind kind;
+    } cases[] = {
+        {ev::Tap{1, 1}, GestureKind::Tap},
+        {ev::LongPress{1, 1}, GestureKind::LongPress},
+        {ev::DoubleTap{1, 1}, GestureKind::DoubleTap},
+        {ev::Press{1, 1, true}, GestureKind::Press},
+        {ev::PointerFrame{}, GestureKind::Touches},
+        {ev::Pan{1, 1, 2, 2, 1}, GestureKind::Drag},
+        {ev::Hover{1, 1, 0}, GestureKind::Hover},
+        {ev::Pinch{2, 1, 1, 1}, GestureKind::Pinch},
+        {ev::Rotate{0.5, 1, 1, 1}, GestureKind::Rotate},
+        {ev::PanBy{2, 2, 1, 1, 1}, GestureKind::Pan},
+    };
+    for (const Case& c : cases) {
+        auto other = static_cast<GestureKind>((static_cast<int>(c.kind) + 1) % 10);
+        for (GestureKind held : {c.kind, other}) {
+            NodeId outer = view("vyr.container"), inner = view();
+            tree->tree_append_child(root, outer);
+            tree->tree_append_child(outer, inner);
+            Hits hits;
+            tree->tree_add_event_handlers(outer, hits.on("outer"));
+            tree->tree_add_event_handlers(inner, hits.on("inner"));
+            tree->enable_gesture(outer, static_cast<std::uint8_t>(held));
+            tree->tree_link_node(inner, outer);
+            tree_event_deliver(node_id_pack(inner), c.event);
+            std::string expected = fmt::format("{}:{}", held == c.kind ? "outer" : "inner", c.event.tag());
+            EXPECT_EQ(hits.order, std::vector<std::string>{expected}) << int(c.kind) << " held " << int(held);
+        }
+    }
+}
+
 TEST_F(EventDelivery, LinkCyclesEndTheWalk) {
     NodeId a = view(), c = view();
     tree->tree_append_child(root, a);

@@ -18,6 +18,7 @@
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
         s.stays_resident = [this] { return resident; };
         lifecycle_register(LifecyclePhase::WillTerminate, [this](LifecyclePhase) { ++terminations; });
 
-        config_ = fs::temp_directory_path() / ("vyr-windows-" + vyr::process::random_hex());
+        config_ = temp_.emplace().path();
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         ::setenv("VYR_APP_ID", "windows-test", 1);
 
@@ -65,8 +66,7 @@ protected:
         windows_reset_for_tests();
         lifecycle_reset_for_tests();
         descriptor_store(AppDescriptor{});
-        std::error_code ec;
-        fs::remove_all(config_, ec);
+        temp_.reset();
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("VYR_APP_ID");
         TreeTest::TearDown();
@@ -91,6 +91,8 @@ protected:
     }
 
     vyr::reactive::testing::TestPoster* poster_ = nullptr;
+    // A fresh folder each SetUp: a case table below runs SetUp and TearDown per case.
+    std::optional<vyr::process::testing::TempDir> temp_;
     fs::path config_;
     WindowId main;
     vyr::reactive::OwnerKey owner;

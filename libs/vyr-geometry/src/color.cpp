@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "vyr/geometry/text.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::geometry {
 
@@ -70,7 +71,7 @@ std::optional<Rgba> parse_hex(std::string_view digits) noexcept {
 
 // One side of a light/dark text: "#" and colour text, alpha forced to 1.
 std::optional<Rgba> parse_hash_colour(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
+    const std::string_view trimmed = vyr::process::trim_white_space(text);
     if (trimmed.empty() || trimmed.front() != '#') return std::nullopt;
     auto colour = color_parse(trimmed);
     if (!colour) return std::nullopt;
@@ -93,7 +94,7 @@ double relative_luminance(const Rgba& c) noexcept {
 }
 
 std::optional<Rgba> color_parse(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
+    const std::string_view trimmed = vyr::process::trim_white_space(text);
     std::string_view digits = trimmed;
     if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
     if (auto hex = parse_hex(digits)) return hex;

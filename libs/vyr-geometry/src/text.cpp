@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "vyr/process/utf8.hpp"
+
 namespace vyr::geometry {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 std::size_t space_at(std::string_view s, std::size_t i) noexcept {
     std::size_t next = i;
     auto c = vyr::process::utf8_decode(s, next);
-    return c && is_white_space(*c) ? next - i : 0;
+    return c && vyr::process::is_white_space(*c) ? next - i : 0;
 }
 
 bool iequals_ascii(std::string_view a, std::string_view b) noexcept {

@@ -60,28 +60,10 @@ TEST(ParseFloat, AcceptsDecimalFormsAndRejectsTheRest) {
     EXPECT_TRUE(std::isnan(*nan));
 }
 
-TEST(WhiteSpace, TrimsAndSplitsUnicodeSpace) {
+TEST(WhiteSpace, SplitsOnUnicodeSpace) {
     using vyr::geometry::split_white_space;
-    using vyr::geometry::trim_white_space;
-    EXPECT_EQ(trim_white_space(" \t a b \n"), "a b");
-    EXPECT_EQ(trim_white_space("\u00a0\u3000x\u2009"), "x");
-    EXPECT_EQ(trim_white_space("   "), "");
-    EXPECT_EQ(trim_white_space("\xff "), "\xff");  // invalid bytes are kept
-    EXPECT_EQ(trim_white_space("é"), "é");
     EXPECT_EQ(split_white_space("  1\u00a0 2\t3  "), (std::vector<std::string_view>{"1", "2", "3"}));
     EXPECT_TRUE(split_white_space(" \n ").empty());
-}
-
-TEST(Utf8, ValidatesAndEncodes) {
-    using vyr::geometry::utf8_valid;
-    EXPECT_TRUE(utf8_valid("plain é € 𝄞"));
-    EXPECT_FALSE(utf8_valid("\xc3"));            // cut short
-    EXPECT_FALSE(utf8_valid("\xc0\xaf"));        // overlong
-    EXPECT_FALSE(utf8_valid("\xed\xa0\x80"));    // surrogate
-    EXPECT_FALSE(utf8_valid("\xf4\x90\x80\x80"));  // above U+10FFFF
-    std::string out;
-    for (char32_t c : {U'a', U'é', U'€', U'𝄞', char32_t{0xD800}}) vyr::geometry::utf8_append(out, c);
-    EXPECT_EQ(out, "aé€𝄞\xef\xbf\xbd");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "intl_cache.hpp"
 #include "vyr/l10n/format.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::l10n {
 
@@ -30,28 +31,6 @@ int value_of(std::string_view s) {
     int v = 0;
     for (char c : s) v = v * 10 + (c - '0');
     return v;
-}
-
-std::string_view trim_unicode_space(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t len = static_cast<int32_t>(s.size());
-    int32_t begin = 0;
-    while (begin < len) {
-        int32_t i = begin;
-        UChar32 c;
-        U8_NEXT(p, i, len, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = i;
-    }
-    int32_t end = len;
-    while (end > begin) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(p, begin, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = i;
-    }
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -183,7 +162,7 @@ FluentValue datetime_function(std::span<const FluentValue> positional, const Flu
     const FluentValue& arg = positional[0];
     FluentDateTime v;
     if (const auto* text = std::get_if<std::string>(&arg)) {
-        std::string_view t = trim_unicode_space(*text);
+        std::string_view t = vyr::process::trim_white_space(*text);
         std::size_t split = t.find_first_of("T ");
         if (split != std::string_view::npos) {
             v.date = datetime_parse_date(t.substr(0, split));

@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "vyr/platform/app_dirs.hpp"
-#include "vyr/platform/unicode.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::prefs {
 
@@ -83,7 +83,7 @@ Loaded prefs_load(const fs::path& path) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!vyr::platform::is_valid_utf8(text)) {
+    if (!vyr::process::utf8_valid(text)) {
         loaded.state = Loaded::State::Unreadable;
         loaded.reason = "not valid UTF-8";
         return loaded;
@@ -197,7 +197,7 @@ std::optional<std::string> prefs_get(std::string_view key) {
 
 bool prefs_set(std::string_view key, std::string_view value) {
     // Bytes that are not text would make the whole file unreadable on the next load.
-    if (!vyr::platform::is_valid_utf8(key) || !vyr::platform::is_valid_utf8(value)) {
+    if (!vyr::process::utf8_valid(key) || !vyr::process::utf8_valid(value)) {
         vyr::process::log_warn(kTarget, "preferences key or value is not valid UTF-8; nothing stored");
         return false;
     }

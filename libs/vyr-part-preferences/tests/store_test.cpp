@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/prefs/store.hpp"
 #include "vyr/process/log_capture.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "text_util.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/webview/resource_c.h"
 #include "vyr/webview/resource_workers.hpp"
 #include "vyr/webview/resources.hpp"
@@ -47,7 +47,7 @@ std::string copy_text(const char* text) {
     if (!text) return {};
     std::string s(text);
     // Not UTF-8: handled as empty, which the handler's checks refuse.
-    if (!detail::valid_utf8(s)) return {};
+    if (!vyr::process::utf8_valid(s)) return {};
     return s;
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "text_util.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/webview/hosts.hpp"
 
 namespace vyr::webview {
@@ -170,17 +170,11 @@ bool resource_header_allowed(std::string_view name, std::string_view value) {
     for (char c : name)
         if (!ascii_alnum(static_cast<unsigned char>(c)) && token_chars.find(c) == std::string_view::npos) return false;
     // Values are read as UTF-8: every character TAB or 32..255 except 127.
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
-        if (c == '\t' || (c >= 32 && c < 127)) continue;
-        if (c == 0xC2 || c == 0xC3) {  // U+0080..U+00FF
-            if (i + 1 >= value.size()) return false;
-            unsigned char n = static_cast<unsigned char>(value[i + 1]);
-            if ((n & 0xC0) != 0x80) return false;
-            ++i;
-            continue;
-        }
-        return false;
+    for (std::size_t i = 0; i < value.size();) {
+        auto c = vyr::process::utf8_char_at(value, i);
+        if (!c || c->code_point > 0xFF || c->code_point == 127 || (c->code_point < 32 && c->code_point != '\t'))
+            return false;
+        i += c->length;
     }
     for (std::string_view fixed : {"content-type", "content-length", "content-range", "accept-ranges",
                                    "cache-control", "x-content-type-options"})
@@ -208,7 +202,7 @@ ResourceResponse resource_handler(std::uint64_t site_number, std::string_view ur
         query = std::string(q.substr(0, q.find('#')));
     }
     std::string path = percent_decode(rest.substr(0, end_path));
-    if (!detail::valid_utf8(path)) return resource_error_response(400);
+    if (!vyr::process::utf8_valid(path)) return resource_error_response(400);
     if (path.starts_with('/') || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos)
         return resource_error_response(403);
     for (std::size_t start = 0;;) {

@@ -72,33 +72,51 @@ void webview_event_handler(vyr::reactive::OwnerKey owner, WebViewEventContext& c
     host_event_dispatch(owner, ctx, code, payload);
 }
 
-ViewNode webview_builder(WebViewConfig config) {
-    using vyr::reactive::Signal;
-    const auto owner = vyr::reactive::reactive_current_owner();
-    // 1. A view with its own profile cannot be honoured by a renderer that is not there.
-    const bool unavailable =
-        config.renderer_switch && (config.private_mode || !config.profile_name.empty() || config.user_data_folder);
+namespace {
 
-    auto tracker = std::make_shared<NavigationTracker>(config.navigation_observer);
-    // 2. Inline HTML is always served by an inline site, so it is shown by navigation.
+// What a build decides before anything is mounted; the later steps read it.
+struct BuildStart {
+    // A view with its own profile cannot be honoured by a renderer that is not there.
+    bool unavailable = false;
+    std::shared_ptr<NavigationTracker> tracker;
+    // Inline HTML is always served by an inline site, so it is shown by navigation.
     std::shared_ptr<InlineSiteRecord> inline_site;
-    if (config.html) inline_site = std::make_shared<InlineSiteRecord>(inline_site_new());
-
-    // 3. Initial values, untracked.
-    const double zoom = webview_zoom_normalize(config.zoom ? std::optional<double>(source_now(*config.zoom))
-                                                           : std::nullopt);
-    const bool javascript = config.javascript ? source_now(*config.javascript) : true;
-    const bool flag = config.flag ? source_now(*config.flag) : false;
-    const std::vector<WebMenuItem> menu = config.menu ? source_now(*config.menu) : std::vector<WebMenuItem>{};
-
-    // 4. The channel serves only a site page of a view the engine draws.
+    InlineContentConfig content;
+    // Initial values, untracked.
+    double zoom = 1;
+    bool javascript = true;
+    bool flag = false;
+    std::vector<WebMenuItem> menu;
     std::optional<Channel> channel;
-    if (config.channel && !config.site_name.empty() && !unavailable && !config.renderer_switch)
-        channel = config.channel;
-    if (channel) reserve_channel_signal_name(config.content.message_names);
     // The scripts effect reaches the channel through this slot, which a refused attach empties.
-    auto effect_channel = std::make_shared<std::optional<Channel>>(channel);
+    std::shared_ptr<std::optional<Channel>> effect_channel;
+};
 
+// Reserves the channel's message name in the config's content when the view has a channel.
+BuildStart build_start(WebViewConfig& config) {
+    BuildStart start;
+    start.unavailable =
+        config.renderer_switch && (config.private_mode || !config.profile_name.empty() || config.user_data_folder);
+    start.tracker = std::make_shared<NavigationTracker>(config.navigation_observer);
+    if (config.html) start.inline_site = std::make_shared<InlineSiteRecord>(inline_site_new());
+    start.content = {config.html_base_url, config.frame_sources, start.tracker.get(), start.inline_site.get()};
+
+    start.zoom = webview_zoom_normalize(config.zoom ? std::optional<double>(source_now(*config.zoom))
+                                                    : std::nullopt);
+    start.javascript = config.javascript ? source_now(*config.javascript) : true;
+    start.flag = config.flag ? source_now(*config.flag) : false;
+    start.menu = config.menu ? source_now(*config.menu) : std::vector<WebMenuItem>{};
+
+    // The channel serves only a site page of a view the engine draws.
+    if (config.channel && !config.site_name.empty() && !start.unavailable && !config.renderer_switch)
+        start.channel = config.channel;
+    if (start.channel) reserve_channel_signal_name(config.content.message_names);
+    start.effect_channel = std::make_shared<std::optional<Channel>>(start.channel);
+    return start;
+}
+
+// The node's properties, with the start address.
+std::shared_ptr<WebProps> web_props(const WebViewConfig& config, const BuildStart& start) {
     auto props = std::make_shared<WebProps>();
     props->profile_name = config.profile_name;
     props->profile_key = webview_profile_key(config.profile_name, config.user_data_folder, config.private_mode);
@@ -109,48 +127,52 @@ ViewNode webview_builder(WebViewConfig config) {
     props->site_name = config.site_name;
     props->entry_page = config.entry_page;
     props->navigation_scope = config.navigation_scope;
-    props->zoom = zoom;
-    props->flag = flag;
-    props->javascript = javascript;
+    props->zoom = start.zoom;
+    props->flag = start.flag;
+    props->javascript = start.javascript;
     props->flags = config.flags;
     props->start_url = config.start_url.empty() ? std::string("about:blank") : config.start_url;
 
-    // 6. The start address.
-    InlineContentConfig content{config.html_base_url, config.frame_sources, tracker.get(), inline_site.get()};
-    if (inline_site) {
-        props->inline_site = inline_site->site->number();
+    if (start.inline_site) {
+        props->inline_site = start.inline_site->site->number();
         props->start_at_inline_site = true;
-        InlineContent first = inline_site_document(content, source_now(*config.html));
+        InlineContent first = inline_site_document(start.content, source_now(*config.html));
         if (auto* nav = std::get_if<content::Navigate>(&first))
             props->start_url = nav->url;
         else
             props->start_url = "about:blank";
     }
-    if (unavailable) {
+    if (start.unavailable) {
         props->start_url = "about:blank";
         props->content = {};
     } else {
         props->content = config.content;
-        props->menu_items = menu;
+        props->menu_items = start.menu;
         props->intercept_files = static_cast<bool>(config.prompt_handler);
     }
+    return props;
+}
 
-    // 7. Mount the node.
+std::optional<ViewNode> mount_node(std::shared_ptr<WebProps> props) {
     std::optional<ViewNode> node;
     if (tls_mount) {
-        node = tls_mount(kWebViewKind, props);
+        node = tls_mount(kWebViewKind, std::move(props));
     } else if (!tls_mount_warned) {
         tls_mount_warned = true;
         vyr::process::log_warn(kTarget, "vyr-piece-webview: piece mounting not built yet; web view not shown");
     }
-    const ViewNode view = node.value_or(ViewNode{});
-    const WebCommandTarget target{view, unavailable};
+    return node;
+}
 
-    // 8. The piece's records live as long as its owner; pending evaluations fail with it.
-    if (inline_site) vyr::reactive::owner_keep_alive_app(owner, inline_site);
-    vyr::reactive::owner_keep_alive_app(owner, tracker);
+// The piece's records live as long as its owner; pending evaluations fail with it.
+void keep_records(vyr::reactive::OwnerKey owner, const BuildStart& start) {
+    if (start.inline_site) vyr::reactive::owner_keep_alive_app(owner, start.inline_site);
+    vyr::reactive::owner_keep_alive_app(owner, start.tracker);
+}
 
-    // 9. The shared state.
+// The given shared state, reset for this view, or a new one; the view leaves it on cleanup.
+WebViewState shared_state(const WebViewConfig& config, vyr::reactive::OwnerKey owner, bool unavailable,
+                          const std::optional<ViewNode>& node, ViewNode view) {
     WebViewState state = config.state ? *config.state : webview_state_new();
     if (config.state) {
         state.shared_flag.set(std::nullopt);
@@ -169,16 +191,22 @@ ViewNode webview_builder(WebViewConfig config) {
         auto held = vyr::reactive::untrack_core([&] { return state.node.try_get(); });
         if (held && *held == std::optional<ViewNode>(view)) state.node.set(std::nullopt);
     });
+    return state;
+}
 
-    // 10. Effects: each sends its command when its source changes, never on creation.
+// Effects: each sends its command when its source changes, never on creation.
+void watch_sources(const WebViewConfig& config, const BuildStart& start, const WebCommandTarget& target) {
+    using vyr::reactive::Signal;
+    const auto& tracker = start.tracker;
     if (auto* html = source_signal(config.html)) {
-        watch(*html, source_now(*config.html), [target, content, inline_site](const std::string& text) {
-            InlineContent c = inline_site_document(content, text);
-            if (auto* nav = std::get_if<content::Navigate>(&c))
-                webview_command(target, cmd::Navigate{nav->url});
-            else if (auto* load = std::get_if<content::LoadHtml>(&c))
-                webview_command(target, cmd::LoadHtml{*load->base_url, *load->html});
-        });
+        watch(*html, source_now(*config.html),
+              [target, content = start.content, inline_site = start.inline_site](const std::string& text) {
+                  InlineContent c = inline_site_document(content, text);
+                  if (auto* nav = std::get_if<content::Navigate>(&c))
+                      webview_command(target, cmd::Navigate{nav->url});
+                  else if (auto* load = std::get_if<content::LoadHtml>(&c))
+                      webview_command(target, cmd::LoadHtml{*load->base_url, *load->html});
+              });
     }
     if (config.start_url_signal) {
         watch(*config.start_url_signal, config.start_url_signal->get_untracked(),
@@ -200,19 +228,19 @@ ViewNode webview_builder(WebViewConfig config) {
     trigger(config.reload, [] { return WebCommand(cmd::Reload{}); }, true);
     trigger(config.force_reload, [] { return WebCommand(cmd::ForceReload{}); }, true);
     if (auto* js = source_signal(config.javascript)) {
-        watch(*js, javascript, [target, effect_channel](bool on) {
+        watch(*js, start.javascript, [target, effect_channel = start.effect_channel](bool on) {
             if (*effect_channel) channel_set_enabled(**effect_channel, on);
             webview_command(target, cmd::JavaScript{on});
         });
     }
     if (auto* items = source_signal(config.menu)) {
-        watch(*items, menu, [target](const std::vector<WebMenuItem>& list) {
+        watch(*items, start.menu, [target](const std::vector<WebMenuItem>& list) {
             webview_command(target, cmd::Menu{list});
         });
     }
     if (auto* z = source_signal(config.zoom)) {
         // Compared after the rule, so a change that normalises to the same factor sends nothing.
-        auto last = std::make_shared<double>(zoom);
+        auto last = std::make_shared<double>(start.zoom);
         vyr::reactive::reactive_create_effect(
             [signal = *z, target, last] {
                 double now = webview_zoom_normalize(signal.get());
@@ -223,24 +251,30 @@ ViewNode webview_builder(WebViewConfig config) {
             0);
     }
     if (auto* f = source_signal(config.flag)) {
-        watch(*f, flag, [target](bool on) { webview_command(target, cmd::Flag{on}); });
+        watch(*f, start.flag, [target](bool on) { webview_command(target, cmd::Flag{on}); });
     }
+}
 
-    // 11. The channel binds to this view. One it refuses (attached to another view)
-    // is let go, so this view's reports and switches never reset that view's page.
-    if (channel && !channel_attach(*channel, state, config.site_name, javascript, config.renderer_switch)) {
-        channel.reset();
-        effect_channel->reset();
+// The channel binds to this view. One it refuses (attached to another view) is
+// let go, so this view's reports and switches never reset that view's page.
+void bind_channel(const WebViewConfig& config, BuildStart& start, const WebViewState& state) {
+    if (start.channel &&
+        !channel_attach(*start.channel, state, config.site_name, start.javascript, config.renderer_switch)) {
+        start.channel.reset();
+        start.effect_channel->reset();
     }
+}
 
-    // 12. Host events of the node go to the dispatcher.
+// What the dispatcher needs for the node's host events; takes the config's handlers.
+std::shared_ptr<WebViewEventContext> event_context(WebViewConfig& config, const BuildStart& start,
+                                                   const WebCommandTarget& target, const WebViewState& state) {
     auto ctx = std::make_shared<WebViewEventContext>();
     ctx->target = target;
-    ctx->channel = channel;
-    ctx->tracker = tracker;
+    ctx->channel = start.channel;
+    ctx->tracker = start.tracker;
     ctx->message_handlers = std::move(config.message_handlers);
     ctx->message_policy = std::move(config.message_policy);
-    ctx->native_menu = menu;
+    ctx->native_menu = start.menu;
     ctx->menu_handler = std::move(config.menu_handler);
     ctx->prompt_handler = std::move(config.prompt_handler);
     ctx->new_tab_handler = std::move(config.new_tab_handler);
@@ -255,11 +289,17 @@ ViewNode webview_builder(WebViewConfig config) {
     if (config.media_suspended) {
         ctx->media_suspended = std::make_shared<bool>(config.media_suspended->get_untracked());
         watch(*config.media_suspended, *ctx->media_suspended,
-              [flag = ctx->media_suspended, state, tracker](bool on) {
+              [flag = ctx->media_suspended, state, tracker = start.tracker](bool on) {
                   *flag = on;
                   vyr::core::spawn_on_ui(controls_task(flag, state, tracker, on));
               });
     }
+    return ctx;
+}
+
+// Host events of the node go to the dispatcher while the owner lives.
+void attach_events(vyr::reactive::OwnerKey owner, const std::optional<ViewNode>& node, ViewNode view,
+                   const std::shared_ptr<WebViewEventContext>& ctx) {
     vyr::reactive::on_cleanup_webview_a(owner, [ctx] {
         if (ctx->state_binding && ctx->state_binding->task) vyr::core::task_cancel(ctx->state_binding->task);
     });
@@ -269,7 +309,21 @@ ViewNode webview_builder(WebViewConfig config) {
         });
     }
     vyr::reactive::owner_keep_alive_app(owner, ctx);
+}
 
+}  // namespace
+
+ViewNode webview_builder(WebViewConfig config) {
+    const auto owner = vyr::reactive::reactive_current_owner();
+    BuildStart start = build_start(config);
+    const std::optional<ViewNode> node = mount_node(web_props(config, start));
+    const ViewNode view = node.value_or(ViewNode{});
+    const WebCommandTarget target{view, start.unavailable};
+    keep_records(owner, start);
+    WebViewState state = shared_state(config, owner, start.unavailable, node, view);
+    watch_sources(config, start, target);
+    bind_channel(config, start, state);
+    attach_events(owner, node, view, event_context(config, start, target, state));
     // Ask the native view for its state once it exists.
     if (node) vyr::core::spawn_on_ui(refresh_state_task(target));
     return view;

@@ -11,10 +11,10 @@
 
 #include <unicode/uchar.h>
 
-#include "vyr/geometry/text.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/blocking.hpp"
 #include "vyr/spec/transfer.hpp"
 
@@ -39,16 +39,9 @@ bool keeps_in_name(char32_t c) {
 
 // Decodes one code point; invalid bytes come back as U+FFFD one at a time.
 char32_t next_code_point(std::string_view text, std::size_t& i) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > text.size() || !vyr::geometry::utf8_valid(text.substr(i, len))) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += len;
-    return c;
+    if (auto c = vyr::process::utf8_decode(text, i)) return *c;
+    ++i;
+    return U'\uFFFD';
 }
 
 bool same_file_path(const fs::path& a, const fs::path& b) {
@@ -142,9 +135,7 @@ namespace {
 std::string fit_staged_name(std::string name) {
     constexpr std::size_t kRoom = NAME_MAX - std::string_view("-0123456789abcdef.tmp").size();
     if (name.size() > kRoom) {
-        std::size_t cut = kRoom;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name.resize(cut);
+        name.resize(vyr::process::utf8_floor(name, kRoom));
     }
     return name + "-";
 }

@@ -14,10 +14,11 @@
 
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
-#include "vyr/geometry/text.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/reactive/test_poster.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -45,7 +46,6 @@ protected:
             shown_.emplace_back(id, spec);
         };
         ::unsetenv("VYR_TEST_DIALOGS");
-        dir_ = fs::temp_directory_path() / ("vyr-dialogs-" + vyr::process::random_hex());
         fs::create_directories(dir_ / "tmp");
         const char* old = std::getenv("TMPDIR");
         old_tmpdir_ = old ? std::optional<std::string>(old) : std::nullopt;
@@ -57,8 +57,6 @@ protected:
             ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     template <class T>
@@ -80,7 +78,9 @@ protected:
 
     vyr::reactive::testing::TestPoster* poster_ = nullptr;
     std::vector<std::pair<std::uint64_t, DialogSpec>> shown_;
-    fs::path dir_;
+    // Made before TMPDIR points inside it.
+    vyr::process::testing::TempDir temp_;
+    fs::path dir_ = temp_.path();
     std::optional<std::string> old_tmpdir_;
 };
 
@@ -229,7 +229,7 @@ TEST_F(DialogsTest, SaveTakesTheLongestFileName) {
     std::optional<SaveResult> out;
     start(save_dialog(save_dialog_file_name(save_dialog_options("long"), name)), out);
     ASSERT_EQ(staged_files().size(), 1u);
-    EXPECT_TRUE(vyr::geometry::utf8_valid(staged_files()[0].filename().string()));
+    EXPECT_TRUE(vyr::process::utf8_valid(staged_files()[0].filename().string()));
     fs::path target = dir_ / name;
     answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
     ASSERT_TRUE(out);

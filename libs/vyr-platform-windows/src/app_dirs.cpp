@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "env_internal.hpp"
-#include "unicode_internal.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::platform {
 
@@ -63,7 +63,7 @@ std::string app_id_dir_segment(std::string_view id) {
     std::size_t pos = 0;
     while (pos < id.size()) {
         std::size_t start = pos;
-        auto c = detail::decode_utf8(id, pos);
+        auto c = vyr::process::utf8_decode(id, pos);
         if (!c) {
             // Not text: a byte that cannot be named is as unsafe as a reserved one.
             replaced.push_back('_');
@@ -74,7 +74,7 @@ std::string app_id_dir_segment(std::string_view id) {
             replaced.append(id.substr(start, pos - start));
         }
     }
-    std::string result(trim_unicode_whitespace(replaced));
+    std::string result(vyr::process::trim_white_space(replaced));
     if (result.empty() || result == "." || result == "..") return "vyr-app";
     return result;
 }

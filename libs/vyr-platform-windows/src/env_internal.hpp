@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "vyr/platform/unicode.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::platform::detail {
 
@@ -14,7 +14,7 @@ inline std::optional<std::string> env_utf8(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     std::string text(value);
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!vyr::process::utf8_valid(text)) return std::nullopt;
     return text;
 }
 

@@ -8,7 +8,7 @@
 
 #include "env_internal.hpp"
 #include "vyr/platform/assets.hpp"
-#include "vyr/platform/unicode.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::platform {
 
@@ -43,19 +43,19 @@ std::string decode_utf16be(Bytes s) {
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
             char32_t low = be16(s, (i + 1) * 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                vyr::process::utf8_append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        append_utf8(out, (unit >= 0xD800 && unit <= 0xDFFF) ? 0xFFFD : unit);
+        vyr::process::utf8_append(out, (unit >= 0xD800 && unit <= 0xDFFF) ? 0xFFFD : unit);
     }
     return out;
 }
 
 std::string decode_mac_roman_as_latin1(Bytes s) {
     std::string out;
-    for (std::uint8_t byte : s) append_utf8(out, byte);
+    for (std::uint8_t byte : s) vyr::process::utf8_append(out, byte);
     return out;
 }
 
@@ -200,7 +200,7 @@ std::optional<FontNames> font_names_read(Bytes file) {
         } else {
             continue;
         }
-        std::string_view trimmed = trim_unicode_whitespace(text);
+        std::string_view trimmed = vyr::process::trim_white_space(text);
         if (trimmed.empty()) continue;
         if (rank > slot->rank) *slot = Candidate{rank, std::string(trimmed)};
     }
@@ -226,21 +226,21 @@ std::vector<FontFamily> font_record_parse(std::string_view text) {
     std::vector<FontFamily> families;
     for (std::string_view record : split(text, "\x1e")) {
         std::vector<std::string_view> fields = split(record, "\x1f");
-        std::string_view family_name = trim_unicode_whitespace(fields[0]);
+        std::string_view family_name = vyr::process::trim_white_space(fields[0]);
         if (family_name.empty()) continue;
         FontFamily family{std::string(family_name), {}};
         for (std::size_t i = 1; i + 3 <= fields.size(); i += 3) {
-            auto weight = parse_weight(trim_unicode_whitespace(fields[i + 1]));
+            auto weight = parse_weight(vyr::process::trim_white_space(fields[i + 1]));
             if (!weight) continue;
             int clamped = std::clamp(*weight, 100, 900);
             auto index = static_cast<std::uint8_t>((clamped + 50) / 100 - 1);
-            std::string_view italic_text = trim_unicode_whitespace(fields[i + 2]);
+            std::string_view italic_text = vyr::process::trim_white_space(fields[i + 2]);
             bool italic = italic_text == "true" || italic_text == "1";
             bool duplicate = std::any_of(family.faces.begin(), family.faces.end(), [&](const FontFace& face) {
                 return face.weight == index && face.italic == italic;
             });
             if (duplicate) continue;
-            std::string name(trim_unicode_whitespace(fields[i]));
+            std::string name(vyr::process::trim_white_space(fields[i]));
             if (name.empty()) {
                 name = kWeightNames[index];
                 if (italic) name += " Italic";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/platform/app_dirs.hpp"
 
 namespace {

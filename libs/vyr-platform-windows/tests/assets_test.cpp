@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/panic.hpp"
 

@@ -1,18 +1,20 @@
 #include "vyr/process/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace vyr::process {
 
-std::optional<char32_t> utf8_decode(std::string_view bytes, std::size_t& pos) noexcept {
+namespace {
+bool starts_character(char byte) noexcept { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+}  // namespace
+
+std::optional<Utf8Char> utf8_char_at(std::string_view bytes, std::size_t pos) noexcept {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (pos >= bytes.size()) return std::nullopt;
     unsigned char lead = at(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
+    if (lead < 0x80) return Utf8Char{lead, 1};
     std::size_t length;
     char32_t c;
     char32_t min;
@@ -32,8 +34,36 @@ std::optional<char32_t> utf8_decode(std::string_view bytes, std::size_t& pos) no
         c = (c << 6) | (b & 0x3F);
     }
     if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    pos += length;
-    return c;
+    return Utf8Char{c, length};
+}
+
+std::optional<char32_t> utf8_decode(std::string_view bytes, std::size_t& pos) noexcept {
+    auto c = utf8_char_at(bytes, pos);
+    if (!c) return std::nullopt;
+    pos += c->length;
+    return c->code_point;
+}
+
+std::size_t utf8_floor(std::string_view bytes, std::size_t n) noexcept {
+    if (n >= bytes.size()) return bytes.size();
+    while (n > 0 && !starts_character(bytes[n])) --n;
+    return n;
+}
+
+std::size_t utf8_length(std::string_view bytes) noexcept {
+    std::size_t n = 0;
+    for (char b : bytes) n += starts_character(b);
+    return n;
+}
+
+std::string_view utf8_prefix(std::string_view bytes, std::size_t n) noexcept {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!starts_character(bytes[i])) continue;
+        if (count == n) return bytes.substr(0, i);
+        ++count;
+    }
+    return bytes;
 }
 
 bool utf8_valid(std::string_view bytes) noexcept {
@@ -76,9 +106,9 @@ std::string utf8_lossy(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t start = pos;
-        if (auto c = utf8_decode(bytes, pos)) {
-            out.append(bytes.substr(start, pos - start));
+        if (auto c = utf8_char_at(bytes, pos)) {
+            out.append(bytes.substr(pos, c->length));
+            pos += c->length;
             continue;
         }
         // Skip the longest prefix of a sequence that could still have been valid.
@@ -117,11 +147,9 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     }
     std::size_t end = text.size();
     while (end > start) {
-        std::size_t begin = end - 1;
-        while (begin > start && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-        std::size_t probe = begin;
-        auto c = utf8_decode(text, probe);
-        if (!c || probe != end || !is_white_space(*c)) break;
+        std::size_t begin = std::max(utf8_floor(text, end - 1), start);
+        auto c = utf8_char_at(text, begin);
+        if (!c || begin + c->length != end || !is_white_space(c->code_point)) break;
         end = begin;
     }
     return text.substr(start, end - start);

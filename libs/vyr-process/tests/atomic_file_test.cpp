@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "vyr/process/atomic_file.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -16,11 +17,6 @@ namespace fs = std::filesystem;
 
 class ReplaceWholeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("vyr-process-test-" + vyr::process::random_hex());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -42,7 +38,8 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    fs::path dir_;
+    vyr::process::testing::TempDir temp_;
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(ReplaceWholeTest, NewFileGetsTheNewFileMode) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "vyr/process/utf8.hpp"
 #include "vyr/script_protocol/text.hpp"
 
 namespace vyr::script_protocol {
@@ -92,7 +93,7 @@ std::expected<const IdCatalogEntry*, ElementIdError> check_element_key(std::span
         decoded += static_cast<char>(byte);
         i += 3;
     }
-    if (!is_valid_utf8(decoded)) return std::unexpected(ElementIdError{"element key is not UTF-8"});
+    if (!vyr::process::utf8_valid(decoded)) return std::unexpected(ElementIdError{"element key is not UTF-8"});
     return declared;
 }
 

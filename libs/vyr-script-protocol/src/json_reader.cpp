@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "utf8.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/script_protocol/text.hpp"
 
 namespace vyr::script_protocol {
@@ -226,7 +226,7 @@ std::expected<void, ReadError> JsonReader::parse_escape(std::string& out) {
         if (*low < 0xDC00 || *low > 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
         cp = (((cp - 0xD800) << 10) | (*low - 0xDC00)) + 0x10000;
     }
-    append_utf8(out, cp);
+    vyr::process::utf8_append(out, cp);
     return {};
 }
 
@@ -249,11 +249,10 @@ std::expected<std::string, ReadError> JsonReader::parse_string_body() {
             out += static_cast<char>(c);
             ++pos_;
         } else {
-            char32_t cp = 0;
-            std::size_t n = utf8_sequence(in_, pos_, cp);
-            if (n == 0) return std::unexpected(error("invalid unicode code point"));
-            out.append(in_.substr(pos_, n));
-            pos_ += n;
+            const auto c = vyr::process::utf8_char_at(in_, pos_);
+            if (!c) return std::unexpected(error("invalid unicode code point"));
+            out.append(in_.substr(pos_, c->length));
+            pos_ += c->length;
         }
     }
 }

@@ -2,42 +2,13 @@
 
 #include <string>
 
-#include "utf8.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::script_protocol {
 
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
-
-bool is_unicode_space(char32_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// Trims Unicode white space from both ends; bytes that are not UTF-8 are kept
-// (and then refused as part of the number or unit).
-std::string_view trim(std::string_view s) {
-    for (;;) {
-        if (s.empty()) return s;
-        char32_t cp = 0;
-        std::size_t n = utf8_sequence(s, 0, cp);
-        if (n == 0 || !is_unicode_space(cp)) break;
-        s.remove_prefix(n);
-    }
-    for (;;) {
-        if (s.empty()) return s;
-        // Step back to the start of the last sequence.
-        std::size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        char32_t cp = 0;
-        std::size_t n = utf8_sequence(s, start, cp);
-        if (n == 0 || start + n != s.size() || !is_unicode_space(cp)) break;
-        s.remove_suffix(n);
-    }
-    return s;
-}
 
 std::optional<u128> unit_multiplier(std::string_view unit) {
     std::string lower;
@@ -69,11 +40,11 @@ bool checked_add(u128 a, u128 b, u128& out) {
 }  // namespace
 
 std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
-    text = trim(text);
+    text = vyr::process::trim_white_space(text);
     std::size_t split = 0;
     while (split < text.size() && ((text[split] >= '0' && text[split] <= '9') || text[split] == '.')) ++split;
     std::string_view number = text.substr(0, split);
-    auto multiplier = unit_multiplier(trim(text.substr(split)));
+    auto multiplier = unit_multiplier(vyr::process::trim_white_space(text.substr(split)));
     if (!multiplier) return std::nullopt;
 
     std::size_t point = number.find('.');

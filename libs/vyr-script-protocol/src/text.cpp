@@ -1,7 +1,5 @@
 #include "vyr/script_protocol/text.hpp"
 
-#include "utf8.hpp"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,29 +7,22 @@
 
 #include <fmt/format.h>
 
+#include "vyr/process/utf8.hpp"
+
 namespace vyr::script_protocol {
 
-
-bool is_valid_utf8(std::string_view bytes) noexcept {
-    for (std::size_t i = 0; i < bytes.size();) {
-        char32_t cp = 0;
-        std::size_t n = utf8_sequence(bytes, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 std::string quote_text(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        std::size_t n = utf8_sequence(text, i, cp);
-        if (n == 0) {
+        const auto c = vyr::process::utf8_char_at(text, i);
+        if (!c) {
             out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
             ++i;
             continue;
         }
+        const char32_t cp = c->code_point;
+        const std::size_t n = c->length;
         switch (cp) {
             case U'"': out += "\\\""; break;
             case U'\\': out += "\\\\"; break;
@@ -102,7 +93,7 @@ std::string format_float_shortest(double value) {
 }
 
 bool append_json_string(std::string& out, std::string_view text) {
-    if (!is_valid_utf8(text)) return false;
+    if (!vyr::process::utf8_valid(text)) return false;
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     for (char ch : text) {

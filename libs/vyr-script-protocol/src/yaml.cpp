@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "utf8.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/script_protocol/text.hpp"
 
 namespace vyr::script_protocol {
@@ -47,12 +47,12 @@ bool needs_quotes(std::string_view s) {
     if (s.front() == ' ' || s.back() == ' ' || s.back() == ':') return true;
     if (s.find(": ") != std::string_view::npos || s.find(" #") != std::string_view::npos) return true;
     for (std::size_t i = 0; i < s.size();) {
-        char32_t cp = 0;
-        std::size_t n = utf8_sequence(s, i, cp);
-        if (n == 0) return true;
+        const auto c = vyr::process::utf8_char_at(s, i);
+        if (!c) return true;
+        const char32_t cp = c->code_point;
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF)
             return true;
-        i += n;
+        i += c->length;
     }
     return resolves_to_non_text(s);
 }
@@ -60,8 +60,10 @@ bool needs_quotes(std::string_view s) {
 std::string double_quoted(std::string_view s) {
     std::string out = "\"";
     for (std::size_t i = 0; i < s.size();) {
-        char32_t cp = 0;
-        std::size_t n = utf8_sequence(s, i, cp);
+        // The callers pass well-formed text.
+        const auto c = vyr::process::utf8_char_at(s, i);
+        const char32_t cp = c->code_point;
+        const std::size_t n = c->length;
         switch (cp) {
             case U'"': out += "\\\""; break;
             case U'\\': out += "\\\\"; break;
@@ -140,10 +142,10 @@ void block(const json& v, int at, bool inline_start, std::string& out) {
 }
 
 bool all_text_is_utf8(const json& v) {
-    if (v.is_string()) return is_valid_utf8(v.get_ref<const std::string&>());
+    if (v.is_string()) return vyr::process::utf8_valid(v.get_ref<const std::string&>());
     if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!is_valid_utf8(it.key()) || !all_text_is_utf8(it.value())) return false;
+            if (!vyr::process::utf8_valid(it.key()) || !all_text_is_utf8(it.value())) return false;
         }
     } else if (v.is_array()) {
         for (const json& item : v) {
@@ -155,7 +157,11 @@ bool all_text_is_utf8(const json& v) {
 
 }  // namespace
 
-std::string yaml_scalar_text(std::string_view text) { return needs_quotes(text) ? double_quoted(text) : std::string(text); }
+std::string yaml_scalar_text(std::string_view text) {
+    // write_yaml refuses malformed text; a lone scalar gets U+FFFD for it rather than an escape that reads back as other text.
+    if (!vyr::process::utf8_valid(text)) return double_quoted(vyr::process::utf8_lossy(text));
+    return needs_quotes(text) ? double_quoted(text) : std::string(text);
+}
 
 std::string yaml_float(double value) {
     if (std::isnan(value)) return ".nan";

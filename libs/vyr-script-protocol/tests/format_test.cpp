@@ -194,6 +194,11 @@ TEST(YamlTest, TextsArePlainOnlyWhereNothingElseCouldBeRead) {
     }
 }
 
+TEST(YamlTest, AScalarOfMalformedTextIsWrittenWithReplacementCharacters) {
+    EXPECT_EQ(yaml_scalar_text("a\xFF"), "\"a\xEF\xBF\xBD\"");
+    EXPECT_EQ(yaml_scalar_text("\xE2\x82\n"), "\"\xEF\xBF\xBD\\n\"");
+}
+
 TEST(YamlTest, FloatsAlwaysReadBackAsFloats) {
     struct Case {
         double value;

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/script/dispatch.hpp"
 #include "vyr/script_protocol/request.hpp"
 #include "vyr/script_protocol/text.hpp"
@@ -110,41 +111,7 @@ sp::ScriptResponse error_reply(std::string text) {
     return r;
 }
 
-// Decodes one UTF-8 scalar at i (the text is known to be valid).
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) { len = 1; return b; }
-    if (b < 0xE0) { len = 2; return ((b & 0x1F) << 6) | (s[i + 1] & 0x3F); }
-    if (b < 0xF0) { len = 3; return ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); }
-    len = 4;
-    return ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-}
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 }  // namespace
-
-std::string_view trim_unicode_space(std::string_view text) noexcept {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t len = 1;
-        char32_t c = decode_at(text, begin, len);
-        if (!is_unicode_space(c)) break;
-        begin += len;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        std::size_t len = 1;
-        char32_t c = decode_at(text, start, len);
-        if (!is_unicode_space(c)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
 bool script_reply_in_flight() noexcept { return requests_in_flight.load() > 0; }
 
@@ -217,8 +184,8 @@ ConnectionEnd serve_one_connection(int fd, const ServeOptions& options) {
         if (got == LineReader::Result::TooLong) {
             reply = error_reply(fmt::format("bad request: request line longer than {} bytes", max_request_line));
         } else {
-            if (!sp::is_valid_utf8(line)) break;
-            auto request = sp::read_script_request_text(trim_unicode_space(line));
+            if (!vyr::process::utf8_valid(line)) break;
+            auto request = sp::read_script_request_text(vyr::process::trim_white_space(line));
             if (!request) {
                 reply = error_reply("bad request: " + request.error().text());
             } else if (!token_equal(request->token, options.token)) {

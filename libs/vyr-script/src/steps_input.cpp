@@ -29,28 +29,9 @@ bool is_named_key(std::string_view key) {
     return false;
 }
 
-// The key code the backend gives native key events: a character is its code
-// point, a named key its number, F1-F12 15 plus 256 times the number, and
-// another name its first character flagged at bit 32.
-std::uint64_t key_code(const std::optional<vyr::spec::Key>& key, std::string_view name) {
-    if (!key) {
-        std::size_t pos = 0;
-        std::optional<char32_t> first = vyr::process::utf8_decode(name, pos);
-        return first ? (std::uint64_t{*first} | (std::uint64_t{1} << 32)) : 0;
-    }
-    return std::visit(
-        [](const auto& k) -> std::uint64_t {
-            using K = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<K, char32_t>) return static_cast<std::uint64_t>(k);
-            else if constexpr (std::is_same_v<K, vyr::spec::NamedKey>) return static_cast<std::uint64_t>(k);
-            else return 15 + std::uint64_t{k.number} * 256;
-        },
-        key->value);
-}
-
 bool single_character(std::string_view text) {
-    std::size_t end = 0;
-    return vyr::process::utf8_decode(text, end) && end == text.size();
+    auto first = vyr::process::utf8_char_at(text, 0);
+    return first && first->length == text.size();
 }
 }  // namespace
 
@@ -90,10 +71,10 @@ ScriptResponse run(const k::Key& s) {
     vyr::core::KeyEventPayload payload;
     if (text_form) {
         payload.text = s.key;
-        payload.key = single_character(s.key) ? key_code(vyr::core::key_from_name(s.key), s.key)
-                                              : key_code(std::nullopt, s.key);
+        payload.key = single_character(s.key) ? vyr::core::key_code_from_name(s.key)
+                                              : vyr::core::key_code_of_first_character(s.key);
     } else {
-        payload.key = key_code(vyr::core::key_from_name(s.key), s.key);
+        payload.key = vyr::core::key_code_from_name(s.key);
     }
     // A key going up carries no text.
     if (phase == 2) payload.text.reset();

@@ -9,6 +9,7 @@
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/record.hpp"
 #include "vyr/script/services.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -103,14 +104,11 @@ protected:
         TreeTest::SetUp();
         recorder_reset_for_tests();
         set_action_line_sink_for_tests([this](std::string_view l) { lines.emplace_back(l); });
-        dir = std::filesystem::temp_directory_path() / ("vyr-record-" + vyr::process::random_hex(8));
-        std::filesystem::create_directories(dir);
         script_services() = {};
     }
     void TearDown() override {
         set_action_line_sink_for_tests({});
         recorder_reset_for_tests();
-        std::filesystem::remove_all(dir);
         TreeTest::TearDown();
     }
     std::uint64_t element(std::string id, std::string label = {}) {
@@ -123,7 +121,8 @@ protected:
     }
     void deliver(std::uint64_t node, NativeEvent e) { vyr::core::tree_event_deliver(node, std::move(e)); }
     std::vector<std::string> lines;
-    std::filesystem::path dir;
+    vyr::process::testing::TempDir temp;
+    std::filesystem::path dir = temp.path();
 };
 
 TEST_F(RecorderTest, TheFileHoldsTheEmptyScriptRightAfterStart) {

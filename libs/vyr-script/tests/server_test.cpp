@@ -62,13 +62,6 @@ TEST(ScriptToken, EqualOnlyForTheSameBytes) {
     EXPECT_FALSE(token_equal(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
 }
 
-TEST(ScriptTrim, RemovesUnicodeWhiteSpaceAtBothEnds) {
-    EXPECT_EQ(trim_unicode_space(" \t{\"a\":1}\r\n"), "{\"a\":1}");
-    EXPECT_EQ(trim_unicode_space("\u00A0\u3000x\u2029"), "x");
-    EXPECT_EQ(trim_unicode_space("a b"), "a b");
-    EXPECT_EQ(trim_unicode_space("\u2003"), "");
-}
-
 TEST(ScriptServer, RepliesLineByLineWithTheExactTexts) {
     Recorded seen;
     Served served(options_for(seen));

@@ -17,6 +17,7 @@
 #include "vyr/process/log_capture.hpp"
 #include "vyr/script/record.hpp"
 #include "vyr/script/server.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 
@@ -166,7 +167,8 @@ TEST(StartWithoutServer, TheRefusalReachesStandardErrorBeforeTheBackendStarts) {
 
 TEST_F(StartTest, RecordAndActionLogComeFromTheEnvironment) {
     ::unsetenv("VYRSCRIPT_PORT");
-    auto path = std::filesystem::temp_directory_path() / ("vyr-start-" + vyr::process::random_hex(8) + ".yaml");
+    vyr::process::testing::TempDir temp;
+    auto path = temp / "record.yaml";
     ::setenv("VYR_RECORD", "", 1);
     ::setenv("VYR_LOG_ACTIONS", "1 ", 1);
     vyr::script::start_script_server();
@@ -180,7 +182,6 @@ TEST_F(StartTest, RecordAndActionLogComeFromTheEnvironment) {
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "flow: []\n");
-    std::filesystem::remove(path);
     ::unsetenv("VYR_RECORD");
     ::unsetenv("VYR_LOG_ACTIONS");
 }

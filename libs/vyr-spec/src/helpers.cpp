@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "vyr/geometry/text.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/spec/value_text.hpp"
 
 namespace vyr::spec {
@@ -26,7 +27,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 void append_chars(std::string& out, std::u32string_view chars) {
-    for (const char32_t c : chars) vyr::geometry::utf8_append(out, c);
+    for (const char32_t c : chars) vyr::process::utf8_append(out, c);
 }
 
 bool color_uses_theme(const ThemeColor& c) { return c.uses_theme(); }
@@ -109,19 +110,19 @@ std::string spec_text_convert(std::u32string_view chars, std::size_t keep, std::
     std::string out;
     switch (mode) {
         case static_cast<std::uint8_t>(EllipsisMode::Start):
-            vyr::geometry::utf8_append(out, kEllipsis);
+            vyr::process::utf8_append(out, kEllipsis);
             append_chars(out, chars.substr(chars.size() - k));
             break;
         case static_cast<std::uint8_t>(EllipsisMode::Middle): {
             const std::size_t tail = k / 2;
             append_chars(out, chars.substr(0, k - tail));
-            vyr::geometry::utf8_append(out, kEllipsis);
+            vyr::process::utf8_append(out, kEllipsis);
             append_chars(out, chars.substr(chars.size() - tail));
             break;
         }
         default:
             append_chars(out, chars.substr(0, k));
-            vyr::geometry::utf8_append(out, kEllipsis);
+            vyr::process::utf8_append(out, kEllipsis);
             break;
     }
     return out;

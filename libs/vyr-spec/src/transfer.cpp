@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 
-#include "vyr/geometry/text.hpp"
 #include "vyr/process/ffi_guard.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::spec {
 
@@ -94,7 +94,7 @@ std::expected<std::string, FileUrlError> file_url_path(std::string_view line) {
         path.push_back(decoded);
         i += 2;
     }
-    if (!vyr::geometry::utf8_valid(path)) return std::unexpected(FileUrlError::NotUtf8);
+    if (!vyr::process::utf8_valid(path)) return std::unexpected(FileUrlError::NotUtf8);
 #ifdef _WIN32
     // "/C:/dir" names a drive; elsewhere a colon is an ordinary path character.
     if (path.size() > 2 && path[2] == ':') path.erase(0, 1);
@@ -273,7 +273,7 @@ std::string_view file_url_error_text(FileUrlError error) noexcept {
 }
 
 std::expected<std::vector<std::string>, FileUrlError> transfer_file_urls(std::string_view text) {
-    if (!vyr::geometry::utf8_valid(text)) return std::unexpected(FileUrlError::NotUtf8);
+    if (!vyr::process::utf8_valid(text)) return std::unexpected(FileUrlError::NotUtf8);
     std::vector<std::string> paths;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -281,7 +281,7 @@ std::expected<std::vector<std::string>, FileUrlError> transfer_file_urls(std::st
         std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
         start = lf == std::string_view::npos ? text.size() + 1 : lf + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = vyr::geometry::trim_white_space(line);
+        line = vyr::process::trim_white_space(line);
         if (line.empty() || line.front() == '#') continue;
         auto path = file_url_path(line);
         if (!path) return std::unexpected(path.error());

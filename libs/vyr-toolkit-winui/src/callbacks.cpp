@@ -20,9 +20,9 @@
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/platform/unicode.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/hooks.hpp"
 #include "vyr/winui/run.hpp"
@@ -39,30 +39,7 @@ constexpr std::string_view log_target = "vyr_toolkit_winui";
 
 // ---- text helpers ----
 
-std::string native_text(const char* text) {
-    if (text == nullptr) return {};
-    std::string_view in(text);
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto byte = static_cast<unsigned char>(in[i]);
-        std::size_t len = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-        if (len != 0 && i + len <= in.size() && vyr::platform::is_valid_utf8(in.substr(i, len))) {
-            out.append(in.substr(i, len));
-            i += len;
-            continue;
-        }
-        // One replacement per maximal invalid prefix: skip this byte and its stray continuations.
-        out += "\xEF\xBF\xBD";
-        ++i;
-        while (i < in.size() && (static_cast<unsigned char>(in[i]) & 0xC0) == 0x80 && len > 1) {
-            ++i;
-            --len;
-        }
-    }
-    return out;
-}
+std::string native_text(const char* text) { return text == nullptr ? std::string() : vyr::process::utf8_lossy(text); }
 
 std::vector<std::string> split_forwarded_arguments(std::string_view bytes) {
     std::vector<std::string> out;
@@ -83,29 +60,12 @@ std::uint64_t utf16_to_byte_offset(std::string_view text, std::int64_t utf16_off
     std::size_t i = 0;
     while (i < text.size()) {
         if (units >= target) return i;
-        auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t len = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        units += len == 4 ? 2 : 1;
-        i += len;
+        // A malformed byte counts as the one U+FFFD the native side shows for it.
+        auto c = vyr::process::utf8_char_at(text, i);
+        units += c && c->code_point > 0xFFFF ? 2 : 1;
+        i += c ? c->length : 1;
     }
     return text.size();
-}
-
-std::uint64_t key_code_from_name(std::string_view name) {
-    auto key = vyr::core::key_from_name(name);
-    if (!key) {
-        if (name.empty()) return 0;
-        // Coded from the first character, flagged as a longer name.
-        return static_cast<unsigned char>(name.front()) | (std::uint64_t{1} << 32);
-    }
-    return std::visit(
-        [](const auto& k) -> std::uint64_t {
-            using K = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<K, char32_t>) return static_cast<std::uint64_t>(k);
-            else if constexpr (std::is_same_v<K, vyr::spec::NamedKey>) return static_cast<std::uint64_t>(k);
-            else return 15 + std::uint64_t{k.number} * 256;
-        },
-        key->value);
 }
 
 namespace {
@@ -386,7 +346,7 @@ std::int32_t on_text_field_key(std::uint64_t token, const char* key, std::int32_
             phase_byte = phase == 1 ? 1 : 0;
         }
         vyr::core::KeyEventPayload payload;
-        payload.key = key_code_from_name(name);
+        payload.key = vyr::core::key_code_from_name(name);
         payload.phase = phase_byte;
         raise(token, ev::Key{std::move(payload)});
         return 1;
@@ -399,7 +359,7 @@ void on_canvas_key(std::uint64_t token, const char* key, const char* text, std::
         std::uint32_t word = modifiers < 0 ? 0u : static_cast<std::uint32_t>(modifiers);
         std::uint32_t phase = (word >> 8) & 3;
         vyr::core::KeyEventPayload payload;
-        payload.key = key_code_from_name(native_text(key));
+        payload.key = vyr::core::key_code_from_name(native_text(key));
         payload.phase = phase == 2 ? 2 : phase == 1 ? 1 : 0;
         payload.modifiers = static_cast<std::uint8_t>(word & 0xF);
         if (text != nullptr && payload.phase != 2) payload.text = native_text(text);

@@ -35,8 +35,20 @@ std::int32_t rounded_i32(double value) noexcept {
 }
 
 std::int32_t native_gesture_kind(std::uint8_t kind, bool canvas) noexcept {
-    static constexpr std::int32_t map[9] = {0, 1, 8, 9, 10, 2, 3, 4, 7};
-    if (kind < 9) return map[kind];
+    using vyr::core::GestureKind;
+    switch (static_cast<GestureKind>(kind)) {
+        case GestureKind::Tap: return 0;
+        case GestureKind::LongPress: return 1;
+        case GestureKind::DoubleTap: return 8;
+        case GestureKind::Press: return 9;
+        case GestureKind::Touches: return 10;
+        case GestureKind::Drag: return 2;
+        case GestureKind::Hover: return 3;
+        case GestureKind::Pinch: return 4;
+        case GestureKind::Rotate: return 7;
+        case GestureKind::Pan: break;
+    }
+    // Pan, and any byte past the last kind: a canvas has its own recogniser for it.
     return canvas ? 5 : 6;
 }
 

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "vyr/geometry/color.hpp"
-#include "vyr/platform/unicode.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/callbacks.hpp"
@@ -320,7 +319,7 @@ void set_label_color(void* label, const std::optional<ThemeColor>& color) {
 namespace {
 
 bool on_boundary(const std::string& text, std::size_t at) {
-    return at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
+    return vyr::process::utf8_floor(text, at) == at;
 }
 
 void add_label_run(void* label, const std::string& piece, const LabelRun* run, const ThemePalette& palette) {
@@ -406,13 +405,9 @@ std::u32string scalars(const std::string& text) {
     std::u32string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < len && i + k < text.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back(c);
-        i += len;
+        auto c = vyr::process::utf8_char_at(text, i);
+        out.push_back(c ? c->code_point : U'\uFFFD');
+        i += c ? c->length : 1;
     }
     return out;
 }

@@ -149,6 +149,15 @@ TEST_F(CallbackTest, CanvasKeyDropsTextOnRelease) {
     EXPECT_EQ(event_at<ev::Key>(2).payload, (vyr::core::KeyEventPayload{std::string("b"), 'b', 0, 0}));
 }
 
+TEST_F(CallbackTest, ANameThatIsNoKeyIsCodedFromItsFirstCharacter) {
+    constexpr std::uint64_t other = std::uint64_t{1} << 32;
+    on_canvas_key(4, "\xC3\x89tape", nullptr, 0);
+    on_canvas_key(4, "Dead", nullptr, 0);
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(event_at<ev::Key>(0).payload.key, 0xC9 | other);
+    EXPECT_EQ(event_at<ev::Key>(1).payload.key, 'D' | other);
+}
+
 TEST_F(CallbackTest, GesturesBecomeTheirEvents) {
     struct Case {
         int kind;
@@ -387,6 +396,10 @@ TEST(Utf8, InvalidBytesAreReplaced) {
     EXPECT_EQ(native_text(nullptr), "");
     EXPECT_EQ(native_text("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(native_text("\xE2\x82"), "\xEF\xBF\xBD");
+    // One replacement for each maximal subpart: an overlong form and a surrogate are no prefix of any character.
+    EXPECT_EQ(native_text("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(native_text("\xED\xA0\x80" "a"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a");
+    EXPECT_EQ(native_text("\xF8\x88\x80\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/run.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace vyr::winui {
 namespace {
@@ -240,16 +241,15 @@ TEST_F(RunTest, IconIsPassedEvenWhenEmpty) {
 
 class StagingTest : public RunTest {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("vyr-winui-staging-" + std::to_string(::getpid()));
+    vyr::process::testing::TempDir temp;
+    fs::path dir = temp.path();
     std::optional<fs::path> previous;
     void SetUp() override {
-        fs::remove_all(dir);
         fs::create_directories(dir / "exe");
         previous = vyr::platform::exchange_executable_dir_for_tests(dir / "exe");
     }
     void TearDown() override {
         vyr::platform::exchange_executable_dir_for_tests(previous);
-        fs::remove_all(dir);
     }
     static void write(const fs::path& p, std::string_view text) {
         fs::create_directories(p.parent_path());

@@ -15,6 +15,7 @@
 #include "vyr/winui/hooks.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace vyr::winui {
 namespace {
@@ -257,15 +258,14 @@ TEST_F(ViewsTest, LabelTextChangeDropsTheRunsHook) {
 
 class AssetViewsTest : public ViewsTest {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vyr-views-assets-" + std::to_string(::getpid()));
+    vyr::process::testing::TempDir temp;
+    std::filesystem::path dir = temp.path();
     void SetUp() override {
         std::filesystem::create_directories(dir / "xaml");
         std::filesystem::create_directories(dir / "images");
         std::ofstream(dir / "xaml" / "star.xamlgeom") << "M0 0\nL1 1";
         std::ofstream(dir / "images" / "photo.png") << "png";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
 TEST_F(AssetViewsTest, NamedImagesAreReadFromTheirRoots) {

@@ -21,6 +21,7 @@
 
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -214,20 +215,6 @@ Callbacks& callbacks() {
     return hooks;
 }
 
-std::vector<std::string_view> split_text(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
 std::vector<std::string> split_unit_separated(const char* text) {
     std::vector<std::string> items;
     std::string_view all = text_or_empty(text);
@@ -245,9 +232,8 @@ std::vector<std::string> split_unit_separated(const char* text) {
 
 void copy_utf8_field(char* field, std::size_t size, std::string_view text) {
     if (field == nullptr || size == 0) return;
-    std::size_t length = std::min(text.size(), size - 1);
-    // Step back over continuation bytes so no character is split.
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    // Cut at a character boundary so no character is split.
+    const std::size_t length = vyr::process::utf8_floor(text, std::min(text.size(), size - 1));
     std::memcpy(field, text.data(), length);
     field[length] = '\0';
 }

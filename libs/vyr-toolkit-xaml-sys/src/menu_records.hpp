@@ -21,6 +21,8 @@ struct MenuRecord {
     int64_t checked = -1;  // negative: plain item
 };
 
+// Splits at a separator; the piece after the last separator always counts.
+std::vector<std::string_view> split_text(std::string_view text, char separator);
 // Lines at LF; a trailing LF yields a final empty line; empty text yields none.
 std::vector<std::string_view> split_lines(std::string_view text);
 // Fields at TAB; the piece after the last TAB always counts.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menu_records.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr_xaml.h"
 
@@ -241,8 +242,6 @@ void deliver_forwarded(std::string bytes);
 
 // ---------------------------------------------------------------- helpers
 
-// Splits at a separator; the piece after the last separator always counts.
-std::vector<std::string_view> split_text(std::string_view text, char separator);
 // Splits UTF-8 text at U+001F, dropping empty items.
 std::vector<std::string> split_unit_separated(const char* text);
 // Copies UTF-8 into a fixed field of size bytes, cut at a character boundary,

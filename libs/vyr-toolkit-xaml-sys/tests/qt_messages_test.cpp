@@ -17,7 +17,7 @@
 
 #include "shell.hpp"
 #include "vyr/process/log_capture.hpp"
-#include "vyr/process/testing.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace {
 

@@ -7,9 +7,12 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <type_traits>
 #include <unordered_set>
+#include <variant>
 
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::core {
 
@@ -44,25 +47,6 @@ bool piece_kind_measures_height(std::string_view name) {
     }
 }
 
-namespace {
-// One Unicode scalar value, when the text is exactly one valid UTF-8 character.
-std::optional<char32_t> single_char(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-    if (len == 0 || s.size() != len) return std::nullopt;
-    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t i = 1; i < len; ++i) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if ((b >> 6) != 2) return std::nullopt;
-        c = (c << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < min_for_len[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-    return c;
-}
-}  // namespace
-
 std::optional<vyr::spec::Key> key_from_name(std::string_view text) {
     using vyr::spec::NamedKey;
     static constexpr std::pair<std::string_view, NamedKey> named[] = {
@@ -88,11 +72,32 @@ std::optional<vyr::spec::Key> key_from_name(std::string_view text) {
             }
         }
     }
-    if (auto c = single_char(text)) return vyr::spec::Key{*c};
+    if (auto c = vyr::process::utf8_char_at(text, 0); c && c->length == text.size()) return vyr::spec::Key{c->code_point};
     return std::nullopt;
 }
 
 std::optional<vyr::spec::Key> key_from_name_owned(std::string text) { return key_from_name(text); }
+
+std::uint64_t key_code(const vyr::spec::Key& key) noexcept {
+    return std::visit(
+        [](const auto& k) -> std::uint64_t {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, char32_t>) return static_cast<std::uint64_t>(k);
+            else if constexpr (std::is_same_v<K, vyr::spec::NamedKey>) return static_cast<std::uint64_t>(k);
+            else return 15 + std::uint64_t{k.number} * 256;
+        },
+        key.value);
+}
+
+std::uint64_t key_code_of_first_character(std::string_view name) noexcept {
+    auto first = vyr::process::utf8_char_at(name, 0);
+    return first ? (std::uint64_t{first->code_point} | (std::uint64_t{1} << 32)) : 0;
+}
+
+std::uint64_t key_code_from_name(std::string_view name) {
+    auto key = key_from_name(name);
+    return key ? key_code(*key) : key_code_of_first_character(name);
+}
 
 // ---------------------------------------------------------------------------
 // Per-view registries and key sets

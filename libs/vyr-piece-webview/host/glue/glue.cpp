@@ -15,6 +15,7 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/webview/navigation.hpp"
@@ -33,36 +34,7 @@ using Piece = vyr::core::ev::Piece;
 constexpr char kUnit = '\x1f';
 
 // Texts from the host may hold invalid UTF-8: each bad sequence becomes U+FFFD.
-std::string utf8_copy(const char* text) {
-    if (text == nullptr) return {};
-    std::string_view in(text);
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool valid = len != 0 && i + len <= in.size() && !(len == 2 && c < 0xC2);
-        for (std::size_t k = 1; valid && k < len; ++k)
-            valid = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (valid && len == 3) {
-            const auto c1 = static_cast<unsigned char>(in[i + 1]);
-            valid = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
-        }
-        if (valid && len == 4) {
-            const auto c1 = static_cast<unsigned char>(in[i + 1]);
-            valid = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-        }
-        if (valid) {
-            out.append(in.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
+std::string utf8_copy(const char* text) { return text == nullptr ? std::string() : vyr::process::utf8_lossy(text); }
 
 // A string argument that holds a NUL byte cannot cross: the empty text goes instead.
 std::string c_text(std::string_view text) {

@@ -165,4 +165,14 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
     EXPECT_EQ(events.pieces[3].second.value, R"({"kind":"files","id":1,"accept":["image/*",".png"],"multiple":true})");
 }
 
+TEST(RendererGlue, AMalformedSequenceFromTheHostBecomesOneReplacementCharacter) {
+    FreshHost host;
+    Events events;
+    void* view = xaml_view_create(WebProps{}, 5);
+    // A cut euro sign, then a surrogate (three maximal subparts, as the page's decoder reads it).
+    ASSERT_TRUE(fake().fire<VyrWebUrlFn>("vyr_webview_xaml_new", view, 0, "https://a.test/\xE2\x82/\xED\xA0\x80"));
+    ASSERT_EQ(events.pieces.size(), 1u);
+    EXPECT_EQ(events.pieces[0].second.value, "https://a.test/\xEF\xBF\xBD/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "vyr/process/panic.hpp"
 #include "vyr_xaml.h"
+#include "tests/support/process_testing.hpp"
 
 static_assert(sizeof(VyrMonitorRecord) == 368);
 static_assert(sizeof(WinuiListVisibleRow) == 40);
@@ -406,10 +407,8 @@ TEST_F(FakeTest, ContentSizeCallbackHearsTheSizeAtOnceOnlyWithAMainWindow) {
 
 TEST_F(FakeTest, SnapshotWritesAPngOrReportsTheFailure) {
     void* window = vyr_xaml_window_new("t", 1, 1, 0, 0, nullptr);
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("vyr-xaml-fake-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                 "-" + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
-    std::filesystem::create_directories(dir);
+    vyr::process::testing::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     std::string path = (dir / "shot.png").string();
     EXPECT_EQ(vyr_xaml_snapshot_window(window, path.c_str()), 0);
     std::ifstream file(path, std::ios::binary);
@@ -420,7 +419,6 @@ TEST_F(FakeTest, SnapshotWritesAPngOrReportsTheFailure) {
     EXPECT_EQ(vyr_xaml_snapshot_window(window, (dir / "missing" / "shot.png").string().c_str()), 4);
     fake().answer("vyr_xaml_snapshot_window", 9);
     EXPECT_EQ(vyr_xaml_snapshot_window(window, path.c_str()), 9);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(FakeTest, ListCallbacksGetTheListHandleFirst) {

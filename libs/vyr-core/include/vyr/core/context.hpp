@@ -28,7 +28,9 @@ void synthesize_text_input(NodeId node, std::string text);
 // The system text scale changed: measure every text again.
 void text_scale_changed();
 
-void test_flags_set(bool a, bool b);
-std::pair<bool, bool> test_flags();
+// The keyboard modifiers automation holds while it synthesizes input: whether
+// they are held, and their bits. Set back to (false, 0) after the input.
+void test_flags_set(bool modifiers_active, std::uint8_t modifier_bits);
+std::pair<bool, std::uint8_t> test_flags();
 
 }  // namespace vyr::core

@@ -4,10 +4,13 @@
 // pending queue, the automation driver and the backend agree on, so the order
 // below is part of the interface; reserved numbers keep their place.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -145,6 +148,56 @@ using NativeEventVariant = std::variant<
     ev::Lifecycle, ev::CloseRequested, ev::WindowActivated, ev::WindowStateChanged, ev::Reserved<54>,  // 50-54
     ev::Reserved<55>, ev::Reserved<56>, ev::Reserved<57>, ev::Reserved<58>, ev::PopoverDismissed,     // 55-59
     ev::CoverHidden, ev::Reserved<61>, ev::TreeRowExpanded, ev::Reserved<63>, ev::TreeSelectionChanged>;  // 60-64
+
+namespace detail {
+template <class T, class Variant>
+struct alternative_index;
+template <class T, class... Ts>
+struct alternative_index<T, std::variant<Ts...>> {
+    static constexpr std::size_t value = [] {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        std::size_t i = 0;
+        while (i < sizeof...(Ts) && !same[i]) ++i;
+        return i;
+    }();
+    static_assert(value < sizeof...(Ts), "not an alternative of NativeEventVariant");
+};
+}  // namespace detail
+
+// The variant number of an event kind: `switch (e.tag()) { case tag_of<ev::Key>: … }`.
+template <class T>
+inline constexpr std::uint8_t tag_of = static_cast<std::uint8_t>(detail::alternative_index<T, NativeEventVariant>::value);
+
+// The numbers travel between the backend, the pending queue and the automation
+// driver: a reordering of the variant must fail here, not at run time.
+static_assert(std::variant_size_v<NativeEventVariant> == 65);
+static_assert(tag_of<ev::Click> == 0 && tag_of<ev::TextChanged> == 1 && tag_of<ev::Submit> == 2 &&
+              tag_of<ev::Toggled> == 3 && tag_of<ev::ValueChanging> == 4 && tag_of<ev::ValueCommitted> == 5 &&
+              tag_of<ev::SelectionChanged> == 6 && tag_of<ev::RowActivated> == 7 && tag_of<ev::UndoRedo> == 8 &&
+              tag_of<ev::EditCommand> == 9 && tag_of<ev::SelectionSetChanged> == 10 &&
+              tag_of<ev::FocusChanged> == 11 && tag_of<ev::Tap> == 12 && tag_of<ev::LinkClicked> == 13 &&
+              tag_of<ev::TextSelectionChanged> == 14 && tag_of<ev::LongPress> == 15 &&
+              tag_of<ev::DoubleTap> == 16 && tag_of<ev::Press> == 17 && tag_of<ev::PointerFrame> == 18 &&
+              tag_of<ev::Velocity> == 19 && tag_of<ev::PointerKindChanged> == 20);
+static_assert(tag_of<ev::Pan> == 22 && tag_of<ev::Pinch> == 23 && tag_of<ev::Rotate> == 24 &&
+              tag_of<ev::PanBy> == 25 && tag_of<ev::Hover> == 26 && tag_of<ev::Scrolled> == 27 &&
+              tag_of<ev::ScrollPhaseChanged> == 28 && tag_of<ev::ZoomChanged> == 29 &&
+              tag_of<ev::ListRangeChanged> == 30 && tag_of<ev::ListSettled> == 31 && tag_of<ev::Resized> == 32 &&
+              tag_of<ev::BackRequested> == 33 && tag_of<ev::Key> == 35 && tag_of<ev::WindowResized> == 36 &&
+              tag_of<ev::OpenPath> == 37);
+static_assert(tag_of<ev::DialogResponse> == 38 && tag_of<ev::ImageRegistered> == 39 &&
+              tag_of<ev::ViewCaptured> == 40 && tag_of<ev::CanvasImageRendered> == 41 &&
+              tag_of<ev::ImageResult> == 42 && tag_of<ev::Piece> == 43 && tag_of<ev::MenuBarItem> == 44 &&
+              tag_of<ev::ToolbarItem> == 45 && tag_of<ev::ToolbarTextInput> == 46 &&
+              tag_of<ev::ToolbarTextSubmitted> == 49 && tag_of<ev::Lifecycle> == 50 &&
+              tag_of<ev::CloseRequested> == 51 && tag_of<ev::WindowActivated> == 52 &&
+              tag_of<ev::WindowStateChanged> == 53 && tag_of<ev::PopoverDismissed> == 59 &&
+              tag_of<ev::CoverHidden> == 60 && tag_of<ev::TreeRowExpanded> == 62 &&
+              tag_of<ev::TreeSelectionChanged> == 64);
+// Reserved numbers keep their place.
+static_assert([]<int... N>(std::integer_sequence<int, N...>) {
+    return ((tag_of<ev::Reserved<N>> == N) && ...);
+}(std::integer_sequence<int, 21, 34, 47, 48, 54, 55, 56, 57, 58, 61, 63>{}));
 
 struct NativeEvent {
     NativeEventVariant value;

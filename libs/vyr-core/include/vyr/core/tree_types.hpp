@@ -194,13 +194,13 @@ bool patch_enables_control(const std::any& patch);
 using EventHandler = std::shared_ptr<const std::function<void(const NativeEvent&)>>;
 EventHandler make_event_handler(std::function<void(const NativeEvent&)> fn);
 
-// Gesture kinds, one byte each.
+// Gesture kinds, one byte each: the byte the tree stores and the backend receives.
 enum class GestureKind : std::uint8_t {
     Tap = 0, LongPress = 1, DoubleTap = 2, Press = 3, Touches = 4,
     Drag = 5, Hover = 6, Pinch = 7, Rotate = 8, Pan = 9,
 };
-// The gesture kind of an event variant, if it has one.
-std::optional<std::uint8_t> gesture_kind_of_variant(std::uint8_t variant) noexcept;
+// The gesture whose holder receives the event, if the event belongs to one.
+std::optional<GestureKind> gesture_kind_of(const NativeEvent& event) noexcept;
 
 // What scroll_reveal scrolls to.
 struct ScrollTarget {

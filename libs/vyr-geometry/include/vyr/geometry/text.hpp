@@ -6,15 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vyr/process/utf8.hpp"
-
 namespace vyr::geometry {
-
-// White space, trimming and UTF-8 are the process library's.
-using vyr::process::is_white_space;
-using vyr::process::trim_white_space;
-using vyr::process::utf8_append;
-using vyr::process::utf8_valid;
 
 // The pieces between runs of Unicode white space; empty pieces are never produced.
 std::vector<std::string_view> split_white_space(std::string_view text);

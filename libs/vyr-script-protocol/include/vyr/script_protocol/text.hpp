@@ -15,9 +15,6 @@ std::string quote_text(std::string_view text);
 // exponent form (1e20, 1.5e-7). Non-finite values are "NaN", "inf", "-inf".
 std::string format_float_shortest(double value);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool is_valid_utf8(std::string_view bytes) noexcept;
-
 // Appends the text as a JSON string literal. False, with nothing appended, when
 // the text is not UTF-8.
 bool append_json_string(std::string& out, std::string_view text);

@@ -35,9 +35,6 @@ inline constexpr int max_bad_tokens = 3;
 // Compares in time that depends only on the lengths, never on where they differ.
 bool token_equal(std::string_view a, std::string_view b) noexcept;
 
-// White space trimmed as Unicode defines it.
-std::string_view trim_unicode_space(std::string_view text) noexcept;
-
 // Limits that keep one idle, slow or guessing local process from holding the
 // one-at-a-time server.
 struct ConnectionLimits {

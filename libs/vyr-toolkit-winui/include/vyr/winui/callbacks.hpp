@@ -78,7 +78,5 @@ std::string native_text(const char* text);
 void relayout_covers(double width, double height);
 // The pointer samples of a trace text; records that do not parse are skipped.
 std::vector<vyr::core::PointerSample> parse_pointer_records(std::string_view records);
-// The key code of a native key name.
-std::uint64_t key_code_from_name(std::string_view name);
 
 }  // namespace vyr::winui

@@ -32,6 +32,15 @@ bool piece_kind_measures_height(std::string_view name);
 std::optional<vyr::spec::Key> key_from_name(std::string_view text);
 std::optional<vyr::spec::Key> key_from_name_owned(std::string text);
 
+// The key code native key events carry: a character is its code point, a named
+// key its number, F1-F12 15 plus 256 times the number.
+std::uint64_t key_code(const vyr::spec::Key& key) noexcept;
+// The code of a name that is no key: its first character flagged at bit 32; 0
+// when the name does not start with a valid character.
+std::uint64_t key_code_of_first_character(std::string_view name) noexcept;
+// The code of the key the name names, else of its first character.
+std::uint64_t key_code_from_name(std::string_view name);
+
 // The thread's list of view registries, each able to forget one view.
 class ViewRegistryBase {
 public:

@@ -1,6 +1,7 @@
 // The backend run: identity, single instance, accent shades, the main window,
 // the global callbacks, the mount and the loop.
 
+#include "vyr/process/utf8.hpp"
 #include "vyr/winui/run.hpp"
 
 #include <cmath>
@@ -15,7 +16,6 @@
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/platform/fonts.hpp"
-#include "vyr/platform/unicode.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/callbacks.hpp"
@@ -182,7 +182,7 @@ void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescri
     // roots): nothing is copied into the program's folder.
 
     // 11. The window icon.
-    if (const char* icon = std::getenv("VYR_APP_ICON"); icon != nullptr && vyr::platform::is_valid_utf8(icon)) {
+    if (const char* icon = std::getenv("VYR_APP_ICON"); icon != nullptr && vyr::process::utf8_valid(icon)) {
         CText path = to_c_string(icon);
         vyr_xaml_set_app_icon(window, path.c_str());
     }

@@ -9,21 +9,13 @@
 #include "vyr/core/startup.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/script/dispatch.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/record.hpp"
 #include "vyr/script/server.hpp"
-#include "vyr/script_protocol/text.hpp"
 
 namespace vyr::script {
-
-namespace {
-std::size_t utf8_length(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-}  // namespace
 
 void start_script_server() {
     // The backend installs the logger only after this start; what is refused here must still be told.
@@ -45,7 +37,7 @@ void start_script_server() {
     }
     const char* port_text = std::getenv("VYRSCRIPT_PORT");
     if (!port_text || !token) return;
-    if (!vyr::script_protocol::is_valid_utf8(port_text) || !vyr::script_protocol::is_valid_utf8(*token)) return;
+    if (!vyr::process::utf8_valid(port_text) || !vyr::process::utf8_valid(*token)) return;
     std::optional<std::uint16_t> port = parse_script_port(port_text);
     if (!port) return;
     // Anyone on this machine could drive the application with a token that is easy to guess.
@@ -53,7 +45,7 @@ void start_script_server() {
         vyr::process::log_error("vyr_script", "vyr-script: VYRSCRIPT_TOKEN is empty; the script server is not started");
         return;
     }
-    if (utf8_length(*token) < min_token_chars) {
+    if (vyr::process::utf8_length(*token) < min_token_chars) {
         vyr::process::log_error("vyr_script",
                                 "vyr-script: VYRSCRIPT_TOKEN is shorter than {} characters; the script server is not started",
                                 min_token_chars);
