@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 
 using namespace vyr::core;
@@ -48,11 +48,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 }  // namespace
 
 int main() {
-    auto& hooks = core_runtime_hooks();
-    hooks.reduce_motion = [] { return false; };
-    hooks.rtl_layout = [] { return false; };
-    hooks.nav_publish_route = [] {};
-    hooks.nav_notify_observers = [] {};
+    rtl_flag_set(false);
 
     auto log = std::make_shared<testing::RecordingBackend::Log>();
     Tree tree(std::make_unique<testing::RecordingBackend>(log), 1, 1280, 800);

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/runtime_hooks.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/process/utf8.hpp"
@@ -163,12 +162,6 @@ std::optional<std::string> conformance_first_match_name(const std::vector<NamedE
     for (const NamedEntry& e : entries)
         if (e.kind && e.kind() == 2) return e.name;
     return std::nullopt;
-}
-
-void conformance_install_hooks() {
-    auto& hooks = core_runtime_hooks();
-    if (!hooks.conformance_take_url)
-        hooks.conformance_take_url = [](std::string_view url) { return conformance_open_url_hook(url); };
 }
 
 void conformance_reset_for_tests() {

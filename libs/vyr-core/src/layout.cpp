@@ -8,6 +8,7 @@
 
 #include "vyr/core/layout.hpp"
 #include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/panic.hpp"
@@ -17,14 +18,7 @@ namespace vyr::core {
 namespace {
 constexpr double frame_threshold = 0.25;
 
-LayoutDirection ambient_direction() {
-    auto& hooks = core_runtime_hooks();
-    if (!hooks.rtl_layout) {
-        hook_missing("rtl_layout");
-        return LayoutDirection::Ltr;
-    }
-    return hooks.rtl_layout() ? LayoutDirection::Rtl : LayoutDirection::Ltr;
-}
+LayoutDirection ambient_direction() { return vyr::core::rtl_layout() ? LayoutDirection::Rtl : LayoutDirection::Ltr; }
 
 bool moved(const Rect& a, const Rect& b) {
     return std::abs(a.x - b.x) > frame_threshold || std::abs(a.y - b.y) > frame_threshold ||

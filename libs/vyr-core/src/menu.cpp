@@ -509,11 +509,6 @@ void menu_bar_install() {
     sink(std::move(items));
 }
 
-void menu_install_hooks() {
-    auto& hooks = core_runtime_hooks();
-    if (!hooks.menu_action_lookup) hooks.menu_action_lookup = [](std::uint64_t id) { return menu_action_lookup(id); };
-}
-
 void menu_reset_for_tests() {
     action_map.with([](ActionMap& m) { m = ActionMap{}; });
     commands.with([](Commands& c) { c = Commands{}; });

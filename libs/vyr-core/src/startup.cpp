@@ -136,20 +136,8 @@ void core_wire_runtime() {
     };
     ports.system_reduce_motion = [] { return in_tree([](TreeOps& t) { return t.tree_reduce_motion(); }); };
 
-    auto& hooks = core_runtime_hooks();
-    hooks.reduce_motion = [] { return reduce_motion(); };
-    hooks.rtl_layout = [] { return rtl_layout(); };
-    hooks.current_frame_animation = [] { return std::optional<AnimationSpec>{}; };
-    hooks.present_respond = [](std::uint64_t request, const ev::DialogResponse& r) {
-        present_respond(request, dialog_response_from_native(r.kind, r.number, r.text));
-    };
-    hooks.lifecycle_emit = [](std::uint8_t phase) { lifecycle_emit(static_cast<LifecyclePhase>(phase)); };
-    hooks.nav_publish_route = [] { nav_publish_route(); };
-    hooks.nav_notify_observers = [] { nav_notify_observers(); };
-    hooks.nav_release_back = [] { nav_release_back(); };
     menu_edit_runners_install([](std::uint8_t role) { edit_command_hook_call(role); },
                               [](std::uint8_t kind) { undo_hook_call(kind); });
-    menu_install_hooks();
     toolbar_install_hooks();
 }
 

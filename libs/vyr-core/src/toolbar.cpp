@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "vyr/core/menu.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/native_event.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/process/borrow.hpp"
@@ -251,30 +251,18 @@ void toolbar_forget_window(NodeId window) {
     released.clear();  // handlers go after every registry is free again
 }
 
-namespace {
-
-void install_pump_hooks() {
-    auto& hooks = core_runtime_hooks();
-    hooks.toolbar_command_lookup = [](std::uint64_t id) { return toolbar_command_lookup(id); };
-    hooks.toolbar_invoke = [](const ev::ToolbarAction& action, std::uint64_t item) {
-        ToolbarValue value;
-        switch (action.kind) {
-            case 0: value.value = action.text; break;
-            case 2: value.value = action.on; break;
-            case 3: value.value = action.index; break;
-            default: value.value = ToolbarValue::Press{}; break;
-        }
-        toolbar_invoke(item, value);
-    };
+void toolbar_invoke_native(std::uint64_t item, const ev::ToolbarAction& action) {
+    ToolbarValue value;
+    switch (action.kind) {
+        case 0: value.value = action.text; break;
+        case 2: value.value = action.on; break;
+        case 3: value.value = action.index; break;
+        default: value.value = ToolbarValue::Press{}; break;
+    }
+    toolbar_invoke(item, value);
 }
 
-// The pump's hooks are process-wide: toolbar events find the registries from the start.
-const bool pump_hooks_installed = (install_pump_hooks(), true);
-
-}  // namespace
-
 void toolbar_install_hooks() {
-    install_pump_hooks();
     window_services().toolbar_forget = [](WindowId id) { toolbar_forget_window(window_root(id)); };
 }
 

@@ -11,6 +11,7 @@
 
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/theme.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/overload.hpp"
@@ -589,14 +590,9 @@ void Tree::invalidate_subtree(NodeId node) {
 // Update
 
 std::optional<AnimationSpec> Tree::resolve_animation(NodeId node) const {
-    auto& hooks = core_runtime_hooks();
-    if (hooks.reduce_motion) {
-        if (hooks.reduce_motion()) return std::nullopt;
-    } else {
-        hook_missing("reduce_motion");
-    }
-    if (hooks.current_frame_animation) {
-        if (auto a = hooks.current_frame_animation()) return a;
+    if (vyr::core::reduce_motion()) return std::nullopt;
+    if (auto& current = core_runtime_hooks().current_frame_animation) {
+        if (auto a = current()) return a;
     }
     if (animated_count_ == 0) return std::nullopt;
     for (NodeId cur = node; const Node* n = lookup(cur);) {

@@ -4,11 +4,14 @@
 
 #include "vyr/core/tree_driver.hpp"
 
-#include <mutex>
-#include <set>
-
+#include "vyr/core/conformance.hpp"
+#include "vyr/core/lifecycle.hpp"
+#include "vyr/core/menu.hpp"
+#include "vyr/core/nav.hpp"
 #include "vyr/core/posted_task.hpp"
+#include "vyr/core/present.hpp"
 #include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
@@ -66,15 +69,7 @@ CoreRuntimeHooks& core_runtime_hooks() {
     return hooks;
 }
 
-void hook_missing(std::string_view name) {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> reported;
-    {
-        std::lock_guard lock(mutex);
-        if (!reported.emplace(name).second) return;
-    }
-    vyr::process::log_warn(log_target, "{}: not built yet", name);
-}
+void hook_missing(std::string_view name) { vyr::process::log_not_built_once(log_target, name); }
 
 // ---------------------------------------------------------------------------
 // Access
@@ -279,18 +274,8 @@ bool is_operation_result(const NativeEvent& e) {
 double now_seconds() { return vyr::spec::clock_now_seconds(); }
 
 void route_menu_command(std::uint64_t id) {
-    auto& hooks = core_runtime_hooks();
-    std::uint64_t mapped = id;
-    if (hooks.toolbar_command_lookup)
-        mapped = hooks.toolbar_command_lookup(id);
-    else
-        hook_missing("toolbar_command_lookup");
-    MenuActionHandler handler;
-    if (hooks.menu_action_lookup)
-        handler = hooks.menu_action_lookup(mapped);
-    else
-        hook_missing("menu_action_lookup");
-    if (handler) {
+    std::uint64_t mapped = toolbar_command_lookup(id);
+    if (MenuActionHandler handler = menu_action_lookup(mapped)) {
         vyr::reactive::reactive_batch_core_a([&] { (*handler)(mapped); });
         return;
     }
@@ -397,10 +382,7 @@ void route(PendingOp op) {
     switch (e.tag()) {
         case tag_of<ev::DialogResponse>: {
             const auto& r = *e.get_if<ev::DialogResponse>();
-            if (hooks.present_respond)
-                hooks.present_respond(r.token, r);
-            else
-                hook_missing("present_respond");
+            present_respond(r.token, dialog_response_from_native(r.kind, r.number, r.text));
             return;
         }
         case tag_of<ev::ImageRegistered>:
@@ -428,36 +410,20 @@ void route(PendingOp op) {
             return;
         case tag_of<ev::ToolbarItem>: {
             const auto& t = *e.get_if<ev::ToolbarItem>();
-            if (hooks.toolbar_invoke)
-                hooks.toolbar_invoke(t.action, t.item);
-            else
-                hook_missing("toolbar_invoke");
+            toolbar_invoke_native(t.item, t.action);
             return;
         }
         case tag_of<ev::Lifecycle>:
-            if (hooks.lifecycle_emit)
-                hooks.lifecycle_emit(e.get_if<ev::Lifecycle>()->phase);
-            else
-                hook_missing("lifecycle_emit");
+            lifecycle_emit(static_cast<LifecyclePhase>(e.get_if<ev::Lifecycle>()->phase));
             return;
         default:
             break;
     }
     if (e.is<ev::BackRequested>() && op.target == no_target) {
-        if (hooks.nav_release_back)
-            hooks.nav_release_back();
-        else
-            hook_missing("nav_release_back");
+        nav_release_back();
         return;
     }
     route_native(std::move(op));
-}
-
-void call_nav(const std::function<void()>& f, std::string_view name) {
-    if (f)
-        f();
-    else
-        hook_missing(name);
 }
 
 // After a contained failure: input and commands queued behind the failure are
@@ -507,7 +473,7 @@ void pump_pending_ops() {
             }
             if (hooks.image_releases_flush) hooks.image_releases_flush();
             ++state().drain_count;
-            call_nav(hooks.nav_publish_route, "nav_publish_route");
+            nav_publish_route();
             bool cut = false;
             for (;;) {
                 TreeThreadState& st = state();
@@ -526,8 +492,8 @@ void pump_pending_ops() {
                 break;
             }
             vyr::reactive::reactive_drain();
-            call_nav(hooks.nav_publish_route, "nav_publish_route");
-            call_nav(hooks.nav_notify_observers, "nav_notify_observers");
+            nav_publish_route();
+            nav_notify_observers();
             if (state().queue.empty()) break;
         }
     } catch (...) {
@@ -600,8 +566,7 @@ bool try_with_tree_relayout_all() {
 }
 
 void with_tree_open_url(std::string url) {
-    auto& take = core_runtime_hooks().conformance_take_url;
-    if (take && take(url)) return;
+    if (conformance_open_url_hook(url)) return;
     with_tree([&](TreeOps& t) { t.tree_open_url(std::move(url)); });
 }
 

@@ -5,28 +5,13 @@
 #include <cmath>
 
 #include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 
 namespace vyr::core {
 
 namespace {
-bool reduced_motion() {
-    auto& hooks = core_runtime_hooks();
-    if (!hooks.reduce_motion) {
-        hook_missing("reduce_motion");
-        return false;
-    }
-    return hooks.reduce_motion();
-}
-
-LayoutDirection ambient() {
-    auto& hooks = core_runtime_hooks();
-    if (!hooks.rtl_layout) {
-        hook_missing("rtl_layout");
-        return LayoutDirection::Ltr;
-    }
-    return hooks.rtl_layout() ? LayoutDirection::Rtl : LayoutDirection::Ltr;
-}
+LayoutDirection ambient() { return vyr::core::rtl_layout() ? LayoutDirection::Rtl : LayoutDirection::Ltr; }
 }  // namespace
 
 void Tree::tree_set_text_style(NodeId node, std::uint64_t packed) {
@@ -75,7 +60,7 @@ std::vector<std::pair<std::string, double>> Tree::tree_element_offsets(NodeId no
 }
 
 bool Tree::scroll_reveal(NodeId node, const ScrollTarget& target, bool animated) {
-    bool anim = animated && !reduced_motion();
+    bool anim = animated && !vyr::core::reduce_motion();
     if (const auto* e = std::get_if<ScrollTarget::Element>(&target.value)) {
         std::optional<NodeId> found = tree_find_by_element_id(e->id);
         return found ? tree_scroll_to(*found, animated) : false;
@@ -113,7 +98,7 @@ bool Tree::scroll_reveal(NodeId node, const ScrollTarget& target, bool animated)
 bool Tree::tree_scroll_to(NodeId node, bool animated) {
     const Node* n = lookup(node);
     if (!n || !n->frame) return false;
-    bool anim = animated && !reduced_motion();
+    bool anim = animated && !vyr::core::reduce_motion();
     Rect r = *n->frame;
     NodeId last = node;
     for (NodeId cur = n->parent; const Node* p = lookup(cur);) {

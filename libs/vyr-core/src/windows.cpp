@@ -409,8 +409,6 @@ std::vector<WindowId> window_ids() {
 void windows_install_hooks() {
     auto& ports = runtime_ports();
     if (!ports.windows_save_frames) ports.windows_save_frames = [] { windows_save_frames(); };
-    menu_install_hooks();
-    conformance_install_hooks();
 }
 
 void windows_reset_for_tests() {

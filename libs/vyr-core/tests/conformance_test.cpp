@@ -89,8 +89,6 @@ protected:
     void SetUp() override {
         TreeTest::SetUp();
         conformance_reset_for_tests();
-        core_runtime_hooks().conformance_take_url = nullptr;
-        conformance_install_hooks();
     }
     void TearDown() override {
         conformance_reset_for_tests();

@@ -198,7 +198,7 @@ TEST_F(Layout, ACanvasGetsOneResizedEventPerFrameChange) {
 }
 
 TEST_F(Layout, RightToLeftMirrorsPlacement) {
-    context_answers().rtl = true;
+    rtl_flag_set(true);
     auto fixed = std::make_shared<Fixed>();
     NodeId box = view("vyr.container", fixed), leaf = view();
     tree->tree_append_child(root, box);
@@ -214,7 +214,7 @@ TEST_F(Layout, RightToLeftMirrorsPlacement) {
 }
 
 TEST_F(Layout, RightToLeftScrollViewScrollsToItsEndWhenContentFirstOutgrowsIt) {
-    context_answers().rtl = true;
+    rtl_flag_set(true);
     auto fixed = std::make_shared<Fixed>();
     auto holder_layout = std::make_shared<Fixed>();
     NodeId holder = wrapper(holder_layout), scroll = view("vyr.scroll", fixed);

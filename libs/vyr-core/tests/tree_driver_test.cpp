@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
+#include "vyr/core/lifecycle.hpp"
+#include "vyr/core/menu.hpp"
+#include "vyr/core/nav.hpp"
+#include "vyr/core/present.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/effect.hpp"
@@ -19,6 +24,19 @@ std::string panic_text(const std::function<void()>& f) {
     }
     return "";
 }
+
+// A presentation awaited in scripted mode: nothing is shown and the answer comes
+// back as an operation result.
+struct AwaitedDialog {
+    AwaitedDialog() {
+        vyr::reactive::testing::TestPoster::install();
+        EXPECT_TRUE(dialog_mode_set(DialogMode::Scripted));
+        EXPECT_EQ(request.poll(Waker()), std::nullopt);
+    }
+    ~AwaitedDialog() { present_reset_for_tests(); }
+    std::optional<vyr::spec::DialogResponse> answer() { return request.poll(Waker()); }
+    PresentRequest request = present_request_new(vyr::spec::DialogSpec{vyr::spec::DialogSpec::Message{"Save?", {}, std::nullopt, 0}});
+};
 
 // Records what each node's handlers saw, in order.
 struct Seen {
@@ -247,57 +265,63 @@ TEST_F(Pump, VelocityAndPointerKindNeverReachHandlers) {
 }
 
 TEST_F(Pump, MenuCommandsReachTheirActionOrWarn) {
+    menu_reset_for_tests();
+    toolbar_reset_for_tests();
     std::vector<std::uint64_t> ran;
-    auto& hooks = core_runtime_hooks();
-    hooks.toolbar_command_lookup = [](std::uint64_t id) { return id == 7 ? 70 : id; };
-    hooks.menu_action_lookup = [&](std::uint64_t id) -> MenuActionHandler {
-        if (id != 70) return nullptr;
-        return std::make_shared<const std::function<void(std::uint64_t)>>([&](std::uint64_t x) { ran.push_back(x); });
-    };
+    std::uint64_t action = command_handler_new(
+        std::make_shared<const std::function<void(std::uint64_t)>>([&](std::uint64_t x) { ran.push_back(x); }));
+    // A toolbar item's key stands for the command it was declared with.
+    std::uint64_t item = action + 100;
+    toolbar_key_alias(root, item, action, "Run");
     Seen seen;
     tree->tree_add_event_handlers(root, seen.handler("root"));
     vyr::process::LogCapture capture;
-    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{7}});
-    EXPECT_EQ(ran, (std::vector<std::uint64_t>{70}));
-    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{12}});
+    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{item}});
+    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{action}});
+    EXPECT_EQ(ran, (std::vector<std::uint64_t>{action, action}));
+    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{action + 1}});
     EXPECT_EQ(capture.messages("vyr_core::menu"),
-              (std::vector<std::string>{
-                  "menu action 12 has no handler — the build that registered it was disposed and whatever is still "
+              (std::vector<std::string>{fmt::format(
+                  "menu action {} has no handler — the build that registered it was disposed and whatever is still "
                   "wired to it (an app menu, a context menu, a nav-bar action) was not updated. The native side "
-                  "needs the NEW id."}));
+                  "needs the NEW id.",
+                  action + 1)}));
     EXPECT_TRUE(seen.events.empty());  // results and commands are not offered to node handlers
+    menu_reset_for_tests();
+    toolbar_reset_for_tests();
 }
 
 TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
     auto& hooks = core_runtime_hooks();
     std::vector<std::string> routed;
-    hooks.present_respond = [&](std::uint64_t id, const ev::DialogResponse& r) {
-        routed.push_back(fmt::format("present {} {}", id, r.text));
-    };
+    AwaitedDialog dialog;
+    lifecycle_reset_for_tests();
+    nav_reset();
     hooks.image_request_complete = [&](int map, std::uint64_t id, std::optional<std::vector<std::uint8_t>> bytes) {
         routed.push_back(fmt::format("image {} {} {}", map, id, bytes ? bytes->size() : 0));
         return true;
     };
-    hooks.lifecycle_emit = [&](std::uint8_t phase) { routed.push_back(fmt::format("phase {}", phase)); };
-    hooks.nav_release_back = [&] { routed.push_back("back"); };
+    lifecycle_register(LifecyclePhase::DidBecomeActive,
+                       [&](LifecyclePhase phase) { routed.push_back(fmt::format("phase {}", static_cast<int>(phase))); });
+    nav_register_back_handler(std::make_shared<BackHandler>(BackHandler{[] { return true; }, [&] { routed.push_back("back"); }}));
     Seen seen;
     tree->tree_add_event_handlers(root, seen.handler("root"));
-    tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{1, 0, "yes", 9}});
+    tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{2, 0, "yes", dialog.request.id()}});
     tree_event_deliver(no_target, NativeEvent{ev::ViewCaptured{4, std::vector<std::uint8_t>{1, 2}}});
     tree_event_deliver(no_target, NativeEvent{ev::ImageResult{5, std::nullopt}});
     tree_event_deliver(no_target, NativeEvent{ev::Lifecycle{2}});
     tree_event_deliver(no_target, NativeEvent{ev::BackRequested{0}});
     tree_event_deliver(node_id_pack(root), NativeEvent{ev::BackRequested{0}});  // with a target: a node event
-    EXPECT_EQ(routed, (std::vector<std::string>{"present 9 yes", "image 0 4 2", "image 1 5 0", "phase 2", "back"}));
+    EXPECT_EQ(routed, (std::vector<std::string>{"image 0 4 2", "image 1 5 0", "phase 2", "back"}));
+    EXPECT_EQ(dialog.answer(), (vyr::spec::DialogResponse{vyr::spec::DialogResponse::Text{"yes"}}));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"root:33"}));
+    lifecycle_reset_for_tests();
+    nav_reset();
 }
 
 TEST_F(Pump, AFailingHandlerIsContainedAndAwaitedResultsSurvive) {
     vyr::reactive::testing::TestPoster& poster = vyr::reactive::testing::TestPoster::install();
-    std::vector<std::string> routed;
-    core_runtime_hooks().present_respond = [&](std::uint64_t id, const ev::DialogResponse&) {
-        routed.push_back(fmt::format("present {}", id));
-    };
+    AwaitedDialog dialog;
     NodeId bad = view(), good = view();
     tree->tree_add_event_handlers(bad, make_event_handler([](const NativeEvent&) { vyr::panic("handler broke"); }));
     Seen seen;
@@ -306,16 +330,16 @@ TEST_F(Pump, AFailingHandlerIsContainedAndAwaitedResultsSurvive) {
     with_tree([&](TreeOps&) {
         tree_event_deliver(node_id_pack(bad), NativeEvent{ev::Click{}});
         tree_event_deliver(node_id_pack(good), NativeEvent{ev::Click{}});
-        tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{0, 0, "", 3}});
+        tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{1, 4, "", dialog.request.id()}});
     });
     EXPECT_EQ(capture.messages("vyr_core::tree"),
               (std::vector<std::string>{"a native event handler panicked and was contained — the app continues, but "
                                         "reactive/UI state may be inconsistent until the next interaction. Cause: "
                                         "handler broke"}));
     EXPECT_TRUE(seen.events.empty());  // input behind the failure is dropped
-    EXPECT_TRUE(routed.empty());
+    EXPECT_EQ(dialog.answer(), std::nullopt);
     poster.run_pending();
-    EXPECT_EQ(routed, (std::vector<std::string>{"present 3"}));  // the dialog answer is not lost
+    EXPECT_EQ(dialog.answer(), (vyr::spec::DialogResponse{vyr::spec::DialogResponse::Button{4}}));  // not lost
     tree_event_deliver(node_id_pack(good), NativeEvent{ev::Click{}});
     EXPECT_EQ(seen.events, (std::vector<std::string>{"good:0"}));
 }
@@ -348,17 +372,34 @@ TEST_F(Pump, AFailingEffectDuringTheDrainIsContainedAndTheRuntimeReset) {
 
 TEST_F(Pump, AFeedbackLoopAcrossPassesIsCutAfterThePassLimit) {
     NodeId n = view();
-    // Each pass ends with the route observers, which queue one more event: it never settles.
-    core_runtime_hooks().nav_notify_observers = [n] { pending_op_push(PendingOp{node_id_pack(n), ev::Submit{}}); };
+    // Each pass ends by publishing the route, which is new every time; its observer
+    // queues one more event: it never settles.
+    struct Moving final : Navigator {
+        mutable int step = 0;
+        std::uint32_t rank() const override { return 0; }
+        bool active() const override { return true; }
+        std::string id() const override { return "moving"; }
+        std::vector<std::string> route_segments() const override { return {std::to_string(++step)}; }
+        bool show_segment(std::string_view) override { return false; }
+        bool back() override { return false; }
+    };
+    nav_reset();
+    nav_register_navigator(std::make_shared<Moving>(), 0);
+    bool feeding = true;
+    nav_watch_route([&, n](std::string_view) {
+        if (feeding) pending_op_push(PendingOp{node_id_pack(n), ev::Submit{}});
+    });
     vyr::process::LogCapture capture;
     std::uint64_t before = pump_drain_count();
     tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
     EXPECT_EQ(pump_drain_count() - before, pump_pass_limit);
     EXPECT_EQ(capture.count_containing("the pending-op pump stopped after 64 passes"), 1u);
     EXPECT_EQ(pending_op_count(), 1u);  // left for the next access
-    core_runtime_hooks().nav_notify_observers = [] {};
+    feeding = false;
     with_tree_pump();
     EXPECT_EQ(pending_op_count(), 0u);
+    nav_reset();
+    nav_watch_route([](std::string_view) {});
 }
 
 TEST_F(Pump, AHandlerThatKeepsQueuingIsCutAfterTheEventLimit) {

@@ -19,9 +19,9 @@ TEST_F(Visual, OpacityUsesTheNearestAnimationSpecUnlessMotionIsReduced) {
     tree->tree_set_animation(grand, spec);
     log->clear();
     tree->tree_set_opacity(leaf, 0.5);
-    context_answers().reduce_motion = true;
+    set_system_reduce_motion(true);
     tree->tree_set_opacity(leaf, 0.25);
-    context_answers().reduce_motion = false;
+    set_system_reduce_motion(false);
     AnimationSpec ambient;
     ambient.duration_ms = 99;
     context_answers().frame_animation = ambient;

@@ -34,9 +34,6 @@
 #include "vyr/webview/hosts.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
-// The native layer forgets element handles; absent when only this library is linked.
-extern "C" void vyr_xaml_destroy(void* element) __attribute__((weak));
-
 namespace vyr::webview::host {
 
 namespace {
@@ -138,12 +135,7 @@ void forget_file_requests(void* engine) {
     }
 }
 
-void release_handle(void* handle) {
-    if (vyr_xaml_destroy != nullptr)
-        vyr_xaml_destroy(handle);
-    else
-        delete static_cast<vyr::xaml::NativeHandle*>(handle);
-}
+void release_handle(void* handle) { vyr::xaml::destroy_native_handle(handle); }
 
 void dispose_view(void* engine) {
     auto& records = state().records;

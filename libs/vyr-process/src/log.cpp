@@ -1,6 +1,9 @@
 #include "vyr/process/log.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "vyr/process/log_capture.hpp"
 
@@ -36,6 +39,16 @@ void log_record(const Record& record) {
     if (Logger* logger = current_logger(); logger && logger->enabled(record.level, record.target)) {
         logger->log(record);
     }
+}
+
+void log_not_built_once(std::string_view target, std::string_view what) {
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, std::string>, std::less<>> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.emplace(std::string(target), std::string(what)).second) return;
+    }
+    log_warn(target, "{}: not built yet", what);
 }
 
 LogCapture::LogCapture(Level level)

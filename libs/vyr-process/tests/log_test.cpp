@@ -27,4 +27,16 @@ TEST(LogFacadeTest, CaptureRestoresThePreviousLevel) {
     EXPECT_EQ(vyr::process::max_level(), before);
 }
 
+TEST(LogFacadeTest, NotBuiltIsSaidOncePerTargetAndName) {
+    vyr::process::LogCapture capture;
+    for (int i = 0; i < 2; ++i) {
+        vyr::process::log_not_built_once("seam_a", "one entry");
+        vyr::process::log_not_built_once("seam_a", "another entry");
+        vyr::process::log_not_built_once("seam_b", "one entry");
+    }
+    EXPECT_EQ(capture.messages("seam_a"),
+              (std::vector<std::string>{"one entry: not built yet", "another entry: not built yet"}));
+    EXPECT_EQ(capture.messages("seam_b"), (std::vector<std::string>{"one entry: not built yet"}));
+}
+
 }  // namespace

@@ -1,12 +1,8 @@
 #include "vyr/script/services.hpp"
 
-#include <mutex>
-#include <set>
-
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/toolbar.hpp"
-#include "vyr/core/tree_driver.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/process/log.hpp"
 
@@ -20,10 +16,6 @@ ScriptServices script_services_defaults() {
     s.mounted_window_id = [] { return vyr::core::mounted_window_id(); };
     s.window_close = [](vyr::core::WindowId id) { vyr::core::window_close(id); };
     s.window_exists = [](vyr::core::WindowId id) { return vyr::core::window_record(id).has_value(); };
-    s.window_root_node = []() -> std::optional<vyr::core::NodeId> {
-        if (auto id = vyr::core::current_window_id()) return vyr::core::window_root(*id);
-        return vyr::core::try_with_tree_root();
-    };
     s.toolbar_items_snapshot = [] {
         std::vector<ToolbarItemInfo> out;
         for (const vyr::core::ToolbarItemSpec& item : vyr::core::toolbar_items_snapshot())
@@ -33,11 +25,6 @@ ScriptServices script_services_defaults() {
     };
     s.toolbar_set_state = [](std::uint64_t command, std::string text) {
         vyr::core::toolbar_set_state(command, vyr::core::ToolbarValue{std::move(text)});
-    };
-    s.toolbar_invoke = [](std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action) {
-        vyr::core::ToolbarValue value;
-        std::visit([&](auto& v) { value.value = std::move(v); }, action);
-        vyr::core::toolbar_invoke(command, value);
     };
     s.element_registry = []() -> std::expected<std::vector<sp::IdCatalogEntry>, std::string> {
         const vyr::core::ElementRegistry& registry = vyr::core::element_registry();
@@ -57,14 +44,6 @@ ScriptServices& script_services() {
     return services;
 }
 
-void service_missing(std::string_view name) {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> warned;
-    {
-        std::lock_guard lock(mutex);
-        if (!warned.emplace(name).second) return;
-    }
-    vyr::process::log_warn("vyr_script", "{}: not built yet", name);
-}
+void service_missing(std::string_view name) { vyr::process::log_not_built_once("vyr_script", name); }
 
 }  // namespace vyr::script

@@ -1,10 +1,13 @@
 // Menu and toolbar steps.
 
 #include <algorithm>
+#include <variant>
 
 #include "steps.hpp"
 #include "vyr/core/menu.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree_driver.hpp"
+#include "vyr/core/windows.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/services.hpp"
 
@@ -63,17 +66,16 @@ ScriptResponse run(const k::Menu& s) {
 }
 
 namespace {
-bool toolbar_invoke(std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action) {
-    auto& hook = script_services().toolbar_invoke;
-    if (!hook) {
-        service_missing("toolbar_invoke");
-        return false;
-    }
-    hook(command, std::move(action));
-    return true;
+void toolbar_invoke(std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action) {
+    vyr::core::ToolbarValue value;
+    std::visit([&](auto& v) { value.value = std::move(v); }, action);
+    vyr::core::toolbar_invoke(command, value);
 }
-ScriptResponse not_invokable(const std::string& name) {
-    return reply_fail("toolbar: " + name + " cannot be invoked in this build yet", false);
+
+// The root of the current window, else of the tree.
+std::optional<vyr::core::NodeId> window_root_node() {
+    if (auto id = vyr::core::current_window_id()) return vyr::core::window_root(*id);
+    return vyr::core::try_with_tree_root();
 }
 }  // namespace
 
@@ -87,10 +89,7 @@ ScriptResponse run(const k::Toolbar& s) {
     std::string name = qtext(s.item);
     if (it == items.end()) {
         std::optional<vyr::core::NodeId> root;
-        if (s.item == "vyr::search") {
-            if (auto& f = script_services().window_root_node) root = f();
-            else root = vyr::core::try_with_tree_root();
-        }
+        if (s.item == "vyr::search") root = window_root_node();
         if (root) {
             if (!text)
                 return reply_fail("toolbar: vyr::search rides the navigation surface here, which takes text (or key) only",
@@ -114,14 +113,14 @@ ScriptResponse run(const k::Toolbar& s) {
         if (*s.index >= item.segments.size())
             return reply_fail(fmt::format("toolbar: {} has {} segments, asked for {}", name, item.segments.size(), *s.index),
                               false);
-        if (!toolbar_invoke(item.command, std::uint64_t{*s.index})) return not_invokable(name);
+        toolbar_invoke(item.command, std::uint64_t{*s.index});
         vyr::reactive::reactive_drain();
         return reply_ok();
     }
     if (!text && s.submit) return reply_fail("toolbar: submitting " + name + " needs `text:` (or `key:`)", false);
     if (!text) {
         if (!s.on) vyr::core::menu_invoke_action(item.command);
-        else if (!toolbar_invoke(item.command, *s.on)) return not_invokable(name);
+        else toolbar_invoke(item.command, *s.on);
     } else {
         auto& set_state = script_services().toolbar_set_state;
         if (set_state) set_state(item.command, *text);
@@ -131,7 +130,7 @@ ScriptResponse run(const k::Toolbar& s) {
         }
         if (s.submit) {
             vyr::reactive::reactive_drain();
-            if (!toolbar_invoke(item.command, *text)) return not_invokable(name);
+            toolbar_invoke(item.command, *text);
         }
     }
     vyr::reactive::reactive_drain();

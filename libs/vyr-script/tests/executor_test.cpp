@@ -6,6 +6,7 @@
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/core/urls.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
@@ -621,6 +622,30 @@ TEST_F(ExecutorTest, ToolbarRulesOnARecordedToolbar) {
     }
     EXPECT_TRUE(run(ks::Toolbar{"find", "notes", {}, {}, {}, {}, false}).ok);
     EXPECT_EQ(states, (std::vector<std::pair<std::uint64_t, std::string>>{{10, "notes"}}));
+
+    // Flags, segments and submitted text reach the command's handler in the toolbar registry.
+    vyr::core::toolbar_reset_for_tests();
+    std::vector<std::string> invoked;
+    for (std::uint64_t command : {8, 9, 10})
+        vyr::core::toolbar_handler_register(
+            command, std::make_shared<const std::function<std::optional<vyr::core::ToolbarValue>(
+                         const vyr::core::ToolbarValue&)>>([&, command](const vyr::core::ToolbarValue& v) {
+                invoked.push_back(std::visit(
+                    [&](const auto& x) -> std::string {
+                        using X = std::decay_t<decltype(x)>;
+                        if constexpr (std::is_same_v<X, bool>) return fmt::format("{} {}", command, x);
+                        else if constexpr (std::is_same_v<X, std::uint64_t>) return fmt::format("{} #{}", command, x);
+                        else if constexpr (std::is_same_v<X, std::string>) return fmt::format("{} \"{}\"", command, x);
+                        else return fmt::format("{} press", command);
+                    },
+                    v.value));
+                return std::optional<vyr::core::ToolbarValue>{};
+            }));
+    EXPECT_TRUE(run(ks::Toolbar{"wrap", {}, {}, {}, true, {}, false}).ok);
+    EXPECT_TRUE(run(ks::Toolbar{"view", {}, {}, {}, {}, 2, false}).ok);
+    EXPECT_TRUE(run(ks::Toolbar{"find", "notes", {}, {}, {}, {}, true}).ok);
+    EXPECT_EQ(invoked, (std::vector<std::string>{"8 true", "9 #2", "10 \"notes\""}));
+    vyr::core::toolbar_reset_for_tests();
 }
 
 }  // namespace

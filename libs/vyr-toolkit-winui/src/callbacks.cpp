@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "vyr/core/ambient.hpp"
+#include "vyr/core/context.hpp"
 #include "vyr/core/frame.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/pieces/registries.hpp"
@@ -233,10 +234,7 @@ void on_pointer_device(std::int32_t kind) noexcept {
 }
 
 void on_text_scale_changed() noexcept {
-    ffi_guard([] {
-        if (auto& hook = winui_hooks().text_scale_changed) hook();
-        else winui_not_built("text_scale_changed");
-    });
+    ffi_guard([] { vyr::core::text_scale_changed(); });
 }
 
 void on_dialog_result(std::uint64_t token, std::int32_t kind, std::uint64_t number, const char* text) noexcept {

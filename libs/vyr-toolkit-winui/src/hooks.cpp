@@ -1,10 +1,5 @@
 #include "vyr/winui/hooks.hpp"
 
-#include <mutex>
-#include <set>
-#include <string>
-
-#include "vyr/core/context.hpp"
 #include "vyr/core/documents.hpp"
 #include "vyr/process/log.hpp"
 
@@ -15,20 +10,11 @@ WinuiHooks& winui_hooks() {
     static WinuiHooks hooks = [] {
         WinuiHooks h;
         h.open_requests_parse = [](std::vector<std::string> arguments) { vyr::core::open_requests_parse(arguments); };
-        h.text_scale_changed = [] { vyr::core::text_scale_changed(); };
         return h;
     }();
     return hooks;
 }
 
-void winui_not_built(std::string_view name) {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> named;
-    {
-        std::lock_guard lock(mutex);
-        if (!named.emplace(name).second) return;
-    }
-    vyr::process::log_warn("vyr_toolkit_winui", "{}: not built yet", name);
-}
+void winui_not_built(std::string_view name) { vyr::process::log_not_built_once("vyr_toolkit_winui", name); }
 
 }  // namespace vyr::winui

@@ -2,15 +2,13 @@
 // Native element handles: a small heap record naming one widget. Several handles
 // may name the same widget; each is freed on its own by vyr_xaml_destroy.
 
+// Which handles are live is the native layer's record, reached through its
+// registration so the web view host shares it without linking the layer.
+
 #include <QPointer>
 #include <QWidget>
 
-// The native layer's record of live handles. Weak, so that a library sharing this
-// record without linking the layer still builds; it then treats every handle as live.
-extern "C" {
-__attribute__((weak)) void vyr_native_handle_made(void* handle) noexcept;
-__attribute__((weak)) int vyr_native_handle_live(const void* handle) noexcept;
-}
+#include "vyr/process/native_handles.hpp"
 
 namespace vyr::xaml {
 
@@ -20,16 +18,19 @@ struct NativeHandle {
 };
 
 inline void* make_native_handle(QWidget* widget) {
+    const vyr::process::NativeHandleRecord& record = vyr::process::native_handle_record();
     auto* handle = new NativeHandle{QPointer<QWidget>(widget), false};
-    if (vyr_native_handle_made != nullptr) vyr_native_handle_made(handle);
+    record.made(handle);
     return handle;
 }
 
 // False for null and for handles already destroyed (or never made).
 inline bool native_handle_live(const void* handle) {
-    if (handle == nullptr) return false;
-    return vyr_native_handle_live == nullptr || vyr_native_handle_live(handle) != 0;
+    return handle != nullptr && vyr::process::native_handle_record().live(handle);
 }
+
+// Forgets and frees a handle the way the native layer's vyr_xaml_destroy does.
+inline void destroy_native_handle(void* handle) { vyr::process::native_handle_record().destroy(handle); }
 
 // The widget a handle names, or null for a null, destroyed or unknown handle, or a
 // widget that is gone.

@@ -1,6 +1,6 @@
 #pragma once
-// A tree on a recording backend, installed on the test thread, with the
-// runtime's context queries answered by fields the test can change.
+// A tree on a recording backend, installed on the test thread, left-to-right
+// with motion allowed, and the ambient frame animation a field the test can set.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 #include "tests/support/recording_backend.hpp"
 #include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/runtime.hpp"
@@ -16,8 +18,6 @@
 namespace vyr::core::testing {
 
 struct ContextAnswers {
-    bool reduce_motion = false;
-    bool rtl = false;
     std::optional<AnimationSpec> frame_animation;
 };
 
@@ -26,13 +26,10 @@ inline ContextAnswers& context_answers() {
     return answers;
 }
 
+// Also sets the theme's direction to left-to-right, whatever VYR_LOCALE says.
 inline void install_context_hooks() {
-    auto& h = core_runtime_hooks();
-    h.reduce_motion = [] { return context_answers().reduce_motion; };
-    h.rtl_layout = [] { return context_answers().rtl; };
-    h.current_frame_animation = [] { return context_answers().frame_animation; };
-    h.nav_publish_route = [] {};
-    h.nav_notify_observers = [] {};
+    core_runtime_hooks().current_frame_animation = [] { return context_answers().frame_animation; };
+    rtl_flag_set(false);
 }
 
 class TreeTest : public ::testing::Test {
@@ -48,7 +45,22 @@ protected:
         tree_install(std::move(owned));
         root = tree->tree_root();
     }
-    void TearDown() override { tree_uninstall_for_tests(); }
+    void TearDown() override {
+        tree_uninstall_for_tests();
+        theme_reset_for_tests();
+    }
+
+    // The system's reduce-motion setting as the backend reports it, read the way the runtime reads it.
+    void set_system_reduce_motion(bool on) {
+        log->reduce_motion = on;
+        RuntimePorts& ports = runtime_ports();
+        RuntimePorts kept = ports;
+        ports.tree_installed = [] { return true; };
+        ports.tree_free = [] { return true; };
+        ports.system_reduce_motion = [this] { return tree->tree_reduce_motion(); };
+        reduce_motion_refresh();
+        ports = kept;
+    }
 
     // A node with a native view of the kind (and a default behaviour unless given).
     NodeId view(std::string_view kind = "vyr.label", std::shared_ptr<LayoutBehaviour> b = nullptr) {

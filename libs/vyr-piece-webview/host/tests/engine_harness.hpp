@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,29 @@ struct Recorded {
 inline Recorded& recorded() {
     static Recorded r;
     return r;
+}
+
+// The native layer's handle record, kept as the layer keeps it: the host makes,
+// checks and releases its handles through the registration alone.
+struct HandleRecord {
+    std::set<const void*> live;
+    std::vector<void*> destroyed;
+};
+
+inline HandleRecord& handle_record() {
+    static HandleRecord r;
+    return r;
+}
+
+inline void register_handle_record() {
+    vyr::process::native_handle_record_register(
+        {[](void* handle) noexcept { handle_record().live.insert(handle); },
+         [](const void* handle) noexcept { return handle_record().live.contains(handle); },
+         [](void* handle) {
+             if (handle_record().live.erase(handle) == 0) return;
+             handle_record().destroyed.push_back(handle);
+             delete static_cast<vyr::xaml::NativeHandle*>(handle);
+         }});
 }
 
 inline void install_callbacks() {

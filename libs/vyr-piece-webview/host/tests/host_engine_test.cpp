@@ -284,6 +284,28 @@ TEST(WebHostZoom, PercentsRoundHalfAwayFromZero) {
               "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',a);})()");
 }
 
+TEST(WebHost, HandlesAreMadeCheckedAndReleasedThroughTheNativeLayersRecord) {
+    AssetFolder assets;
+    assets.put("site/index.html", "<!doctype html><title>Record</title>");
+    const std::set<const void*> before = handle_record().live;
+    void* view = open_site(assets);
+    ASSERT_TRUE(handle_record().live.contains(view));
+    // The engine's own handle is the other one the host made.
+    std::vector<const void*> made;
+    for (const void* h : handle_record().live)
+        if (!before.contains(h) && h != view) made.push_back(h);
+    ASSERT_EQ(made.size(), 1u);
+    QWidget* host = vyr::xaml::handle_widget(view);
+    ASSERT_NE(host, nullptr);
+    // The record decides liveness: a handle it no longer knows names no widget.
+    handle_record().live.erase(view);
+    EXPECT_EQ(vyr::xaml::handle_widget(view), nullptr);
+    handle_record().live.insert(view);
+    vyr_webview_xaml_free(view);
+    EXPECT_EQ(handle_record().destroyed.back(), made.front());
+    EXPECT_FALSE(handle_record().live.contains(made.front()));
+}
+
 TEST(WebHost, AParkedViewComesBackWithItsPageAndNewCallbacks) {
     AssetFolder assets;
     assets.put("site/index.html", "<!doctype html><title>Kept</title>");

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     auto* app = new QApplication(argc, argv);
     (void)app;
     host_test::install_callbacks();
+    host_test::register_handle_record();
     const int result = RUN_ALL_TESTS();
     // The engine cannot be shut down and started again; end without tearing it down.
     cache.remove();

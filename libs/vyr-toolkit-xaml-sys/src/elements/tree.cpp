@@ -99,7 +99,9 @@ private:
 
 }  // namespace
 
-extern "C" void vyr_native_handle_made(void* handle) noexcept {
+namespace {
+
+void handle_made(void* handle) noexcept {
     try {
         live_handles().insert(handle);
         if (QWidget* widget = static_cast<NativeHandle*>(handle)->element.data())
@@ -108,13 +110,19 @@ extern "C" void vyr_native_handle_made(void* handle) noexcept {
     }
 }
 
-extern "C" int vyr_native_handle_live(const void* handle) noexcept {
+bool handle_live(const void* handle) noexcept {
     try {
-        return live_handles().contains(handle) ? 1 : 0;
+        return live_handles().contains(handle);
     } catch (...) {
-        return 0;
+        return false;
     }
 }
+
+// Registered when the layer loads, before any handle is made.
+const bool handle_record_registered =
+    (vyr::process::native_handle_record_register({&handle_made, &handle_live, &vyr_xaml_destroy}), true);
+
+}  // namespace
 
 namespace vyr::xaml {
 

@@ -79,9 +79,6 @@ struct NamedEntry {
 };
 std::optional<std::string> conformance_first_match_name(const std::vector<NamedEntry>& entries);
 
-// Fills the tree's URL-capture hook.
-void conformance_install_hooks();
-
 // For tests: forget this thread's registrations, running case, result, hook and captures.
 void conformance_reset_for_tests();
 

@@ -154,9 +154,6 @@ void menu_extra_shortcut_items_set(std::vector<MenuItem> items);
 void menu_shortcut_menu_sink_install(std::function<void(std::vector<MenuItem>)> sink);
 void menu_bar_install();
 
-// Fills the tree's menu-action lookup with this thread's action map.
-void menu_install_hooks();
-
 // ---- record text -------------------------------------------------------------
 
 // Every TAB and LF becomes a blank.

@@ -15,6 +15,10 @@
 
 namespace vyr::core {
 
+namespace ev {
+struct ToolbarAction;
+}
+
 enum class ToolbarItemKind : std::uint8_t { Button = 0, Toggle = 1, Menu = 2, SearchField = 3, Segmented = 4, Label = 5, Separator = 6 };
 
 struct ToolbarItemSpec {
@@ -86,11 +90,13 @@ std::vector<ToolbarItemSpec> toolbar_window_items(NodeId window);
 bool toolbar_handler_registered(std::uint64_t key);
 
 std::optional<ToolbarValue> toolbar_invoke(std::uint64_t key, const ToolbarValue& value);
+// A native toolbar event: its action as the value, for the item's command.
+void toolbar_invoke_native(std::uint64_t item, const ev::ToolbarAction& action);
 std::optional<ToolbarValue> toolbar_set_state(std::uint64_t key, const ToolbarValue& value);
 std::vector<ToolbarItemSpec> toolbar_items_snapshot();
 void toolbar_forget_window(NodeId window);
 
-// Points the window records and the pump at these registries.
+// Points the window records at these registries.
 void toolbar_install_hooks();
 void toolbar_reset_for_tests();
 

@@ -89,4 +89,8 @@ void log_trace(std::string_view target, fmt::format_string<Args...> format, Args
     log(Level::Trace, target, format, std::forward<Args>(args)...);
 }
 
+// How an open seam says so: warns "<what>: not built yet" under the target the
+// first time this target and what come in the process, and then stays quiet.
+void log_not_built_once(std::string_view target, std::string_view what);
+
 }  // namespace vyr::process

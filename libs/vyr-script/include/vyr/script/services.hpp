@@ -1,9 +1,10 @@
 #pragma once
-// What the driver needs of parts of the framework that are still being
-// written: windows, toolbar records, the element-ID registry, the conformance
-// logs, secure fields and the dialogs' base folder. Each entry is filled by
-// the part that provides it; an empty one logs "not built yet" once (target
-// vyr_script) and the caller answers its step with a failure, never a success.
+// What the driver reads through a table instead of calling vyr::core directly:
+// the entries a test substitutes to stage a state (windows, toolbar records, the
+// element-ID registry, the conformance logs) and the parts not built yet
+// (context menus of nodes, secure fields, the dialogs' base folder). An empty
+// entry logs "not built yet" once (target vyr_script) and the caller answers
+// its step with a failure, never a success.
 
 #include <cstdint>
 #include <expected>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "vyr/core/menu.hpp"
@@ -31,26 +31,25 @@ struct ToolbarItemInfo {
 };
 
 struct ScriptServices {
-    // Windows.
+    // Windows. vyr::core's windows fill them; tests substitute them.
     std::function<std::optional<vyr::core::WindowId>(std::string_view key)> window_id_by_key;
     std::function<std::optional<vyr::core::WindowId>()> mounted_window_id;
     std::function<void(vyr::core::WindowId)> window_close;
     std::function<bool(vyr::core::WindowId)> window_exists;
-    std::function<std::optional<vyr::core::NodeId>()> window_root_node;
     // The context menu of a node or its nearest ancestor that has one, built for the point (0, 0).
+    // Open: nothing fills it yet.
     std::function<std::optional<std::vector<vyr::core::MenuItem>>(vyr::core::NodeId)> context_menu_model;
-    // Toolbar: the items, an item's text, and an action (text submitted, a flag, a segment) for its command.
+    // Toolbar: the items and an item's text. vyr::core's toolbar fills them; tests substitute them.
     std::function<std::vector<ToolbarItemInfo>()> toolbar_items_snapshot;
     std::function<void(std::uint64_t command, std::string text)> toolbar_set_state;
-    std::function<void(std::uint64_t command, std::variant<std::string, bool, std::uint64_t> action)> toolbar_invoke;
-    // Element-ID declarations: the entries, or the conflict message.
+    // Element-ID declarations: the entries, or the conflict message. vyr::core fills it; tests substitute it.
     std::function<std::expected<std::vector<vyr::script_protocol::IdCatalogEntry>, std::string>()> element_registry;
-    // Conformance logs: URLs the application opened, texts it announced.
+    // Conformance logs: URLs the application opened, texts it announced. vyr::core fills them; tests substitute them.
     std::function<std::vector<std::string>()> conformance_events_snapshot;
     std::function<std::vector<std::string>()> conformance_log_snapshot;
-    // Whether a node is a secure (password) field.
+    // Whether a node is a secure (password) field. Open: nothing fills it yet; tests substitute it.
     std::function<bool(std::uint64_t packed)> is_secure_field;
-    // The folder relative dialog answers are resolved against.
+    // The folder relative dialog answers are resolved against. Open: nothing fills it yet; tests substitute it.
     std::function<std::string()> dialog_base_dir;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Entries the backend calls into parts of the system that are filled in later
-// (the command-line reader, the text-scale runtime, the list, tree-view and
-// drag-and-drop tables, the jump-list registrations). An entry that is
+// (the list, tree-view and drag-and-drop tables, the jump-list registrations,
+// the icon glyphs), and the command-line reader that tests substitute. An entry that is
 // still empty logs "<name>: not built yet" once and answers its neutral value.
 
 #include <any>
@@ -27,14 +27,13 @@ struct JumpListEntry {
 };
 
 struct WinuiHooks {
-    // The command-line reader of the view tree (set to vyr::core::open_requests_parse).
+    // The command-line reader of the view tree: vyr::core::open_requests_parse; tests substitute it.
     std::function<void(std::vector<std::string> arguments)> open_requests_parse;
-    // The runtime's answer to a changed system text scale (vyr::core::text_scale_changed).
-    std::function<void()> text_scale_changed;
-    // The glyph of a symbolic icon, four upper-case hex digits; none without one.
+    // The glyph of a symbolic icon, four upper-case hex digits; none without one. Open: nothing fills it yet.
     std::function<std::optional<std::string>(std::uint32_t symbol)> symbol_glyph;
-    // Jump-list entries registered at link time, titles already translated.
+    // Jump-list entries registered at link time, titles already translated. Open; tests substitute it.
     std::function<std::vector<JumpListEntry>()> registered_jump_entries;
+    // The entries below are open: nothing fills them yet.
     // Moves a view's drag-and-drop registration to its replacement.
     std::function<void(void* from, void* to)> drag_drop_move;
     // The list and tree-view adapters: a new native list or tree view, and one that goes.
@@ -48,7 +47,7 @@ struct WinuiHooks {
     std::function<void(void* view)> drag_drop_forget;
 };
 
-// The thread's hooks.
+// The process's hooks, one table for every thread; set them before the backend runs.
 WinuiHooks& winui_hooks();
 
 // Logs "<name>: not built yet" once per name under "vyr_toolkit_winui".
