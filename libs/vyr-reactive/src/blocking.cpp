@@ -59,7 +59,7 @@ void worker_loop(BlockingPool& pool) {
         try {
             job();
         } catch (...) {
-            vyr::process::log_error(detail::log_target, "a blocking job failed: {}",
+            vyr::process::log_error(detail::kLogTarget, "a blocking job failed: {}",
                                     vyr::process::panic_message(std::current_exception()));
         }
         job = nullptr;

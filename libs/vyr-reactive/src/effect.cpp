@@ -296,7 +296,7 @@ void reactive_drain() {
                 }
                 if (++n->run_count > effect_rerun_cap) {
                     if (n->run_count == effect_rerun_cap + 1)
-                        vyr::process::log_warn(log_target,
+                        vyr::process::log_warn(kLogTarget,
                                                "vyr-reactive: effect created at {}:{}:{} exceeded the re-run cap; "
                                                "skipping it for the rest of this drain (the next source write "
                                                "re-arms it)",
@@ -328,7 +328,7 @@ void reactive_drain() {
         rt.draining = true;
         if (round == drain_round_limit) {
             rt.draining = false;
-            vyr::process::log_warn(log_target,
+            vyr::process::log_warn(kLogTarget,
                                    "vyr-reactive: turn-end callbacks still scheduling work after {} rounds; deferring "
                                    "the rest to the next turn",
                                    drain_round_limit);

@@ -35,7 +35,7 @@ namespace vyr::winui {
 namespace ev = vyr::core::ev;
 using vyr::process::ffi_guard;
 
-constexpr std::string_view log_target = "vyr_toolkit_winui";
+constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 // ---- text helpers ----
 
@@ -99,7 +99,7 @@ void on_forwarded_command_line(const char* bytes, std::uint32_t length) noexcept
 
 void on_overlay_title_bar(std::uint64_t token, double inset) noexcept {
     ffi_guard([&] {
-        vyr::process::log_debug(log_target, "xaml: overlay title bar inset {}", inset);
+        vyr::process::log_debug(kLogTarget, "xaml: overlay title bar inset {}", inset);
         vyr::core::Insets insets{inset, 0, 0, 0};
         if (token == main_window_key) {
             if (vyr::core::tree_installed()) {
@@ -245,7 +245,7 @@ void on_window_show_state(std::uint64_t token, std::uint32_t state) noexcept {
     ffi_guard([&] {
         std::uint8_t s = state <= 3 ? static_cast<std::uint8_t>(state) : 0;
         static constexpr std::string_view names[] = {"Normal", "Minimized", "Maximized", "Fullscreen"};
-        vyr::process::log_debug(log_target, "xaml: window state now {}", names[s]);
+        vyr::process::log_debug(kLogTarget, "xaml: window state now {}", names[s]);
         raise(token, ev::WindowStateChanged{s});
     });
 }
