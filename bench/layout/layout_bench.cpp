@@ -39,9 +39,9 @@ public:
     }
 };
 
-constexpr int total_nodes = 10000;
-constexpr int container_levels = 5;  // containers at depths 1..5, labels at depth 6
-constexpr int branching = 4;
+constexpr int kTotalNodes = 10000;
+constexpr int kContainerLevels = 5;  // containers at depths 1..5, labels at depth 6
+constexpr int kBranching = 4;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -57,10 +57,10 @@ int main() {
 
     int created = 0;
     std::vector<NodeId> level{root};
-    for (int depth = 1; depth <= container_levels; ++depth) {
+    for (int depth = 1; depth <= kContainerLevels; ++depth) {
         std::vector<NodeId> next;
         for (NodeId parent : level) {
-            int n = parent == root ? 1 : branching;  // one top container under the window root
+            int n = parent == root ? 1 : kBranching;  // one top container under the window root
             for (int i = 0; i < n; ++i) {
                 NodeId c = tree.tree_create_node("vyr.container", std::any{}, column, TextStyle{}, true, false, {});
                 tree.tree_append_child(parent, c);
@@ -71,7 +71,7 @@ int main() {
         level = std::move(next);
     }
     std::vector<NodeId> labels;
-    for (std::size_t i = 0; created < total_nodes; ++created, ++i) {
+    for (std::size_t i = 0; created < kTotalNodes; ++created, ++i) {
         NodeId parent = level[i % level.size()];
         NodeId label = tree.tree_create_node("vyr.label", props::StyledText{std::nullopt, "label"}, nullptr,
                                              TextStyle{}, true, false, {});

@@ -30,13 +30,13 @@
 
 namespace {
 
-constexpr int sources = 1000;
-constexpr int level1 = 1000;
-constexpr int level2 = 1000;
-constexpr int leaves = 8000;
-constexpr int writes_per_round = 100;
-constexpr int warmup_rounds = 20;
-constexpr int block_rounds = 25;
+constexpr int kSources = 1000;
+constexpr int kLevel1 = 1000;
+constexpr int kLevel2 = 1000;
+constexpr int kLeaves = 8000;
+constexpr int kWritesPerRound = 100;
+constexpr int kWarmupRounds = 20;
+constexpr int kBlockRounds = 25;
 
 struct Topology {
     std::vector<std::pair<int, int>> l1, l2, leaf;
@@ -48,14 +48,14 @@ Topology make_topology(int rounds) {
     std::mt19937 random(20240613);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     Topology t;
-    for (int i = 0; i < level1; ++i) t.l1.emplace_back(pick(sources), pick(sources));
-    for (int i = 0; i < level2; ++i) t.l2.emplace_back(pick(level1), pick(level1));
-    for (int i = 0; i < leaves; ++i) t.leaf.emplace_back(pick(level2), pick(level2));
-    std::vector<int> all(sources);
-    for (int i = 0; i < sources; ++i) all[i] = i;
+    for (int i = 0; i < kLevel1; ++i) t.l1.emplace_back(pick(kSources), pick(kSources));
+    for (int i = 0; i < kLevel2; ++i) t.l2.emplace_back(pick(kLevel1), pick(kLevel1));
+    for (int i = 0; i < kLeaves; ++i) t.leaf.emplace_back(pick(kLevel2), pick(kLevel2));
+    std::vector<int> all(kSources);
+    for (int i = 0; i < kSources; ++i) all[i] = i;
     for (int r = 0; r < rounds; ++r) {
         std::shuffle(all.begin(), all.end(), random);
-        t.round_writes.emplace_back(all.begin(), all.begin() + writes_per_round);
+        t.round_writes.emplace_back(all.begin(), all.begin() + kWritesPerRound);
     }
     return t;
 }
@@ -75,19 +75,19 @@ class VyrGraph {
 public:
     explicit VyrGraph(const Topology& t) {
         namespace vr = vyr::reactive;
-        for (int i = 0; i < sources; ++i) s_.push_back(vr::signal_new_core_a(i));
-        for (int i = 0; i < level1; ++i) m1_.push_back(vr::signal_new_core_a(0));
-        for (int i = 0; i < level2; ++i) m2_.push_back(vr::signal_new_core_a(0));
-        for (int i = 0; i < level1; ++i) {
+        for (int i = 0; i < kSources; ++i) s_.push_back(vr::signal_new_core_a(i));
+        for (int i = 0; i < kLevel1; ++i) m1_.push_back(vr::signal_new_core_a(0));
+        for (int i = 0; i < kLevel2; ++i) m2_.push_back(vr::signal_new_core_a(0));
+        for (int i = 0; i < kLevel1; ++i) {
             auto [a, b] = t.l1[i];
             vr::reactive_create_effect([out = m1_[i], x = s_[a], y = s_[b]] { out.set(x.get() + y.get()); });
         }
-        for (int i = 0; i < level2; ++i) {
+        for (int i = 0; i < kLevel2; ++i) {
             auto [a, b] = t.l2[i];
             vr::reactive_create_effect([out = m2_[i], x = m1_[a], y = m1_[b]] { out.set(x.get() + y.get()); });
         }
         vr::reactive_drain();
-        for (int i = 0; i < leaves; ++i) {
+        for (int i = 0; i < kLeaves; ++i) {
             auto [a, b] = t.leaf[i];
             vr::reactive_create_effect([this, x = m2_[a], y = m2_[b]] {
                 checksum += static_cast<std::uint64_t>(x.get() + y.get());
@@ -115,23 +115,23 @@ private:
 class QtGraph {
 public:
     explicit QtGraph(const Topology& t)
-        : s_(std::make_unique<QProperty<int>[]>(sources)),
-          m1_(std::make_unique<QProperty<int>[]>(level1)),
-          m2_(std::make_unique<QProperty<int>[]>(level2)),
-          leaf_(std::make_unique<QProperty<int>[]>(leaves)) {
-        for (int i = 0; i < sources; ++i) s_[i].setValue(i);
-        for (int i = 0; i < level1; ++i) {
+        : s_(std::make_unique<QProperty<int>[]>(kSources)),
+          m1_(std::make_unique<QProperty<int>[]>(kLevel1)),
+          m2_(std::make_unique<QProperty<int>[]>(kLevel2)),
+          leaf_(std::make_unique<QProperty<int>[]>(kLeaves)) {
+        for (int i = 0; i < kSources; ++i) s_[i].setValue(i);
+        for (int i = 0; i < kLevel1; ++i) {
             QProperty<int>* x = &s_[t.l1[i].first];
             QProperty<int>* y = &s_[t.l1[i].second];
             m1_[i].setBinding([x, y] { return x->value() + y->value(); });
         }
-        for (int i = 0; i < level2; ++i) {
+        for (int i = 0; i < kLevel2; ++i) {
             QProperty<int>* x = &m1_[t.l2[i].first];
             QProperty<int>* y = &m1_[t.l2[i].second];
             m2_[i].setBinding([x, y] { return x->value() + y->value(); });
         }
-        notifiers_.reserve(leaves);
-        for (int i = 0; i < leaves; ++i) {
+        notifiers_.reserve(kLeaves);
+        for (int i = 0; i < kLeaves; ++i) {
             QProperty<int>* x = &m2_[t.leaf[i].first];
             QProperty<int>* y = &m2_[t.leaf[i].second];
             QProperty<int>* self = &leaf_[i];
@@ -167,7 +167,7 @@ struct Summary {
 };
 
 Summary summarize(std::vector<double> us) {
-    us.erase(us.begin(), us.begin() + std::min<std::size_t>(warmup_rounds, us.size() / 2));
+    us.erase(us.begin(), us.begin() + std::min<std::size_t>(kWarmupRounds, us.size() / 2));
     double sum = 0;
     for (double v : us) sum += v;
     std::sort(us.begin(), us.end());
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         int parsed = 0;
         auto [end, ec] = std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), parsed);
-        if (ec != std::errc() || *end != '\0' || parsed <= warmup_rounds) {
-            std::fprintf(stderr, "usage: vyr-bench-reactive [rounds > %d]\n", warmup_rounds);
+        if (ec != std::errc() || *end != '\0' || parsed <= kWarmupRounds) {
+            std::fprintf(stderr, "usage: vyr-bench-reactive [rounds > %d]\n", kWarmupRounds);
             return 2;
         }
         rounds = parsed;
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
     // Blocks of rounds alternate between the two, so both see the same load on
     // a shared machine while each runs with its own data in cache.
     Result ours, peer;
-    for (int first = 0; first < rounds; first += block_rounds) {
-        const int end = std::min(rounds, first + block_rounds);
+    for (int first = 0; first < rounds; first += kBlockRounds) {
+        const int end = std::min(rounds, first + kBlockRounds);
         for (int r = first; r < end; ++r) ours.round_us.push_back(timed_round(vyr_graph, r, t.round_writes[r]));
         for (int r = first; r < end; ++r) peer.round_us.push_back(timed_round(qt_graph, r, t.round_writes[r]));
     }
@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
     }
     Summary a = summarize(ours.round_us);
     Summary b = summarize(peer.round_us);
-    std::printf("graph: %d signals, %d effects in 3 levels, %d writes per round, %d rounds (%d warm-up)\n", sources,
-                level1 + level2 + leaves, writes_per_round, rounds, warmup_rounds);
+    std::printf("graph: %d signals, %d effects in 3 levels, %d writes per round, %d rounds (%d warm-up)\n", kSources,
+                kLevel1 + kLevel2 + kLeaves, kWritesPerRound, rounds, kWarmupRounds);
     std::printf("checksum %llu (both)\n", static_cast<unsigned long long>(ours.checksum));
     std::printf("vyr-reactive round: median %s us, mean %s us, min %s us\n", number(a.median).c_str(),
                 number(a.mean).c_str(), number(a.min).c_str());

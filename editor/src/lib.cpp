@@ -98,8 +98,8 @@ vyr::pieces::MenuPieceItem submenu(const char* key, std::vector<vyr::pieces::Men
     return vyr::pieces::MenuPieceItem{vyr::pieces::MenuPieceSubmenu{live_text(key), std::move(items), std::nullopt}};
 }
 
-constexpr std::uint32_t kPrimary = vyr::core::menu_mod_primary;
-constexpr std::uint32_t kPrimaryShift = vyr::core::menu_mod_primary | vyr::core::menu_mod_shift;
+constexpr std::uint32_t kPrimary = vyr::core::kMenuModPrimary;
+constexpr std::uint32_t kPrimaryShift = vyr::core::kMenuModPrimary | vyr::core::kMenuModShift;
 
 }  // namespace
 
@@ -229,7 +229,7 @@ vyr::core::RootView editor_root_view() {
             // Without the web view the window would stay blank: say why, there and on stderr.
             std::fprintf(stderr, "vyr-editor: the workspace web view could not be created\n");
             vyr::core::spawn_on_ui(dialogs->alert(vyr::l10n_ui::l10n_tr("unavailable")));
-            return vyr::core::null_node_id;
+            return vyr::core::kNullNodeId;
         }
         vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) { tree.tree_append_child(parent, id); });
         return id;

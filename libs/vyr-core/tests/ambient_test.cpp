@@ -18,11 +18,11 @@ TEST(AmbientSizeClass, FollowsTheWindowBreakpoints) {
         {1599, 899, {3, 1}}, {1600, 900, {4, 2}}, {599, 479, {0, 0}}, {600, 480, {1, 1}},
         {839, 100, {1, 0}},  {840, 100, {2, 0}},  {1199, 100, {2, 0}}, {1200, 100, {3, 0}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ambient_root_size_update(null_node_id, c.w, c.h), c.c) << c.w << "x" << c.h;
+    for (const Case& c : cases) EXPECT_EQ(ambient_root_size_update(kNullNodeId, c.w, c.h), c.c) << c.w << "x" << c.h;
 }
 
 TEST(AmbientSizeClass, NothingHappensWithoutATree) {
-    ambient_set_size_class(null_node_id, 1, 1);
+    ambient_set_size_class(kNullNodeId, 1, 1);
     EXPECT_EQ(ambient_read_root(), SizeClass{});
     EXPECT_FALSE(ambient_script_set(1, 1));
 }
@@ -47,30 +47,30 @@ protected:
 TEST_F(Ambient, SizeClassesReachTheRootsRecordAndRunLayout) {
     watch_layout();
     touch();
-    ambient_set_size_class(null_node_id, 2, 1);
+    ambient_set_size_class(kNullNodeId, 2, 1);
     EXPECT_EQ(ambient_read_root(), (SizeClass{2, 1}));
     EXPECT_EQ(layout_runs(), 1u);
     touch();
-    ambient_set_size_class(null_node_id, 2, 1);  // unchanged: no layout
+    ambient_set_size_class(kNullNodeId, 2, 1);  // unchanged: no layout
     EXPECT_EQ(layout_runs(), 1u);
 }
 
 TEST_F(Ambient, ViewsReadingTheSizeClassRunAgainWhenItChanges) {
     std::vector<SizeClass> seen;
     vyr::reactive::reactive_create_effect([&] { seen.push_back(ambient_read_root()); });
-    ambient_set_size_class(null_node_id, ambient_root_size_update(root, 1280, 800).width,
+    ambient_set_size_class(kNullNodeId, ambient_root_size_update(root, 1280, 800).width,
                            ambient_root_size_update(root, 1280, 800).height);
     vyr::reactive::reactive_drain();
-    ambient_set_size_class(null_node_id, 3, 1);  // the same classes: no change
+    ambient_set_size_class(kNullNodeId, 3, 1);  // the same classes: no change
     vyr::reactive::reactive_drain();
     EXPECT_EQ(seen, (std::vector<SizeClass>{SizeClass{}, SizeClass{3, 1}}));
 }
 
 TEST_F(Ambient, AScriptPinHoldsUntilReleased) {
-    ambient_set_size_class(null_node_id, 1, 1);
+    ambient_set_size_class(kNullNodeId, 1, 1);
     EXPECT_TRUE(ambient_script_set(2, 1));
     EXPECT_FALSE(ambient_script_set(2, 1));  // already pinned there
-    ambient_set_size_class(null_node_id, 4, 2);
+    ambient_set_size_class(kNullNodeId, 4, 2);
     EXPECT_EQ(ambient_read_root(), (SizeClass{2, 1}));
     EXPECT_EQ(ambient_entry_get(root).window.get_untracked(), (SizeClass{4, 2}));
     EXPECT_TRUE(ambient_script_clear());

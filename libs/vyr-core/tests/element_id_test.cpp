@@ -171,7 +171,7 @@ TEST_F(ViewModifiers, ElementIdLandsOnTheLinkedNodeOfTheMountedView) {
 }
 
 TEST_F(ViewModifiers, FillWrapsTheContentAndTheIdStaysOnTheContent) {
-    NodeId content = null_node_id;
+    NodeId content = kNullNodeId;
     View label{[&](NodeId parent) {
                    content = view();
                    with_tree_append_child(parent, content);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace vyr::core;
 
-MenuItem action(std::string label, std::uint64_t id = 0, std::uint8_t role = menu_role_none) {
+MenuItem action(std::string label, std::uint64_t id = 0, std::uint8_t role = kMenuRoleNone) {
     MenuAction a;
     a.label = std::move(label);
     a.action = id;
@@ -19,7 +19,7 @@ MenuItem action(std::string label, std::uint64_t id = 0, std::uint8_t role = men
     return MenuItem{std::move(a)};
 }
 MenuItem role(MenuRole r, std::uint64_t id = 0) { return action("", id, static_cast<std::uint8_t>(r)); }
-MenuItem submenu(std::string title, std::vector<MenuItem> items, std::uint8_t kind = menu_kind_none) {
+MenuItem submenu(std::string title, std::vector<MenuItem> items, std::uint8_t kind = kMenuKindNone) {
     return MenuItem{MenuSubmenu{std::move(title), std::move(items), kind}};
 }
 MenuItem separator() { return MenuItem{MenuSeparator{}}; }
@@ -310,17 +310,17 @@ TEST(MenuRecords, EveryItemKindIsWrittenByteForByte) {
     plain.action = 12;
     plain.enabled = false;
     plain.checked = true;
-    plain.shortcut = MenuShortcut{"s", menu_mod_primary | menu_mod_shift};
+    plain.shortcut = MenuShortcut{"s", kMenuModPrimary | kMenuModShift};
     plain.icon = MenuIcon{std::uint32_t{3}};
     MenuAction control_only;
     control_only.label = "C";
     control_only.action = 1;
-    control_only.shortcut = MenuShortcut{"F5", menu_mod_control};
+    control_only.shortcut = MenuShortcut{"F5", kMenuModControl};
     control_only.checked = false;
     MenuAction all;
     all.label = "All";
     all.action = 2;
-    all.shortcut = MenuShortcut{"k", menu_mod_primary | menu_mod_shift | menu_mod_alt | menu_mod_control};
+    all.shortcut = MenuShortcut{"k", kMenuModPrimary | kMenuModShift | kMenuModAlt | kMenuModControl};
     MenuAction updates;
     updates.role = 14;
 

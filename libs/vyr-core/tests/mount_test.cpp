@@ -14,7 +14,7 @@ public:
     explicit ReportingBackend(std::shared_ptr<RecordingBackend::Log> log) : inner_(log) {}
     NativeView create_native_view(std::string_view kind, const std::any& p, NativeViewKey key) override {
         (void)key;
-        tree_event_deliver(no_target, NativeEvent{ev::Submit{}});
+        tree_event_deliver(kNoTarget, NativeEvent{ev::Submit{}});
         return inner_.create_native_view(kind, p, key);
     }
     void update_native_view(NativeView v, std::string_view k, const std::any& p,

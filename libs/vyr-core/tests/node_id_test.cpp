@@ -24,12 +24,12 @@ TEST(NodeId, UnpackingAlwaysGivesAnOddGeneration) {
     EXPECT_EQ(node_id_unpack(0x0000000400000007ull), (NodeId{7, 5}));
     EXPECT_EQ(node_id_unpack(0x0000000000000007ull), (NodeId{7, 1}));
     // All ones (no target) unpacks to an id no live node has.
-    EXPECT_EQ(node_id_unpack(no_target), (NodeId{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    EXPECT_EQ(node_id_unpack(kNoTarget), (NodeId{0xFFFFFFFFu, 0xFFFFFFFFu}));
 }
 
 TEST(NodeId, NullIdIsTheLastIndexWithGenerationOne) {
-    EXPECT_EQ(null_node_id.index, 0xFFFFFFFFu);
-    EXPECT_EQ(null_node_id.generation, 1u);
+    EXPECT_EQ(kNullNodeId.index, 0xFFFFFFFFu);
+    EXPECT_EQ(kNullNodeId.generation, 1u);
     EXPECT_TRUE(NodeId{}.is_null());
     EXPECT_FALSE((NodeId{0xFFFFFFFFu, 3}).is_null());
     EXPECT_EQ(fmt::format("{}", NodeId{3, 5}), "NodeId { index: 3, generation: 5 }");

@@ -12,7 +12,7 @@ namespace {
 
 namespace vr = vyr::reactive;
 
-const std::string contained_prefix =
+const std::string kContainedPrefix =
     "a posted main-thread task panicked and was contained — the app continues, but reactive/UI state may be "
     "inconsistent until the next interaction. Cause: ";
 
@@ -22,7 +22,7 @@ struct FailureCase {
     const char* cause;
 };
 
-const FailureCase failure_cases[] = {
+const FailureCase kFailureCases[] = {
     {"panic", [] { vyr::panic("tree is borrowed"); }, "tree is borrowed"},
     {"exception", [] { throw std::runtime_error("io failed"); }, "io failed"},
     {"text", [] { throw std::string("thrown text"); }, "thrown text"},
@@ -30,7 +30,7 @@ const FailureCase failure_cases[] = {
 };
 
 TEST(PostedTaskTest, FailureIsLoggedWithItsCauseAndResetsTheRuntime) {
-    for (const FailureCase& c : failure_cases) {
+    for (const FailureCase& c : kFailureCases) {
         SCOPED_TRACE(c.name);
         vyr::process::LogCapture capture;
         auto sig = vr::signal_new_core_a(0);
@@ -50,7 +50,7 @@ TEST(PostedTaskTest, FailureIsLoggedWithItsCauseAndResetsTheRuntime) {
         ASSERT_EQ(capture.records().size(), 1u);
         EXPECT_EQ(capture.records()[0].level, vyr::process::Level::Warn);
         EXPECT_EQ(capture.records()[0].target, "vyr_core");
-        EXPECT_EQ(capture.records()[0].message, contained_prefix + c.cause);
+        EXPECT_EQ(capture.records()[0].message, kContainedPrefix + c.cause);
 
         // Reset: the root owner is current, no batch is open and the request
         // was forgotten, so the next write asks the scheduler again.

@@ -94,7 +94,7 @@ TEST_F(TreeAccessTest, ATolerantAccessInsideAnOperationLeavesQueuedWorkForTheOut
     Seen seen;
     tree->tree_add_event_handlers(root, seen.handler("root"));
     with_tree([&](TreeOps&) {
-        tree_event_deliver(no_target, NativeEvent{ev::CloseRequested{}});
+        tree_event_deliver(kNoTarget, NativeEvent{ev::CloseRequested{}});
         EXPECT_FALSE(try_with_tree([](TreeOps&) {}));
         EXPECT_TRUE(seen.events.empty());
     });
@@ -135,7 +135,7 @@ TEST_F(TreeAccessTest, FlushOfDeferredTasksIsBounded) {
         with_tree([&](TreeOps&) { run_or_defer(again); });
     };
     with_tree([&](TreeOps&) { run_or_defer(again); });
-    EXPECT_LE(runs, static_cast<int>(deferred_round_limit) + 1);
+    EXPECT_LE(runs, static_cast<int>(kDeferredRoundLimit) + 1);
     EXPECT_GE(runs, 2);
     EXPECT_EQ(capture.count_containing("deferred tasks kept deferring new ones"), 1u);
 }
@@ -259,7 +259,7 @@ TEST_F(Pump, VelocityAndPointerKindNeverReachHandlers) {
     log->primary_input_kind = 0;
     tree_event_deliver(node_id_pack(leaf), NativeEvent{ev::Velocity{1, 2, 5}});
     EXPECT_EQ(pointer_kind_current(), std::nullopt);
-    tree_event_deliver(no_target, NativeEvent{ev::PointerKindChanged{2}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::PointerKindChanged{2}});
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(pointer_kind_current(), 2);
 }
@@ -276,10 +276,10 @@ TEST_F(Pump, MenuCommandsReachTheirActionOrWarn) {
     Seen seen;
     tree->tree_add_event_handlers(root, seen.handler("root"));
     vyr::process::LogCapture capture;
-    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{item}});
-    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{action}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::MenuBarItem{item}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::MenuBarItem{action}});
     EXPECT_EQ(ran, (std::vector<std::uint64_t>{action, action}));
-    tree_event_deliver(no_target, NativeEvent{ev::MenuBarItem{action + 1}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::MenuBarItem{action + 1}});
     EXPECT_EQ(capture.messages("vyr_core::menu"),
               (std::vector<std::string>{fmt::format(
                   "menu action {} has no handler — the build that registered it was disposed and whatever is still "
@@ -306,11 +306,11 @@ TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
     nav_register_back_handler(std::make_shared<BackHandler>(BackHandler{[] { return true; }, [&] { routed.push_back("back"); }}));
     Seen seen;
     tree->tree_add_event_handlers(root, seen.handler("root"));
-    tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{2, 0, "yes", dialog.request.id()}});
-    tree_event_deliver(no_target, NativeEvent{ev::ViewCaptured{4, std::vector<std::uint8_t>{1, 2}}});
-    tree_event_deliver(no_target, NativeEvent{ev::ImageResult{5, std::nullopt}});
-    tree_event_deliver(no_target, NativeEvent{ev::Lifecycle{2}});
-    tree_event_deliver(no_target, NativeEvent{ev::BackRequested{0}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::DialogResponse{2, 0, "yes", dialog.request.id()}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::ViewCaptured{4, std::vector<std::uint8_t>{1, 2}}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::ImageResult{5, std::nullopt}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::Lifecycle{2}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::BackRequested{0}});
     tree_event_deliver(node_id_pack(root), NativeEvent{ev::BackRequested{0}});  // with a target: a node event
     EXPECT_EQ(routed, (std::vector<std::string>{"image 0 4 2", "image 1 5 0", "phase 2", "back"}));
     EXPECT_EQ(dialog.answer(), (vyr::spec::DialogResponse{vyr::spec::DialogResponse::Text{"yes"}}));
@@ -330,7 +330,7 @@ TEST_F(Pump, AFailingHandlerIsContainedAndAwaitedResultsSurvive) {
     with_tree([&](TreeOps&) {
         tree_event_deliver(node_id_pack(bad), NativeEvent{ev::Click{}});
         tree_event_deliver(node_id_pack(good), NativeEvent{ev::Click{}});
-        tree_event_deliver(no_target, NativeEvent{ev::DialogResponse{1, 4, "", dialog.request.id()}});
+        tree_event_deliver(kNoTarget, NativeEvent{ev::DialogResponse{1, 4, "", dialog.request.id()}});
     });
     EXPECT_EQ(capture.messages("vyr_core::tree"),
               (std::vector<std::string>{"a native event handler panicked and was contained — the app continues, but "
@@ -392,7 +392,7 @@ TEST_F(Pump, AFeedbackLoopAcrossPassesIsCutAfterThePassLimit) {
     vyr::process::LogCapture capture;
     std::uint64_t before = pump_drain_count();
     tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
-    EXPECT_EQ(pump_drain_count() - before, pump_pass_limit);
+    EXPECT_EQ(pump_drain_count() - before, kPumpPassLimit);
     EXPECT_EQ(capture.count_containing("the pending-op pump stopped after 64 passes"), 1u);
     EXPECT_EQ(pending_op_count(), 1u);  // left for the next access
     feeding = false;
@@ -411,19 +411,19 @@ TEST_F(Pump, AHandlerThatKeepsQueuingIsCutAfterTheEventLimit) {
     }));
     vyr::process::LogCapture capture;
     tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
-    EXPECT_EQ(handled, static_cast<int>(pump_event_limit));
+    EXPECT_EQ(handled, static_cast<int>(kPumpEventLimit));
     EXPECT_EQ(capture.count_containing("the pending-op pump stopped after 1 passes and 10000 events"), 1u);
 }
 
 TEST_F(Pump, TheObserverSeesEveryEventBeforeItIsQueued) {
     std::vector<std::string> observed;
     tree_set_observer([&](std::uint64_t target, const NativeEvent& e) {
-        observed.push_back(fmt::format("{}:{}:{}", target == no_target ? "app" : "node", e.tag(), pending_op_count()));
+        observed.push_back(fmt::format("{}:{}:{}", target == kNoTarget ? "app" : "node", e.tag(), pending_op_count()));
     });
     NodeId n = view();
     with_tree([&](TreeOps&) {
         tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
-        tree_event_deliver(no_target, NativeEvent{ev::CloseRequested{}});
+        tree_event_deliver(kNoTarget, NativeEvent{ev::CloseRequested{}});
     });
     EXPECT_EQ(observed, (std::vector<std::string>{"node:0:0", "app:51:1"}));
     tree_set_observer(std::nullopt);

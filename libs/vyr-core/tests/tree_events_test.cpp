@@ -108,7 +108,7 @@ TEST_F(EventDelivery, KeysReachTheFieldThenItsWrappersInOneBatch) {
 TEST_F(EventDelivery, AnApplicationEventRunsTheFirstRootsHandlers) {
     Hits hits;
     tree->tree_add_event_handlers(root, hits.on("root"));
-    tree_event_deliver(no_target, NativeEvent{ev::CloseRequested{}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::CloseRequested{}});
     EXPECT_EQ(hits.order, (std::vector<std::string>{"root:51"}));
 }
 

@@ -30,7 +30,7 @@ protected:
     NodeId open(WindowSpec spec = {}) {
         auto r = tree->tree_open_window(spec);
         EXPECT_TRUE(r.has_value());
-        return r.value_or(null_node_id);
+        return r.value_or(kNullNodeId);
     }
 };
 
@@ -90,7 +90,7 @@ TEST_F(TreeWindows, WindowOperationsResolveTheRootAndIgnoreStaleIds) {
 }
 
 TEST_F(TreeWindows, CheckWindowAcceptsNoWindowAndTheMainRoot) {
-    EXPECT_TRUE(tree->tree_check_window(null_node_id));
+    EXPECT_TRUE(tree->tree_check_window(kNullNodeId));
     EXPECT_TRUE(tree->tree_check_window(root));
     NodeId plain = wrapper();
     EXPECT_EQ(tree->tree_check_window(plain).error(), "window is gone");

@@ -140,7 +140,7 @@ void l10n_startup(std::span<const CatalogSource> catalogs, std::string default_l
         st.rtl_hook(rtl);
     } else if (!st.rtl_missing_logged) {
         st.rtl_missing_logged = true;
-        vyr::process::log_warn(vyr::l10n::log_target, "rtl_flag_set is not built yet: layout direction not set");
+        vyr::process::log_warn(vyr::l10n::kLogTarget, "rtl_flag_set is not built yet: layout direction not set");
     }
 }
 

@@ -38,7 +38,7 @@ BundleMap bundle_map_build(std::span<const CatalogSource> catalogs) {
         bundle.set_formatter(value_formatter);
         auto resource = FluentResource::parse(source.text);
         if (std::size_t errors = resource->ast().junk.size(); errors > 0)
-            vyr::process::log_warn(log_target, "vyr-localization: {}: {} syntax error(s)", source.locale, errors);
+            vyr::process::log_warn(kLogTarget, "vyr-localization: {}: {} syntax error(s)", source.locale, errors);
         bundle.add_resource(std::move(resource));  // a repeated id keeps its first definition
         map.insert(source.locale, std::move(bundle));
     }

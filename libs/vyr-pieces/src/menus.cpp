@@ -36,7 +36,7 @@ core::MenuItem convert(const MenuPieceItem& item) {
     if (std::holds_alternative<MenuPieceSeparator>(item.value)) return core::MenuItem{core::MenuSeparator{}};
     const auto& s = std::get<MenuPieceSubmenu>(item.value);
     return core::MenuItem{core::MenuSubmenu{s.title.read(), menu_standard_items(s.items),
-                                            s.kind ? static_cast<std::uint8_t>(*s.kind) : core::menu_kind_none}};
+                                            s.kind ? static_cast<std::uint8_t>(*s.kind) : core::kMenuKindNone}};
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ core::MenuItem menu_items_by_role(const MenuPieceAction& item) {
     }
     out.checked = item.checked;
     out.icon = item.icon;
-    out.role = item.role ? static_cast<std::uint8_t>(*item.role) : core::menu_role_none;
+    out.role = item.role ? static_cast<std::uint8_t>(*item.role) : core::kMenuRoleNone;
     return core::MenuItem{std::move(out)};
 }
 

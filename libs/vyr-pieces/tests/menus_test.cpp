@@ -88,7 +88,7 @@ TEST_F(MenuPiecesTest, SubmenusKeepTheirKindAndShortcutsCanBeReplaced) {
                                                                      core::MenuKind::File}},
                                       MenuPieceItem{MenuPieceSubmenu{"Tools", {}, std::nullopt}}});
     EXPECT_EQ(sub(items[0]).kind, 0);
-    EXPECT_EQ(sub(items[1]).kind, core::menu_kind_none);
+    EXPECT_EQ(sub(items[1]).kind, core::kMenuKindNone);
     EXPECT_EQ(act(sub(items[0]).items[0]).shortcut, (core::MenuShortcut{"o", 1}));
     EXPECT_TRUE(std::holds_alternative<core::MenuSeparator>(sub(items[0]).items[1].value));
 }
@@ -123,7 +123,7 @@ TEST_F(MenuPiecesTest, AnUnchangedResultIsNotHandedOn) {
                                                                           std::nullopt}}};
     }));
     // A bar installed by someone else shows whether the builder hands its result on again.
-    core::menu_bar_compose({core::MenuItem{core::MenuSubmenu{"Other", {}, core::menu_kind_none}}});
+    core::menu_bar_compose({core::MenuItem{core::MenuSubmenu{"Other", {}, core::kMenuKindNone}}});
     tick.set(1);
     vyr::reactive::reactive_drain();
     EXPECT_EQ(runs, 2);

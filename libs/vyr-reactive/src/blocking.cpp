@@ -45,7 +45,7 @@ void worker_loop(BlockingPool& pool) {
     for (;;) {
         while (pool.queue.empty()) {
             ++pool.idle;
-            std::cv_status status = pool.job_queued.wait_for(lock, blocking_idle_timeout);
+            std::cv_status status = pool.job_queued.wait_for(lock, kBlockingIdleTimeout);
             --pool.idle;
             if (status == std::cv_status::timeout && pool.queue.empty()) {
                 --pool.threads;
@@ -59,7 +59,7 @@ void worker_loop(BlockingPool& pool) {
         try {
             job();
         } catch (...) {
-            vyr::process::log_error(detail::log_target, "a blocking job failed: {}",
+            vyr::process::log_error(detail::kLogTarget, "a blocking job failed: {}",
                                     vyr::process::panic_message(std::current_exception()));
         }
         job = nullptr;

@@ -137,7 +137,7 @@ namespace {
 
 // Orders of one large wave often lie close together: within a span of at most
 // twice its size (and this bound) a bitmap of the orders sorts them in one pass.
-constexpr std::uint64_t bitmap_span = 1u << 14;
+constexpr std::uint64_t kBitmapSpan = 1u << 14;
 
 // Places the wave in order through a bitmap; answers false (wave untouched)
 // when two items share an order.
@@ -175,7 +175,7 @@ void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
     }
     buffer.resize(wave.size());
     const std::uint64_t span = high - low + 1;
-    if (span <= bitmap_span && span <= 2 * wave.size() && bitmap_sort(wave, buffer, low, span)) return;
+    if (span <= kBitmapSpan && span <= 2 * wave.size() && bitmap_sort(wave, buffer, low, span)) return;
     const std::uint64_t varies = any ^ all;
     for (int shift = 0; shift < 64; shift += 8) {
         if (((varies >> shift) & 0xFF) == 0) continue;
@@ -206,7 +206,7 @@ FullOrder full_order(ReactiveRuntime& rt, NodeKey key) {
 
 void sort_wave(ReactiveRuntime& rt, std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
     bool packed = true;
-    for (const WaveItem& w : wave) packed &= w.order != NodeHot::unpacked_order;
+    for (const WaveItem& w : wave) packed &= w.order != NodeHot::kUnpackedOrder;
     if (!packed) {
         std::stable_sort(wave.begin(), wave.end(), [&rt](const WaveItem& a, const WaveItem& b) {
             return full_order(rt, a.key) < full_order(rt, b.key);
@@ -261,7 +261,7 @@ void reactive_drain() {
     DrainUnwind state{rt, std::move(rt.wave_scratch), std::move(rt.sort_scratch)};
     std::vector<WaveItem>& wave = state.wave;
 
-    for (std::uint32_t round = 1; round <= drain_round_limit; ++round) {
+    for (std::uint32_t round = 1; round <= kDrainRoundLimit; ++round) {
         std::uint64_t serial = ++rt.round_serial;
         for (;;) {
             {
@@ -294,14 +294,14 @@ void reactive_drain() {
                     n->run_round = serial;
                     n->run_count = 0;
                 }
-                if (++n->run_count > effect_rerun_cap) {
-                    if (n->run_count == effect_rerun_cap + 1)
-                        vyr::process::log_warn(log_target,
+                if (++n->run_count > kEffectRerunCap) {
+                    if (n->run_count == kEffectRerunCap + 1)
+                        vyr::process::log_warn(kLogTarget,
                                                "vyr-reactive: effect created at {}:{}:{} exceeded the re-run cap; "
                                                "skipping it for the rest of this drain (the next source write "
                                                "re-arms it)",
                                                n->location.file_name(), n->location.line(), n->location.column());
-                    n->run_count = effect_rerun_cap + 1;
+                    n->run_count = kEffectRerunCap + 1;
                     h->queued = false;
                     h->state = NodeState::Clean;
                     continue;
@@ -326,12 +326,12 @@ void reactive_drain() {
         RuntimeBorrow b(rt);
         if (rt.pending.empty()) return;
         rt.draining = true;
-        if (round == drain_round_limit) {
+        if (round == kDrainRoundLimit) {
             rt.draining = false;
-            vyr::process::log_warn(log_target,
+            vyr::process::log_warn(kLogTarget,
                                    "vyr-reactive: turn-end callbacks still scheduling work after {} rounds; deferring "
                                    "the rest to the next turn",
-                                   drain_round_limit);
+                                   kDrainRoundLimit);
             return;
         }
     }

@@ -17,7 +17,7 @@ OwnerKey create_owner(ReactiveRuntime& rt, OwnerKey parent, bool listed) {
     o.children.clear();
     o.nodes.clear();
     o.cleanups.clear();
-    o.parent = listed ? parent : null_owner_key;
+    o.parent = listed ? parent : kNullOwnerKey;
     o.depth = depth;
     if (listed)
         if (Owner* live = rt.owners.get(parent)) live->children.push_back(key);
@@ -51,7 +51,7 @@ OwnerKey reactive_create_child_owner_of(OwnerKey parent) {
 OwnerKey reactive_create_root_owner() {
     ReactiveRuntime& rt = reactive_runtime_get();
     detail::RuntimeBorrow b(rt);
-    return create_owner(rt, null_owner_key, false);
+    return create_owner(rt, kNullOwnerKey, false);
 }
 
 bool reactive_owner_alive(OwnerKey key) {

@@ -66,7 +66,7 @@ void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source) {
 ReactiveRuntime::ReactiveRuntime() {
     root_owner = owners.insert();
     Owner& root = *owners.get(root_owner);
-    root.parent = null_owner_key;
+    root.parent = kNullOwnerKey;
     root.depth = 0;
     current_owner = root_owner;
 }
@@ -164,7 +164,7 @@ void reactive_restore_owner(OwnerKey saved) { reactive_set_current_owner(saved);
 void reactive_untrack_begin() {
     ReactiveRuntime& rt = reactive_runtime_get();
     detail::RuntimeBorrow b(rt);
-    rt.observers.push_back(no_observer_key);
+    rt.observers.push_back(kNoObserverKey);
     detail::refresh_observer(rt);
 }
 

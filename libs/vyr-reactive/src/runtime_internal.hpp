@@ -8,7 +8,7 @@
 
 namespace vyr::reactive::detail {
 
-inline constexpr const char* log_target = "vyr_reactive";
+inline constexpr const char* kLogTarget = "vyr_reactive";
 
 // Removes the first equal entry by moving the last entry into its place.
 template <class List, class K>

@@ -140,7 +140,7 @@ TEST(OwnerTest, RootOwnerIsListedNowhereAndOutlivesTheScopeItWasMadeIn) {
         vr::OwnerKey scope = vr::reactive_create_child_owner();
         vr::OwnerKey root = vr::reactive_with_owner(scope, [] { return vr::reactive_create_root_owner(); });
         EXPECT_EQ(vr::reactive_runtime_get().owners.get(root)->depth, 0u);
-        EXPECT_EQ(vr::reactive_runtime_get().owners.get(root)->parent, vr::null_owner_key);
+        EXPECT_EQ(vr::reactive_runtime_get().owners.get(root)->parent, vr::kNullOwnerKey);
         vr::reactive_dispose_owner(scope);
         EXPECT_TRUE(vr::reactive_owner_alive(root));
         vr::reactive_dispose_owner(root);

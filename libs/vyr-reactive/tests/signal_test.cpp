@@ -155,7 +155,7 @@ TEST(SignalTest, TryReadOfADisposedSignalInsideAnEffectAnswersNothing) {
     });
 }
 
-const std::string write_during_read =
+const std::string kWriteDuringRead =
     "vyr-reactive: wrote to a Signal while a with()/try_with() read of it is still in flight — the write would be "
     "lost. Finish the read closure first (copy the value out with get()) and write after it returns.";
 
@@ -163,8 +163,8 @@ const std::string write_during_read =
 TEST(SignalTest, WriteDuringAReadOfTheSameSignalStopsAndKeepsTheValue) {
     run_isolated([] {
         auto s = vr::signal_new_core_a(1);
-        EXPECT_EQ(panic_text([&] { s.with([&](int) { s.set(2); }); }), write_during_read);
-        EXPECT_EQ(panic_text([&] { s.try_with([&](int) { s.set(2); }); }), write_during_read);
+        EXPECT_EQ(panic_text([&] { s.with([&](int) { s.set(2); }); }), kWriteDuringRead);
+        EXPECT_EQ(panic_text([&] { s.try_with([&](int) { s.set(2); }); }), kWriteDuringRead);
         EXPECT_EQ(s.get(), 1);
         s.set(3);  // the read's borrow was released by the unwinding
         EXPECT_EQ(s.get(), 3);
@@ -172,8 +172,8 @@ TEST(SignalTest, WriteDuringAReadOfTheSameSignalStopsAndKeepsTheValue) {
         EXPECT_EQ(s.with([&](int a) { return a + s.get(); }), 6);
 
         auto text = vr::signal_new_core_a(std::string("kept"));
-        EXPECT_EQ(panic_text([&] { text.with([&](const std::string&) { text.set("lost"); }); }), write_during_read);
-        EXPECT_EQ(panic_text([&] { text.try_with([&](const std::string&) { text.set("lost"); }); }), write_during_read);
+        EXPECT_EQ(panic_text([&] { text.with([&](const std::string&) { text.set("lost"); }); }), kWriteDuringRead);
+        EXPECT_EQ(panic_text([&] { text.try_with([&](const std::string&) { text.set("lost"); }); }), kWriteDuringRead);
         EXPECT_EQ(text.get(), "kept");
         text.set("next");
         EXPECT_EQ(text.with([&](const std::string& a) { return a + text.get(); }), "nextnext");

@@ -9,16 +9,16 @@ namespace vyr::script_protocol {
 namespace {
 
 template <std::size_t... I>
-constexpr std::array<std::string_view, step_kind_count> variant_words(std::index_sequence<I...>) {
+constexpr std::array<std::string_view, kStepKindCount> variant_words(std::index_sequence<I...>) {
     return {std::variant_alternative_t<I, StepKind>::variant...};
 }
-constexpr auto step_variant_words = variant_words(std::make_index_sequence<step_kind_count>{});
+constexpr auto kStepVariantWords = variant_words(std::make_index_sequence<kStepKindCount>{});
 
 template <std::size_t... I>
 constexpr bool op_names_match(std::index_sequence<I...>) {
-    return ((std::variant_alternative_t<I, StepKind>::op == step_op_names[I]) && ...);
+    return ((std::variant_alternative_t<I, StepKind>::op == kStepOpNames[I]) && ...);
 }
-static_assert(op_names_match(std::make_index_sequence<step_kind_count>{}), "op table follows the kinds");
+static_assert(op_names_match(std::make_index_sequence<kStepKindCount>{}), "op table follows the kinds");
 
 nlohmann::json number_json(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
 
@@ -63,15 +63,15 @@ nlohmann::json field_json(const T& v) {
 
 }  // namespace
 
-std::string_view step_op_name(const Step& step) noexcept { return step_op_names[step.kind.index()]; }
+std::string_view step_op_name(const Step& step) noexcept { return kStepOpNames[step.kind.index()]; }
 
 std::string_view step_variant_name(std::size_t op_index) noexcept {
-    return op_index < step_kind_count ? step_variant_words[op_index] : std::string_view{};
+    return op_index < kStepKindCount ? kStepVariantWords[op_index] : std::string_view{};
 }
 
 std::optional<std::size_t> step_op_index(std::string_view op) noexcept {
-    for (std::size_t i = 0; i < step_kind_count; ++i) {
-        if (step_op_names[i] == op) return i;
+    for (std::size_t i = 0; i < kStepKindCount; ++i) {
+        if (kStepOpNames[i] == op) return i;
     }
     return std::nullopt;
 }

@@ -135,15 +135,15 @@ Converted<E> choice_from_content(const json& v, std::span<const std::string_view
     return std::unexpected(fmt::format("unknown variant `{}`, expected {}", text, expected_names));
 }
 
-constexpr std::string_view dialog_mode_names[] = {"native", "scripted"};
-constexpr std::string_view shots_policy_names[] = {"never", "on-failure", "always"};
+constexpr std::string_view kDialogModeNames[] = {"native", "scripted"};
+constexpr std::string_view kShotsPolicyNames[] = {"never", "on-failure", "always"};
 
 Converted<ScriptDialogMode> dialog_mode_from_content(const json& v) {
-    return choice_from_content<ScriptDialogMode>(v, dialog_mode_names, "`native` or `scripted`");
+    return choice_from_content<ScriptDialogMode>(v, kDialogModeNames, "`native` or `scripted`");
 }
 
 Converted<ShotsPolicy> shots_policy_from_content(const json& v) {
-    return choice_from_content<ShotsPolicy>(v, shots_policy_names, "one of `never`, `on-failure`, `always`");
+    return choice_from_content<ShotsPolicy>(v, kShotsPolicyNames, "one of `never`, `on-failure`, `always`");
 }
 
 bool is_required(ValueKind kind) {
@@ -293,24 +293,24 @@ std::expected<Step, ReadError> read_kind(BufferedStep rest) {
 using KindReader = std::expected<Step, ReadError> (*)(BufferedStep);
 
 template <std::size_t... I>
-constexpr std::array<KindReader, step_kind_count> kind_readers(std::index_sequence<I...>) {
+constexpr std::array<KindReader, kStepKindCount> kind_readers(std::index_sequence<I...>) {
     return {&read_kind<std::variant_alternative_t<I, StepKind>>...};
 }
-constexpr auto readers = kind_readers(std::make_index_sequence<step_kind_count>{});
+constexpr auto kReaders = kind_readers(std::make_index_sequence<kStepKindCount>{});
 
 }  // namespace
 
 std::expected<Step, ReadError> read_step_kind(std::size_t op_index, BufferedStep rest) {
-    if (op_index >= step_kind_count) vyr::panic("step op index out of range");
-    return readers[op_index](std::move(rest));
+    if (op_index >= kStepKindCount) vyr::panic("step op index out of range");
+    return kReaders[op_index](std::move(rest));
 }
 
 std::string unknown_op_message(std::string_view op) {
     std::string names;
-    for (std::size_t i = 0; i < step_kind_count; ++i) {
+    for (std::size_t i = 0; i < kStepKindCount; ++i) {
         if (i) names += ", ";
         names += '`';
-        names += step_op_names[i];
+        names += kStepOpNames[i];
         names += '`';
     }
     return fmt::format("unknown variant `{}`, expected one of {}", op, names);

@@ -181,8 +181,8 @@ json array_form(const Step& step) {
 
 TEST(StepJsonTest, EveryKindReadsBackWhatIsWritten) {
     for (bool filled : {true, false}) {
-        std::vector<Step> steps = all_steps(std::make_index_sequence<step_kind_count>{}, filled);
-        ASSERT_EQ(steps.size(), step_kind_count);
+        std::vector<Step> steps = all_steps(std::make_index_sequence<kStepKindCount>{}, filled);
+        ASSERT_EQ(steps.size(), kStepKindCount);
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];
             ASSERT_EQ(step.op_index(), i);

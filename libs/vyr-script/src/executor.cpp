@@ -174,7 +174,7 @@ void menu_walk(const std::vector<vyr::core::MenuItem>& items, const MenuQuery& q
             hit = false;
         } else {
             hit = (!q.label.empty() && action->label == q.label) ||
-                  (q.command && action->role != vyr::core::menu_role_none && role_command_name(action->role) == *q.command);
+                  (q.command && action->role != vyr::core::kMenuRoleNone && role_command_name(action->role) == *q.command);
         }
         if (!hit) continue;
         if (!q.path.empty()) {

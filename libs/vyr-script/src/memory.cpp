@@ -27,7 +27,7 @@ WorkingSetReading read_working_set() { return source.load()(); }
 vyr::script_protocol::ScriptResponse measure_app_memory(std::optional<std::uint64_t> limit) {
     WorkingSetReading ws = read_working_set();
     std::string size = ws.measured ? megabytes(ws.bytes) : std::string("unavailable");
-    std::string message = fmt::format("Memory usage: {} [{}]", size, memory_metric);
+    std::string message = fmt::format("Memory usage: {} [{}]", size, kMemoryMetric);
     if (limit) message += fmt::format("; limit {}", megabytes(*limit));
 
     std::optional<std::string> error;
@@ -41,7 +41,7 @@ vyr::script_protocol::ScriptResponse measure_app_memory(std::optional<std::uint6
     data["bytes"] = ws.measured ? nlohmann::json(ws.bytes) : nlohmann::json(nullptr);
     data["limit_bytes"] = limit ? nlohmann::json(*limit) : nlohmann::json(nullptr);
     data["message"] = message;
-    data["metric"] = memory_metric;
+    data["metric"] = kMemoryMetric;
     reply.data = std::move(data);
     vyr::process::log_info("vyr_script::memory", "{}", message);
     return reply;

@@ -48,7 +48,7 @@ bool memory_watch_tick(ConnectionWriter& writer) {
     vyr::script_protocol::ScriptResponse reply;
     reply.ok = true;
     reply.memory_sample = vyr::script_protocol::MemorySample{
-        ws.measured ? std::optional<std::uint64_t>(ws.bytes) : std::nullopt, std::string(memory_metric)};
+        ws.measured ? std::optional<std::uint64_t>(ws.bytes) : std::nullopt, std::string(kMemoryMetric)};
     std::string line;
     if (!vyr::script_protocol::write_script_response(reply, line)) line = R"({"ok":false})";
     line += '\n';

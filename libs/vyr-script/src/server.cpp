@@ -27,7 +27,7 @@ namespace vyr::script {
 namespace sp = vyr::script_protocol;
 
 namespace {
-constexpr std::string_view target = "vyr_script";
+constexpr std::string_view kLogTarget = "vyr_script";
 
 std::string errno_text(int error) { return std::strerror(error); }
 
@@ -73,7 +73,7 @@ public:
             const void* lf = std::memchr(start, '\n', len_ - pos_);
             std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1 : len_ - pos_;
             if (!too_long) {
-                if (line.size() + take > max_request_line) {
+                if (line.size() + take > kMaxRequestLine) {
                     too_long = true;
                     line.clear();
                     line.shrink_to_fit();
@@ -162,7 +162,7 @@ ConnectionEnd serve_one_connection(int fd, const ServeOptions& options) {
     int read_fd = ::dup(fd);
     auto writer = std::make_shared<ConnectionWriter>(fd, options.limits.write_wait);
     if (read_fd < 0) {
-        vyr::process::log_error(target, "vyr-script: clone stream: {}; stopping the script server", errno_text(errno));
+        vyr::process::log_error(kLogTarget, "vyr-script: clone stream: {}; stopping the script server", errno_text(errno));
         return ConnectionEnd::CloneFailed;
     }
     LineReader reader(read_fd);
@@ -173,7 +173,7 @@ ConnectionEnd serve_one_connection(int fd, const ServeOptions& options) {
     for (;;) {
         LineReader::Result got = reader.next(line, authorised ? std::nullopt : std::optional(token_deadline));
         if (got == LineReader::Result::TimedOut) {
-            vyr::process::log_warn(target, "vyr-script: no valid token within {} ms; closing the connection",
+            vyr::process::log_warn(kLogTarget, "vyr-script: no valid token within {} ms; closing the connection",
                                    options.limits.token_wait.count());
             break;
         }
@@ -182,7 +182,7 @@ ConnectionEnd serve_one_connection(int fd, const ServeOptions& options) {
         sp::ScriptResponse reply;
         bool close_after = false;
         if (got == LineReader::Result::TooLong) {
-            reply = error_reply(fmt::format("bad request: request line longer than {} bytes", max_request_line));
+            reply = error_reply(fmt::format("bad request: request line longer than {} bytes", kMaxRequestLine));
         } else {
             if (!vyr::process::utf8_valid(line)) break;
             auto request = sp::read_script_request_text(vyr::process::trim_white_space(line));
@@ -190,14 +190,14 @@ ConnectionEnd serve_one_connection(int fd, const ServeOptions& options) {
                 reply = error_reply("bad request: " + request.error().text());
             } else if (!token_equal(request->token, options.token)) {
                 reply = error_reply("bad token");
-                close_after = ++bad_tokens >= max_bad_tokens;
+                close_after = ++bad_tokens >= kMaxBadTokens;
                 if (close_after)
-                    vyr::process::log_warn(target, "vyr-script: {} bad tokens on one connection; closing it",
+                    vyr::process::log_warn(kLogTarget, "vyr-script: {} bad tokens on one connection; closing it",
                                            bad_tokens);
             } else if (auto* mw = std::get_if<sp::steps::MemoryWatch>(&request->step.kind)) {
                 authorised = true;
                 if (!memory_watch_interval_valid(mw->interval_ms)) {
-                    reply = error_reply(std::string(memory_watch_interval_error));
+                    reply = error_reply(std::string(kMemoryWatchIntervalError));
                 } else {
                     watch.reset();  // the old watch writes its last line and ends
                     if (mw->interval_ms != 0) watch = start_memory_watch(writer, mw->interval_ms);
@@ -248,11 +248,11 @@ int bind_phase(std::uint16_t port) {
             sockaddr_in addr{};
             socklen_t len = sizeof addr;
             if (::getsockname(bound.fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-                vyr::process::log_info(target, "vyr-script: listening on 127.0.0.1:{}", ntohs(addr.sin_port));
+                vyr::process::log_info(kLogTarget, "vyr-script: listening on 127.0.0.1:{}", ntohs(addr.sin_port));
             return bound.fd;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            vyr::process::log_error(target,
+            vyr::process::log_error(kLogTarget,
                                     "vyr-script: bind 127.0.0.1:{} failed after 15s: {} \u2014 this app has NO "
                                     "vyrscript engine; anything driving this port is reaching a DIFFERENT process",
                                     port, errno_text(bound.error));
@@ -260,7 +260,7 @@ int bind_phase(std::uint16_t port) {
         }
         if (!warned) {
             warned = true;
-            vyr::process::log_warn(target, "vyr-script: 127.0.0.1:{} still busy ({}) \u2014 waiting for it", port,
+            vyr::process::log_warn(kLogTarget, "vyr-script: 127.0.0.1:{} still busy ({}) \u2014 waiting for it", port,
                                    errno_text(bound.error));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -290,11 +290,11 @@ void serve_listener(int listener, std::uint16_t port, const ServeOptions& option
         int error = errno;
         ::close(listener);
         if (replacing) {
-            vyr::process::log_error(target, "vyr-script: replacement listener also failed ({}); stopping the script server",
+            vyr::process::log_error(kLogTarget, "vyr-script: replacement listener also failed ({}); stopping the script server",
                                     errno_text(error));
             return;
         }
-        vyr::process::log_warn(target, "vyr-script: accept failed ({}); reopening the listener", errno_text(error));
+        vyr::process::log_warn(kLogTarget, "vyr-script: accept failed ({}); reopening the listener", errno_text(error));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         replacing = true;
         listener = bind_phase(port);

@@ -45,10 +45,10 @@ void start_script_server() {
         vyr::process::log_error("vyr_script", "vyr-script: VYRSCRIPT_TOKEN is empty; the script server is not started");
         return;
     }
-    if (vyr::process::utf8_length(*token) < min_token_chars) {
+    if (vyr::process::utf8_length(*token) < kMinTokenChars) {
         vyr::process::log_error("vyr_script",
                                 "vyr-script: VYRSCRIPT_TOKEN is shorter than {} characters; the script server is not started",
-                                min_token_chars);
+                                kMinTokenChars);
         return;
     }
     try {

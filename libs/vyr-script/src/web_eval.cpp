@@ -34,7 +34,7 @@ std::optional<Judgment>& last_judgment() {
 
 // Failures travel through the piece operation's one text behind this mark,
 // which no JSON text begins with.
-constexpr char failure_mark = '\x01';
+constexpr char kFailureMark = '\x01';
 }  // namespace
 
 std::shared_ptr<WebEvalCell> pending_web_eval_find(const std::string& id, const std::string& script) {
@@ -94,7 +94,7 @@ void install_web_eval_bridge() {
                             [shared](bool failed, std::string text) {
                                 if (!*shared) return;
                                 auto once = std::exchange(*shared, nullptr);
-                                if (failed) text.insert(text.begin(), failure_mark);
+                                if (failed) text.insert(text.begin(), kFailureMark);
                                 once(std::move(text));
                             });
                 });
@@ -105,7 +105,7 @@ void install_web_eval_bridge() {
 
 bool web_eval_start(vyr::core::NodeId node, std::string script, std::shared_ptr<WebEvalCell> cell) {
     vyr::core::PieceOpReply reply = [cell](const std::string& text) {
-        if (text.rfind(failure_mark, 0) == 0) {
+        if (text.rfind(kFailureMark, 0) == 0) {
             cell->state = WebEvalCell::State::Failed;
             cell->text.assign(text, 1);
         } else {

@@ -40,7 +40,7 @@ TEST(ExecutorHelpers, NamesAreExact) {
 }
 
 vyr::core::MenuItem item(std::string label, std::uint64_t action, bool enabled = true,
-                         std::uint8_t role = vyr::core::menu_role_none) {
+                         std::uint8_t role = vyr::core::kMenuRoleNone) {
     vyr::core::MenuAction a;
     a.label = std::move(label);
     a.action = action;

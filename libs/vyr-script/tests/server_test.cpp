@@ -19,7 +19,7 @@ using namespace vyr::script;
 using vyr::script::testing::Served;
 namespace sp = vyr::script_protocol;
 
-constexpr std::string_view bad_token_line =
+constexpr std::string_view kBadTokenLine =
     R"({"ok":false,"error":"bad token","retryable":false,"screenshot_unsupported":false})";
 
 struct Recorded {
@@ -69,7 +69,7 @@ TEST(ScriptServer, RepliesLineByLineWithTheExactTexts) {
         std::string line;
         std::string reply;  // the whole line, or a prefix ending in '*'
     } cases[] = {
-        {R"({"token":"nope","step":{"op":"wait_idle"}})", std::string(bad_token_line)},
+        {R"({"token":"nope","step":{"op":"wait_idle"}})", std::string(kBadTokenLine)},
         {"", R"({"ok":false,"error":"bad request: EOF while parsing a value at line 1 column 0","retryable":false,"screenshot_unsupported":false})"},
         {R"({"token":"s3cret","step":{"op":"wait_idle"}} {})", "{\"ok\":false,\"error\":\"bad request: trailing characters at line 1 column *"},
         {R"({"token":"nope","step":{"op":"fly"}})", "{\"ok\":false,\"error\":\"bad request: unknown variant *"},
@@ -109,9 +109,9 @@ TEST(ScriptServer, InvalidUtf8ClosesWithoutAReply) {
 TEST(ScriptServer, ThirdBadTokenClosesTheConnection) {
     Recorded seen;
     Served served(options_for(seen));
-    for (int i = 0; i < max_bad_tokens; ++i) {
+    for (int i = 0; i < kMaxBadTokens; ++i) {
         served.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
-        EXPECT_EQ(served.line(), std::string(bad_token_line)) << i;
+        EXPECT_EQ(served.line(), std::string(kBadTokenLine)) << i;
     }
     EXPECT_TRUE(served.closed_by_server());
     EXPECT_TRUE(seen.ops.empty());
@@ -121,7 +121,7 @@ TEST(ScriptServer, AnOverlongLineIsRefusedAndTheNextOneServed) {
     Recorded seen;
     Served served(options_for(seen));
     std::string big = R"({"token":"s3cret","step":{"op":"input","id":"f","text":")";
-    big.append(max_request_line, 'a');
+    big.append(kMaxRequestLine, 'a');
     big += "\"}}\n";
     std::thread writer([&] { served.send(big); });
     auto reply = served.line(std::chrono::milliseconds(20000));
@@ -137,12 +137,12 @@ TEST(ScriptServer, EmptyTokenIsRefusedWhenTheServerIsConfigured) {
     Recorded seen;
     Served served(options_for(seen, "right"));
     served.send(R"({"token":"","step":["wait_idle"]})" "\n");
-    EXPECT_EQ(served.line(), std::string(bad_token_line));
+    EXPECT_EQ(served.line(), std::string(kBadTokenLine));
 }
 
-constexpr std::string_view sample_line =
+constexpr std::string_view kSampleLine =
     R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"memory_sample":{"bytes":52428800,"metric":"working_set"}})";
-constexpr std::string_view ok_line = R"({"ok":true,"retryable":false,"screenshot_unsupported":false})";
+constexpr std::string_view kOkLine = R"({"ok":true,"retryable":false,"screenshot_unsupported":false})";
 
 TEST(ScriptServer, MemoryWatchSamplesBeforeItsReplyAndStopsWithAFinalOne) {
     set_working_set_source_for_tests(&fixed_working_set);
@@ -154,17 +154,17 @@ TEST(ScriptServer, MemoryWatchSamplesBeforeItsReplyAndStopsWithAFinalOne) {
                   R"({"ok":false,"error":"memory_watch interval must be 0 or 100..60000 ms","retryable":false,"screenshot_unsupported":false})");
     }
     served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":0}})" "\n");
-    EXPECT_EQ(served.line(), std::string(ok_line)) << "0 without a watch only replies";
+    EXPECT_EQ(served.line(), std::string(kOkLine)) << "0 without a watch only replies";
 
     served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":100}})" "\n");
-    EXPECT_EQ(served.line(), std::string(sample_line)) << "the first sample comes before the reply";
-    EXPECT_EQ(served.line(), std::string(ok_line));
+    EXPECT_EQ(served.line(), std::string(kSampleLine)) << "the first sample comes before the reply";
+    EXPECT_EQ(served.line(), std::string(kOkLine));
     int samples = 0;
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1000)) {
         auto l = served.line(std::chrono::milliseconds(500));
         ASSERT_TRUE(l);
-        EXPECT_EQ(*l, sample_line);
+        EXPECT_EQ(*l, kSampleLine);
         ++samples;
     }
     EXPECT_GE(samples, 7);
@@ -176,8 +176,8 @@ TEST(ScriptServer, MemoryWatchSamplesBeforeItsReplyAndStopsWithAFinalOne) {
     do {
         l = served.line();
         ASSERT_TRUE(l);
-    } while (*l == sample_line);
-    EXPECT_EQ(*l, ok_line);
+    } while (*l == kSampleLine);
+    EXPECT_EQ(*l, kOkLine);
     EXPECT_FALSE(served.line(std::chrono::milliseconds(400))) << "no sample after the stop's reply";
     EXPECT_TRUE(seen.ops.empty()) << "the server answers memory_watch itself";
 }
@@ -187,8 +187,8 @@ TEST(ScriptServer, ClosingTheConnectionEndsTheWatch) {
     Recorded seen;
     Served served(options_for(seen));
     served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":100}})" "\n");
-    EXPECT_EQ(served.line(), std::string(sample_line));
-    EXPECT_EQ(served.line(), std::string(ok_line));
+    EXPECT_EQ(served.line(), std::string(kSampleLine));
+    EXPECT_EQ(served.line(), std::string(kOkLine));
     served.close_client();
     for (int i = 0; i < 50 && !served.finished(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(served.finished()) << "the connection ended and its watcher thread was joined";
@@ -228,7 +228,7 @@ using namespace std::chrono;
 using vyr::script::testing::Client;
 using vyr::script::testing::Listening;
 
-constexpr std::string_view good_line = R"({"token":"s3cret","step":["wait_idle"]})" "\n";
+constexpr std::string_view kGoodLine = R"({"token":"s3cret","step":["wait_idle"]})" "\n";
 
 ServeOptions quick_limits(ServeOptions o) {
     o.limits.token_wait = milliseconds(300);
@@ -245,7 +245,7 @@ TEST(ScriptListener, AClientWithoutTheTokenIsClosedInTimeAndTheNextOneServed) {
         {"sends nothing", [](Client&, const std::atomic<bool>&) {}},
         {"drips one byte every 50 ms",
          [](Client& c, const std::atomic<bool>& done) {
-             std::string_view line = good_line;
+             std::string_view line = kGoodLine;
              for (std::size_t i = 0; i + 1 < line.size() && !done; ++i) {
                  if (!c.send(line.substr(i, 1))) return;
                  std::this_thread::sleep_for(milliseconds(50));
@@ -264,8 +264,8 @@ TEST(ScriptListener, AClientWithoutTheTokenIsClosedInTimeAndTheNextOneServed) {
         std::atomic<bool> done = false;
         std::thread behaviour([&] { c.behave(idle, done); });
         Client good(server.port());
-        good.send(good_line);
-        EXPECT_EQ(good.line(), std::string(ok_line)) << c.what;
+        good.send(kGoodLine);
+        EXPECT_EQ(good.line(), std::string(kOkLine)) << c.what;
         done = true;
         behaviour.join();
         EXPECT_EQ(logs.count_containing("vyr-script: no valid token within 300 ms; closing the connection"), 1u) << c.what;
@@ -277,11 +277,11 @@ TEST(ScriptListener, AClientWithTheTokenMayPauseBetweenRequests) {
     Recorded seen;
     Listening server(quick_limits(options_for(seen)));
     Client client(server.port());
-    client.send(good_line);
-    EXPECT_EQ(client.line(), std::string(ok_line));
+    client.send(kGoodLine);
+    EXPECT_EQ(client.line(), std::string(kOkLine));
     std::this_thread::sleep_for(milliseconds(400));  // longer than the token wait
-    client.send(good_line);
-    EXPECT_EQ(client.line(), std::string(ok_line));
+    client.send(kGoodLine);
+    EXPECT_EQ(client.line(), std::string(kOkLine));
 }
 
 TEST(ScriptListener, AClientThatDoesNotReadItsRepliesIsClosedAndTheNextOneServed) {
@@ -309,8 +309,8 @@ TEST(ScriptListener, AClientThatDoesNotReadItsRepliesIsClosedAndTheNextOneServed
                 std::this_thread::sleep_for(milliseconds(20));
         });
         Client good(server.port());
-        good.send(good_line);
-        EXPECT_EQ(good.line(), std::string(ok_line)) << c.what;
+        good.send(kGoodLine);
+        EXPECT_EQ(good.line(), std::string(kOkLine)) << c.what;
         done = true;
         reader.join();
         EXPECT_EQ(logs.count_containing("vyr-script: the client read no line within 300 ms; closing the connection"), 1u)
@@ -374,20 +374,20 @@ TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
     auto guess_and_leave = [&] {
         Client c(server.port());
         c.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
-        EXPECT_EQ(c.line(), std::string(bad_token_line));
+        EXPECT_EQ(c.line(), std::string(kBadTokenLine));
         c.close_client();
         return steady_clock::now();
     };
     auto served_after = [&](steady_clock::time_point since) {
         Client c(server.port());
-        c.send(good_line);
-        EXPECT_EQ(c.line(), std::string(ok_line));
+        c.send(kGoodLine);
+        EXPECT_EQ(c.line(), std::string(kOkLine));
         return steady_clock::now() - since;
     };
     auto left = guess_and_leave();
     Client second(server.port());
     second.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
-    EXPECT_EQ(second.line(), std::string(bad_token_line));
+    EXPECT_EQ(second.line(), std::string(kBadTokenLine));
     EXPECT_GE(steady_clock::now() - left, milliseconds(200)) << "one refused connection: 200 ms";
     second.close_client();
     EXPECT_GE(served_after(steady_clock::now()), milliseconds(400)) << "two in a row: 400 ms";

@@ -35,7 +35,7 @@ namespace vyr::winui {
 namespace ev = vyr::core::ev;
 using vyr::process::ffi_guard;
 
-constexpr std::string_view log_target = "vyr_toolkit_winui";
+constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 // ---- text helpers ----
 
@@ -99,9 +99,9 @@ void on_forwarded_command_line(const char* bytes, std::uint32_t length) noexcept
 
 void on_overlay_title_bar(std::uint64_t token, double inset) noexcept {
     ffi_guard([&] {
-        vyr::process::log_debug(log_target, "xaml: overlay title bar inset {}", inset);
+        vyr::process::log_debug(kLogTarget, "xaml: overlay title bar inset {}", inset);
         vyr::core::Insets insets{inset, 0, 0, 0};
-        if (token == main_window_key) {
+        if (token == kMainWindowKey) {
             if (vyr::core::tree_installed()) {
                 winui_post_to_ui([insets] { vyr::core::ambient_set_insets_main(insets); });
             } else {
@@ -122,7 +122,7 @@ void on_menu_command(std::int32_t kind, std::uint64_t id) noexcept {
             if (auto* backend = WinuiBackend::current())
                 for (const auto& entry : backend->windows) tokens.push_back(entry.token);
             for (auto token : tokens) raise(token, ev::CloseRequested{});
-            raise(main_window_key, ev::CloseRequested{});
+            raise(kMainWindowKey, ev::CloseRequested{});
             return;
         }
         vyr::core::menu_invoke_action(id);
@@ -130,7 +130,7 @@ void on_menu_command(std::int32_t kind, std::uint64_t id) noexcept {
 }
 
 void on_menu_bar_item(std::uint64_t id) noexcept {
-    ffi_guard([&] { raise(main_window_key, ev::MenuBarItem{id}); });
+    ffi_guard([&] { raise(kMainWindowKey, ev::MenuBarItem{id}); });
 }
 
 void on_hyperlink_click(std::uint64_t token, const char* target) noexcept {
@@ -154,14 +154,14 @@ void on_toolbar_item(std::uint64_t item, std::uint64_t kind, std::uint64_t value
             action.kind = 0;
             action.text = native_text(text);
         }
-        raise(main_window_key, ev::ToolbarItem{std::move(action), item});
+        raise(kMainWindowKey, ev::ToolbarItem{std::move(action), item});
     });
 }
 
 void on_window_activation(std::int32_t state) noexcept {
     ffi_guard([&] {
         if (state == 2 || state == 3 || state == 7)
-            raise(main_window_key, ev::Lifecycle{static_cast<std::uint8_t>(state)});
+            raise(kMainWindowKey, ev::Lifecycle{static_cast<std::uint8_t>(state)});
     });
 }
 
@@ -229,7 +229,7 @@ void on_canvas_pointers(std::uint64_t token, const char* records) noexcept {
 void on_pointer_device(std::int32_t kind) noexcept {
     ffi_guard([&] {
         std::uint8_t k = kind == 0 ? 0 : kind == 2 ? 2 : 1;
-        raise(main_window_key, ev::PointerKindChanged{k});
+        raise(kMainWindowKey, ev::PointerKindChanged{k});
     });
 }
 
@@ -238,14 +238,14 @@ void on_text_scale_changed() noexcept {
 }
 
 void on_dialog_result(std::uint64_t token, std::int32_t kind, std::uint64_t number, const char* text) noexcept {
-    ffi_guard([&] { raise(main_window_key, ev::DialogResponse{kind, number, native_text(text), token}); });
+    ffi_guard([&] { raise(kMainWindowKey, ev::DialogResponse{kind, number, native_text(text), token}); });
 }
 
 void on_window_show_state(std::uint64_t token, std::uint32_t state) noexcept {
     ffi_guard([&] {
         std::uint8_t s = state <= 3 ? static_cast<std::uint8_t>(state) : 0;
         static constexpr std::string_view names[] = {"Normal", "Minimized", "Maximized", "Fullscreen"};
-        vyr::process::log_debug(log_target, "xaml: window state now {}", names[s]);
+        vyr::process::log_debug(kLogTarget, "xaml: window state now {}", names[s]);
         raise(token, ev::WindowStateChanged{s});
     });
 }
@@ -266,7 +266,7 @@ void on_main_window_resized(std::uint32_t width, std::uint32_t height) noexcept 
     ffi_guard([&] {
         double w = width, h = height;
         *toolkit_state().last_content_size.borrow() = {w, h};
-        raise(main_window_key, ev::WindowResized{w, h});
+        raise(kMainWindowKey, ev::WindowResized{w, h});
         double native_w = 0, native_h = 0;
         vyr_xaml_window_get_size(nullptr, &native_w, &native_h);
         if (native_w > 0 && native_h > 0) {
@@ -280,7 +280,7 @@ void on_main_window_resized(std::uint32_t width, std::uint32_t height) noexcept 
 }
 
 void on_main_window_close() noexcept {
-    ffi_guard([] { raise(main_window_key, ev::CloseRequested{}); });
+    ffi_guard([] { raise(kMainWindowKey, ev::CloseRequested{}); });
 }
 
 void on_system_theme_changed() noexcept {

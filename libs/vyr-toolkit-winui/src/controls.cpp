@@ -29,7 +29,7 @@
 namespace vyr::winui {
 
 namespace fs = std::filesystem;
-constexpr std::string_view log_target = "vyr_toolkit_winui";
+constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 namespace {
 // Live backends of the thread, newest last.
@@ -298,7 +298,7 @@ bool launchable_url(std::string_view url) {
 bool WinuiBackend::launch_url(std::string_view url) {
     // The system launcher runs whatever handles a scheme; only web and mail links go there.
     if (!launchable_url(url)) {
-        vyr::process::log_warn(log_target, "vyr-toolkit-winui: not opening {}: only http, https and mailto links are opened",
+        vyr::process::log_warn(kLogTarget, "vyr-toolkit-winui: not opening {}: only http, https and mailto links are opened",
                                url);
         return false;
     }
@@ -379,7 +379,7 @@ std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const Secure
                                               &on_focus_changed);
     void* current = rebuilt != nullptr ? rebuilt : view;
     if (options.secure && vyr_xaml_field_is_secure(current) == 0) {
-        vyr::process::log_warn(log_target,
+        vyr::process::log_warn(kLogTarget,
                                "vyr-toolkit-winui: a secure text field could not be rebuilt as a PasswordBox; its "
                                "characters are showing");
     }

@@ -98,7 +98,7 @@ void WinuiBackend::call_kind_hook(std::string_view kind, vyr::core::NativeView v
 
 namespace {
 
-constexpr std::array<std::string_view, 109> cap_names = {
+constexpr std::array<std::string_view, 109> kCapNames = {
     "SearchField", "ComboBox", "Stepper", "DateTimePicker", "ColorPicker", "PullRefresh", "Pager",
     "PullRefreshGesture", "DragDrop", "DragExternalImport", "DragExternalExport", "DragMultipleItems",
     "DragFileReferences", "DragDeferredReceipt", "DragFilePromises", "DragExternalMove", "ListRecycling",
@@ -122,7 +122,7 @@ constexpr std::array<std::string_view, 109> cap_names = {
 
 std::uint8_t WinuiBackend::capability_support(std::uint8_t code) { return winui_capability_support(code); }
 
-std::string_view capability_name(std::uint8_t cap) { return cap < cap_names.size() ? cap_names[cap] : ""; }
+std::string_view capability_name(std::uint8_t cap) { return cap < kCapNames.size() ? kCapNames[cap] : ""; }
 
 std::uint8_t winui_capability_support(std::uint8_t cap) {
     static constexpr std::uint8_t level_one[] = {2, 5, 6, 20, 28, 46, 50, 61, 90, 94};

@@ -243,27 +243,27 @@ void time_update(WinuiBackend&, NativeView view, const std::any& patch) {
 
 }  // namespace vyr::winui
 
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::disclosure_kind,
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kDisclosureKind,
                                                                     &vyr::winui::disclosure_create,
                                                                     &vyr::winui::disclosure_update,
                                                                     &vyr::winui::disclosure_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::colorpicker_kind,
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kColorpickerKind,
                                                                     &vyr::winui::color_create,
                                                                     &vyr::winui::color_update,
                                                                     &vyr::winui::color_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::searchfield_kind,
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kSearchfieldKind,
                                                                     &vyr::winui::search_create,
                                                                     &vyr::winui::search_update,
                                                                     &vyr::winui::search_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::combobox_kind,
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kComboboxKind,
                                                                     &vyr::winui::combo_create,
                                                                     &vyr::winui::combo_update,
                                                                     &vyr::winui::combo_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::datepicker_kind,
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kDatepickerKind,
                                                                     &vyr::winui::date_create,
                                                                     &vyr::winui::date_update,
                                                                     &vyr::winui::picker_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::timepicker_kind,
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kTimepickerKind,
                                                                     &vyr::winui::time_create,
                                                                     &vyr::winui::time_update,
                                                                     &vyr::winui::picker_size})

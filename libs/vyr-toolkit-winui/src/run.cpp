@@ -27,7 +27,7 @@ namespace vyr::winui {
 
 using vyr::process::log_error;
 
-constexpr std::string_view log_target = "vyr_toolkit_winui";
+constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 CText::CText(std::string_view text) {
     text_.reserve(text.size());
@@ -172,7 +172,7 @@ void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescri
     }
     // 7. The native layer has said why.
     if (window == nullptr) {
-        log_error(log_target, "vyr-toolkit-winui: could not create the XAML window (see error above)");
+        log_error(kLogTarget, "vyr-toolkit-winui: could not create the XAML window (see error above)");
         return;
     }
     // 8.

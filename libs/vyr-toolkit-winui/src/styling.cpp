@@ -42,7 +42,7 @@ struct SlotRow {
     double dark_alpha;
 };
 
-constexpr SlotRow slot_rows[16] = {
+constexpr SlotRow kSlotRows[16] = {
     {{"AccentFillColorDefaultBrush", nullptr}, 1.0, 0x0A66FF, 1.0, 0x3F83FF, 1.0},
     {{"TextFillColorPrimaryBrush", nullptr}, 1.0, 0x1D1D1F, 1.0, 0xF5F5F7, 1.0},
     {{"TextFillColorSecondaryBrush", nullptr}, 1.0, 0x6E6E73, 1.0, 0x98989D, 1.0},
@@ -68,7 +68,7 @@ Rgba from_rgb(std::uint32_t rgb, double alpha) {
 }  // namespace
 
 Rgba theme_slot_color(std::uint8_t slot, bool dark) {
-    const SlotRow& row = slot_rows[slot < 16 ? slot : 0];
+    const SlotRow& row = kSlotRows[slot < 16 ? slot : 0];
     for (const char* key : row.keys) {
         if (key == nullptr) break;
         std::uint32_t argb = 0;

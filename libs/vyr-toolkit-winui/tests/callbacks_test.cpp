@@ -223,7 +223,7 @@ TEST_F(CallbackTest, ToolbarActions) {
     on_toolbar_item(9, 3, 0, "find me");
     on_toolbar_item(9, 1, 0, "typing");
     ASSERT_EQ(sink.events.size(), 4u);
-    for (auto& [key, _] : sink.events) EXPECT_EQ(key, main_window_key);
+    for (auto& [key, _] : sink.events) EXPECT_EQ(key, kMainWindowKey);
     EXPECT_EQ(event_at<ev::ToolbarItem>(0), (ev::ToolbarItem{{2, "", true, 0}, 9}));
     EXPECT_EQ(event_at<ev::ToolbarItem>(1), (ev::ToolbarItem{{3, "", false, 0}, 9}));
     EXPECT_EQ(event_at<ev::ToolbarItem>(2), (ev::ToolbarItem{{1, "find me", false, 0}, 9}));
@@ -234,7 +234,7 @@ TEST_F(CallbackTest, WindowReports) {
     on_window_activation(2);
     on_window_activation(5);  // ignored
     on_window_activation(7);
-    on_window_show_state(main_window_key, 2);
+    on_window_show_state(kMainWindowKey, 2);
     on_window_show_state(44, 9);  // out of range: Normal
     on_main_window_close();
     on_secondary_window_close(44);
@@ -243,12 +243,12 @@ TEST_F(CallbackTest, WindowReports) {
     on_dialog_result(12, 3, 0, "/a\x1F/b");
     on_menu_bar_item(77);
     std::vector<std::pair<NativeViewKey, NativeEvent>> expected = {
-        {main_window_key, ev::Lifecycle{2}},       {main_window_key, ev::Lifecycle{7}},
-        {main_window_key, ev::WindowStateChanged{2}}, {44, ev::WindowStateChanged{0}},
-        {main_window_key, ev::CloseRequested{}},   {44, ev::CloseRequested{}},
+        {kMainWindowKey, ev::Lifecycle{2}},       {kMainWindowKey, ev::Lifecycle{7}},
+        {kMainWindowKey, ev::WindowStateChanged{2}}, {44, ev::WindowStateChanged{0}},
+        {kMainWindowKey, ev::CloseRequested{}},   {44, ev::CloseRequested{}},
         {44, ev::WindowActivated{true}},           {44, ev::WindowResized{300, 200}},
-        {main_window_key, ev::DialogResponse{3, 0, "/a\x1F/b", 12}},
-        {main_window_key, ev::MenuBarItem{77}},
+        {kMainWindowKey, ev::DialogResponse{3, 0, "/a\x1F/b", 12}},
+        {kMainWindowKey, ev::MenuBarItem{77}},
     };
     EXPECT_EQ(sink.events, expected);
 }
@@ -262,7 +262,7 @@ TEST_F(CallbackTest, MainResizeRelaysOutCoversHalfHeightAtTheBottom) {
     fake().set_out("vyr_xaml_window_get_size", {0, 0});  // native size unknown: the reported one is used
     on_main_window_resized(800, 601);
     std::vector<std::pair<NativeViewKey, NativeEvent>> expected = {
-        {main_window_key, ev::WindowResized{800, 601}}, {21, ev::Resized{800, 601}}, {22, ev::Resized{800, 300}}};
+        {kMainWindowKey, ev::WindowResized{800, 601}}, {21, ev::Resized{800, 601}}, {22, ev::Resized{800, 300}}};
     EXPECT_EQ(sink.events, expected);
     auto geometry = fake().calls("vyr_xaml_set_geometry");
     ASSERT_EQ(geometry.size(), 2u);
@@ -346,7 +346,7 @@ TEST_F(CallbackTest, FailureInsideTheSinkIsContainedWithTheFallback) {
 
 TEST_F(CallbackTest, InsetForMainWindowBeforeTreeIsKept) {
     // No tree: the value is stored at once, nothing is posted.
-    on_overlay_title_bar(main_window_key, 32);
+    on_overlay_title_bar(kMainWindowKey, 32);
     EXPECT_EQ(fake().count("vyr_xaml_post"), 0u);
 }
 

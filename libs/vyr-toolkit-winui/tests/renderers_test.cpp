@@ -24,8 +24,8 @@ protected:
 };
 
 TEST_F(RendererTest, RegistryHoldsTheSixControls) {
-    for (auto kind : {disclosure_kind, colorpicker_kind, searchfield_kind, combobox_kind, datepicker_kind,
-                      timepicker_kind})
+    for (auto kind : {kDisclosureKind, kColorpickerKind, kSearchfieldKind, kComboboxKind, kDatepickerKind,
+                      kTimepickerKind})
         EXPECT_EQ(backend.kind_hooks.count(std::string(kind)), 1u) << kind;
 }
 
@@ -63,12 +63,12 @@ TEST_F(RendererTest, WrongPropsStopWithTheKindsMessage) {
         std::string_view kind;
         std::string message;
     } cases[] = {
-        {disclosure_kind, "vyr renderer: props are not DisclosureProps"},
-        {colorpicker_kind, "vyr renderer: props are not ColorProps"},
-        {searchfield_kind, "vyr renderer: props are not SearchProps"},
-        {combobox_kind, "vyr renderer: props are not ComboProps"},
-        {datepicker_kind, "vyr renderer: props are not DateProps"},
-        {timepicker_kind, "vyr renderer: props are not TimeProps"},
+        {kDisclosureKind, "vyr renderer: props are not DisclosureProps"},
+        {kColorpickerKind, "vyr renderer: props are not ColorProps"},
+        {kSearchfieldKind, "vyr renderer: props are not SearchProps"},
+        {kComboboxKind, "vyr renderer: props are not ComboProps"},
+        {kDatepickerKind, "vyr renderer: props are not DateProps"},
+        {kTimepickerKind, "vyr renderer: props are not TimeProps"},
     };
     for (const auto& c : cases) {
         try {
@@ -82,7 +82,7 @@ TEST_F(RendererTest, WrongPropsStopWithTheKindsMessage) {
 
 TEST_F(RendererTest, DisclosureTitleWithNulIsEmptyAndTogglesReport) {
     using namespace std::string_literals;
-    auto view = create(disclosure_kind, DisclosureProps{"Deta\0ils"s, true}, 12);
+    auto view = create(kDisclosureKind, DisclosureProps{"Deta\0ils"s, true}, 12);
     auto made = fake().last("vyr_xaml_disclosure_new");
     EXPECT_EQ(made.s(0), "");
     EXPECT_EQ(made.i(1), 1);
@@ -90,30 +90,30 @@ TEST_F(RendererTest, DisclosureTitleWithNulIsEmptyAndTogglesReport) {
     fake().fire_control<VyrStateFn>(native_handle(view), 0, 0);
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0], (std::pair<NativeViewKey, NativeEvent>{12, ev::Toggled{false}}));
-    backend.update_native_view(view, disclosure_kind, DisclosurePatch{std::string("More"), false}, std::nullopt);
+    backend.update_native_view(view, kDisclosureKind, DisclosurePatch{std::string("More"), false}, std::nullopt);
     EXPECT_EQ(fake().last("vyr_xaml_disclosure_set_title").s(1), "More");
     EXPECT_EQ(fake().last("vyr_xaml_disclosure_expand").i(1), 0);
     fake().clear_calls();
-    backend.update_native_view(view, disclosure_kind, std::any{SearchPatch{"x"}}, std::nullopt);  // other patch: nothing
+    backend.update_native_view(view, kDisclosureKind, std::any{SearchPatch{"x"}}, std::nullopt);  // other patch: nothing
     EXPECT_TRUE(fake().names().empty());
 }
 
 TEST_F(RendererTest, SizesRespectTheirMinimums) {
-    auto search = create(searchfield_kind, SearchProps{"", "Find"});
+    auto search = create(kSearchfieldKind, SearchProps{"", "Find"});
     fake().set_out("vyr_xaml_piece_measure", native_handle(search), {200, 20});
-    EXPECT_EQ(backend.measure_view(search, searchfield_kind, {100, std::nullopt}), (vyr::core::Size{160, 32}));
-    EXPECT_EQ(backend.measure_view(search, searchfield_kind, {}), (vyr::core::Size{200, 32}));
-    EXPECT_EQ(backend.measure_view(search, searchfield_kind, {300, std::nullopt}), (vyr::core::Size{300, 32}));
-    auto color = create(colorpicker_kind, ColorProps{});
+    EXPECT_EQ(backend.measure_view(search, kSearchfieldKind, {100, std::nullopt}), (vyr::core::Size{160, 32}));
+    EXPECT_EQ(backend.measure_view(search, kSearchfieldKind, {}), (vyr::core::Size{200, 32}));
+    EXPECT_EQ(backend.measure_view(search, kSearchfieldKind, {300, std::nullopt}), (vyr::core::Size{300, 32}));
+    auto color = create(kColorpickerKind, ColorProps{});
     fake().set_out("vyr_xaml_piece_measure", native_handle(color), {10, 40});
-    EXPECT_EQ(backend.measure_view(color, colorpicker_kind, {500, std::nullopt}), (vyr::core::Size{88, 40}));
-    auto combo = create(combobox_kind, ComboProps{{"a", "b"}, "a", ""});
+    EXPECT_EQ(backend.measure_view(color, kColorpickerKind, {500, std::nullopt}), (vyr::core::Size{88, 40}));
+    auto combo = create(kComboboxKind, ComboProps{{"a", "b"}, "a", ""});
     EXPECT_EQ(fake().last("vyr_combo_xaml_new").s(0), "a\nb");
-    EXPECT_EQ(backend.measure_view(combo, combobox_kind, {}), (vyr::core::Size{120, 32}));
+    EXPECT_EQ(backend.measure_view(combo, kComboboxKind, {}), (vyr::core::Size{120, 32}));
 }
 
 TEST_F(RendererTest, DatePickerReportsDaysSinceTheEpoch) {
-    auto view = create(datepicker_kind, DateProps{std::nullopt, CivilDate{2030, 12, 31}, {2024, 2, 29}, false, 0}, 14);
+    auto view = create(kDatepickerKind, DateProps{std::nullopt, CivilDate{2030, 12, 31}, {2024, 2, 29}, false, 0}, 14);
     auto made = fake().last("vyr_datetime_xaml_date_new");
     EXPECT_EQ(made.i(0), 2);
     EXPECT_EQ(made.date(1).day, 29);
@@ -138,13 +138,13 @@ TEST_F(RendererTest, DatePickerReportsDaysSinceTheEpoch) {
 }
 
 TEST_F(RendererTest, ColourAndTimeValuesBecomePieceEvents) {
-    auto color = create(colorpicker_kind, ColorProps{"Tint", 0.5, 0.25, 1, 1, 1}, 20);
+    auto color = create(kColorpickerKind, ColorProps{"Tint", 0.5, 0.25, 1, 1, 1}, 20);
     EXPECT_EQ(fake().last("vyr_colorpicker_xaml_new").s(5), "Tint");
     fake().fire_control<VyrColorFn>(native_handle(color), 0, 0.1, 0.5, 1.0, 0.75);
-    auto time = create(timepicker_kind, TimeProps{true, 13, 5, 9}, 21);
+    auto time = create(kTimepickerKind, TimeProps{true, 13, 5, 9}, 21);
     EXPECT_EQ(fake().last("vyr_datetime_xaml_time_new").i(0), 13 * 3600 + 5 * 60 + 9);
     fake().fire_control<VyrTimeFn>(native_handle(time), 0, std::int64_t{600});
-    auto search = create(searchfield_kind, SearchProps{"q", ""}, 22);
+    auto search = create(kSearchfieldKind, SearchProps{"q", ""}, 22);
     fake().fire_control<VyrTextFn>(native_handle(search), 0, static_cast<const char*>(nullptr));
     std::vector<std::pair<NativeViewKey, NativeEvent>> expected = {
         {20, ev::Piece{"0.1 0.5 1 0.75", "colorpicker:value", 0}},
@@ -161,7 +161,7 @@ TEST_F(RendererTest, RemovalHookOnlyForRenderersWithOne) {
         {PieceRenderer{"vyr.piece.z", &made_a, nullptr, nullptr, [](WinuiBackend&, vyr::core::NativeView) { ++destroyed; }}}));
     with_hook.call_kind_hook("vyr.piece.z", 1);
     with_hook.call_kind_hook("vyr.piece.unknown", 1);
-    backend.call_kind_hook(disclosure_kind, 1);
+    backend.call_kind_hook(kDisclosureKind, 1);
     EXPECT_EQ(destroyed, 1);
 }
 

@@ -91,7 +91,7 @@ TEST_F(RunTest, CallsTheNativeLayerInOrderAndMountsOnce) {
     EXPECT_TRUE(content_size_set_before_run);
     // The size report made when the callback was set reached the tree's queue.
     ASSERT_FALSE(queued.empty());
-    EXPECT_EQ(queued[0], (std::pair<std::uint64_t, std::uint8_t>{main_window_key, 36}));
+    EXPECT_EQ(queued[0], (std::pair<std::uint64_t, std::uint8_t>{kMainWindowKey, 36}));
 
     auto created = fake().last("vyr_xaml_window_new");
     EXPECT_EQ(created.s(0), "Vyr Editor");

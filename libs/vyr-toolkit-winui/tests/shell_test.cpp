@@ -180,7 +180,7 @@ TEST_F(ShellTest, TrayCloseAllAsksEveryWindowToClose) {
     test::SinkRecorder sink;
     on_menu_command(1, 0);
     std::vector<std::pair<NativeViewKey, NativeEvent>> expected = {
-        {5, ev::CloseRequested{}}, {6, ev::CloseRequested{}}, {main_window_key, ev::CloseRequested{}}};
+        {5, ev::CloseRequested{}}, {6, ev::CloseRequested{}}, {kMainWindowKey, ev::CloseRequested{}}};
     EXPECT_EQ(sink.events, expected);
 }
 

@@ -30,7 +30,7 @@ TEST(Startup, RunAppMountsThroughTheBackendAndReportsReachTheTree) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fake().last("vyr_xaml_window_new").s(0), "Notes");
     EXPECT_TRUE(tree_during_loop);
-    std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {{main_window_key, 51}, {main_window_key, 44}};
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {{kMainWindowKey, 51}, {kMainWindowKey, 44}};
     EXPECT_EQ(seen, expected);
 }
 

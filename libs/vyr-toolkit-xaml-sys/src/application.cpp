@@ -49,7 +49,7 @@ void register_web_scheme() {
     static bool done = false;
     if (done) return;
     done = true;
-    QWebEngineUrlScheme scheme(resource_scheme);
+    QWebEngineUrlScheme scheme(kResourceScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);

@@ -96,7 +96,7 @@ public:
     }
 };
 
-constexpr int max_widget_size = QWIDGETSIZE_MAX;
+constexpr int kMaxWidgetSize = QWIDGETSIZE_MAX;
 
 int rounded(double value) { return clamp_round(value); }
 
@@ -123,10 +123,10 @@ HostWindow::~HostWindow() { unregister_window(this); }
 
 Qt::Edges border_edges(QSize size, QPoint at) {
     Qt::Edges edges;
-    if (at.y() < resize_border) edges |= Qt::TopEdge;
-    if (at.y() >= size.height() - resize_border) edges |= Qt::BottomEdge;
-    if (at.x() < resize_border) edges |= Qt::LeftEdge;
-    if (at.x() >= size.width() - resize_border) edges |= Qt::RightEdge;
+    if (at.y() < kResizeBorder) edges |= Qt::TopEdge;
+    if (at.y() >= size.height() - kResizeBorder) edges |= Qt::BottomEdge;
+    if (at.x() < kResizeBorder) edges |= Qt::LeftEdge;
+    if (at.x() >= size.width() - kResizeBorder) edges |= Qt::RightEdge;
     return edges;
 }
 
@@ -167,7 +167,7 @@ void HostWindow::relayout() {
 
 void HostWindow::apply_size_limits() {
     const int bar = chrome.bar_height;
-    int min_w = 0, min_h = 0, max_w = max_widget_size, max_h = max_widget_size;
+    int min_w = 0, min_h = 0, max_w = kMaxWidgetSize, max_h = kMaxWidgetSize;
     if (main_ && (main_minimum.width() >= 1 || main_minimum.height() >= 1)) {
         min_w = std::max(0, logical_from_pixels(main_minimum.width()));
         min_h = std::max(0, logical_from_pixels(main_minimum.height()));
@@ -189,7 +189,7 @@ void HostWindow::set_content_size(QSize size) {
     if (!chrome.resizable) {
         // A fixed window changes size only when asked to.
         setMinimumSize(0, 0);
-        setMaximumSize(max_widget_size, max_widget_size);
+        setMaximumSize(kMaxWidgetSize, kMaxWidgetSize);
     }
     resize(outer);
     if (!chrome.resizable) {
@@ -325,8 +325,8 @@ HostWindow* host_of(QWidget* widget) {
 }
 
 int clamp_round(double value) {
-    if (!std::isfinite(value)) return value > 0 ? max_widget_size : value < 0 ? -max_widget_size : 0;
-    double limited = std::clamp(value, -double(max_widget_size), double(max_widget_size));
+    if (!std::isfinite(value)) return value > 0 ? kMaxWidgetSize : value < 0 ? -kMaxWidgetSize : 0;
+    double limited = std::clamp(value, -double(kMaxWidgetSize), double(kMaxWidgetSize));
     return static_cast<int>(std::lround(limited));
 }
 

@@ -42,7 +42,7 @@ struct Punctuation {
 };
 
 // The codes name physical keys, where a US layout prints these characters.
-constexpr Punctuation punctuation_keys[] = {
+constexpr Punctuation kPunctuationKeys[] = {
     {186, ';', 47, Qt::Key_Semicolon, Qt::Key_Colon},      {187, '=', 21, Qt::Key_Equal, Qt::Key_Plus},
     {188, ',', 59, Qt::Key_Comma, Qt::Key_Less},           {189, '-', 20, Qt::Key_Minus, Qt::Key_Underscore},
     {190, '.', 60, Qt::Key_Period, Qt::Key_Greater},       {191, '/', 61, Qt::Key_Slash, Qt::Key_Question},
@@ -54,7 +54,7 @@ constexpr Punctuation punctuation_keys[] = {
 int32_t virtual_key_of_punctuation(int qt_key, Qt::KeyboardModifiers modifiers, quint32 scan_code) {
     // The keypad's keys are other keys, whatever they print.
     if (modifiers & Qt::KeypadModifier) return 0;
-    for (const Punctuation& p : punctuation_keys) {
+    for (const Punctuation& p : kPunctuationKeys) {
         // Qt's Linux platforms report the XKB keycode, which the layout does not
         // change; events without one (synthesised) are read by their US character.
         if (scan_code != 0 ? scan_code == static_cast<quint32>(p.scan_code)
@@ -203,7 +203,7 @@ void add_shortcut(QAction* item, const QString& label, const MenuRecord& record,
 }  // namespace
 
 char punctuation_char(int32_t virtual_key) {
-    for (const Punctuation& p : punctuation_keys) {
+    for (const Punctuation& p : kPunctuationKeys) {
         if (p.key == virtual_key) return p.shown;
     }
     return 0;

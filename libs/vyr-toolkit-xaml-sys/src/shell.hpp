@@ -30,7 +30,7 @@ namespace vyr::xaml {
 // registered. Null when it cannot be made (another kind of core application exists).
 QApplication* ensure_application();
 // The custom scheme pages of the reserved hosts are served under.
-inline constexpr const char* resource_scheme = "vyr-resource";
+inline constexpr const char* kResourceScheme = "vyr-resource";
 // Installs the last-chance lines for fatal signals (once per process).
 void install_last_chance_handlers();
 // The code failures other than the window system's own are reported with.
@@ -149,7 +149,7 @@ void set_pointer_tracking_hook(RootHook hook);
 void start_pointer_tracking(QWidget* root);
 
 // Width of the band along each edge that resizes a window without a caption.
-inline constexpr int resize_border = 8;
+inline constexpr int kResizeBorder = 8;
 // The edges a point of a window of this size lies on, within the resize band.
 Qt::Edges border_edges(QSize size, QPoint at);
 void install_border_resize_filter();

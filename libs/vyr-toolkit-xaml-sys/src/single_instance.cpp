@@ -33,10 +33,10 @@
 namespace vyr::xaml {
 namespace {
 
-constexpr char tag[4] = {'V', 'Y', 'R', '1'};
-constexpr uint32_t max_payload = 16u << 20;
-constexpr int connect_attempts = 50;
-constexpr int answer_timeout_ms = 5000;
+constexpr char kTag[4] = {'V', 'Y', 'R', '1'};
+constexpr uint32_t kMaxPayload = 16u << 20;
+constexpr int kConnectAttempts = 50;
+constexpr int kAnswerTimeoutMs = 5000;
 
 VyrForwardFn forward_callback = nullptr;
 std::deque<std::string>& kept_lines() {
@@ -108,7 +108,7 @@ std::string own_arguments() {
 }
 
 QByteArray message_for(const std::string& payload) {
-    QByteArray message(tag, 4);
+    QByteArray message(kTag, 4);
     uint32_t length = static_cast<uint32_t>(payload.size());
     for (int shift = 24; shift >= 0; shift -= 8) message.push_back(static_cast<char>((length >> shift) & 0xFF));
     message.append(payload.data(), static_cast<qsizetype>(payload.size()));
@@ -141,13 +141,13 @@ void serve(QLocalSocket* socket) {
         entry_guard([&] {
             buffer->append(socket->readAll());
             if (buffer->size() < 8) return;
-            if (std::memcmp(buffer->constData(), tag, 4) != 0) {
+            if (std::memcmp(buffer->constData(), kTag, 4) != 0) {
                 answer(socket, 0);
                 return;
             }
             uint32_t length = 0;
             for (int i = 4; i < 8; ++i) length = (length << 8) | static_cast<unsigned char>((*buffer)[i]);
-            if (length > max_payload) {
+            if (length > kMaxPayload) {
                 answer(socket, 0);
                 return;
             }
@@ -200,7 +200,7 @@ int32_t claim(std::string_view app_id) {
     if (lock->error() != QLockFile::LockFailedError) return 1;
 
     QByteArray message = message_for(own_arguments());
-    for (int attempt = 0; attempt < connect_attempts; ++attempt) {
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(socket_name);
         if (!socket.waitForConnected(100)) {
@@ -208,9 +208,9 @@ int32_t claim(std::string_view app_id) {
             continue;
         }
         socket.write(message);
-        if (!socket.waitForBytesWritten(answer_timeout_ms)) break;
+        if (!socket.waitForBytesWritten(kAnswerTimeoutMs)) break;
         QByteArray reply;
-        while (reply.isEmpty() && socket.waitForReadyRead(answer_timeout_ms)) reply += socket.readAll();
+        while (reply.isEmpty() && socket.waitForReadyRead(kAnswerTimeoutMs)) reply += socket.readAll();
         if (reply.isEmpty()) reply = socket.readAll();
         if (!reply.isEmpty() && reply[0] == 1) return 0;
         break;

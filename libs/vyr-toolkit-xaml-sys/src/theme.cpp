@@ -26,9 +26,9 @@ uint32_t desktop_scheme = 0;
 // Whether the platform's own palette was dark, read before we set any palette.
 bool platform_dark = false;
 
-constexpr const char* portal_service = "org.freedesktop.portal.Desktop";
-constexpr const char* portal_path = "/org/freedesktop/portal/desktop";
-constexpr const char* portal_settings = "org.freedesktop.portal.Settings";
+constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
 
 uint32_t scheme_from_variant(QVariant value) {
     // The portal wraps the value in one or two variants.
@@ -43,7 +43,7 @@ uint32_t scheme_from_variant(QVariant value) {
 uint32_t read_desktop_scheme() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return 0;
-    QDBusMessage call = QDBusMessage::createMethodCall(portal_service, portal_path, portal_settings, "Read");
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, "Read");
     call << QString("org.freedesktop.appearance") << QString("color-scheme");
     QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
@@ -114,7 +114,7 @@ struct ThemeColor {
 
 // The theme resources the framework asks for, with the desktop toolkit's
 // standard values. Accent keys come from the tint.
-constexpr ThemeColor theme_colors[] = {
+constexpr ThemeColor kThemeColors[] = {
     {"TextFillColorPrimaryBrush", 0xE4000000, 0xFFFFFFFF},
     {"TextFillColorSecondaryBrush", 0x9E000000, 0xC5FFFFFF},
     {"TextFillColorTertiaryBrush", 0x72000000, 0x87FFFFFF},
@@ -152,7 +152,7 @@ std::optional<uint32_t> resource_color(std::string_view key, bool dark) {
     if (key == "AccentTextFillColorPrimaryBrush" || key == "HyperlinkForeground") {
         return accent_variant(dark ? 3 : 5);
     }
-    for (const ThemeColor& color : theme_colors) {
+    for (const ThemeColor& color : kThemeColors) {
         if (key == color.key) return dark ? color.dark : color.light;
     }
     return std::nullopt;
@@ -238,7 +238,7 @@ void watch_desktop_theme() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     auto* watcher = new DesktopThemeWatcher;
-    bus.connect(portal_service, portal_path, portal_settings, "SettingChanged", watcher,
+    bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", watcher,
                 SLOT(setting_changed(QString, QString, QDBusVariant)));
 }
 

@@ -16,7 +16,7 @@ namespace vyr::core {
 
 namespace {
 
-constexpr std::string_view target = "vyr_core";
+constexpr std::string_view kLogTarget = "vyr_core";
 
 void deliver(NodeId node, NativeEvent event) {
     tree_event_deliver(node_id_pack(node), std::move(event));
@@ -34,7 +34,7 @@ void shot(const AutodriveCommand& cmd) {
     // No PNG is empty: an empty answer is a failed snapshot, never a file.
     if (bytes && bytes->empty()) bytes = std::unexpected(std::string("the snapshot is empty"));
     if (!bytes) {
-        vyr::process::log_warn(target, "vyr autodrive: snapshot failed: {}", bytes.error());
+        vyr::process::log_warn(kLogTarget, "vyr autodrive: snapshot failed: {}", bytes.error());
         return;
     }
     std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -126,7 +126,7 @@ void autodrive_run(std::string_view script) {
                 pump_pending_ops();
                 flush_deferred();
                 if (!node) {
-                    vyr::process::log_warn(target, "vyr autodrive: id {} not found", quoted_for_log(cmd.first));
+                    vyr::process::log_warn(kLogTarget, "vyr autodrive: id {} not found", quoted_for_log(cmd.first));
                 } else if (cmd.second) {
                     act(*node, *cmd.second, cmd.rest);
                 }

@@ -18,7 +18,7 @@ namespace vyr::core {
 
 namespace {
 
-constexpr std::string_view target = "vyr_core::frames";
+constexpr std::string_view kLogTarget = "vyr_core::frames";
 
 enum class ReadOutcome { Ok, Missing, Failed };
 
@@ -78,7 +78,7 @@ bool key_is_writable(std::string_view key) {
 std::optional<std::filesystem::path> frames_path() {
     auto dir = vyr::platform::app_config_dir();
     if (!dir) return std::nullopt;
-    return *dir / std::string(frames_file_name);
+    return *dir / std::string(kFramesFileName);
 }
 
 std::vector<std::string> frames_load() {
@@ -143,20 +143,20 @@ void frames_save(std::string_view key, const WindowFrame& frame) {
     auto path = frames_path();
     if (!path) return;
     if (!key_is_writable(key)) {
-        vyr::process::log_debug(target, "remembered window frame not saved: {}",
+        vyr::process::log_debug(kLogTarget, "remembered window frame not saved: {}",
                                 "the frame key contains a tab or a line break");
         return;
     }
     if (!std::isfinite(frame.x) || !std::isfinite(frame.y) || !std::isfinite(frame.width) ||
         !std::isfinite(frame.height) || frame.width <= 0 || frame.height <= 0) {
-        vyr::process::log_debug(target, "remembered window frame not saved: {}", "the frame is not a usable rectangle");
+        vyr::process::log_debug(kLogTarget, "remembered window frame not saved: {}", "the frame is not a usable rectangle");
         return;
     }
     // Lines are kept byte for byte, readable or not; a file that cannot be read
     // at all is left alone rather than replaced by one line.
     RawFile raw = read_raw(*path);
     if (raw.outcome == ReadOutcome::Failed) {
-        vyr::process::log_debug(target, "remembered window frame not saved: {}", raw.error);
+        vyr::process::log_debug(kLogTarget, "remembered window frame not saved: {}", raw.error);
         return;
     }
     std::vector<std::string> lines = frames_entry_update(split_lines(raw.bytes), key);
@@ -172,7 +172,7 @@ void frames_save(std::string_view key, const WindowFrame& frame) {
         text += '\n';
     }
     if (auto written = vyr::process::replace_whole(*path, text); !written)
-        vyr::process::log_debug(target, "remembered window frame not saved: {}", written.error().message);
+        vyr::process::log_debug(kLogTarget, "remembered window frame not saved: {}", written.error().message);
 }
 
 }  // namespace vyr::core

@@ -38,7 +38,7 @@ thread_local RegistryCell registry;
 
 std::atomic<bool> did_exit{false};
 
-constexpr std::string_view target = "vyr_core::lifecycle";
+constexpr std::string_view kLogTarget = "vyr_core::lifecycle";
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void lifecycle_deliver(LifecyclePhase phase) {
                 (*h)(phase);
             } catch (...) {
                 failed = true;
-                vyr::process::log_warn(target, "an on_lifecycle({}) handler panicked and was contained — the app continues.",
+                vyr::process::log_warn(kLogTarget, "an on_lifecycle({}) handler panicked and was contained — the app continues.",
                                        lifecycle_phase_name(phase));
                 // As after any other contained failure, before the next handler runs.
                 if (vyr::process::ResetHook hook = vyr::process::reset_hook()) hook();
@@ -126,7 +126,7 @@ void lifecycle_emit(LifecyclePhase phase) {
             lifecycle_deliver(phase);
         }
         if (vyr::process::log_enabled(vyr::process::Level::Info))
-            vyr::process::log_text(vyr::process::Level::Info, target, lifecycle_exit_line());
+            vyr::process::log_text(vyr::process::Level::Info, kLogTarget, lifecycle_exit_line());
         return;
     }
     lifecycle_deliver(phase);
@@ -151,7 +151,7 @@ void lifecycle_check_supported() {
         if (delivered) continue;
         bool first = registry.cell.with([&](Registry& r) { return r.warned.insert(phase).second; });
         if (first)
-            vyr::process::log_warn(target,
+            vyr::process::log_warn(kLogTarget,
                                    "an `on_lifecycle({})` handler was registered, but this backend never delivers that "
                                    "phase, so it will not run. Guard it with `vyr::lifecycle_supported(..)` or a "
                                    "`vyr::require_lifecycle!(..)` compile-time check (docs/lifecycle.md).",

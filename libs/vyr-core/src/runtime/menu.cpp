@@ -17,15 +17,15 @@ namespace vyr::core {
 
 namespace {
 
-constexpr std::string_view target = "vyr_core::menu";
+constexpr std::string_view kLogTarget = "vyr_core::menu";
 
 // The role keys as one string with a table of lengths.
-constexpr std::string_view role_keys =
+constexpr std::string_view kRoleKeys =
     "vyr_cutvyr_copyvyr_pastevyr_select_allvyr_undovyr_redovyr_deletevyr_aboutvyr_quitvyr_preferences"
     "vyr_minimizevyr_closevyr_fullscreenvyr_new_windowvyr_check_for_updates";
-constexpr std::array<std::uint8_t, menu_role_count> role_key_lengths{7, 8, 9, 14, 8, 8, 10, 9, 8, 15, 12, 9, 14, 14, 21};
+constexpr std::array<std::uint8_t, kMenuRoleCount> kRoleKeyLengths{7, 8, 9, 14, 8, 8, 10, 9, 8, 15, 12, 9, 14, 14, 21};
 // Shortcut letters of cut, copy, paste, select_all, undo and redo, preferences, new_window.
-constexpr std::string_view role_letters = "xcvaz,n";
+constexpr std::string_view kRoleLetters = "xcvaz,n";
 
 struct ActionMap {
     std::unordered_map<std::uint64_t, MenuActionHandler> handlers;
@@ -199,19 +199,19 @@ bool menu_items_same_structure(const std::vector<MenuItem>& a, const std::vector
 bool menu_items_equal(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) { return items_equal<true>(a, b); }
 
 std::string_view menu_role_key(std::uint8_t role) {
-    if (role >= menu_role_count) return {};
+    if (role >= kMenuRoleCount) return {};
     std::size_t offset = 0;
-    for (std::uint8_t r = 0; r < role; ++r) offset += role_key_lengths[r];
-    return role_keys.substr(offset, role_key_lengths[role]);
+    for (std::uint8_t r = 0; r < role; ++r) offset += kRoleKeyLengths[r];
+    return kRoleKeys.substr(offset, kRoleKeyLengths[role]);
 }
 
 std::optional<MenuShortcut> menu_role_shortcut(std::uint8_t role) {
-    auto letter = [](std::size_t i) { return std::string(1, role_letters[i]); };
+    auto letter = [](std::size_t i) { return std::string(1, kRoleLetters[i]); };
     switch (role) {
-        case 0: case 1: case 2: case 3: case 4: return MenuShortcut{letter(role), menu_mod_primary};
-        case 5: return MenuShortcut{letter(4), menu_mod_primary | menu_mod_shift};
-        case 9: return MenuShortcut{letter(5), menu_mod_primary};
-        case 13: return MenuShortcut{letter(6), menu_mod_primary};
+        case 0: case 1: case 2: case 3: case 4: return MenuShortcut{letter(role), kMenuModPrimary};
+        case 5: return MenuShortcut{letter(4), kMenuModPrimary | kMenuModShift};
+        case 9: return MenuShortcut{letter(5), kMenuModPrimary};
+        case 13: return MenuShortcut{letter(6), kMenuModPrimary};
         default: return std::nullopt;
     }
 }
@@ -258,7 +258,7 @@ void menu_action_rename(std::uint64_t old_id, std::uint64_t new_id) {
 void menu_invoke_action(std::uint64_t id) {
     MenuActionHandler handler = menu_action_lookup(id);
     if (!handler) {
-        vyr::process::log_warn(target,
+        vyr::process::log_warn(kLogTarget,
                                "menu action {} has no handler — the build that registered it was disposed and "
                                "whatever is still wired to it (an app menu, a context menu, a nav-bar action) was "
                                "not updated. The native side needs the NEW id.",
@@ -339,7 +339,7 @@ std::optional<MenuItem> standard_menu(std::uint8_t kind, std::vector<MenuItem>& 
             return taken;
         }
     }
-    MenuSubmenu menu{std::move(title), {}, menu_kind_none};
+    MenuSubmenu menu{std::move(title), {}, kMenuKindNone};
     switch (kind) {
         case 1:
             menu.items.push_back(role_item(MenuRole::Undo));
@@ -365,7 +365,7 @@ std::vector<MenuItem> menu_bar_arrange(std::uint8_t placement, std::vector<MenuI
     std::vector<MenuItem> supplied, app;
     for (MenuItem& item : menus) {
         auto* s = std::get_if<MenuSubmenu>(&item.value);
-        (s && s->kind != menu_kind_none ? supplied : app).push_back(std::move(item));
+        (s && s->kind != kMenuKindNone ? supplied : app).push_back(std::move(item));
     }
     std::vector<MenuItem> lead;
     for (std::uint8_t k : {0, 1, 2})

@@ -17,7 +17,7 @@ struct RoleDefault {
     std::uint32_t mods;
 };
 
-constexpr std::array<RoleDefault, menu_role_count> role_defaults{{
+constexpr std::array<RoleDefault, kMenuRoleCount> kRoleDefaults{{
     {"Cut", 88, 1},
     {"Copy", 67, 1},
     {"Paste", 86, 1},
@@ -40,15 +40,15 @@ struct NamedCode {
     std::uint32_t code;
 };
 
-constexpr std::array<NamedCode, 16> named_codes{{
+constexpr std::array<NamedCode, 16> kNamedCodes{{
     {"Up", 38}, {"Down", 40}, {"Left", 37}, {"Right", 39}, {"Home", 36}, {"End", 35},
     {"Tab", 9}, {"Space", 32}, {"Enter", 13}, {"Return", 13}, {"Esc", 27}, {"Escape", 27},
     {"Del", 46}, {"Delete", 46}, {"Back", 8}, {"Backspace", 8},
 }};
 
 void write_action(const MenuAction& a, std::string& out, const MenuGlyphLookup& glyph) {
-    bool has_role = a.role < menu_role_count;
-    std::string title = has_role && a.label.empty() ? std::string(role_defaults[a.role].title)
+    bool has_role = a.role < kMenuRoleCount;
+    std::string title = has_role && a.label.empty() ? std::string(kRoleDefaults[a.role].title)
                                                     : sanitize_record_field(a.label);
     std::uint32_t vk = 0, mods = 0;
     if (!a.shortcut) {
@@ -97,7 +97,7 @@ std::uint32_t menu_key_code(std::string_view name) {
             default: return 0;
         }
     }
-    for (const NamedCode& n : named_codes)
+    for (const NamedCode& n : kNamedCodes)
         if (n.name == name) return n.code;
     if (name[0] != 'F') return 0;
     std::string_view digits = name.substr(1);
@@ -110,12 +110,12 @@ std::uint32_t menu_key_code(std::string_view name) {
 }
 
 std::string_view menu_role_default_title(std::uint8_t role) {
-    return role < menu_role_count ? role_defaults[role].title : std::string_view{};
+    return role < kMenuRoleCount ? kRoleDefaults[role].title : std::string_view{};
 }
 
 std::pair<std::uint32_t, std::uint32_t> menu_role_default_keys(std::uint8_t role) {
-    if (role >= menu_role_count) return {0, 0};
-    return {role_defaults[role].vk, role_defaults[role].mods};
+    if (role >= kMenuRoleCount) return {0, 0};
+    return {kRoleDefaults[role].vk, kRoleDefaults[role].mods};
 }
 
 void serialize_menu(const std::vector<MenuItem>& items, std::string& out, const MenuGlyphLookup& glyph) {

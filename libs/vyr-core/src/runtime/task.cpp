@@ -31,7 +31,7 @@ struct ExecutorCell {
 thread_local ExecutorCell executor_cell;
 
 thread_local const Waker* polling_waker = nullptr;
-const Waker null_waker{};
+const Waker kNullWaker{};
 
 template <class F>
 decltype(auto) with_executor(F&& f) {
@@ -79,7 +79,7 @@ ChainState*& current_chain() noexcept {
 }
 }  // namespace detail
 
-const Waker& current_waker() noexcept { return polling_waker ? *polling_waker : null_waker; }
+const Waker& current_waker() noexcept { return polling_waker ? *polling_waker : kNullWaker; }
 
 void Waker::wake() const {
     TaskId id = id_;

@@ -22,7 +22,7 @@ namespace {
 struct AmbientState {
     std::vector<std::pair<NodeId, AmbientRecord>> records;
     std::optional<Insets> pending_insets;
-    NodeId script_target = null_node_id;
+    NodeId script_target = kNullNodeId;
 };
 
 vyr::process::BorrowCell<AmbientState>& ambient_cell() {
@@ -110,7 +110,7 @@ void ambient_set_size_class(NodeId node, std::uint8_t width_class, std::uint8_t 
 
 void ambient_set_insets(NodeId node, Insets insets) { ambient_set(node, insets); }
 
-void ambient_set_insets_main(Insets insets) { ambient_set(null_node_id, insets); }
+void ambient_set_insets_main(Insets insets) { ambient_set(kNullNodeId, insets); }
 
 void window_insets_store(Insets insets) { ambient_cell().borrow()->pending_insets = insets; }
 
@@ -168,7 +168,7 @@ void ambient_reset_for_tests() {
     auto state = ambient_cell().borrow();
     state->records.clear();
     state->pending_insets.reset();
-    state->script_target = null_node_id;
+    state->script_target = kNullNodeId;
 }
 
 // ---------------------------------------------------------------------------

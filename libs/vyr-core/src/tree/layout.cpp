@@ -16,13 +16,13 @@
 namespace vyr::core {
 
 namespace {
-constexpr double frame_threshold = 0.25;
+constexpr double kFrameThreshold = 0.25;
 
 LayoutDirection ambient_direction() { return vyr::core::rtl_layout() ? LayoutDirection::Rtl : LayoutDirection::Ltr; }
 
 bool moved(const Rect& a, const Rect& b) {
-    return std::abs(a.x - b.x) > frame_threshold || std::abs(a.y - b.y) > frame_threshold ||
-           std::abs(a.width - b.width) > frame_threshold || std::abs(a.height - b.height) > frame_threshold;
+    return std::abs(a.x - b.x) > kFrameThreshold || std::abs(a.y - b.y) > kFrameThreshold ||
+           std::abs(a.width - b.width) > kFrameThreshold || std::abs(a.height - b.height) > kFrameThreshold;
 }
 
 // Any difference counts, NaN included.
@@ -284,9 +284,9 @@ void Tree::layout_pass(NodeId node, const Rect& rect, double origin_x, double or
     if (n->kind == "vyr.list") {
         auto it = list_states_.find(node);
         if (it != list_states_.end()) {
-            bool width_changed = previous && std::abs(previous->width - next.width) > frame_threshold;
+            bool width_changed = previous && std::abs(previous->width - next.width) > kFrameThreshold;
             bool height_rule = it->second->has_row_table() &&
-                               (!previous || std::abs(previous->height - next.height) > frame_threshold);
+                               (!previous || std::abs(previous->height - next.height) > kFrameThreshold);
             if (width_changed || height_rule) {
                 std::shared_ptr<RowHostState> state = it->second;
                 for (const RealisedRow& row : state->realised_rows()) tree_list_apply_row_size(node, row.key);

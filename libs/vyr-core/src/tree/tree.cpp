@@ -22,9 +22,9 @@
 namespace vyr::core {
 
 namespace {
-constexpr std::string_view log_target = "vyr_core::tree";
-constexpr std::uint32_t max_live_nodes = 0xFFFFFFFEu;
-constexpr int chain_limit = 16;
+constexpr std::string_view kLogTarget = "vyr_core::tree";
+constexpr std::uint32_t kMaxLiveNodes = 0xFFFFFFFEu;
+constexpr int kChainLimit = 16;
 
 }  // namespace
 
@@ -147,7 +147,7 @@ Node& Tree::live(NodeId id) {
 }
 
 NodeId Tree::arena_insert(Node node) {
-    if (live_count_ >= max_live_nodes) vyr::panic("vyr: too many live nodes in the tree");
+    if (live_count_ >= kMaxLiveNodes) vyr::panic("vyr: too many live nodes in the tree");
     std::uint32_t index;
     if (!free_slots_.empty()) {
         index = free_slots_.back();
@@ -390,7 +390,7 @@ void Tree::unlink_from_parent(NodeId node) {
         }
     }
     if (Node* op = lookup(old_parent)) std::erase(op->children, node);
-    live(node).parent = null_node_id;
+    live(node).parent = kNullNodeId;
     invalidate_upward(old_parent);
     layout_needed_ = true;
 }
@@ -400,13 +400,13 @@ void Tree::attach(NodeId parent, NodeId child, std::size_t index) {
     if (!lookup(child)) vyr::panic("attach missing child");
     // A child above its new parent would make the parent walks circle for ever.
     if (in_subtree_of(parent, child)) {
-        vyr::process::log_warn(log_target, "attach of {} under {} refused: it would be its own ancestor", child,
+        vyr::process::log_warn(kLogTarget, "attach of {} under {} refused: it would be its own ancestor", child,
                                parent);
         return;
     }
     // A root's view belongs to its window or popover, never under another view.
     if (is_root(child)) {
-        vyr::process::log_warn(log_target, "attach of {} under {} refused: it is a root", child, parent);
+        vyr::process::log_warn(kLogTarget, "attach of {} under {} refused: it is a root", child, parent);
         return;
     }
     // A child that has a parent moves, so it is never listed twice.
@@ -429,7 +429,7 @@ void Tree::attach(NodeId parent, NodeId child, std::size_t index) {
 
 void Tree::detach_node(NodeId node) {
     const Node* n = lookup(node);
-    NodeId parent = n ? n->parent : null_node_id;
+    NodeId parent = n ? n->parent : kNullNodeId;
     if (Node* p = lookup(parent)) std::erase(p->children, node);
     if (!parent.is_null()) {
         NodeId a = native_ancestor(parent);
@@ -526,7 +526,7 @@ void Tree::tree_set_children(NodeId node, std::vector<NodeId> children) {
     std::sort(a.begin(), a.end(), less);
     std::sort(b.begin(), b.end(), less);
     if (a != b) {
-        vyr::process::log_warn(log_target,
+        vyr::process::log_warn(kLogTarget,
                                "tree_set_children for {} ignored: the list is not a reordering of its children",
                                node);
         return;
@@ -734,7 +734,7 @@ std::optional<NodeId> Tree::tree_native_node(NodeId node) {
         const Node* n = lookup(cur);
         if (!n) return std::nullopt;
         if (n->native_view) return cur;
-        if (step == chain_limit || n->children.size() != 1) return std::nullopt;
+        if (step == kChainLimit || n->children.size() != 1) return std::nullopt;
         cur = n->children.front();
     }
 }
@@ -744,7 +744,7 @@ std::vector<NodeId> Tree::tree_wrapper_chain(NodeId node) {
     const Node* n = lookup(node);
     if (!n) return out;
     NodeId cur = n->parent;
-    while (out.size() < static_cast<std::size_t>(chain_limit)) {
+    while (out.size() < static_cast<std::size_t>(kChainLimit)) {
         const Node* c = lookup(cur);
         if (!c || cur == node || c->native_view || c->children.size() != 1) break;
         out.push_back(cur);
@@ -823,7 +823,7 @@ NodeId Tree::row_host_of_cell(NodeId cell) const {
         for (const auto& [host, state] : *states)
             for (const RealisedRow& row : state->realised_rows())
                 if (row.cell == cell) return host;
-    return null_node_id;
+    return kNullNodeId;
 }
 
 }  // namespace vyr::core

@@ -25,7 +25,7 @@ namespace vyr::core {
 
 namespace {
 
-constexpr std::string_view log_target = "vyr_core::tree";
+constexpr std::string_view kLogTarget = "vyr_core::tree";
 
 struct TreeThreadState {
     detail::TreeCell tree{"vyr: the tree"};
@@ -69,7 +69,7 @@ CoreRuntimeHooks& core_runtime_hooks() {
     return hooks;
 }
 
-void hook_missing(std::string_view name) { vyr::process::log_not_built_once(log_target, name); }
+void hook_missing(std::string_view name) { vyr::process::log_not_built_once(kLogTarget, name); }
 
 // ---------------------------------------------------------------------------
 // Access
@@ -78,7 +78,7 @@ namespace detail {
 
 TreeGuard tree_borrow_strict() {
     TreeGuard guard = state().tree.borrow();
-    if (!*guard) vyr::panic(std::string(no_tree_message));
+    if (!*guard) vyr::panic(std::string(kNoTreeMessage));
     return guard;
 }
 
@@ -219,11 +219,11 @@ void flush_deferred() {
     for (std::uint32_t round = 0;; ++round) {
         TreeThreadState& s = state();
         if (s.deferred.empty()) return;
-        if (round == deferred_round_limit) {
-            vyr::process::log_warn(log_target,
+        if (round == kDeferredRoundLimit) {
+            vyr::process::log_warn(kLogTarget,
                                    "deferred tasks kept deferring new ones for {} rounds; {} wait for the next "
                                    "tree access",
-                                   deferred_round_limit, s.deferred.size());
+                                   kDeferredRoundLimit, s.deferred.size());
             return;
         }
         std::vector<std::move_only_function<void()>> tasks = std::exchange(s.deferred, {});
@@ -244,7 +244,7 @@ std::vector<EventHandler> in_tree_wrapper_handlers(TreeOps& tree, NodeId node) {
 }
 
 void tree_event_dispatch_handlers(std::uint64_t target, const NativeEvent& event) {
-    NodeId node = target == no_target ? with_tree([](TreeOps& t) { return t.tree_root(); }) : node_id_unpack(target);
+    NodeId node = target == kNoTarget ? with_tree([](TreeOps& t) { return t.tree_root(); }) : node_id_unpack(target);
     if (std::optional<GestureKind> kind = gesture_kind_of(event)) {
         std::optional<NodeId> redirected =
             with_tree([&](TreeOps& t) { return t.tree_event_target(node, static_cast<std::uint8_t>(*kind)); });
@@ -308,7 +308,7 @@ bool filtered_input(const NativeEvent& e) {
 }
 
 void set_focused_through_tree(std::uint64_t target, bool gained) {
-    if (target == no_target) return;  // focus belongs to a node
+    if (target == kNoTarget) return;  // focus belongs to a node
     with_tree([&](TreeOps& t) { t.tree_set_focused(node_id_unpack(target), gained); });
 }
 
@@ -344,7 +344,7 @@ void route_native(PendingOp op) {
         st.pointer_kind->set(kind->kind);
         return;
     }
-    if (op.target != no_target && filtered_input(e)) {
+    if (op.target != kNoTarget && filtered_input(e)) {
         NodeId node = node_id_unpack(op.target);
         if (with_tree([&](TreeOps& t) { return t.tree_is_inert(node); })) return;
     }
@@ -355,7 +355,7 @@ void route_native(PendingOp op) {
         auto byte = static_cast<std::uint8_t>(kind);
         return with_tree([&](TreeOps& t) { return t.tree_event_target(node, byte); }).value_or(node);
     };
-    if (op.target == no_target) {
+    if (op.target == kNoTarget) {
         deliver.push_back(std::move(op));
     } else if (e.is<ev::Tap>() || e.is<ev::PanBy>()) {
         NodeId node = resolve(e.is<ev::Tap>() ? GestureKind::Tap : GestureKind::Pan);
@@ -419,7 +419,7 @@ void route(PendingOp op) {
         default:
             break;
     }
-    if (e.is<ev::BackRequested>() && op.target == no_target) {
+    if (e.is<ev::BackRequested>() && op.target == kNoTarget) {
         nav_release_back();
         return;
     }
@@ -431,7 +431,7 @@ void route(PendingOp op) {
 void contain_pass_failure(std::exception_ptr failure) {
     TreeThreadState& s = state();
     std::string cause = vyr::process::panic_message(failure, "unknown panic");
-    vyr::process::log_warn(log_target,
+    vyr::process::log_warn(kLogTarget,
                            "a native event handler panicked and was contained — the app continues, but "
                            "reactive/UI state may be inconsistent until the next interaction. Cause: {}",
                            cause);
@@ -459,7 +459,7 @@ void pump_pending_ops() {
     bool contained = false;
     std::uint32_t handled = 0;
     auto stop = [&](std::uint32_t passes) {
-        vyr::process::log_warn(log_target,
+        vyr::process::log_warn(kLogTarget,
                                "the pending-op pump stopped after {} passes and {} events: handlers or effects keep "
                                "queuing new ones; {} wait for the next tree access",
                                passes, handled, state().queue.size());
@@ -467,7 +467,7 @@ void pump_pending_ops() {
     };
     try {
         for (std::uint32_t pass = 0;; ++pass) {
-            if (pass == pump_pass_limit) {
+            if (pass == kPumpPassLimit) {
                 stop(pass);
                 break;
             }
@@ -478,7 +478,7 @@ void pump_pending_ops() {
             for (;;) {
                 TreeThreadState& st = state();
                 if (st.queue.empty()) break;
-                if (handled == pump_event_limit) {
+                if (handled == kPumpEventLimit) {
                     cut = true;
                     break;
                 }

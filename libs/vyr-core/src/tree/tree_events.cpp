@@ -15,7 +15,7 @@
 namespace vyr::core {
 
 namespace {
-constexpr std::string_view log_target = "vyr_core::tree";
+constexpr std::string_view kLogTarget = "vyr_core::tree";
 }
 
 void Tree::tree_add_event_handlers(NodeId node, EventHandler handler) {
@@ -44,7 +44,7 @@ std::optional<NodeId> Tree::tree_event_target(NodeId node, std::uint8_t kind) {
         NodeId target = link->second;
         // From the linked node's parent up to and including the link's end.
         const Node* n = lookup(last);
-        NodeId cur = n ? n->parent : null_node_id;
+        NodeId cur = n ? n->parent : kNullNodeId;
         while (const Node* c = lookup(cur)) {
             if (holds(cur)) return cur;
             if (cur == target || c->parent.is_null()) break;
@@ -90,7 +90,7 @@ std::optional<NodeId> Tree::view_under(NodeId node, int max_steps) {
 void Tree::set_focusable(NodeId node, bool focusable) {
     std::optional<NodeId> v = view_under(node, 15);
     if (!v) {
-        vyr::process::log_warn(log_target,
+        vyr::process::log_warn(kLogTarget,
                                "set_focusable found no native view under the target node — the piece will not "
                                "join the focus order");
         return;
@@ -261,7 +261,7 @@ std::vector<std::string> Tree::tree_element_ids() {
 }
 
 std::optional<NodeId> Tree::tree_find_by_element_id(std::string_view id) {
-    NodeId preferred = roots_.empty() ? null_node_id : roots_.front().id;
+    NodeId preferred = roots_.empty() ? kNullNodeId : roots_.front().id;
     if (std::optional<WindowId> focused = focused_window_id()) preferred = window_root(*focused);
     auto is_root = [&](NodeId x) {
         return std::any_of(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == x; });

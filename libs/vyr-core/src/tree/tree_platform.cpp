@@ -14,7 +14,7 @@ namespace vyr::core {
 
 namespace {
 
-constexpr std::string_view log_target = "vyr_core::tree";
+constexpr std::string_view kLogTarget = "vyr_core::tree";
 
 std::unexpected<std::string> not_built(std::string_view name) {
     hook_missing(name);
@@ -23,7 +23,7 @@ std::unexpected<std::string> not_built(std::string_view name) {
 
 // A modifier made the backend replace the node's view with one of another class.
 void adopt_rebuilt_view(Backend& backend, Node& node, NativeView view, std::string_view tweak_lost) {
-    if (node.tweaked) vyr::process::log_warn(log_target, "{}", tweak_lost);
+    if (node.tweaked) vyr::process::log_warn(kLogTarget, "{}", tweak_lost);
     if (node.tooltip_set) backend.set_tooltip(view, node.content.tooltip.value_or(""));
     node.native_view = view;
 }
@@ -43,7 +43,7 @@ void Tree::tree_set_cursor(NodeId node, std::uint8_t cursor) {
 void Tree::window_drag_region(NodeId node, bool flag) {
     std::optional<NodeId> v = tree_native_node(node);
     if (!v) {
-        vyr::process::log_warn(log_target,
+        vyr::process::log_warn(kLogTarget,
                                "window_drag_region found no native view under the target node; give the region a "
                                "piece with a native view (a background, a row)");
         return;
@@ -55,7 +55,7 @@ void Tree::hit_slop(NodeId node, HitSlop insets) {
     std::optional<NodeId> v = view_under(node, 15);
     if (lookup(node)) hit_slops_[node] = insets;
     if (!v) {
-        vyr::process::log_warn(log_target,
+        vyr::process::log_warn(kLogTarget,
                                "hit_slop found no native view under the target node — the piece keeps its own "
                                "bounds as its input area");
         return;
@@ -75,7 +75,7 @@ void Tree::context_menu(NodeId node, std::shared_ptr<const ContextMenuItems> ite
     if (!items) return;
     std::vector<NodeId> tops = top_native_views(node);
     if (tops.empty()) {
-        vyr::process::log_warn(log_target, "context_menu on a subtree with no native view — menu dropped");
+        vyr::process::log_warn(kLogTarget, "context_menu on a subtree with no native view — menu dropped");
         return;
     }
     NodeId menu_node = tops.front();

@@ -17,8 +17,8 @@
 namespace vyr::core {
 
 namespace {
-constexpr std::string_view log_target = "vyr_core::tree";
-constexpr std::string_view window_gone = "window is gone";
+constexpr std::string_view kLogTarget = "vyr_core::tree";
+constexpr std::string_view kWindowGone = "window is gone";
 }  // namespace
 
 bool url_scheme_launchable(std::string_view url) {
@@ -83,7 +83,7 @@ std::expected<void, std::string> Tree::tree_check_window(NodeId window) {
     if (window.is_null()) return {};
     if (!roots_.empty() && roots_.front().id == window) return {};
     if (window_view(window)) return {};
-    return std::unexpected(std::string(window_gone));
+    return std::unexpected(std::string(kWindowGone));
 }
 
 std::optional<std::pair<double, double>> Tree::tree_main_window_handles() {
@@ -126,11 +126,11 @@ void Tree::tree_open_url(std::string url) {
     // Only the scheme is logged: the rest of an address may carry private data.
     std::string_view scheme = std::string_view(url).substr(0, std::min<std::size_t>(url.find(':'), 32));
     if (!url_scheme_launchable(url)) {
-        vyr::process::log_warn(log_target, "refused to open a URL whose scheme is not http, https or mailto ({})",
+        vyr::process::log_warn(kLogTarget, "refused to open a URL whose scheme is not http, https or mailto ({})",
                                scheme);
         return;
     }
-    vyr::process::log_debug(log_target, "tree_open_url: a {} link", scheme);
+    vyr::process::log_debug(kLogTarget, "tree_open_url: a {} link", scheme);
     backend_->open_url(url);
 }
 
@@ -140,7 +140,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Tree::tree_snapshot_window
 std::expected<std::vector<std::uint8_t>, std::string> Tree::tree_snapshot(NodeId window, const SnapshotOptions&) {
     if (!roots_.empty() && roots_.front().id == window) return backend_->snapshot_window_png();
     if (auto v = window_view(window)) return backend_->snapshot_window_png_for(*v);
-    return std::unexpected(std::string(window_gone));
+    return std::unexpected(std::string(kWindowGone));
 }
 
 void Tree::tree_share(NodeId, const SharePayload& payload) { backend_->share(payload); }

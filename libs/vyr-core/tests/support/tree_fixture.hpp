@@ -34,13 +34,13 @@ inline void install_context_hooks() {
 
 class TreeTest : public ::testing::Test {
 protected:
-    static constexpr NativeView window_view = 1;
+    static constexpr NativeView kWindowView = 1;
 
     void SetUp() override {
         context_answers() = {};  // a test that changed them must not steer the next one
         install_context_hooks();
         auto backend = std::make_unique<RecordingBackend>(log);
-        auto owned = tree_new(std::move(backend), window_view, 800, 600);
+        auto owned = tree_new(std::move(backend), kWindowView, 800, 600);
         tree = owned.get();
         tree_install(std::move(owned));
         root = tree->tree_root();

@@ -132,7 +132,7 @@ R enter(const char* name, const Fake::Result& result, std::vector<Arg> args) {
 }
 
 // A 1 x 1 transparent PNG: what the fake writes for a snapshot or keeps for a rendering.
-constexpr std::uint8_t tiny_png[] = {
+constexpr std::uint8_t kTinyPng[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
     0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
     0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
@@ -283,7 +283,7 @@ int32_t snapshot(const char* name, void* window, const char* path) {
     if (code != 0) return code;
     std::FILE* file = path != nullptr ? std::fopen(path, "wb") : nullptr;
     if (file == nullptr) return 4;
-    bool written = std::fwrite(tiny_png, 1, sizeof tiny_png, file) == sizeof tiny_png;
+    bool written = std::fwrite(kTinyPng, 1, sizeof kTinyPng, file) == sizeof kTinyPng;
     written = std::fclose(file) == 0 && written;
     return written ? 0 : 4;
 }
@@ -444,7 +444,7 @@ extern "C" int32_t vyr_xaml_canvas_image(uint64_t id, const double* values, int3
     auto code = static_cast<int32_t>(call.result.f);
     if (code == 0) {
         std::lock_guard lock(st().mu);
-        st().kept_images[id].assign(std::begin(tiny_png), std::end(tiny_png));
+        st().kept_images[id].assign(std::begin(kTinyPng), std::end(kTinyPng));
     }
     return code;
 }

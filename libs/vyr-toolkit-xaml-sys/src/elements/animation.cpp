@@ -210,8 +210,8 @@ Setter opacity_setter(void* handle) {
     });
 }
 
-const char* const geometry_keys[] = {"(Canvas.Left)", "(Canvas.Top)", "Width", "Height"};
-const char* const transform_keys[] = {"TranslateX", "TranslateY", "ScaleX", "ScaleY", "Rotation"};
+const char* const kGeometryKeys[] = {"(Canvas.Left)", "(Canvas.Top)", "Width", "Height"};
+const char* const kTransformKeys[] = {"TranslateX", "TranslateY", "ScaleX", "ScaleY", "Rotation"};
 
 ElementSizeHook& element_size_hook() {
     static ElementSizeHook hook = nullptr;
@@ -325,7 +325,7 @@ extern "C" void vyr_xaml_set_geometry(void* element, int32_t x, int32_t y, int32
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr) return;
-        for (const char* key : geometry_keys) stop_property_animation(element, key);
+        for (const char* key : kGeometryKeys) stop_property_animation(element, key);
         ElementState& state = ElementState::of(widget);
         state.left = x;
         state.top = y;
@@ -348,7 +348,7 @@ extern "C" void vyr_xaml_set_geometry_animated(void* element, double x, double y
         for (int i = 0; i < 4; ++i)
             if (std::isnan(current[i])) current[i] = targets[i];
         for (int i = 0; i < 4; ++i)
-            animate_double(element, geometry_keys[i], current[i], targets[i], *anim, geometry_setter(element, i));
+            animate_double(element, kGeometryKeys[i], current[i], targets[i], *anim, geometry_setter(element, i));
         notify_element_size(element, clamp_round(width), clamp_round(height));
     });
 }
@@ -363,9 +363,9 @@ extern "C" void vyr_xaml_set_transform(void* element, double translate_x, double
         const double current[] = {state.translate_x, state.translate_y, state.scale_x, state.scale_y, state.rotation};
         for (int i = 0; i < 5; ++i) {
             if (anim != nullptr) {
-                animate_double(element, transform_keys[i], current[i], targets[i], *anim, transform_setter(element, i));
+                animate_double(element, kTransformKeys[i], current[i], targets[i], *anim, transform_setter(element, i));
             } else {
-                stop_property_animation(element, transform_keys[i]);
+                stop_property_animation(element, kTransformKeys[i]);
                 transform_setter(element, i)(targets[i]);
             }
         }

@@ -19,8 +19,8 @@ namespace vyr::xaml {
 
 namespace {
 
-constexpr int32_t shift_bit = 1, ctrl_bit = 2, alt_bit = 4, command_bit = 8, repeat_bit = 0x100,
-                  released_bit = 0x200;
+constexpr int32_t kShiftBit = 1, kCtrlBit = 2, kAltBit = 4, kCommandBit = 8, kRepeatBit = 0x100,
+                  kReleasedBit = 0x200;
 
 struct KeyState {
     std::map<int32_t, std::string> sent;
@@ -39,9 +39,9 @@ VyrNavKeyFn& nav_callback() {
 
 int32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
     int32_t m = 0;
-    if (modifiers & Qt::ShiftModifier) m |= shift_bit;
-    if (modifiers & Qt::ControlModifier) m |= ctrl_bit;
-    if (modifiers & Qt::AltModifier) m |= alt_bit;
+    if (modifiers & Qt::ShiftModifier) m |= kShiftBit;
+    if (modifiers & Qt::ControlModifier) m |= kCtrlBit;
+    if (modifiers & Qt::AltModifier) m |= kAltBit;
     return m;
 }
 
@@ -105,7 +105,7 @@ private:
         if (enabled_(token_) == 0) return false;
         const Qt::KeyboardModifiers mods = event->modifiers();
         int32_t m = modifier_bits(mods);
-        if (event->isAutoRepeat()) m |= repeat_bit;
+        if (event->isAutoRepeat()) m |= kRepeatBit;
         const bool ctrl = (mods & Qt::ControlModifier) != 0, alt = (mods & Qt::AltModifier) != 0;
         if (full_(token_) == 0) {
             std::string name = arrow_name(vk);
@@ -117,7 +117,7 @@ private:
             return report(vk, name, nullptr, m);
         }
         if (mods & Qt::MetaModifier) return false;
-        if (ctrl) m |= command_bit;
+        if (ctrl) m |= kCommandBit;
         if (const std::string name = key_name_for_vk(vk); !name.empty()) return report(vk, name, nullptr, m);
         const bool alt_gr = (mods & Qt::GroupSwitchModifier) != 0;
         if ((ctrl || alt) && !alt_gr) {
@@ -136,8 +136,8 @@ private:
         for (QChar c : text)
             if (c.unicode() < 32 || c.unicode() == 127) return false;
         const std::string utf8 = text.toStdString();
-        int32_t m = event->isAutoRepeat() ? repeat_bit : 0;
-        if (event->modifiers() & Qt::ShiftModifier) m |= shift_bit;
+        int32_t m = event->isAutoRepeat() ? kRepeatBit : 0;
+        if (event->modifiers() & Qt::ShiftModifier) m |= kShiftBit;
         key_(token_, utf8.c_str(), utf8.c_str(), m);
         if (state_->last_key >= 0) state_->sent[state_->last_key] = utf8;
         return true;
@@ -152,8 +152,8 @@ private:
         const std::string text = it->second;
         state_->sent.erase(it);
         int32_t m = modifier_bits(event->modifiers());
-        if ((m & ctrl_bit) != 0 && full_(token_) != 0) m |= command_bit;
-        key_(token_, text.c_str(), nullptr, m | released_bit);
+        if ((m & kCtrlBit) != 0 && full_(token_) != 0) m |= kCommandBit;
+        key_(token_, text.c_str(), nullptr, m | kReleasedBit);
         return true;
     }
 
@@ -231,7 +231,7 @@ protected:
                 VyrNavKeyFn nav = nav_callback();
                 if (name.empty() || nav == nullptr) return false;
                 int32_t m = modifier_bits(key->modifiers());
-                if (key->isAutoRepeat()) m |= repeat_bit;
+                if (key->isAutoRepeat()) m |= kRepeatBit;
                 if (nav(token_, name.c_str(), m) == 0) return false;
                 pressed_.insert(key->key());
                 return true;
@@ -240,7 +240,7 @@ protected:
                 auto* key = static_cast<QKeyEvent*>(event);
                 VyrNavKeyFn nav = nav_callback();
                 if (nav == nullptr || key->isAutoRepeat() || pressed_.erase(key->key()) == 0) return false;
-                nav(token_, nav_name(key->key()).c_str(), modifier_bits(key->modifiers()) | released_bit);
+                nav(token_, nav_name(key->key()).c_str(), modifier_bits(key->modifiers()) | kReleasedBit);
                 return true;
             }
         } catch (...) {
@@ -261,16 +261,16 @@ private:
     std::set<int> pressed_;
 };
 
-constexpr const char* inert_count = "vyr_inert_count";
-constexpr const char* inert_flags = "vyr_inert_flags";
-constexpr const char* inert_policy = "vyr_inert_policy";
+constexpr const char* kInertCount = "vyr_inert_count";
+constexpr const char* kInertFlags = "vyr_inert_flags";
+constexpr const char* kInertPolicy = "vyr_inert_policy";
 
 // Inert state is kept on the widget itself, so it ends with the widget and never
 // passes to a later one at the same address.
 void set_subtree_live(QWidget* widget, bool live, bool root) {
-    const int count = widget->property(inert_count).toInt();
+    const int count = widget->property(kInertCount).toInt();
     if (!live) {
-        widget->setProperty(inert_count, count + 1);
+        widget->setProperty(kInertCount, count + 1);
         if (count == 0) {
             int flags = 0;
             if (is_control(widget)) {
@@ -279,7 +279,7 @@ void set_subtree_live(QWidget* widget, bool live, bool root) {
                     flags |= 1;
                 }
             } else if (widget->focusPolicy() & Qt::TabFocus) {
-                widget->setProperty(inert_policy, static_cast<int>(widget->focusPolicy()));
+                widget->setProperty(kInertPolicy, static_cast<int>(widget->focusPolicy()));
                 widget->setFocusPolicy(Qt::NoFocus);
                 flags |= 2;
             }
@@ -287,15 +287,15 @@ void set_subtree_live(QWidget* widget, bool live, bool root) {
                 widget->setAttribute(Qt::WA_TransparentForMouseEvents, true);
                 flags |= 4;
             }
-            widget->setProperty(inert_flags, flags);
+            widget->setProperty(kInertFlags, flags);
         }
     } else if (count > 0) {
         if (count > 1) {
-            widget->setProperty(inert_count, count - 1);
+            widget->setProperty(kInertCount, count - 1);
         } else {
-            const int flags = widget->property(inert_flags).toInt();
+            const int flags = widget->property(kInertFlags).toInt();
             if ((flags & 1) != 0) widget->setEnabled(true);
-            if ((flags & 2) != 0) widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(widget->property(inert_policy).toInt()));
+            if ((flags & 2) != 0) widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(widget->property(kInertPolicy).toInt()));
             if ((flags & 4) != 0) widget->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             forget_inert(widget);
         }
@@ -357,7 +357,7 @@ static char vk_character(int32_t vk) {
 
 std::string key_chord_text(int32_t vk, int32_t modifiers) {
     if (vk >= 65 && vk <= 90)
-        return std::string(1, static_cast<char>((modifiers & shift_bit) != 0 ? vk : vk + 32));
+        return std::string(1, static_cast<char>((modifiers & kShiftBit) != 0 ? vk : vk + 32));
     const char c = vk_character(vk);
     return c == 0 ? std::string() : std::string(1, c);
 }
@@ -435,9 +435,9 @@ void vyr_attach_keys(QWidget* element, void* handle, uint64_t token, VyrPredicat
 void forget_keys(void* handle) { key_states().erase(handle); }
 
 void forget_inert(QWidget* widget) {
-    widget->setProperty(inert_count, QVariant());
-    widget->setProperty(inert_flags, QVariant());
-    widget->setProperty(inert_policy, QVariant());
+    widget->setProperty(kInertCount, QVariant());
+    widget->setProperty(kInertFlags, QVariant());
+    widget->setProperty(kInertPolicy, QVariant());
 }
 
 }  // namespace vyr::xaml

@@ -41,13 +41,13 @@ static bool shadow_shown(QWidget* owner) {
 
 // A shadow fades out over its blur radius; past about a screen's size nothing of
 // the fade shows, and the bound keeps every size below in int range.
-constexpr double max_shadow_radius = 1000;
+constexpr double kMaxShadowRadius = 1000;
 // The fade is drawn at a scale where it spans at most this many pixels, so one
 // shadow costs the same for every radius, and in at most this many pixels.
-constexpr double max_fade_pixels = 16;
-constexpr double max_shadow_pixels = 1 << 20;
+constexpr double kMaxFadePixels = 16;
+constexpr double kMaxShadowPixels = 1 << 20;
 
-static double shadow_radius(const Looks& looks) { return std::min(looks.shadow_blur, max_shadow_radius); }
+static double shadow_radius(const Looks& looks) { return std::min(looks.shadow_blur, kMaxShadowRadius); }
 
 // A box blur of the given radius along rows and then columns of an alpha mask;
 // its cost does not depend on the radius.
@@ -80,7 +80,7 @@ QImage ElementEffect::shadow_image(const QPainterPath& shape, double radius, QCo
     // The shape grown by half the radius, blurred by the other half: full colour at
     // the shape's edge, fading to nothing at the radius.
     const double area = std::max(1.0, bounds.width() * bounds.height());
-    const double scale = std::min({1.0, max_fade_pixels / radius, std::sqrt(max_shadow_pixels / area)});
+    const double scale = std::min({1.0, kMaxFadePixels / radius, std::sqrt(kMaxShadowPixels / area)});
     const int blur = std::max(1, static_cast<int>(std::lround(radius * scale * 0.5)));
     const QSize size(static_cast<int>(std::ceil(bounds.width() * scale)) + 2,
                      static_cast<int>(std::ceil(bounds.height() * scale)) + 2);

@@ -50,11 +50,11 @@ void note_field_parent(void* handle, QWidget* panel) {
     if (field_state(handle) >= 0) field_parents()[handle] = panel;
 }
 
-constexpr const char* handle_count_property = "vyr_handle_count";
-constexpr const char* owned_property = "vyr_owned";
-constexpr const char* panel_property = "vyr_panel";
+constexpr const char* kHandleCountProperty = "vyr_handle_count";
+constexpr const char* kOwnedProperty = "vyr_owned";
+constexpr const char* kPanelProperty = "vyr_panel";
 
-int handle_count(QWidget* widget) { return widget->property(handle_count_property).toInt(); }
+int handle_count(QWidget* widget) { return widget->property(kHandleCountProperty).toInt(); }
 
 void attach(QWidget* child, QWidget* parent) {
     const bool collapsed = ElementState::of(child).collapsed;
@@ -105,7 +105,7 @@ void handle_made(void* handle) noexcept {
     try {
         live_handles().insert(handle);
         if (QWidget* widget = static_cast<NativeHandle*>(handle)->element.data())
-            widget->setProperty(handle_count_property, handle_count(widget) + 1);
+            widget->setProperty(kHandleCountProperty, handle_count(widget) + 1);
     } catch (...) {
     }
 }
@@ -139,11 +139,11 @@ QWidget* field_parent(void* handle) {
 
 bool handle_is_live(const void* handle) { return native_handle_live(handle); }
 
-void adopt_element(QWidget* widget) { widget->setProperty(owned_property, true); }
+void adopt_element(QWidget* widget) { widget->setProperty(kOwnedProperty, true); }
 
 bool is_panel(QWidget* widget) {
     if (widget == nullptr) return false;
-    if (widget->property(panel_property).toBool()) return true;
+    if (widget->property(kPanelProperty).toBool()) return true;
     HostWindow* host = host_of(widget);
     return host != nullptr && (widget == host->root || widget == host->content);
 }
@@ -225,11 +225,11 @@ extern "C" void vyr_xaml_destroy(void* element) {
         delete record;
         if (widget.isNull()) return;
         const int remaining = handle_count(widget) - 1;
-        widget->setProperty(handle_count_property, remaining);
+        widget->setProperty(kHandleCountProperty, remaining);
         if (remaining > 0) return;
         // No handle names the widget any more: nothing can undo its inert state.
         forget_inert(widget);
-        if (widget->property(owned_property).toBool() && widget->parentWidget() == nullptr) delete widget.data();
+        if (widget->property(kOwnedProperty).toBool() && widget->parentWidget() == nullptr) delete widget.data();
     });
 }
 

@@ -19,7 +19,7 @@ struct WindowFrame {
     friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
 };
 
-inline constexpr std::string_view frames_file_name = "vyr-windows.txt";
+inline constexpr std::string_view kFramesFileName = "vyr-windows.txt";
 
 // The file's path, or none when the configuration folder is unknown.
 std::optional<std::filesystem::path> frames_path();

@@ -34,18 +34,18 @@ enum class MenuRole : std::uint8_t {
     NewWindow = 13,
     CheckForUpdates = 14,
 };
-inline constexpr std::uint8_t menu_role_none = 255;
-inline constexpr std::size_t menu_role_count = 15;
+inline constexpr std::uint8_t kMenuRoleNone = 255;
+inline constexpr std::size_t kMenuRoleCount = 15;
 
 // Modifier word: byte 0 primary, byte 1 Shift, byte 2 Alt, byte 3 Control.
-inline constexpr std::uint32_t menu_mod_primary = 1;
-inline constexpr std::uint32_t menu_mod_shift = 1u << 8;
-inline constexpr std::uint32_t menu_mod_alt = 1u << 16;
-inline constexpr std::uint32_t menu_mod_control = 1u << 24;
+inline constexpr std::uint32_t kMenuModPrimary = 1;
+inline constexpr std::uint32_t kMenuModShift = 1u << 8;
+inline constexpr std::uint32_t kMenuModAlt = 1u << 16;
+inline constexpr std::uint32_t kMenuModControl = 1u << 24;
 
 struct MenuShortcut {
     std::string key;
-    std::uint32_t modifiers = menu_mod_primary;
+    std::uint32_t modifiers = kMenuModPrimary;
     friend bool operator==(const MenuShortcut&, const MenuShortcut&) = default;
 };
 
@@ -57,7 +57,7 @@ struct MenuIcon {
 
 // Standard menu kinds; 255 marks an application menu.
 enum class MenuKind : std::uint8_t { File = 0, Edit = 1, View = 2, AppMenu = 3, Window = 4, Help = 5 };
-inline constexpr std::uint8_t menu_kind_none = 255;
+inline constexpr std::uint8_t kMenuKindNone = 255;
 
 struct MenuItem;
 
@@ -69,13 +69,13 @@ struct MenuAction {
     bool enabled = true;
     std::optional<bool> checked;  // none: not checkable
     std::optional<MenuIcon> icon;
-    std::uint8_t role = menu_role_none;
+    std::uint8_t role = kMenuRoleNone;
 };
 struct MenuSeparator {};
 struct MenuSubmenu {
     std::string title;
     std::vector<MenuItem> items;
-    std::uint8_t kind = menu_kind_none;
+    std::uint8_t kind = kMenuKindNone;
 };
 struct MenuItem {
     std::variant<MenuAction, MenuSeparator, MenuSubmenu> value;

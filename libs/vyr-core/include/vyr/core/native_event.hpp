@@ -223,7 +223,7 @@ struct NativeEvent {
 
 // One entry of the pending queue: a packed NodeId (or all ones) and the event.
 struct PendingOp {
-    std::uint64_t target = no_target;
+    std::uint64_t target = kNoTarget;
     NativeEvent event;
 };
 

@@ -21,10 +21,10 @@ struct NodeId {
 };
 
 // No parent / none wherever a NodeId field is not optional.
-inline constexpr NodeId null_node_id{0xFFFFFFFFu, 1};
+inline constexpr NodeId kNullNodeId{0xFFFFFFFFu, 1};
 
 // All ones: no target (application-level events).
-inline constexpr std::uint64_t no_target = ~std::uint64_t{0};
+inline constexpr std::uint64_t kNoTarget = ~std::uint64_t{0};
 
 constexpr std::uint64_t node_id_pack(NodeId id) noexcept {
     return (std::uint64_t{id.generation} << 32) | id.index;

@@ -47,7 +47,7 @@ struct Node {
     AccessibilityRecord accessibility;
     TextStyle text_style;
     std::string_view kind;
-    NodeId parent = null_node_id;
+    NodeId parent = kNullNodeId;
     std::shared_ptr<LayoutBehaviour> behaviour;
     OwnerRef owner{};
     bool tooltip_set = false;
@@ -84,7 +84,7 @@ struct RootEntry {
 struct RealisedRow {
     std::uint64_t key = 0;
     OwnerRef owner{};
-    NodeId cell = null_node_id;
+    NodeId cell = kNullNodeId;
 };
 class RowHostState {
 public:

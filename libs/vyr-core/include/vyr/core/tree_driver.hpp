@@ -28,11 +28,11 @@ namespace vyr::core {
 
 // Passes and events of one pump call, and rounds of one flush of deferred tasks, before
 // the rest is left for the next tree access (a feedback loop must not freeze the UI).
-inline constexpr std::uint32_t pump_pass_limit = 64;
-inline constexpr std::uint32_t pump_event_limit = 10000;
-inline constexpr std::uint32_t deferred_round_limit = 64;
+inline constexpr std::uint32_t kPumpPassLimit = 64;
+inline constexpr std::uint32_t kPumpEventLimit = 10000;
+inline constexpr std::uint32_t kDeferredRoundLimit = 64;
 
-inline constexpr std::string_view no_tree_message = "vyr: no tree installed on this thread";
+inline constexpr std::string_view kNoTreeMessage = "vyr: no tree installed on this thread";
 
 namespace detail {
 using TreeCell = vyr::process::BorrowCell<std::unique_ptr<TreeOps>>;

@@ -17,7 +17,7 @@
 namespace vyr::core {
 
 namespace {
-constexpr std::array<std::string_view, 25> kind_names = {
+constexpr std::array<std::string_view, 25> kKindNames = {
     "vyr.container", "vyr.label",     "vyr.button",      "vyr.toggle",    "vyr.slider",    "vyr.text_field",
     "vyr.text_area", "vyr.picker",    "vyr.divider",     "vyr.scroll",    "vyr.image",     "vyr.progress",
     "vyr.canvas",    "vyr.nav",       "vyr.nav_page",    "vyr.nav_menu",  "vyr.list",      "vyr.list_cell",
@@ -28,12 +28,12 @@ constexpr std::array<std::string_view, 25> kind_names = {
 
 std::optional<PieceKind> piece_kind_from_name(std::string_view name) {
     if (name.size() < 7 || name.size() > 18) return std::nullopt;
-    for (std::size_t i = 0; i < kind_names.size(); ++i)
-        if (kind_names[i] == name) return static_cast<PieceKind>(i);
+    for (std::size_t i = 0; i < kKindNames.size(); ++i)
+        if (kKindNames[i] == name) return static_cast<PieceKind>(i);
     return std::nullopt;
 }
 
-std::string_view piece_kind_name(PieceKind kind) { return kind_names.at(static_cast<std::size_t>(kind)); }
+std::string_view piece_kind_name(PieceKind kind) { return kKindNames.at(static_cast<std::size_t>(kind)); }
 
 bool piece_kind_measures_height(std::string_view name) {
     std::optional<PieceKind> k = piece_kind_from_name(name);

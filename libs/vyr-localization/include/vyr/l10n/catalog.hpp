@@ -18,7 +18,7 @@
 
 namespace vyr::l10n {
 
-inline constexpr std::string_view log_target = "vyr_localization";
+inline constexpr std::string_view kLogTarget = "vyr_localization";
 
 // One catalog: a locale tag as its author wrote it ("en", "zh-TW") and its text.
 struct CatalogSource {

@@ -29,7 +29,7 @@ std::string_view blocking_job_error_text(BlockingJobError error) noexcept;
 // Wakes the waiting task; may be called from any thread.
 using Waker = std::function<void()>;
 
-inline constexpr std::chrono::milliseconds blocking_idle_timeout{2000};
+inline constexpr std::chrono::milliseconds kBlockingIdleTimeout{2000};
 
 // The processor count clamped to 4..32 (4 when unknown, given as 0).
 unsigned blocking_pool_max_threads_for(unsigned processors) noexcept;

@@ -14,8 +14,8 @@
 namespace vyr::reactive {
 
 // Re-runs of one effect allowed per drain round, and rounds per drain.
-inline constexpr std::uint32_t effect_rerun_cap = 100;
-inline constexpr std::uint32_t drain_round_limit = 8;
+inline constexpr std::uint32_t kEffectRerunCap = 100;
+inline constexpr std::uint32_t kDrainRoundLimit = 8;
 
 namespace detail {
 // Takes over one reference to `fn`.

@@ -41,8 +41,8 @@ public:
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
-    NodeKey* data() noexcept { return cap_ > inline_capacity ? heap_ : inline_; }
-    const NodeKey* data() const noexcept { return cap_ > inline_capacity ? heap_ : inline_; }
+    NodeKey* data() noexcept { return cap_ > kInlineCapacity ? heap_ : inline_; }
+    const NodeKey* data() const noexcept { return cap_ > kInlineCapacity ? heap_ : inline_; }
     NodeKey* begin() noexcept { return data(); }
     NodeKey* end() noexcept { return data() + size_; }
     const NodeKey* begin() const noexcept { return data(); }
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t inline_capacity = 2;
+    static constexpr std::uint32_t kInlineCapacity = 2;
 
     void grow() {
         std::uint32_t cap = cap_ * 2;
@@ -84,30 +84,30 @@ private:
         cap_ = cap;
     }
     void release() noexcept {
-        if (cap_ > inline_capacity) ::operator delete(heap_);
-        cap_ = inline_capacity;
+        if (cap_ > kInlineCapacity) ::operator delete(heap_);
+        cap_ = kInlineCapacity;
     }
     void take(KeyList& other) noexcept {
         size_ = other.size_;
         cap_ = other.cap_;
-        if (cap_ > inline_capacity) {
+        if (cap_ > kInlineCapacity) {
             heap_ = other.heap_;
         } else {
             std::memcpy(static_cast<void*>(inline_), other.inline_, sizeof inline_);
         }
         other.size_ = 0;
-        other.cap_ = inline_capacity;
+        other.cap_ = kInlineCapacity;
     }
     void assign(const NodeKey* first, const NodeKey* last) {
         for (; first != last; ++first) push_back(*first);
     }
 
     union {
-        NodeKey inline_[inline_capacity];
+        NodeKey inline_[kInlineCapacity];
         NodeKey* heap_;
     };
     std::uint32_t size_ = 0;
-    std::uint32_t cap_ = inline_capacity;
+    std::uint32_t cap_ = kInlineCapacity;
 };
 
 }  // namespace vyr::reactive

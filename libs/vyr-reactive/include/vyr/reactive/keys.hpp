@@ -21,10 +21,10 @@ struct OwnerKey {
 };
 
 // "No parent": version 1, every slot bit set.
-inline constexpr OwnerKey null_owner_key{1, 0xFFFFFFFFu};
-inline constexpr NodeKey null_node_key{1, 0xFFFFFFFFu};
+inline constexpr OwnerKey kNullOwnerKey{1, 0xFFFFFFFFu};
+inline constexpr NodeKey kNullNodeKey{1, 0xFFFFFFFFu};
 // The observer-stack entry of an untracked section.
-inline constexpr NodeKey no_observer_key{0, 0};
+inline constexpr NodeKey kNoObserverKey{0, 0};
 
 }  // namespace vyr::reactive
 

@@ -24,10 +24,10 @@ namespace detail {
 
 // Type identity of a stored value: the address of one object per type.
 template <class T>
-inline constexpr char type_tag_object = 0;
+inline constexpr char kTypeTagObject = 0;
 template <class T>
 constexpr const void* type_tag() noexcept {
-    return &type_tag_object<T>;
+    return &kTypeTagObject<T>;
 }
 
 // A signal's value cell. Intrusively counted (the runtime is single-threaded),
@@ -156,10 +156,10 @@ enum class NodeState : std::uint8_t { Clean = 0, Running = 1, Dirty = 2 };
 struct NodeHot {
     // An effect's place in the drain order packed into one word: priority,
     // owner depth (16 bits), creation sequence (40 bits). Effects beyond those
-    // ranges carry unpacked_order and are ordered from their record.
-    static constexpr std::uint64_t unpacked_order = ~std::uint64_t{0};
+    // ranges carry kUnpackedOrder and are ordered from their record.
+    static constexpr std::uint64_t kUnpackedOrder = ~std::uint64_t{0};
     static constexpr std::uint64_t pack_order(std::uint8_t priority, std::uint32_t depth, std::uint64_t seq) noexcept {
-        if (depth >= (1u << 16) || seq >= (std::uint64_t{1} << 40)) return unpacked_order;
+        if (depth >= (1u << 16) || seq >= (std::uint64_t{1} << 40)) return kUnpackedOrder;
         return (std::uint64_t{priority} << 56) | (std::uint64_t{depth} << 40) | seq;
     }
 
@@ -287,7 +287,7 @@ struct Owner {
     std::vector<OwnerKey> children;
     std::vector<NodeKey> nodes;
     std::vector<std::move_only_function<void()>> cleanups;
-    OwnerKey parent = null_owner_key;
+    OwnerKey parent = kNullOwnerKey;
     std::uint32_t depth = 0;
 };
 

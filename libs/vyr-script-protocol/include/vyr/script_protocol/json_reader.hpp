@@ -33,9 +33,9 @@ struct ReadError {
 
 class JsonReader {
 public:
-    static constexpr std::size_t default_nesting_limit = 128;
+    static constexpr std::size_t kDefaultNestingLimit = 128;
 
-    explicit JsonReader(std::string_view text, std::size_t nesting_limit = default_nesting_limit) noexcept
+    explicit JsonReader(std::string_view text, std::size_t nesting_limit = kDefaultNestingLimit) noexcept
         : in_(text), remaining_depth_(nesting_limit) {}
 
     // Succeeds when nothing but JSON whitespace is left; otherwise "trailing characters".

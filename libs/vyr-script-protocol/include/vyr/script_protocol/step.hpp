@@ -1163,11 +1163,11 @@ using StepKind = std::variant<
     steps::SizeClass,
     steps::Resize>;
 
-inline constexpr std::size_t step_kind_count = 69;
-static_assert(std::variant_size_v<StepKind> == step_kind_count);
+inline constexpr std::size_t kStepKindCount = 69;
+static_assert(std::variant_size_v<StepKind> == kStepKindCount);
 
 // The op names in op-index order.
-inline constexpr std::array<std::string_view, step_kind_count> step_op_names = {
+inline constexpr std::array<std::string_view, kStepKindCount> kStepOpNames = {
     "id_catalog",
     "id_mounted",
     "wait_for",
@@ -1253,7 +1253,7 @@ struct Step {
 // The op name of the step's kind; from a constant table, never fails.
 std::string_view step_op_name(const Step& step) noexcept;
 
-// The variant word ("WaitFor" for wait_for) of an op index below step_kind_count.
+// The variant word ("WaitFor" for wait_for) of an op index below kStepKindCount.
 std::string_view step_variant_name(std::size_t op_index) noexcept;
 
 // The op index of an op name, matched exactly.

@@ -16,7 +16,7 @@
 
 namespace vyr::script {
 
-inline constexpr std::string_view memory_metric = "working_set";
+inline constexpr std::string_view kMemoryMetric = "working_set";
 
 // The connection's write end, shared by the server and its memory watch: every
 // line is written whole under the mutex.
@@ -56,7 +56,7 @@ bool memory_watch_tick(ConnectionWriter& writer);
 
 // Interval rule of the memory_watch step: 0 or 100..60000 ms.
 bool memory_watch_interval_valid(std::uint64_t interval_ms) noexcept;
-inline constexpr std::string_view memory_watch_interval_error = "memory_watch interval must be 0 or 100..60000 ms";
+inline constexpr std::string_view kMemoryWatchIntervalError = "memory_watch interval must be 0 or 100..60000 ms";
 
 // One running watch. Destroying it (or stop) ends the watcher after its last line.
 class MemoryWatch {

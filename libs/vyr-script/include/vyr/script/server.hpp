@@ -26,11 +26,11 @@ void start_script_server();
 std::optional<std::uint16_t> parse_script_port(std::string_view text) noexcept;
 
 // Longest request line read; a longer one is answered with an error and skipped.
-inline constexpr std::size_t max_request_line = 16u * 1024 * 1024;
+inline constexpr std::size_t kMaxRequestLine = 16u * 1024 * 1024;
 // A shorter VYRSCRIPT_TOKEN (in characters) starts no server, like an empty one.
-inline constexpr std::size_t min_token_chars = 16;
+inline constexpr std::size_t kMinTokenChars = 16;
 // Bad tokens tolerated on one connection before it is closed.
-inline constexpr int max_bad_tokens = 3;
+inline constexpr int kMaxBadTokens = 3;
 
 // Compares in time that depends only on the lengths, never on where they differ.
 bool token_equal(std::string_view a, std::string_view b) noexcept;

@@ -12,7 +12,7 @@ using vyr::core::NativeEvent;
 using vyr::core::NativeViewKey;
 
 // The key of the application and its main window.
-inline constexpr NativeViewKey main_window_key = ~NativeViewKey{0};
+inline constexpr NativeViewKey kMainWindowKey = ~NativeViewKey{0};
 
 using EventSink = std::function<void(NativeViewKey, NativeEvent)>;
 

@@ -111,12 +111,12 @@ struct TimePatch {
     std::optional<Time> time;
 };
 
-inline constexpr std::string_view disclosure_kind = "vyr.piece.disclosure";
-inline constexpr std::string_view colorpicker_kind = "vyr.piece.colorpicker";
-inline constexpr std::string_view searchfield_kind = "vyr.piece.searchfield";
-inline constexpr std::string_view combobox_kind = "vyr.piece.combobox";
-inline constexpr std::string_view datepicker_kind = "vyr.piece.datepicker";
-inline constexpr std::string_view timepicker_kind = "vyr.piece.timepicker";
+inline constexpr std::string_view kDisclosureKind = "vyr.piece.disclosure";
+inline constexpr std::string_view kColorpickerKind = "vyr.piece.colorpicker";
+inline constexpr std::string_view kSearchfieldKind = "vyr.piece.searchfield";
+inline constexpr std::string_view kComboboxKind = "vyr.piece.combobox";
+inline constexpr std::string_view kDatepickerKind = "vyr.piece.datepicker";
+inline constexpr std::string_view kTimepickerKind = "vyr.piece.timepicker";
 
 // The text for a control: "" when it holds a NUL byte.
 std::string control_text(std::string_view text);

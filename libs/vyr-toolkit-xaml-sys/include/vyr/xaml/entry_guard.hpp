@@ -28,7 +28,7 @@
 namespace vyr::xaml {
 
 // The prefix of every diagnostic line the native layer writes.
-inline constexpr std::string_view diagnostic_prefix = "vyr-toolkit-winui: ";
+inline constexpr std::string_view kDiagnosticPrefix = "vyr-toolkit-winui: ";
 
 template <class R>
 concept NeutralResult = std::is_void_v<R> || std::is_pointer_v<R> || std::is_arithmetic_v<R> ||
@@ -38,8 +38,8 @@ concept NeutralResult = std::is_void_v<R> || std::is_pointer_v<R> || std::is_ari
 inline void diagnostic_text(std::string_view text) noexcept {
     try {
         std::string line;
-        line.reserve(diagnostic_prefix.size() + text.size() + 1);
-        line.append(diagnostic_prefix).append(text).push_back('\n');
+        line.reserve(kDiagnosticPrefix.size() + text.size() + 1);
+        line.append(kDiagnosticPrefix).append(text).push_back('\n');
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     } catch (...) {
