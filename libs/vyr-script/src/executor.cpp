@@ -168,14 +168,8 @@ void menu_walk(const std::vector<vyr::core::MenuItem>& items, const MenuQuery& q
         }
         auto* action = std::get_if<vyr::core::MenuAction>(&item.value);
         if (!action) continue;
-        bool hit;
-        if (q.item_id) {
-            // The menu model's items carry no id text yet, so an id matches nothing.
-            hit = false;
-        } else {
-            hit = (!q.label.empty() && action->label == q.label) ||
-                  (q.command && action->role != vyr::core::kMenuRoleNone && role_command_name(action->role) == *q.command);
-        }
+        bool hit = (!q.label.empty() && action->label == q.label) ||
+                   (q.command && action->role != vyr::core::kMenuRoleNone && role_command_name(action->role) == *q.command);
         if (!hit) continue;
         if (!q.path.empty()) {
             if (titles.size() < q.path.size()) continue;

@@ -61,21 +61,21 @@ TEST(MenuSearch, LabelRolePathAndOrder) {
         MenuQuery query;
         std::vector<std::uint64_t> actions;
     } cases[] = {
-        {{"Open…", {}, {}, {}}, {1}},
-        {{"Close", {}, {}, {}}, {2, 4}},
-        {{"Close", {}, {}, {{"Find", "Suchen"}}}, {4}},
-        {{"Close", {}, {}, {{"Suchen", "File"}}}, {2}},
-        {{"Close", {}, {}, {{"Edit", "Edit"}, {"Find", "Find"}}}, {4}},
-        {{"Close", {}, {}, {{"Nope", "Nope"}}}, {}},
-        {{"", "vyr_copy", {}, {}}, {3}},
-        {{"", {}, {}, {}}, {}},
+        {{"Open…", {}, {}}, {1}},
+        {{"Close", {}, {}}, {2, 4}},
+        {{"Close", {}, {{"Find", "Suchen"}}}, {4}},
+        {{"Close", {}, {{"Suchen", "File"}}}, {2}},
+        {{"Close", {}, {{"Edit", "Edit"}, {"Find", "Find"}}}, {4}},
+        {{"Close", {}, {{"Nope", "Nope"}}}, {}},
+        {{"", "vyr_copy", {}}, {3}},
+        {{"", {}, {}}, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::uint64_t> got;
         for (const MenuMatch& m : find_menu_item_by_command(model, c.query)) got.push_back(m.action);
         EXPECT_EQ(got, c.actions) << c.query.label;
     }
-    auto matches = find_menu_item_by_command(model, {"Close", {}, {}, {}});
+    auto matches = find_menu_item_by_command(model, {"Close", {}, {}});
     ASSERT_EQ(matches.size(), 2u);
     EXPECT_EQ(matches[1].titles, (std::vector<std::string>{"Edit", "Find"}));
 }
@@ -386,6 +386,25 @@ TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
               "menu: id \"file.open\" cannot be found: menu items carry no ids in this build yet \u2014 name the entry "
               "with `item:` or `key:`");
     EXPECT_FALSE(by_id.retryable) << "no retry can make an id match";
+}
+
+TEST_F(ExecutorTest, ContextMenuByIdFailsAtOnceAndByNameRunsTheItem) {
+    std::vector<std::string> ran;
+    std::uint64_t copy = vyr::core::command_handler_new([&] { ran.push_back("copy"); });
+    element("web");
+    script_services().context_menu_model = [&](NodeId) {
+        return std::optional<std::vector<vyr::core::MenuItem>>(std::vector{item("Copy", copy)});
+    };
+    auto by_id = run(ks::ContextMenu{"web", false, "edit.copy", std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(by_id.error,
+              "context_menu \"web\": id \"edit.copy\" cannot be found: menu items carry no ids in this build yet "
+              "\u2014 name the entry with `item:` or `key:`");
+    EXPECT_FALSE(by_id.retryable) << "no retry can make an id match";
+    auto missing = run(ks::ContextMenu{"web", false, std::nullopt, "Paste", std::nullopt, std::nullopt});
+    EXPECT_EQ(missing.error, "context_menu \"web\": no item \"Paste\"");
+    EXPECT_TRUE(missing.retryable);
+    EXPECT_TRUE(run(ks::ContextMenu{"web", false, std::nullopt, "Copy", std::nullopt, std::nullopt}).ok);
+    EXPECT_EQ(ran, std::vector<std::string>{"copy"});
 }
 
 TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {

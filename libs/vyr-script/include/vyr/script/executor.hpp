@@ -77,7 +77,6 @@ std::string_view role_command_name(std::uint8_t role);
 struct MenuQuery {
     std::string label;
     std::optional<std::string> command;
-    std::optional<std::string> item_id;
     std::vector<std::pair<std::string, std::string>> path;  // (segment, translated segment)
 };
 struct MenuMatch {
