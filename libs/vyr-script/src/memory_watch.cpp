@@ -3,13 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/script/memory.hpp"
+
+#include "socket_wait.hpp"
 
 namespace vyr::script {
 
@@ -30,15 +31,11 @@ bool ConnectionWriter::write_line(std::string_view line) {
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         // The whole line shares one deadline: a peer taking a byte now and then cannot stretch it.
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        SocketWait waited = wait_for_socket(fd_, POLLOUT, deadline);
+        if (waited == SocketWait::TimedOut)
             vyr::process::log_warn("vyr_script", "vyr-script: the client read no line within {} ms; closing the connection",
                                    limit_.count());
-            return false;
-        }
-        pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000))) < 0 && errno != EINTR)
-            return false;
+        if (waited != SocketWait::Ready) return false;
     }
     return true;
 }

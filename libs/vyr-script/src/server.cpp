@@ -22,6 +22,8 @@
 #include "vyr/script_protocol/request.hpp"
 #include "vyr/script_protocol/text.hpp"
 
+#include "socket_wait.hpp"
+
 namespace vyr::script {
 
 namespace sp = vyr::script_protocol;
@@ -87,15 +89,9 @@ public:
     }
 
 private:
-    // False when the deadline passed first (or polling failed; the read then reports it).
+    // False when the deadline passed first (a failed poll lets the read report it).
     bool readable_before(Clock::time_point deadline) const {
-        for (;;) {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{fd_, POLLIN, 0};
-            int ready = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
-            if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
-        }
+        return wait_for_socket(fd_, POLLIN, deadline) != SocketWait::TimedOut;
     }
 
     int fd_;
