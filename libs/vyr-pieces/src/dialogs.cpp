@@ -133,7 +133,8 @@ namespace {
 // The staged name with room left for the temporary's random part: a long
 // suggested name is cut at a character boundary instead of making the save fail.
 std::string fit_staged_name(std::string name) {
-    constexpr std::size_t kRoom = NAME_MAX - std::string_view("-0123456789abcdef.tmp").size();
+    constexpr std::size_t kRoom =
+        NAME_MAX - 1 - vyr::process::kTempNameDigits - vyr::process::kTempNameSuffix.size();  // 1: the "-"
     if (name.size() > kRoom) {
         name.resize(vyr::process::utf8_floor(name, kRoom));
     }

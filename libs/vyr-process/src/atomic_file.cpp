@@ -21,8 +21,6 @@ FileError io_error(std::string what, int error = errno) {
 }
 
 constexpr std::string_view kTempStem = ".vyr-";
-constexpr std::string_view kTempSuffix = ".tmp";
-constexpr std::size_t kTempDigits = 16;
 
 // A temporary that is locked before anyone may take it for stale: the cleaner
 // of another process can unlink a fresh one in the moment between its creation
@@ -109,7 +107,8 @@ std::filesystem::path TempFile::release() {
 
 std::expected<TempFile, FileError> create_temp_file(const std::filesystem::path& dir, std::string_view stem) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path path = dir / (std::string(stem) + random_hex() + ".tmp");
+        std::filesystem::path path =
+            dir / (std::string(stem) + random_hex(kTempNameDigits) + std::string(kTempNameSuffix));
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             TempFile file;
@@ -145,9 +144,9 @@ std::expected<void, FileError> sync_directory(const std::filesystem::path& dir) 
 }
 
 bool is_replace_temp_name(std::string_view name) {
-    if (name.size() != kTempStem.size() + kTempDigits + kTempSuffix.size()) return false;
-    if (!name.starts_with(kTempStem) || !name.ends_with(kTempSuffix)) return false;
-    for (char c : name.substr(kTempStem.size(), kTempDigits))
+    if (name.size() != kTempStem.size() + kTempNameDigits + kTempNameSuffix.size()) return false;
+    if (!name.starts_with(kTempStem) || !name.ends_with(kTempNameSuffix)) return false;
+    for (char c : name.substr(kTempStem.size(), kTempNameDigits))
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }

@@ -67,6 +67,9 @@ private:
 
 // `stem` begins the name: "<stem><16 random hex digits>.tmp".
 std::expected<TempFile, FileError> create_temp_file(const std::filesystem::path& dir, std::string_view stem);
+// What create_temp_file adds to the stem: this many hex digits, then the suffix.
+inline constexpr std::size_t kTempNameDigits = 16;
+inline constexpr std::string_view kTempNameSuffix = ".tmp";
 
 // replace_whole's temporaries are ".vyr-<16 hex digits>.tmp", whatever the target's name.
 bool is_replace_temp_name(std::string_view name);
