@@ -15,13 +15,13 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
-#include "vyr/process/utf8.hpp"
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/webview/navigation.hpp"
 #include "vyr/webview/reports.hpp"
 #include "vyr/webview/resources.hpp"
 #include "vyr/winui/backend.hpp"
+#include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/events.hpp"
 #include "vyr/winui/renderers.hpp"
 #include "vyr_xaml.h"
@@ -34,7 +34,7 @@ using Piece = vyr::core::ev::Piece;
 constexpr char kUnit = '\x1f';
 
 // Texts from the host may hold invalid UTF-8: each bad sequence becomes U+FFFD.
-std::string utf8_copy(const char* text) { return text == nullptr ? std::string() : vyr::process::utf8_lossy(text); }
+using vyr::winui::native_text;
 
 // A string argument that holds a NUL byte cannot cross: the empty text goes instead.
 std::string c_text(std::string_view text) {
@@ -57,23 +57,23 @@ void guarded(F&& body) noexcept {
 
 extern "C" void xaml_on_url(std::uint64_t token, const char* url) {
     guarded([&] {
-        if (url != nullptr) raise(token, Piece{utf8_copy(url), "webview:url", 0});
+        if (url != nullptr) raise(token, Piece{native_text(url), "webview:url", 0});
     });
 }
 extern "C" void xaml_on_link(std::uint64_t token, const char* url) {
     guarded([&] {
-        if (url != nullptr) raise(token, Piece{utf8_copy(url), "webview:link", -1});
+        if (url != nullptr) raise(token, Piece{native_text(url), "webview:link", -1});
     });
 }
 extern "C" void xaml_on_navigation_request(std::uint64_t token, const char* url, std::uint8_t background) {
     guarded([&] {
         if (url == nullptr) return;
-        raise(token, Piece{new_tab_request_write(NewTabRequest{utf8_copy(url), background != 0}), "webview:new-tab", -4});
+        raise(token, Piece{new_tab_request_write(NewTabRequest{native_text(url), background != 0}), "webview:new-tab", -4});
     });
 }
 extern "C" void xaml_on_context_menu(std::uint64_t token, const char* id, const char* url, const char* document) {
     guarded([&] {
-        raise(token, Piece{web_menu_action_write(WebMenuAction{utf8_copy(id), utf8_copy(url), utf8_copy(document)}),
+        raise(token, Piece{web_menu_action_write(WebMenuAction{native_text(id), native_text(url), native_text(document)}),
                            "webview:context-menu", -13});
     });
 }
@@ -85,11 +85,11 @@ extern "C" void xaml_on_message(std::uint64_t token, const char* message, const 
     });
 }
 extern "C" void xaml_on_eval_result(std::uint64_t token, std::uint64_t request, const char* text) {
-    guarded([&] { raise(token, Piece{utf8_copy(text), "webview:eval", static_cast<double>(request)}); });
+    guarded([&] { raise(token, Piece{native_text(text), "webview:eval", static_cast<double>(request)}); });
 }
 extern "C" void xaml_on_state(std::uint64_t token, const char* text) {
     guarded([&] {
-        if (text != nullptr) raise(token, Piece{utf8_copy(text), "webview:state", -5});
+        if (text != nullptr) raise(token, Piece{native_text(text), "webview:state", -5});
     });
 }
 extern "C" void xaml_on_prompt(std::uint64_t token, std::uint64_t request, const char* accept, std::uint8_t multiple) {
@@ -262,8 +262,8 @@ std::uint8_t xaml_request_filter(std::uint64_t content_key, const char* url, con
         auto filter = request_filter_find(content_key);
         if (!filter) return 0;
         FilterRequest request;
-        request.url = utf8_copy(url);
-        request.method = method == nullptr || *method == '\0' ? std::string("GET") : utf8_copy(method);
+        request.url = native_text(url);
+        request.method = method == nullptr || *method == '\0' ? std::string("GET") : native_text(method);
         request.main_frame = main_frame != 0;
         request.kind = static_cast<std::uint8_t>(resource_kind_of_context(context, request.main_frame));
         return content_filter_run(*filter, std::move(request)) ? 1 : 0;
@@ -275,9 +275,9 @@ std::uint8_t xaml_request_filter(std::uint64_t content_key, const char* url, con
 
 Piece message_event(const char* message, const char* source, bool& raised) {
     raised = false;
-    auto envelope = envelope_read(utf8_copy(message));
+    auto envelope = envelope_read(native_text(message));
     if (!envelope) return {};
-    MessageReport report{envelope->id, envelope->vyrMessage, envelope->payload, url_origin(utf8_copy(source)), true};
+    MessageReport report{envelope->id, envelope->vyrMessage, envelope->payload, url_origin(native_text(source)), true};
     std::string value;
     try {
         value = message_report_write(report);
