@@ -19,6 +19,7 @@ namespace {
 void* button_create(const ButtonProps& p, NativeViewKey key) {
     CText title = to_c_string(p.title);
     void* button = vyr_xaml_button_new(title.c_str(), key, &on_button_click);
+    if (button == nullptr) return nullptr;
     if (p.plain) vyr_xaml_button_set_style(button, 5, 0, 0);
     else set_button_style(button, p.style);
     if (p.icon) winui_not_built("button_icon_content");
@@ -54,6 +55,7 @@ void* picker_create(const std::any& props, NativeViewKey key) {
     }
     CText items = to_c_string(join(p.items, "\n"));
     void* picker = vyr_picker_xaml_new(p.style, items.c_str(), p.selected, key, &on_picker_selection);
+    if (picker == nullptr) return nullptr;
     if (!p.enabled) vyr_picker_xaml_set_enabled(picker, 0);
     return picker;
 }
@@ -73,6 +75,7 @@ void* create_toggle(const std::any& props, NativeViewKey key) {
     else return nullptr;
     void* view = p.checkbox ? vyr_xaml_checkbox_new(p.on ? 1 : 0, key, &on_toggle_changed)
                             : vyr_xaml_toggle_new(p.on ? 1 : 0, key, &on_toggle_changed);
+    if (view == nullptr) return nullptr;
     focus(view, key);
     vyr_xaml_set_enabled(view, p.enabled ? 1 : 0);
     return view;
@@ -86,6 +89,7 @@ void* create_slider(const std::any& props, NativeViewKey key) {
     double step = p.step ? *p.step : (p.maximum - p.minimum) / 1000.0;
     if (!(step >= 1e-9)) step = 1e-9;
     void* view = vyr_xaml_slider_new(p.value, p.minimum, p.maximum, step, key, &on_slider_changed);
+    if (view == nullptr) return nullptr;
     focus(view, key);
     vyr_xaml_set_enabled(view, p.enabled ? 1 : 0);
     return view;

@@ -45,6 +45,7 @@ void* nav_create(const NavProps& p, NativeViewKey key) {
     void* nav = vyr_xaml_nav_new(key, &on_nav_selection, &on_nav_pane_size, &on_nav_back, &pane, 0,
                                  vyr::core::rtl_layout() ? 1 : 0, tabs ? 1 : 0, p.title ? p.title_flag : 0,
                                  title.c_str(), &on_tab_command);
+    if (nav == nullptr) return nullptr;
     if (p.style == 2 || p.style == 3) vyr_xaml_nav_set_pane_mode(nav, p.style);
     NavContainer record;
     record.key = key;
@@ -159,6 +160,7 @@ void* nav_menu_create(const NavMenuProps& p, NativeViewKey key) {
         return view;
     }
     void* list = vyr_xaml_navlist_new(key, &on_picker_selection);
+    if (list == nullptr) return nullptr;
     CText titles = to_c_string(t.titles), sections = to_c_string(t.sections);
     vyr_xaml_navlist_set_items(list, titles.c_str(), sections.c_str());
     vyr_xaml_navlist_set_selected(list, index_or_none(p.selected));

@@ -62,6 +62,7 @@ std::int32_t native_alignment(std::uint8_t logical) {
 void* label_create(const LabelProps& p, NativeViewKey key) {
     CText text = to_c_string(p.text);
     void* label = vyr_xaml_label_new(text.c_str(), p.wrap ? 1 : 0);
+    if (label == nullptr) return nullptr;
     apply_label_style(label, p.style);
     vyr_xaml_label_set_alignment(label, native_alignment(p.alignment));
     (*toolkit_state().label_alignments.borrow())[label] = p.alignment;
@@ -81,6 +82,7 @@ void* text_field_create(const TextFieldProps& p, NativeViewKey key) {
     vyr_xaml_set_escape_callback(&on_text_field_key);
     CText text = to_c_string(p.text), placeholder = to_c_string(p.placeholder);
     void* field = vyr_xaml_text_field_new(text.c_str(), placeholder.c_str(), key, &on_text_changed);
+    if (field == nullptr) return nullptr;
     focus(field, key);
     vyr_xaml_set_enabled(field, p.enabled ? 1 : 0);
     if (p.submit) vyr_xaml_text_field_set_plain(field);
@@ -118,6 +120,7 @@ void* text_area_create(const std::any& props, NativeViewKey key) {
     if (p == nullptr) return placeholder_view("vyr.text_area");
     CText placeholder = to_c_string(p->placeholder), text = to_c_string(p->text);
     void* area = vyr_textarea_xaml_new(placeholder.c_str(), text.c_str(), key, &on_text_area_changed);
+    if (area == nullptr) return nullptr;
     vyr_textarea_xaml_set_editable(area, p->editable ? 1 : 0);
     vyr_textarea_xaml_set_selectable(area, p->selectable ? 1 : 0);
     vyr_textarea_xaml_set_spellcheck(area, p->spellcheck ? 1 : 0);

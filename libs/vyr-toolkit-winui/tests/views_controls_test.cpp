@@ -1,0 +1,68 @@
+// Control views through the backend: what a failing native constructor leaves
+// behind.
+
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+#include "vyr/winui/backend.hpp"
+#include "vyr/winui/toolkit_state.hpp"
+#include "vyr/winui/views.hpp"
+
+namespace vyr::winui {
+namespace {
+
+using vyr::xaml::fake;
+
+class ControlViewsTest : public ::testing::Test {
+protected:
+    ControlViewsTest() { views_reset(); }
+    ~ControlViewsTest() override { views_reset(); }
+    vyr::xaml::FakeScope scope;
+    WinuiBackend backend{build_renderer_registry()};
+};
+
+TEST_F(ControlViewsTest, AFailingConstructorLeavesNoNullKeyedEntryAndNoCallOnNull) {
+    struct Case {
+        std::string_view kind;
+        std::any props;
+        std::string_view constructor;
+    } cases[] = {
+        {"vyr.label", LabelProps{"hi", true, {}, 0, true}, "vyr_xaml_label_new"},
+        {"vyr.button", ButtonProps{"OK"}, "vyr_xaml_button_new"},
+        {"vyr.toggle", ToggleProps{}, "vyr_xaml_toggle_new"},
+        {"vyr.toggle", ToggleProps{true, true, true}, "vyr_xaml_checkbox_new"},
+        {"vyr.slider", SliderProps{}, "vyr_xaml_slider_new"},
+        {"vyr.text_field", TextFieldProps{}, "vyr_xaml_text_field_new"},
+        {"vyr.text_area", TextAreaProps{}, "vyr_textarea_xaml_new"},
+        {"vyr.picker", PickerProps{{"a", "b"}, 1}, "vyr_picker_xaml_new"},
+        {"vyr.nav", NavProps{1}, "vyr_xaml_nav_new"},
+        {"vyr.nav_menu", NavMenuProps{}, "vyr_xaml_navlist_new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.constructor);
+        fake().reset();
+        views_reset();
+        fake().answer_null(c.constructor);
+        void* view = native_handle(backend.create_native_view(c.kind, c.props, 7));
+        // Every later call was made for a real handle: the placeholder's, if any.
+        for (const auto& call : fake().calls()) {
+            if (call.name == c.constructor) continue;
+            for (std::size_t i = 0; i < call.args.size(); ++i) {
+                if (call.args[i].kind == vyr::xaml::Arg::Kind::Handle) {
+                    EXPECT_FALSE(call.args[i].null) << call.text();
+                }
+            }
+        }
+        auto& state = toolkit_state();
+        EXPECT_FALSE(state.label_alignments.borrow()->contains(nullptr));
+        EXPECT_FALSE(state.label_keys.borrow()->contains(nullptr));
+        EXPECT_FALSE(state.callback_tokens.borrow()->contains(nullptr));
+        EXPECT_FALSE(state.view_keys.borrow()->contains(nullptr));
+        if (c.kind != "vyr.label") {
+            EXPECT_EQ(fake().label_text(view), "\u27E8" + std::string(c.kind) + "\u27E9");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vyr::winui
