@@ -3,6 +3,7 @@
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/toolbar.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/process/log.hpp"
 
@@ -36,6 +37,7 @@ ScriptServices script_services_defaults() {
     };
     s.conformance_events_snapshot = [] { return vyr::core::conformance_events_snapshot(); };
     s.conformance_log_snapshot = [] { return vyr::core::conformance_log_snapshot(); };
+    s.is_secure_field = [](std::uint64_t packed) { return vyr::core::with_tree_is_secure_field(packed); };
     return s;
 }
 

@@ -160,6 +160,31 @@ TEST_F(RecorderTest, SecureFieldTextIsNeverRecordedOrPrinted) {
     EXPECT_EQ(recorder_snapshot().steps.size(), 1u);
 }
 
+TEST_F(RecorderTest, TheRunningTreeKeepsASecuredFieldsTextOutOfLinesAndScripts) {
+    auto path = dir / "rec.yaml";
+    install_recorder(path);
+    script_services() = script_services_defaults();
+    auto password = element("password", "hunter2");
+    auto name = element("name", "Name");
+    tree->secure(vyr::core::node_id_unpack(password), vyr::core::SecureFieldOptions{.secure = true});
+    deliver(password, ev::TextChanged{"hunter2"});
+    deliver(password, ev::Tap{1, 1});
+    deliver(name, ev::TextChanged{"ada"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "vyr record \u25B8 tap password") << "no label from the field's text";
+    EXPECT_EQ(lines[1], "vyr record \u25B8 input name = \"ada\"  \"Name\"");
+    EXPECT_EQ(read_file(path).find("hunter2"), std::string::npos);
+    auto description = tree->tree_describe_node(vyr::core::node_id_unpack(password));
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->secure);
+    EXPECT_EQ(description->text, "");
+
+    // Made plain again, the field's text is its own again.
+    tree->secure(vyr::core::node_id_unpack(password), vyr::core::SecureFieldOptions{.secure = false});
+    deliver(password, ev::TextChanged{"visible"});
+    EXPECT_EQ(lines.back().find("vyr record \u25B8 input password = \"visible\""), 0u);
+}
+
 TEST_F(RecorderTest, AClickAndItsTapGestureGiveOneTap) {
     install_recorder(dir / "rec.yaml");
     auto button = element("save", "Save");

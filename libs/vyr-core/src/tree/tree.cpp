@@ -673,7 +673,8 @@ std::optional<NodeDescription> Tree::tree_describe_node(NodeId node) {
     const NodeContent& c = n->content;
     NodeDescription d;
     d.style = c.style;
-    d.text = c.text;
+    d.secure = n->secure;
+    if (!n->secure) d.text = c.text;
     d.options = c.options;
     d.tooltip = c.tooltip;
     d.value = c.value;

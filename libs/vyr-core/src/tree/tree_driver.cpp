@@ -597,4 +597,13 @@ std::optional<std::string> with_tree_describe_node(std::uint64_t packed) {
     return label ? *label : std::nullopt;
 }
 
+bool with_tree_is_secure_field(std::uint64_t packed) {
+    NodeId node = node_id_unpack(packed);
+    std::optional<bool> secure = try_with_tree([&](TreeOps& t) {
+        std::optional<NodeDescription> d = t.tree_describe_node(node);
+        return d && d->secure;
+    });
+    return secure.value_or(false);
+}
+
 }  // namespace vyr::core

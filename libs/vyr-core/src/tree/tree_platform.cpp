@@ -98,7 +98,9 @@ void Tree::selectable(NodeId node, bool flag) {
 
 void Tree::secure(NodeId node, const SecureFieldOptions& options) {
     Node* n = lookup(node);
-    if (!n || !n->native_view) return;
+    if (!n) return;
+    n->secure = options.secure;
+    if (!n->native_view) return;
     auto [rebuilt, view] = backend_->make_secure_field(*n->native_view, options);
     if (!rebuilt) return;
     Node& field = live(node);

@@ -55,6 +55,8 @@ struct Node {
     bool needs_arrange = true;
     bool invalidation_stop = false;
     bool tweaked = false;
+    // A password field: its text never leaves the tree (descriptions, recorder).
+    bool secure = false;
 
     // The inputs of the last arrange; an unchanged node with the same inputs
     // is not arranged again.

@@ -142,6 +142,8 @@ void in_tree_synthesize_text(TreeOps& tree, NodeId node, std::string text);
 void with_tree_synthesize_text(NodeId node, std::string text);
 // The recorder's label for a packed node: its accessibility label, else its text.
 std::optional<std::string> with_tree_describe_node(std::uint64_t packed);
+// Whether a packed node is a secure (password) field; false without a tree.
+bool with_tree_is_secure_field(std::uint64_t packed);
 std::vector<EventHandler> in_tree_wrapper_handlers(TreeOps& tree, NodeId node);
 
 // What the automation driver's steps read; each is one access with its after-access work.

@@ -140,6 +140,8 @@ struct NodeDescription {
     std::uint8_t checked = 0;
     std::uint8_t enabled = 0;
     std::uint8_t focused = 0;
+    // A password field; its text is left empty.
+    bool secure = false;
 };
 
 double content_value_f64(std::uint64_t bits) noexcept;

@@ -1,8 +1,8 @@
 #pragma once
 // What the driver reads through a table instead of calling vyr::core directly:
 // the entries a test substitutes to stage a state (windows, toolbar records, the
-// element-ID registry, the conformance logs) and the parts not built yet
-// (context menus of nodes, secure fields, the dialogs' base folder). An empty
+// element-ID registry, the conformance logs, secure fields) and the parts not
+// built yet (context menus of nodes, the dialogs' base folder). An empty
 // entry logs "not built yet" once (target vyr_script) and the caller answers
 // its step with a failure, never a success.
 
@@ -47,7 +47,7 @@ struct ScriptServices {
     // Conformance logs: URLs the application opened, texts it announced. vyr::core fills them; tests substitute them.
     std::function<std::vector<std::string>()> conformance_events_snapshot;
     std::function<std::vector<std::string>()> conformance_log_snapshot;
-    // Whether a node is a secure (password) field. Open: nothing fills it yet; tests substitute it.
+    // Whether a node is a secure (password) field. The tree fills it; tests substitute it.
     std::function<bool(std::uint64_t packed)> is_secure_field;
     // The folder relative dialog answers are resolved against. Open: nothing fills it yet; tests substitute it.
     std::function<std::string()> dialog_base_dir;
