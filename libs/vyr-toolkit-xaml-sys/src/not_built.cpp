@@ -52,12 +52,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_status_icon_set",
     "vyr_xaml_status_icon_retain",
     "vyr_xaml_set_status_icon_callback",
-    "vyr_xaml_set_accessibility",
-    "vyr_xaml_set_automation_id",
-    "vyr_xaml_set_tooltip",
-    "vyr_xaml_announce",
-    "vyr_xaml_query_element",
-    "vyr_xaml_query_texts",
     "vyr_xaml_enable_gesture",
     "vyr_xaml_set_drag_mode",
     "vyr_xaml_set_trace_callback",
@@ -330,38 +324,6 @@ extern "C" void vyr_xaml_status_icon_retain(const char* ids) {
 extern "C" void vyr_xaml_set_status_icon_callback(VyrStatusIconFn callback) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_set_status_icon_callback");
-}
-
-extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, const char* description, const char* status, uint32_t role, int32_t heading_level, int32_t hidden) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_accessibility");
-}
-
-extern "C" void vyr_xaml_set_automation_id(void* element, const char* id) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_automation_id");
-}
-
-extern "C" void vyr_xaml_set_tooltip(void* element, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_tooltip");
-}
-
-extern "C" void vyr_xaml_announce(const char* text, int32_t assertive) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_announce");
-}
-
-extern "C" int32_t vyr_xaml_query_element(void* element, VyrElementFacts* out) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_query_element");
-    return {};
-}
-
-extern "C" void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_query_texts");
-    if (out) *out = VyrAccessibilityFacts{0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0.0, -1, -1, -1, 0, 0.0, 0.0, 0.0, 0.0};
 }
 
 extern "C" void vyr_xaml_enable_gesture(void* element, uint64_t token, int32_t kind, VyrGestureFn callback) {
