@@ -253,26 +253,6 @@ void WinuiBackend::paint_canvas(NativeView, const std::shared_ptr<const vyr::cor
     winui_not_built("paint_canvas");
 }
 
-void WinuiBackend::set_accessibility(NativeView native, const vyr::core::AccessibilityRecord& record) {
-    void* view = native_handle(native);
-    if (record.name) {
-        CText id = to_c_string(*record.name);
-        vyr_xaml_set_automation_id(view, id.c_str());
-    }
-    std::uint8_t role = record.role.value_or(0);
-    if (role > 12) role = 0;
-    std::int32_t level = role == 5 ? record.heading_level : 0;
-    CText label = to_c_string(record.label.value_or("")), hint = to_c_string(record.hint.value_or("")),
-          value = to_c_string(record.value.value_or(""));
-    vyr_xaml_set_accessibility(view, label.c_str(), hint.c_str(), value.c_str(), role, level,
-                               record.hidden.value_or(false) ? 1 : 0);
-}
-
-vyr::core::NativeAccessibilityInfo WinuiBackend::accessibility_info(NativeView) {
-    winui_not_built("accessibility_info");
-    return {};
-}
-
 void WinuiBackend::set_taskbar_badge(const vyr::core::TaskbarBadge& badge) {
     std::visit(
         [](const auto& b) {

@@ -141,7 +141,6 @@ std::uint8_t winui_capability_support(std::uint8_t cap) {
         33,                             // Snapshot: vyr_xaml_snapshot_window
         54, 56,                         // badge: vyr_xaml_set_app_badge
         57, 58,                         // Toolbar: vyr_xaml_toolbar_insert
-        64,                             // Announce: vyr_xaml_announce
         65, 66,                         // images: vyr_xaml_image_from_bytes, vyr_xaml_export_canvas
         68,                             // CanvasBitmap: vyr_xaml_canvas_image
         85,                             // StatusItem: vyr_xaml_status_icon_set

@@ -168,6 +168,11 @@ void Tree::tree_set_accessibility(NodeId node, const AccessibilityRecord& record
     n->accessibility.traits |= record.traits;
     if (record.hidden) n->accessibility.hidden = record.hidden;
     if (record.selected) n->accessibility.selected = record.selected;
+    // A canvas draws its text itself: what it says is what it shows.
+    if (n->kind == "vyr.canvas") {
+        if (n->accessibility.value) n->content.text = *n->accessibility.value;
+        else if (n->accessibility.label) n->content.text = *n->accessibility.label;
+    }
     if (n->native_view) backend_->set_accessibility(*n->native_view, n->accessibility);
 }
 

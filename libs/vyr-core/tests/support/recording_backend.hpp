@@ -48,6 +48,9 @@ public:
         bool record_measures = false;
         std::vector<FrameCallback> frame_callbacks;
         std::map<NativeView, NativeHitInfo> hit_infos;
+        // What accessibility_info answers per view, and the records set_accessibility was given.
+        std::map<NativeView, NativeAccessibilityInfo> a11y_infos;
+        std::map<NativeView, AccessibilityRecord> a11y_records;
         // Answers of the window and platform operations.
         bool open_window_ok = true;
         std::optional<Rect> window_frame;
@@ -161,9 +164,8 @@ public:
     void set_tooltip(NativeView view, std::string_view text) override { rec("tooltip", view, std::string(text)); }
     NativeAccessibilityInfo accessibility_info(NativeView view) override {
         rec("a11y_info", view);
-        NativeAccessibilityInfo info;
-        info.name = fmt::format("view{}", view);
-        return info;
+        auto it = log_->a11y_infos.find(view);
+        return it == log_->a11y_infos.end() ? NativeAccessibilityInfo{} : it->second;
     }
     NativeHitInfo native_hit_info(NativeView view) override {
         rec("hit_info", view);
@@ -215,6 +217,7 @@ public:
     void dismiss_dialog(std::uint64_t token) override { rec("dismiss_dialog", token); }
     void set_accessibility(NativeView v, const AccessibilityRecord& r) override {
         rec("accessibility", v, r.name.value_or("-"));
+        log_->a11y_records[v] = r;
     }
 
     // Input and view modifiers.

@@ -87,12 +87,17 @@ struct AccessibilityRecord {
     friend bool operator==(const AccessibilityRecord&, const AccessibilityRecord&) = default;
 };
 
-// What the backend reads back from a control's automation properties.
+// What the backend reads back from a view's automation peer.
 struct NativeAccessibilityInfo {
-    std::uint8_t role = 0;
-    std::uint8_t heading_level = 0;
-    std::string name, help, other;
-    std::uint32_t state_flags = 0;
+    bool present = false;            // the native layer read the view's texts
+    std::uint8_t role = 0;           // 0 to 12
+    std::uint8_t heading_level = 0;  // 1 to 9 for role 5
+    std::optional<std::string> name, status, automation_id;
+    std::optional<std::string> text;  // what the view shows
+    std::optional<bool> toggled, enabled, shown;
+    bool has_number = false, has_bounds = false;
+    double number = 0;
+    Rect bounds;  // in the window root's coordinates
     friend bool operator==(const NativeAccessibilityInfo&, const NativeAccessibilityInfo&) = default;
 };
 
