@@ -47,6 +47,18 @@ ScriptResponse run(const k::DialogMode&);
 ScriptResponse run(const k::AssertNotPresented&);
 ScriptResponse run(const k::AssertPresented&);
 ScriptResponse run(const k::Respond&);
+// Element assertions, focus and the accessibility audit.
+ScriptResponse run(const k::AssertVisible&);
+ScriptResponse run(const k::AssertMissing&);
+ScriptResponse run(const k::AssertHidden&);
+ScriptResponse run(const k::AssertText&);
+ScriptResponse run(const k::AssertValue&);
+ScriptResponse run(const k::AssertFrame&);
+ScriptResponse run(const k::AssertNative&);
+ScriptResponse run(const k::AssertNoPlaceholders&);
+ScriptResponse run(const k::Focus&);
+ScriptResponse run(const k::AssertFocused&);
+ScriptResponse run(const k::A11yAudit&);
 // Windows, size classes and client-side steps.
 ScriptResponse run(const k::CloseWindow&);
 ScriptResponse run(const k::Pause&);

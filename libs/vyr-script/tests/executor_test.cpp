@@ -594,7 +594,6 @@ TEST_F(ExecutorTest, UnbuiltKindsAndTransportOnlyStepsFailFinally) {
         std::string error;
     } cases[] = {
         {ks::Tap{"x", false, {}, {}, {}}, "tap: not supported by this build yet"},
-        {ks::Focus{"x", {}}, "focus: not supported by this build yet"},
         {ks::MemoryWatch{100}, "memory_watch requires a transport connection"},
         {ks::Toolbar{"bold", {}, {}, {}, {}, {}, false}, "toolbar: the toolbar is not readable in this build yet"},
     };
