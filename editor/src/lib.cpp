@@ -231,7 +231,13 @@ vyr::core::RootView editor_root_view() {
             vyr::core::spawn_on_ui(dialogs->alert(vyr::l10n_ui::l10n_tr("unavailable")));
             return vyr::core::kNullNodeId;
         }
-        vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) { tree.tree_append_child(parent, id); });
+        // Assistive technology names the page's host view by what it holds.
+        vyr::core::AccessibilityRecord named;
+        named.label = vyr::l10n_ui::l10n_tr("workspace");
+        vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) {
+            tree.tree_append_child(parent, id);
+            tree.tree_set_accessibility(id, named);
+        });
         return id;
     };
     vyr::core::View marked = vyr::core::element_id_modifier(std::move(piece), "editor");

@@ -50,6 +50,8 @@ export class EditorPane {
       search({ top: true }),
       keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
       EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
+      // The text box's own name: screen readers announce it on focus.
+      ...(labels.editor ? [EditorView.contentAttributes.of({ 'aria-label': labels.editor })] : []),
     ];
     this.parent = parent;
     this.view = null;

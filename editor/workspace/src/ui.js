@@ -43,7 +43,7 @@ export class Screen {
     this.docList = el('ul', { class: 'vyr-list', 'aria-label': labels.documents });
     this.recentList = el('ul', { class: 'vyr-list', 'aria-label': labels.recent });
     this.clearButton = el('button', { type: 'button', class: 'vyr-link', text: labels.clear_recent, onclick: () => this.controller.clearRecent() });
-    this.sidebar = el('aside', { class: 'vyr-sidebar', 'aria-label': labels.sidebar },
+    this.sidebar = el('aside', { class: 'vyr-sidebar' },
       el('h2', { text: labels.documents }), this.docList,
       el('h2', { text: labels.recent }), this.recentList, this.clearButton);
 

@@ -19,6 +19,7 @@
 #include <exception>
 #include <string>
 
+#include "elements/accessibility.hpp"
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/utf8.hpp"
@@ -91,7 +92,8 @@ void prepare_engine_flags() {
     const bool gl_missing = shared == nullptr || !shared->isValid();
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const std::string flags = engine_flags(std::string_view(given.constData(), static_cast<std::size_t>(given.size())),
-                                           gl_missing, vyr::process::log_enabled(vyr::process::Level::Debug));
+                                           gl_missing, vyr::process::log_enabled(vyr::process::Level::Debug),
+                                           accessibility_wanted());
     if (flags != std::string_view(given.constData(), static_cast<std::size_t>(given.size())))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags.data(), static_cast<qsizetype>(flags.size())));
 }
@@ -104,8 +106,8 @@ std::string user_name() {
 
 }  // namespace
 
-std::string engine_flags(std::string_view given, bool gl_missing, bool verbose) {
-    bool has_gpu_flag = false, has_log_level = false;
+std::string engine_flags(std::string_view given, bool gl_missing, bool verbose, bool accessible) {
+    bool has_gpu_flag = false, has_log_level = false, has_accessibility = false;
     std::size_t at = 0;
     while (at < given.size()) {
         std::size_t start = given.find_first_not_of(" \t", at);
@@ -114,6 +116,7 @@ std::string engine_flags(std::string_view given, bool gl_missing, bool verbose) 
         std::string_view flag = given.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         has_gpu_flag = has_gpu_flag || flag == "--disable-gpu";
         has_log_level = has_log_level || flag.starts_with("--log-level");
+        has_accessibility = has_accessibility || flag.ends_with("-renderer-accessibility");
         at = end == std::string_view::npos ? given.size() : end;
     }
     std::string flags(given);
@@ -127,6 +130,8 @@ std::string engine_flags(std::string_view given, bool gl_missing, bool verbose) 
     // The engine writes its own log straight to stderr in its own format; below
     // fatal it is internal detail, shown when VYR_LOG asks for debug or finer.
     if (!verbose && !has_log_level) add("--log-level=3");
+    // Without it the engine shows assistive technology the document but none of its content.
+    if (accessible && !has_accessibility) add("--force-renderer-accessibility");
     return flags;
 }
 
@@ -190,6 +195,7 @@ QApplication* ensure_application() {
     static char program[] = "vyr";
     static char* argv[] = {program_invocation_name ? program_invocation_name : program, nullptr};
     auto* app = new VyrApp(argc, argv);
+    install_accessibility();
     // Only vyr_xaml_quit ends the loop; closing windows does not.
     app->setQuitOnLastWindowClosed(false);
     prepare_engine_flags();

@@ -53,8 +53,9 @@ std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, s
 // set none; answers the runtime folder, or nothing when no safe one was found.
 std::optional<std::string> ensure_runtime_folder();
 // The engine's command-line flags for this start from the given ones: --disable-gpu
-// when there is no GL to share, --log-level=3 unless `verbose`; a flag given stays.
-std::string engine_flags(std::string_view given, bool gl_missing, bool verbose);
+// when there is no GL to share, --log-level=3 unless `verbose`, the renderer's
+// accessibility when `accessible`; a flag given stays.
+std::string engine_flags(std::string_view given, bool gl_missing, bool verbose, bool accessible = false);
 // Installs the route (once per process); before the application object, so its first messages go too.
 void install_qt_message_route();
 // The start failure line (without prefix) for a failure caught while the main window starts.

@@ -291,3 +291,26 @@ TEST(ElementAccessibility, AnnouncementsBecomeTheNameOfOneAnnouncer) {
     EXPECT_FALSE(announcer->isHidden()) << "assistive technology skips hidden widgets";
     EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
 }
+
+TEST(ElementAccessibility, TheHostWindowIsAWindowToAssistiveTechnology) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(scene.window);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    EXPECT_EQ(iface->text(QAccessible::Name), scene.window->windowTitle());
+}
+
+TEST(EngineFlags, TheRendererIsAccessibleOnlyWhenAsked) {
+    struct Case {
+        std::string given;
+        bool accessible;
+        std::string flags;
+    } cases[] = {
+        {"", false, "--log-level=3"},
+        {"", true, "--log-level=3 --force-renderer-accessibility"},
+        {"--disable-renderer-accessibility", true, "--disable-renderer-accessibility --log-level=3"},
+        {"--force-renderer-accessibility", true, "--force-renderer-accessibility --log-level=3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vyr::xaml::engine_flags(c.given, false, false, c.accessible), c.flags) << c.given;
+}

@@ -6,6 +6,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QLabel>
 
 #include <algorithm>
@@ -62,18 +65,13 @@ bool wants_own_interface(QWidget* widget, const AccessibilityFacts& facts) {
 QAccessibleInterface* element_factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) return nullptr;
+    // A host window is a plain widget to Qt; to assistive technology it is the window.
+    if (dynamic_cast<HostWindow*>(widget) != nullptr) return new QAccessibleWidget(widget, QAccessible::Window);
     const AccessibilityFacts* facts = AccessibilityFacts::find(widget);
     if (facts == nullptr || !wants_own_interface(widget, *facts)) return nullptr;
     return new ElementAccessible(widget);
 }
 
-// Installed after the application object, so it is asked before the widget factory.
-void install_factory_once() {
-    static bool installed = false;
-    if (installed) return;
-    QAccessible::installFactory(&element_factory);
-    installed = true;
-}
 
 // A cached interface made before the facts asked for ours is dropped, so the
 // next query makes the right one.
@@ -100,6 +98,27 @@ protected:
 };
 
 }  // namespace
+
+void install_accessibility() {
+    static bool installed = false;
+    if (installed) return;
+    QAccessible::installFactory(&element_factory);
+    installed = true;
+}
+
+bool accessibility_wanted() {
+    if (!qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) return true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusInterface status("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", bus);
+    status.setTimeout(250);
+    for (const char* property : {"ScreenReaderEnabled", "IsEnabled"}) {
+        QDBusReply<QVariant> reply = status.call("Get", "org.a11y.Status", property);
+        if (!reply.isValid()) return false;
+        if (reply.value().toBool()) return true;
+    }
+    return false;
+}
 
 AccessibilityFacts::AccessibilityFacts(QWidget* owner) : QObject(owner) { setObjectName("vyr_accessibility"); }
 
@@ -134,7 +153,7 @@ extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, cons
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr) return;
-        install_factory_once();
+        install_accessibility();
         const bool named = name != nullptr && *name != '\0';
         if (named) widget->setAccessibleName(QString::fromUtf8(name));
         static_cast<NativeHandle*>(element)->named = named;

@@ -26,5 +26,12 @@ public:
 // The role code a control type text reads back as, 0 for any other text.
 int32_t role_from_control_type(const QString& type);
 int32_t clamp_heading_level(int32_t level);
+// Installs the accessible interfaces of host windows and of elements with roles
+// of ours; once, after the application object, so they are asked first.
+void install_accessibility();
+// Whether assistive technology listens at start: Qt is told to be accessible
+// always, or the session's accessibility status says a screen reader or a
+// client is on. The web engine exposes its pages only when told at its start.
+bool accessibility_wanted();
 
 }  // namespace vyr::xaml
