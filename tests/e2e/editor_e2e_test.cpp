@@ -444,3 +444,35 @@ TEST(EditorE2E, SecondInstanceHandsItsFileToTheFirst) {
 }
 
 }  // namespace
+
+// The assertion and focus steps against the real native layer: the workspace
+// web view's declared label and element id read back from its native peer.
+TEST(EditorE2E, AssertionsFocusAndTheAuditReadTheNativeView) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path());
+    editor.connect();
+    json ready = editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}});
+    ASSERT_TRUE(ready.value("ok", false)) << ready.dump() << editor.log();
+
+    struct Case {
+        json step;
+        bool ok;
+    } cases[] = {
+        {{{"op", "assert_visible"}, {"id", "editor"}}, true},
+        {{{"op", "assert_missing"}, {"id", "no_such_view"}}, true},
+        {{{"op", "assert_hidden"}, {"id", "editor"}}, false},
+        {{{"op", "assert_native"}, {"id", "editor"}, {"visible", true}}, true},
+        {{{"op", "assert_native"}, {"id", "editor"}, {"visible", false}}, false},
+        {{{"op", "a11y_audit"}}, true},
+        {{{"op", "a11y_audit"}, {"id", "editor"}}, true},
+        {{{"op", "focus"}, {"id", "editor"}}, true},
+        {{{"op", "assert_focused"}, {"id", "editor"}}, true},
+    };
+    for (const Case& c : cases) {
+        json reply = editor.step(c.step, std::chrono::seconds(c.ok ? 20 : 1));
+        EXPECT_EQ(reply.value("ok", false), c.ok) << c.step.dump() << " → " << reply.dump();
+    }
+    json frame = editor.step({{"op", "assert_frame"}, {"id", "editor"}, {"x", 0}, {"y", 0}});
+    EXPECT_TRUE(frame.value("ok", false)) << frame.dump();
+    EXPECT_FALSE(frame.contains("data") && frame["data"].contains("unread")) << "the native bounds were read: " << frame.dump();
+}

@@ -314,3 +314,20 @@ TEST(EngineFlags, TheRendererIsAccessibleOnlyWhenAsked) {
     };
     for (const Case& c : cases) EXPECT_EQ(vyr::xaml::engine_flags(c.given, false, false, c.accessible), c.flags) << c.given;
 }
+
+// How the automation driver's focus step moves keyboard focus into a view that
+// hosts a focusable one (the web view's page) and out of it again.
+TEST(ElementAccessibility, FocusGoesToWhatAHostHoldsAndLeavesItAgain) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    void* host = placed_container(scene, 0, 0, 100, 100);
+    auto* hidden = new QLineEdit(handle_widget(host));
+    hidden->hide();
+    auto* inner = new QLineEdit(handle_widget(host));
+    inner->show();
+    vyr_xaml_cover_capture_focus(host, 1);
+    ASSERT_TRUE(shell_test::spin_until([&] { return inner->hasFocus(); }, 2000)) << "a hidden field is passed over";
+    vyr_xaml_cover_capture_focus(host, 0);
+    EXPECT_FALSE(inner->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), scene.window->focus_holder);
+}

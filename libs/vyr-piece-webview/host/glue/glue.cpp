@@ -154,7 +154,10 @@ const WebProps& props_of(const std::any& props) {
 }
 
 vyr::core::NativeView renderer_create(vyr::winui::WinuiBackend&, const std::any& props, vyr::core::NativeViewKey key) {
-    return vyr::winui::native_view(xaml_view_create(props_of(props), key));
+    void* handle = xaml_view_create(props_of(props), key);
+    // Focus inside the page is the web view's: the tree learns of it like a control's.
+    if (handle != nullptr) vyr_xaml_enable_focus(handle, key, &vyr::winui::on_focus_changed);
+    return vyr::winui::native_view(handle);
 }
 void renderer_update(vyr::winui::WinuiBackend&, vyr::core::NativeView view, const std::any& command) {
     if (const auto* c = std::any_cast<WebCommand>(&command)) xaml_command_apply(vyr::winui::native_handle(view), *c);

@@ -454,9 +454,20 @@ extern "C" void vyr_xaml_cover_capture_focus(void* element, int32_t capture) {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr) return;
         if (capture != 0) {
-            if (is_control(widget) || widget->focusPolicy() != Qt::NoFocus) widget->setFocus(Qt::OtherFocusReason);
+            if (is_control(widget) || widget->focusPolicy() != Qt::NoFocus) {
+                widget->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            // A host of a focusable view (a web view's page) gives focus to what it holds.
+            for (QWidget* inner : widget->findChildren<QWidget*>()) {
+                if (inner->isVisibleTo(widget) && inner->focusPolicy() != Qt::NoFocus) {
+                    inner->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
             return;
         }
-        if (QApplication::focusWidget() == widget) park_focus();
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == widget || (focused != nullptr && widget->isAncestorOf(focused))) park_focus();
     });
 }
