@@ -3,7 +3,7 @@
 #   vyr::webview_glue     the renderer of "vyr.piece.webview": WebProps and WebCommands to the host entries,
 #                         host reports to piece events (no Qt; calls the entries of vyr_xaml.h)
 #   vyr::webview_host     the vyr_webview_xaml_* entries of vyr_xaml.h on Qt WebEngine
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets WebEngineCore WebEngineWidgets WebChannel Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport WebEngineCore WebEngineWidgets WebChannel Test)
 
 set(webview_host_dir ${CMAKE_CURRENT_SOURCE_DIR}/host)
 
@@ -29,7 +29,7 @@ vyr_webview_host_part(glue SOURCES ${webview_glue_sources}
 file(GLOB webview_host_sources CONFIGURE_DEPENDS ${webview_host_dir}/*.cpp)
 vyr_webview_host_part(host SOURCES ${webview_host_sources} ${webview_host_dir}/host_internal.hpp
   PUBLIC_DEPENDS vyr::xaml_h vyr::webview vyr::webview_content vyr::process
-  PRIVATE_DEPENDS vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets
+  PRIVATE_DEPENDS vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::WebEngineCore Qt6::WebEngineWidgets
                   Qt6::WebChannel fmt::fmt)
 set_target_properties(vyr_webview_host PROPERTIES AUTOMOC ON)
 target_link_libraries(vyr_webview_host PRIVATE vyr::xaml_native_handle)

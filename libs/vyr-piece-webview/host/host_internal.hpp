@@ -18,7 +18,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "vyr/webview/host.hpp"
 #include "vyr_xaml.h"
@@ -68,7 +70,11 @@ struct ViewRecord {
     bool intercept_files = false;
     // Secret of the page's message bridge: only the top document's shim knows it.
     QString bridge_key;
-    // Choosers waiting in a nested loop; a free waits for them to return.
+    // The find term of the search in force ("" when none), and the number of the
+    // newest search: a navigation or a newer search makes older completions stale.
+    QString find_term;
+    std::uint64_t find_sequence = 0;
+    // Choosers and page dialogs waiting in a nested loop; a free waits for them to return.
     int open_choosers = 0;
     bool dispose_pending = false;
 };
@@ -80,6 +86,8 @@ struct HostState {
     VyrWebEvalFn eval = nullptr;
     VyrWebFilesFn files = nullptr;
     VyrWebStateFn state = nullptr;
+    VyrWebNoticeFn notice = nullptr;
+    VyrWebDialogFn dialog = nullptr;
     std::map<void*, void*> handles;                          // any handle -> engine handle
     std::map<void*, std::unique_ptr<ViewRecord>> records;   // engine handle -> record
     std::map<void*, void*> reuse;                            // reuse key -> engine handle
@@ -92,7 +100,6 @@ struct HostState {
     };
     std::map<std::uint64_t, FileRequest> file_requests;
     std::uint64_t next_file_request = 1;
-    DataOperationHook data_hook;
 };
 HostState& state();
 
@@ -114,6 +121,11 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
                             const QStringList& accepted_mime_types) override;
+    // The engine's own dialogs, told to the framework while they are up.
+    void javaScriptAlert(const QUrl& origin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& default_text,
+                          QString* result) override;
 
 private:
     void* engine_;
@@ -174,6 +186,14 @@ private:
 std::int32_t resource_context(int qt_resource_type);
 
 void report_state(ViewRecord& record);
+// Load errors, renderer loss and navigation starts (which end a search in force).
+void connect_page_reports(ViewRecord& record);
+// A "vyr-web-data:" request (the text after the prefix); `reply` is called exactly once.
+void data_operation(ViewRecord& record, std::string_view request, std::function<void(std::string)> reply);
+// Keeps a copy of the profile's cookies from its start: Qt has no per-address read.
+void cookie_mirror_attach(QWebEngineProfile& profile);
+// Disposes a view freed while one of its nested loops ran, once the last one returns.
+void nested_loop_left(void* engine);
 void apply_zoom(ViewRecord& record);
 void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail);
 

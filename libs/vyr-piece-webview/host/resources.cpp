@@ -13,6 +13,8 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 #include "host_internal.hpp"
@@ -25,6 +27,18 @@ namespace vyr::webview::host {
 namespace {
 
 constexpr QByteArrayView kScheme = "vyr-resource";
+
+// Qt takes only whole bodies: a streamed resource too large for one response is
+// read in ranges the handler accepts and handed over whole, up to this size.
+constexpr std::uint64_t kWholeBodyLimit = 256ull << 20;
+constexpr std::uint64_t kFirstChunk = 4ull << 20;
+
+// A whole body being read in ranges.
+struct Assembly {
+    QByteArray content_type;
+    QByteArray body;
+    std::uint64_t chunk = kFirstChunk;
+};
 
 struct ProfileEntry {
     QWebEngineProfile* profile = nullptr;
@@ -51,9 +65,9 @@ public:
         return static_cast<QEvent::Type>(value);
     }
     ResourceAnswer(QWebEngineUrlRequestJob* job, std::uint64_t site, QByteArray url, QByteArray method,
-                   QByteArray range)
+                   QByteArray range, std::shared_ptr<Assembly> assembly = nullptr)
         : QEvent(type()), job(job), site(site), url(std::move(url)), method(std::move(method)),
-          range(std::move(range)) {}
+          range(std::move(range)), assembly(std::move(assembly)) {}
     ~ResourceAnswer() override {
         if (response != nullptr) vyr_resource_response_free(response);
     }
@@ -61,8 +75,28 @@ public:
     QPointer<QWebEngineUrlRequestJob> job;
     std::uint64_t site;
     QByteArray url, method, range;
+    std::shared_ptr<Assembly> assembly;
     VyrResourceResponse* response = nullptr;
 };
+
+// The total length of a 206 answer's "Content-Range: bytes a-b/total".
+std::optional<std::uint64_t> range_total(const VyrResourceResponse* response) {
+    const QByteArray headers = vyr_resource_response_headers(response);
+    for (const QByteArray& line : headers.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.toLower().startsWith("content-range:")) continue;
+        const QByteArray total = trimmed.mid(trimmed.lastIndexOf('/') + 1);
+        bool ok = false;
+        const std::uint64_t value = total.toULongLong(&ok);
+        if (ok) return value;
+    }
+    return std::nullopt;
+}
+
+QByteArray range_text(std::uint64_t first, std::uint64_t length) {
+    return "bytes=" + QByteArray::number(static_cast<qulonglong>(first)) + "-" +
+           QByteArray::number(static_cast<qulonglong>(first + length - 1));
+}
 
 void hand_over(ResourceAnswer* answer);
 
@@ -88,6 +122,17 @@ private:
             return;
         }
         const std::uint16_t status = vyr_resource_response_status(answer.response);
+        if (answer.assembly) {
+            assemble(answer, status);
+            return;
+        }
+        if (status == 413 && answer.range.isEmpty() && answer.method == "GET") {
+            // Larger than one response may be: read it in ranges.
+            auto assembly = std::make_shared<Assembly>();
+            hand_over(new ResourceAnswer(job, answer.site, answer.url, answer.method,
+                                         range_text(0, assembly->chunk), assembly));
+            return;
+        }
         if (status == 206 && !answer.range.isEmpty()) {
             // The engine cannot be told a body is partial: ask again for all of it.
             auto* again = new ResourceAnswer(job, answer.site, answer.url, answer.method, QByteArray());
@@ -108,6 +153,37 @@ private:
         buffer->setData(reinterpret_cast<const char*>(body), static_cast<qsizetype>(length));
         buffer->open(QIODevice::ReadOnly);
         job->reply(content_type, buffer);
+    }
+
+    static void assemble(ResourceAnswer& answer, std::uint16_t status) {
+        QWebEngineUrlRequestJob* job = answer.job.data();
+        Assembly& a = *answer.assembly;
+        const auto offset = static_cast<std::uint64_t>(a.body.size());
+        if (status == 413 && a.chunk > 1) {
+            a.chunk /= 2;
+            hand_over(new ResourceAnswer(job, answer.site, answer.url, answer.method, range_text(offset, a.chunk),
+                                         answer.assembly));
+            return;
+        }
+        const std::optional<std::uint64_t> total = status == 206 ? range_total(answer.response) : std::nullopt;
+        const auto length = vyr_resource_response_body_len(answer.response);
+        if (!total || *total > kWholeBodyLimit || length == 0 || offset + length > *total) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        if (offset == 0) a.content_type = vyr_resource_response_content_type(answer.response);
+        a.body.append(reinterpret_cast<const char*>(vyr_resource_response_body(answer.response)),
+                      static_cast<qsizetype>(length));
+        const auto have = static_cast<std::uint64_t>(a.body.size());
+        if (have < *total) {
+            hand_over(new ResourceAnswer(job, answer.site, answer.url, answer.method,
+                                         range_text(have, std::min(a.chunk, *total - have)), answer.assembly));
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(std::move(a.body));
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(a.content_type.isEmpty() ? QByteArray("application/octet-stream") : a.content_type, buffer);
     }
 };
 
@@ -242,6 +318,7 @@ QWebEngineProfile* profile_for(ViewRecord& record, std::string& error) {
     auto* handler = new SchemeHandler(profile);
     profile->installUrlSchemeHandler(kScheme.toByteArray(), handler);
     profiles()[key] = {profile, handler};
+    cookie_mirror_attach(*profile);
     return profile;
 }
 

@@ -223,6 +223,7 @@ void engine_ready(ViewRecord& record) {
     QObject::connect(page, &QWebEnginePage::urlChanged, page, report);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, record.javascript);
     if (record.zoom != 1.0) apply_zoom(record);
+    connect_page_reports(record);
     install_content(record);
 }
 
@@ -256,6 +257,13 @@ void start_engine(void* engine) {
 
 }  // namespace
 
+void nested_loop_left(void* engine) {
+    if (ViewRecord* still = record_of_engine(engine)) {
+        --still->open_choosers;
+        if (still->dispose_pending && still->open_choosers == 0) dispose_view(engine);
+    }
+}
+
 HostState& state() {
     static HostState value;
     return value;
@@ -272,8 +280,6 @@ ViewRecord* record_of_handle(void* handle) {
     auto it = state().handles.find(handle);
     return it == state().handles.end() ? nullptr : record_of_engine(it->second);
 }
-
-void set_data_operation_hook(DataOperationHook hook) { state().data_hook = std::move(hook); }
 
 void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail) {
     std::string text = "web engine ";
@@ -358,10 +364,7 @@ QStringList HostPage::chooseFiles(FileSelectionMode mode, const QStringList& old
     if (!answered) loop.exec();
     if (auto it = state().file_requests.find(request); it != state().file_requests.end())
         state().file_requests.erase(it);
-    if (ViewRecord* still = record_of_engine(engine_)) {
-        --still->open_choosers;
-        if (still->dispose_pending && still->open_choosers == 0) dispose_view(engine_);
-    }
+    nested_loop_left(engine_);
     if (mode != FileSelectOpenMultiple && result.size() > 1) result = result.mid(0, 1);
     return result;
 }
@@ -673,22 +676,12 @@ extern "C" void vyr_webview_xaml_eval(void* view, uint64_t request, const char* 
         }
         const std::string_view body = text == nullptr ? std::string_view() : std::string_view(text);
         if (body.starts_with(kDataPrefix)) {
-            auto& hook = state().data_hook;
-            if (!hook) {
-                static std::atomic<bool> said{false};
-                if (!said.exchange(true))
-                    vyr::process::log_warn("vyr_piece_webview::host",
-                                           "vyr-piece-webview: web data operations are not built yet");
-                send_eval_reply(token, request, error_reply("Error", "web data operations are not built yet"));
-                return;
-            }
             auto done = std::make_shared<bool>(false);
-            hook(*record->page, *record->view, body.substr(kDataPrefix.size()),
-                 [token, request, done](std::string reply) {
-                     if (*done) return;
-                     *done = true;
-                     send_eval_reply(token, request, reply);
-                 });
+            data_operation(*record, body.substr(kDataPrefix.size()), [token, request, done](std::string reply) {
+                if (*done) return;
+                *done = true;
+                send_eval_reply(token, request, reply);
+            });
             return;
         }
         QPointer<QWebEnginePage> page = record->page.data();
@@ -802,6 +795,10 @@ extern "C" void vyr_webview_xaml_set_content_callbacks(VyrWebFilterFn request_fi
 extern "C" void vyr_webview_xaml_set_eval_callback(VyrWebEvalFn callback) { state().eval = callback; }
 extern "C" void vyr_webview_xaml_set_files_callback(VyrWebFilesFn callback) { state().files = callback; }
 extern "C" void vyr_webview_xaml_set_state_callback(VyrWebStateFn callback) { state().state = callback; }
+extern "C" void vyr_webview_xaml_set_notice_callbacks(VyrWebNoticeFn notice, VyrWebDialogFn dialog) {
+    state().notice = notice;
+    state().dialog = dialog;
+}
 
 extern "C" void vyr_webview_xaml_files_answer(uint64_t request, const char* paths) {
     entry_guard([&] {

@@ -199,11 +199,18 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 return;
             }
             case -7: {
-                if (!ctx.blocked_loads) return;
+                if (!ctx.blocked_loads) {
+                    vyr::process::log_debug(kTarget, "vyr-piece-webview: blocked loads dropped: no blocked-load handler");
+                    return;
+                }
+                std::vector<BlockedLoad> reports;
                 if (auto many = blocked_loads_read(payload))
-                    ctx.blocked_loads(std::move(*many));
+                    reports = std::move(*many);
                 else if (auto one = blocked_load_read(payload))
-                    ctx.blocked_loads({std::move(*one)});
+                    reports.push_back(std::move(*one));
+                else
+                    vyr::process::log_debug(kTarget, "vyr-piece-webview: blocked-load report dropped: {}", one.error());
+                for (BlockedLoad& report : reports) blocked_load_backlog(*ctx.blocked_loads, std::move(report));
                 return;
             }
             case -8: dispatch_message(ctx, payload); return;
@@ -218,24 +225,31 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 webview_command(ctx.target, cmd::Media{media->id, allow});
                 return;
             }
-            case -11:
-                if (ctx.prompt_handler) ctx.prompt_handler(ctx.target, payload);
-                return;
+            case -11: prompt_dispatch(ctx.prompts, payload, ctx.target); return;
             case -12: {
                 auto notice = notice_read(payload);
-                if (!notice) return;
+                if (!notice) {
+                    vyr::process::log_debug(kTarget, "vyr-piece-webview: notice dropped: {}", notice.error());
+                    return;
+                }
                 if (auto* gone = std::get_if<notice::RendererGone>(&*notice)) {
                     if (ctx.channel) channel_disconnect(*ctx.channel);
                     if (ctx.tracker)
                         navigation_push(*ctx.tracker,
                                         NavigationEvent{NavigationEventKind::Engine, {}, {}, 0, gone->crashed, {}});
                 }
-                if (ctx.notice_handler) ctx.notice_handler(payload);
+                notice_dispatch(ctx.prompts, payload);
                 return;
             }
             case -13: dispatch_context_menu(ctx, payload); return;
             case -14:
                 if (ctx.channel) channel_schedule_pump(*ctx.channel);
+                return;
+            case static_cast<int>(kPageDialogCode):
+                if (payload == "1" && ctx.channel && !ctx.page_dialog_hold)
+                    ctx.page_dialog_hold.emplace(channel_hold_call_deadlines(*ctx.channel));
+                else if (payload == "0")
+                    ctx.page_dialog_hold.reset();
                 return;
             default: return;
         }

@@ -90,6 +90,8 @@ struct BuildStart {
     std::optional<Channel> channel;
     // The scripts effect reaches the channel through this slot, which a refused attach empties.
     std::shared_ptr<std::optional<Channel>> effect_channel;
+    // Shared with the request filter when the application takes blocked-load reports.
+    std::shared_ptr<BlockedLoadBacklog> blocked_loads;
 };
 
 // Reserves the channel's message name in the config's content when the view has a channel.
@@ -112,6 +114,11 @@ BuildStart build_start(WebViewConfig& config) {
         start.channel = config.channel;
     if (start.channel) reserve_channel_signal_name(config.content.message_names);
     start.effect_channel = std::make_shared<std::optional<Channel>>(start.channel);
+    if (config.blocked_load_handler) {
+        auto& filter = config.content.request_filter;
+        start.blocked_loads = filter && filter->backlog ? filter->backlog : std::make_shared<BlockedLoadBacklog>();
+        if (filter) filter->backlog = start.blocked_loads;
+    }
     return start;
 }
 
@@ -148,7 +155,7 @@ std::shared_ptr<WebProps> web_props(const WebViewConfig& config, const BuildStar
     } else {
         props->content = config.content;
         props->menu_items = start.menu;
-        props->intercept_files = static_cast<bool>(config.prompt_handler);
+        props->intercept_files = config.prompts.any_prompt();
     }
     return props;
 }
@@ -215,6 +222,24 @@ void watch_sources(const WebViewConfig& config, const BuildStart& start, const W
                   webview_command(target, cmd::Navigate{url});
               });
     }
+    if (config.refresh_source) {
+        watch(*config.refresh_source, config.refresh_source->get_untracked(),
+              [target, tracker, html = config.html, url = config.start_url, url_signal = config.start_url_signal,
+               content = start.content, inline_site = start.inline_site](std::uint64_t) {
+                  if (html) {
+                      InlineContent c = inline_site_document(content, source_now(*html));
+                      if (auto* nav = std::get_if<content::Navigate>(&c))
+                          webview_command(target, cmd::Navigate{nav->url});
+                      else if (auto* load = std::get_if<content::LoadHtml>(&c))
+                          webview_command(target, cmd::LoadHtml{*load->base_url, *load->html});
+                      return;
+                  }
+                  std::string address = url_signal ? url_signal->get_untracked() : url;
+                  if (address.empty()) return;
+                  navigation_begin(*tracker, address, false);
+                  webview_command(target, cmd::Navigate{std::move(address)});
+              });
+    }
     auto trigger = [&](const std::optional<Signal<std::uint64_t>>& signal, auto make, bool restart) {
         if (!signal) return;
         watch(*signal, signal->get_untracked(), [target, tracker, make, restart](std::uint64_t) {
@@ -276,7 +301,8 @@ std::shared_ptr<WebViewEventContext> event_context(WebViewConfig& config, const 
     ctx->message_policy = std::move(config.message_policy);
     ctx->native_menu = start.menu;
     ctx->menu_handler = std::move(config.menu_handler);
-    ctx->prompt_handler = std::move(config.prompt_handler);
+    ctx->prompts = std::move(config.prompts);
+    ctx->blocked_loads = start.blocked_loads;
     ctx->new_tab_handler = std::move(config.new_tab_handler);
     ctx->media_handler = std::move(config.media_handler);
     ctx->link_handler = std::move(config.link_handler);
@@ -299,9 +325,15 @@ std::shared_ptr<WebViewEventContext> event_context(WebViewConfig& config, const 
 
 // Host events of the node go to the dispatcher while the owner lives.
 void attach_events(vyr::reactive::OwnerKey owner, const std::optional<ViewNode>& node, ViewNode view,
-                   const std::shared_ptr<WebViewEventContext>& ctx) {
-    vyr::reactive::on_cleanup_webview_a(owner, [ctx] {
+                   const std::shared_ptr<WebViewEventContext>& ctx,
+                   std::function<void(std::vector<BlockedLoad>)> deliver_blocked) {
+    vyr::core::TaskId drain = 0;
+    if (ctx->blocked_loads && deliver_blocked)
+        drain = vyr::core::spawn_on_ui(blocked_load_task(ctx->blocked_loads, std::move(deliver_blocked)));
+    vyr::reactive::on_cleanup_webview_a(owner, [ctx, drain] {
         if (ctx->state_binding && ctx->state_binding->task) vyr::core::task_cancel(ctx->state_binding->task);
+        if (drain) vyr::core::task_cancel(drain);
+        ctx->page_dialog_hold.reset();
     });
     if (node && tls_attach) {
         tls_attach(view, [owner, weak = std::weak_ptr<WebViewEventContext>(ctx)](double code, std::string_view payload) {
@@ -323,7 +355,8 @@ ViewNode webview_builder(WebViewConfig config) {
     WebViewState state = shared_state(config, owner, start.unavailable, node, view);
     watch_sources(config, start, target);
     bind_channel(config, start, state);
-    attach_events(owner, node, view, event_context(config, start, target, state));
+    attach_events(owner, node, view, event_context(config, start, target, state),
+                  std::move(config.blocked_load_handler));
     // Ask the native view for its state once it exists.
     if (node) vyr::core::spawn_on_ui(refresh_state_task(target));
     return view;

@@ -166,7 +166,7 @@ TEST_F(DispatchTest, MediaIsDeniedWithoutHandlerAndRendererLossResetsTheChannel)
     std::vector<NavigationRecord> records;
     ctx_.tracker = std::make_shared<NavigationTracker>([&](const NavigationRecord& r) { records.push_back(r); });
     int notices = 0;
-    ctx_.notice_handler = [&](std::string_view) { ++notices; };
+    ctx_.prompts.renderer_gone = [&](bool crashed) { notices += crashed ? 1 : 100; };
     Channel ch = channel_new();
     ctx_.channel = ch;
     event(-12, R"({"kind":"renderer-gone","crashed":true})");

@@ -157,10 +157,7 @@ TEST_F(BuilderTest, MenuChoicesPromptsAndTheRequestFilterReachTheApplication) {
     c.menu = Source<std::vector<WebMenuItem>>(std::vector<WebMenuItem>{{"save", "Save", WebMenuTarget::Image, false}});
     std::vector<WebMenuAction> chosen;
     c.menu_handler = [&](const WebMenuAction& a) { chosen.push_back(a); };
-    c.prompt_handler = [](const WebCommandTarget& target, std::string_view report) {
-        if (report.find("\"files\"") != std::string_view::npos)
-            webview_command(target, cmd::Files{1, R"({"ok":true,"paths":["/tmp/a"]})"});
-    };
+    c.prompts.files = [](const prompt::Files&, PromptResponder responder) { responder.paths({"/tmp/a"}); };
     auto filter = std::make_shared<RequestFilterContext>();
     c.content.request_filter = filter;
     build(std::move(c));
@@ -177,6 +174,7 @@ TEST_F(BuilderTest, MenuChoicesPromptsAndTheRequestFilterReachTheApplication) {
     auto files = sent_of<cmd::Files>();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].request, 1u);
+    EXPECT_EQ(files[0].answer, R"({"ok":true,"paths":["/tmp/a"]})");
 
     // Without a prompt handler the engine keeps its own file chooser.
     build(webview_new("site"));

@@ -193,6 +193,10 @@ typedef void (*VyrWebMessageFn)(uint64_t token, const char* message, const char*
 typedef void (*VyrWebEvalFn)(uint64_t token, uint64_t request, const char* reply);
 typedef void (*VyrWebStateFn)(uint64_t token, const char* state);
 typedef void (*VyrWebFilesFn)(uint64_t token, uint64_t request, const char* accept, uint8_t multiple);
+/* notice: the JSON of a load error or a lost renderer. */
+typedef void (*VyrWebNoticeFn)(uint64_t token, const char* notice);
+/* The page's own script dialog opened (1) or closed (0). */
+typedef void (*VyrWebDialogFn)(uint64_t token, uint8_t open);
 
 /* ===================================================================== */
 /* Application start and the main window                                   */
@@ -821,6 +825,7 @@ void vyr_webview_xaml_set_content_callbacks(VyrWebFilterFn request_filter, VyrWe
 void vyr_webview_xaml_set_eval_callback(VyrWebEvalFn callback);
 void vyr_webview_xaml_set_files_callback(VyrWebFilesFn callback);
 void vyr_webview_xaml_set_state_callback(VyrWebStateFn callback);
+void vyr_webview_xaml_set_notice_callbacks(VyrWebNoticeFn notice, VyrWebDialogFn dialog);
 /* paths joined by U+001F; empty cancels the request. */
 void vyr_webview_xaml_files_answer(uint64_t request, const char* paths);
 /* The engine's standard edit action on the page's focused element: 0 cut, 1 copy,

@@ -26,6 +26,20 @@ FilterRegistry& registry() {
     return value;
 }
 
+// Scheme and host of an address: what a log line may say of a page's request
+// (its path and query are the page's, and may carry anything).
+std::string scheme_and_host(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos) return "(no scheme)";
+    std::string out(url.substr(0, colon + 1));
+    std::string_view rest = url.substr(colon + 1);
+    if (!rest.starts_with("//")) return out;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    return out + "//" + std::string(authority);
+}
+
 std::string json_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
 std::string bridge_text(const std::vector<std::string>& names) {
@@ -57,17 +71,6 @@ std::string style_text(std::string_view css) {
 
 }  // namespace
 
-void BlockedLoadWaiter::notify() {
-    std::function<void()> call;
-    {
-        std::lock_guard guard(lock);
-        if (woken) return;
-        woken = true;
-        call = wake;
-    }
-    if (call) call();
-}
-
 bool content_filter_run(RequestFilterContext& context, FilterRequest request) {
     if (context.bypass_resources && resource_url_kind(request.url)) return false;
     if (!request.page_url) {
@@ -79,7 +82,8 @@ bool content_filter_run(RequestFilterContext& context, FilterRequest request) {
         blocked = context.filter && *context.filter && (*context.filter)(request);
     } catch (...) {
         // A filter that cannot decide must not let the request through.
-        vyr::process::log_warn(kTarget, "vyr-piece-webview: a request filter panicked; blocking {}", request.url);
+        vyr::process::log_warn(kTarget, "vyr-piece-webview: a request filter panicked; blocking a request to {}",
+                               scheme_and_host(request.url));
         blocked = true;
     }
     if (blocked) {
@@ -97,37 +101,6 @@ bool content_filter_run(RequestFilterContext& context, FilterRequest request) {
         if (context.page_url != request.url) context.page_url = request.url;
     }
     return false;
-}
-
-void blocked_load_backlog(BlockedLoadBacklog& backlog, BlockedLoad report) {
-    std::shared_ptr<BlockedLoadWaiter> waiter;
-    {
-        std::lock_guard guard(backlog.lock);
-        if (backlog.items.size() >= kBlockedLoadLimit)
-            ++backlog.dropped;
-        else
-            backlog.items.push_back(std::move(report));
-        if (!backlog.items.empty()) waiter = std::move(backlog.waiter);
-        backlog.waiter.reset();
-    }
-    if (waiter) waiter->notify();
-}
-
-std::variant<std::vector<BlockedLoad>, std::shared_ptr<BlockedLoadWaiter>> blocked_loads_take(
-    BlockedLoadBacklog& backlog) {
-    std::lock_guard guard(backlog.lock);
-    if (!backlog.items.empty()) {
-        if (backlog.dropped != 0) {
-            vyr::process::log_debug(kTarget, "vyr-piece-webview: {} blocked loads not reported (backlog full)",
-                                    backlog.dropped);
-            backlog.dropped = 0;
-        }
-        std::vector<BlockedLoad> out;
-        out.swap(backlog.items);
-        return out;
-    }
-    backlog.waiter = std::make_shared<BlockedLoadWaiter>();
-    return backlog.waiter;
 }
 
 std::uint64_t request_filter_register(std::shared_ptr<RequestFilterContext> context) {

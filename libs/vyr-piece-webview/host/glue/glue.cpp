@@ -18,6 +18,8 @@
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/webview/navigation.hpp"
+#include "vyr/webview/prompts.hpp"
+#include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/reports.hpp"
 #include "vyr/webview/resources.hpp"
 #include "vyr/winui/backend.hpp"
@@ -95,6 +97,14 @@ extern "C" void xaml_on_state(std::uint64_t token, const char* text) {
 extern "C" void xaml_on_prompt(std::uint64_t token, std::uint64_t request, const char* accept, std::uint8_t multiple) {
     guarded([&] { raise(token, prompt_event(request, accept, multiple)); });
 }
+extern "C" void xaml_on_notice(std::uint64_t token, const char* notice) {
+    guarded([&] {
+        if (notice != nullptr) raise(token, Piece{native_text(notice), "webview:notice", -12});
+    });
+}
+extern "C" void xaml_on_page_dialog(std::uint64_t token, std::uint8_t open) {
+    guarded([&] { raise(token, Piece{open != 0 ? "1" : "0", "webview:page-dialog", kPageDialogCode}); });
+}
 extern "C" std::uint8_t xaml_request_filter_c(std::uint64_t key, const char* url, const char* unused,
                                               std::int32_t context, std::uint8_t main, const char* method) {
     return xaml_request_filter(key, url, unused, context, main, method);
@@ -109,6 +119,7 @@ void webview_register_callbacks() {
     vyr_webview_xaml_set_state_callback(&xaml_on_state);
     vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
     vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
+    vyr_webview_xaml_set_notice_callbacks(&xaml_on_notice, &xaml_on_page_dialog);
 }
 
 // The request-filter key each native view was given, released with the view (UI thread).
@@ -183,25 +194,14 @@ std::string reply_message_json(std::uint64_t id, const std::optional<std::string
 }
 
 std::string files_answer_text(std::string_view answer_json) {
-    try {
-        const auto answer = nlohmann::json::parse(answer_json);
-        if (!answer.is_object() || !answer.contains("ok") || !answer["ok"].is_boolean() || !answer["ok"].get<bool>())
-            return {};
-        std::string out;
-        if (auto it = answer.find("paths"); it != answer.end()) {
-            if (!it->is_array()) return {};
-            bool first = true;
-            for (const auto& path : *it) {
-                if (!path.is_string()) return {};
-                if (!first) out.push_back(kUnit);
-                out += path.get<std::string>();
-                first = false;
-            }
-        }
-        return out;
-    } catch (...) {
-        return {};
+    auto answer = answer_read(answer_json);
+    if (!answer || !answer->ok) return {};
+    std::string out;
+    for (std::size_t i = 0; i < answer->paths.size(); ++i) {
+        if (i > 0) out.push_back(kUnit);
+        out += answer->paths[i];
     }
+    return out;
 }
 
 std::vector<std::string> accept_list_parse(const char* accept) {
@@ -291,17 +291,8 @@ Piece message_event(const char* message, const char* source, bool& raised) {
 }
 
 Piece prompt_event(std::uint64_t request, const char* accept, std::uint8_t multiple) {
-    std::string value;
-    try {
-        nlohmann::ordered_json report;
-        report["kind"] = "files";
-        report["id"] = request;
-        report["accept"] = accept_list_parse(accept);
-        report["multiple"] = multiple != 0;
-        value = report.dump();
-    } catch (...) {
-    }
-    return Piece{std::move(value), "webview:prompt", -11};
+    return Piece{prompt_report_write(prompt::Files{request, accept_list_parse(accept), multiple != 0}),
+                 "webview:prompt", -11};
 }
 
 void* xaml_view_create(const WebProps& props, std::uint64_t token) {

@@ -70,10 +70,11 @@ TEST(RequestFilter, BlockedLoadsAreReportedWithTheBestPageAddress) {
 TEST(RequestFilter, AFilterThatFailsBlocksButStillTracksNothing) {
     Captured& captured = captured_log();
     auto context = context_with([](const FilterRequest&) -> bool { throw std::runtime_error("broken"); });
-    EXPECT_TRUE(content_filter_run(*context, {{}, {}, "https://a.test/", "GET", 0, true}));
+    EXPECT_TRUE(content_filter_run(*context, {{}, {}, "https://user:pw@a.test/find?q=secret#x", "GET", 0, true}));
     EXPECT_EQ(context->page_url, "");
     ASSERT_FALSE(captured.lines.empty());
-    EXPECT_EQ(captured.lines.back(), "vyr-piece-webview: a request filter panicked; blocking https://a.test/");
+    // The page's path, query and credentials stay out of the log.
+    EXPECT_EQ(captured.lines.back(), "vyr-piece-webview: a request filter panicked; blocking a request to https://a.test");
     EXPECT_EQ(take(*context->backlog).size(), 1u);
 }
 

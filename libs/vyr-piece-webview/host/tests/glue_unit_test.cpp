@@ -48,7 +48,7 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(fake().names(), (std::vector<std::string>{
                                   "vyr_webview_xaml_set_eval_callback", "vyr_webview_xaml_set_state_callback",
-                                  "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback",
+                                  "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback", "vyr_webview_xaml_set_notice_callbacks",
                                   "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
                                   "vyr_webview_xaml_intercept_files", "vyr_webview_xaml_set_menu",
                                   "vyr_webview_xaml_set_navigation_policy"}));

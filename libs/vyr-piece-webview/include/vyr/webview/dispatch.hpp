@@ -17,7 +17,9 @@
 #include "vyr/webview/channel.hpp"
 #include "vyr/webview/navigation.hpp"
 #include "vyr/webview/piece.hpp"
+#include "vyr/webview/prompts.hpp"
 #include "vyr/webview/reports.hpp"
+#include "vyr/webview/request_filter.hpp"
 #include "vyr/webview/state.hpp"
 
 namespace vyr::webview {
@@ -27,6 +29,9 @@ struct WebCommandTarget {
     ViewNode view;
     bool unavailable = false;
 };
+
+// The page's own script dialog (alert, confirm, prompt) opened ("1") or closed ("0").
+inline constexpr double kPageDialogCode = -15;
 
 // Sends or answers a command: an unavailable view answers Eval at once with
 // "Unsupported" / "private browsing unavailable" and drops everything else.
@@ -61,7 +66,8 @@ struct WebViewEventContext {
     std::function<void(std::string)> address_binding;
     std::shared_ptr<BindingSlot<WebStateReport>> state_binding;
     std::shared_ptr<BindingSlot<WebNumbers>> numeric_binding;
-    std::function<void(std::vector<BlockedLoad>)> blocked_loads;
+    // Blocked loads reported by the host (code -7) join the filter's backlog.
+    std::shared_ptr<BlockedLoadBacklog> blocked_loads;
     std::function<void(const ContentRulesError&)> rules_error_handler;
     std::function<bool(const MediaReport&)> media_handler;
     LinkHandler link_handler;
@@ -70,9 +76,10 @@ struct WebViewEventContext {
     // The view's shared state (for evaluations) and the media-suspended switch.
     std::optional<WebViewState> state;
     std::shared_ptr<bool> media_suspended;
-    // Prompts (code -11) and notices (code -12) go on to these with their payload text.
-    std::function<void(const WebCommandTarget&, std::string_view payload)> prompt_handler;
-    std::function<void(std::string_view payload)> notice_handler;
+    // Prompts (code -11) and notices (code -12).
+    PromptHandlers prompts;
+    // Held while the page's own dialog is up: the page cannot answer meanwhile.
+    std::optional<CallDeadlineHold> page_dialog_hold;
 };
 
 // Runs with `owner` as the current owner; unreadable payloads are dropped.

@@ -60,7 +60,12 @@ struct JavaScript { bool enabled = true; };
 struct Menu { std::vector<WebMenuItem> items; };
 struct Reply { std::uint64_t id = 0; std::optional<std::string> value; };
 struct Media { std::uint64_t id = 0; bool allow = false; };
-struct Files { std::uint64_t request = 0; std::string answer; };
+// The answer may hold a password: every copy is wiped when it goes.
+struct Files {
+    std::uint64_t request = 0;
+    std::string answer;
+    ~Files();
+};
 struct Edit { std::uint8_t action = 0; };  // EditAction
 }  // namespace cmd
 

@@ -20,6 +20,8 @@
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/navigation.hpp"
 #include "vyr/webview/piece.hpp"
+#include "vyr/webview/prompts.hpp"
+#include "vyr/webview/request_filter.hpp"
 #include "vyr/webview/state.hpp"
 
 namespace vyr::webview {
@@ -29,9 +31,6 @@ inline constexpr std::string_view kWebViewKind = "vyr.piece.webview";
 // A fixed value or the current value of a signal.
 template <class T>
 using Source = std::variant<T, vyr::reactive::Signal<T>>;
-
-// The request filter of a view (defined with the native host's content rules).
-struct RequestFilterContext;
 
 struct ContentSettings {
     // Sees every request of the page and may block it; none lets everything through.
@@ -72,13 +71,17 @@ struct WebViewConfig {
     std::function<void(const NewTabRequest&)> new_tab_handler;
     std::function<bool(const MediaReport&)> media_handler;
     std::function<void(const WebStateReport&)> state_handler;
-    // The page's prompts as report texts; answered with a command to the target
-    // (cmd::Files for a file chooser). Giving one hands the page's file choosers to it.
-    std::function<void(const WebCommandTarget&, std::string_view report)> prompt_handler;
+    // The page's prompts and notices. Any prompt handler hands the page's file
+    // choosers to the piece (the files handler, else the framework's dialog).
+    PromptHandlers prompts;
+    // Batches of the loads the request filter blocked, at most ten a second.
+    std::function<void(std::vector<BlockedLoad>)> blocked_load_handler;
     // Pauses the page's media while true.
     std::optional<vyr::reactive::Signal<bool>> media_suspended;
     // Each firing (a new value) starts that navigation.
     std::optional<vyr::reactive::Signal<std::uint64_t>> back, forward, stop, reload, force_reload;
+    // Each firing loads the source again: the inline document, else the start address.
+    std::optional<vyr::reactive::Signal<std::uint64_t>> refresh_source;
     std::array<std::uint8_t, 6> flags{};
     bool renderer_switch = false;
 };

@@ -12,51 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "vyr/webview/reports.hpp"
+#include "vyr/webview/request_filter.hpp"
 
 namespace vyr::webview {
 
-struct FilterRequest {
-    std::optional<std::string> page_url;
-    std::optional<std::string> source_url;
-    std::string url;
-    std::string method;
-    std::uint8_t kind = 13;  // BlockedLoadKind
-    bool main_frame = false;
-};
-
-// Wakes the task that drains the backlog.
-struct BlockedLoadWaiter {
-    std::mutex lock;
-    bool woken = false;
-    std::function<void()> wake;
-    void notify();
-};
-
-inline constexpr std::size_t kBlockedLoadLimit = 2000;
-
-struct BlockedLoadBacklog {
-    std::mutex lock;
-    std::vector<BlockedLoad> items;
-    std::shared_ptr<BlockedLoadWaiter> waiter;
-    std::uint64_t dropped = 0;
-};
-
-struct RequestFilterContext {
-    // True blocks. May throw: a filter that fails blocks the request.
-    std::shared_ptr<std::function<bool(const FilterRequest&)>> filter;
-    std::mutex page_lock;
-    std::string page_url;
-    std::shared_ptr<BlockedLoadBacklog> backlog;  // none without a blocked-load handler
-    bool bypass_resources = false;
-};
-
 bool content_filter_run(RequestFilterContext& context, FilterRequest request);
-void blocked_load_backlog(BlockedLoadBacklog& backlog, BlockedLoad report);
-// Every waiting report, or (none waiting) a new waiter to wait on.
-std::variant<std::vector<BlockedLoad>, std::shared_ptr<BlockedLoadWaiter>> blocked_loads_take(
-    BlockedLoadBacklog& backlog);
-
 // The host's request filter callback finds contexts by these keys (never 0).
 std::uint64_t request_filter_register(std::shared_ptr<RequestFilterContext> context);
 void request_filter_remove(std::uint64_t key);

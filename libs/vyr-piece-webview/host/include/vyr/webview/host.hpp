@@ -3,22 +3,10 @@
 // vyr_webview_xaml_* functions of vyr_xaml.h; this header adds what the C
 // interface has no room for.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
-class QWebEnginePage;
-class QWebEngineView;
-
 namespace vyr::webview::host {
-
-// Evaluations whose text begins "vyr-web-data:" are data operations. Whoever
-// builds them installs this hook; `reply` must be called exactly once with an
-// eval reply text. Without a hook such a request answers an "Error" reply.
-using DataOperationHook =
-    std::function<void(QWebEnginePage& page, QWebEngineView& view, std::string_view request,
-                       std::function<void(std::string reply)> reply)>;
-void set_data_operation_hook(DataOperationHook hook);
 
 // The text of the zoom script for a factor (percent rounded half away from zero;
 // 100 % removes the zoom).
