@@ -177,10 +177,53 @@ struct ChildGuard {
     }
 };
 
+// A page call's time limit: kCallTimeoutMs without a deadline hold; a hold
+// stops the count, and after one the limit starts again from its release.
+class CallDeadline {
+public:
+    explicit CallDeadline(Channel ch) : ch_(std::move(ch)) {}
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+    ~CallDeadline() {
+        // The call is over: its waker leaves the list (a destruction inside a
+        // borrow leaves it to the next wake or reset, which drop it too).
+        if (key_ == 0 || ch_.record().cell.is_borrowed()) return;
+        std::erase_if(borrow(ch_)->deadline_waiters, [&](const auto& w) { return w.first == key_; });
+    }
+    bool poll(const vyr::core::Waker& waker) {
+        {
+            auto g = borrow(ch_);
+            if (key_ == 0) key_ = ++g->last_waiter;
+            auto& list = g->deadline_waiters;
+            auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == key_; });
+            if (it != list.end())
+                it->second = waker;
+            else
+                list.emplace_back(key_, waker);
+            if (g->deadline_holds > 0) {
+                timer_.reset();
+                return false;
+            }
+            if (!timer_ || serial_ != g->hold_serial) {
+                timer_.emplace(kCallTimeoutMs);
+                serial_ = g->hold_serial;
+            }
+        }
+        return timer_->poll(waker);
+    }
+
+private:
+    Channel ch_;
+    std::optional<UiTimer> timer_;
+    std::uint64_t serial_ = 0;
+    std::uint64_t key_ = 0;  // 0 until the first poll
+};
+
 // The evaluation raced against the 15 s limit: nothing when it failed or ran out.
+// The limit waits while the page's own dialog holds the page's script.
 struct EvalRace {
     EvalFuture& eval;
-    UiTimer& timer;
+    CallDeadline& timer;
     std::optional<std::optional<std::string>> poll(const vyr::core::Waker& waker) {
         if (auto r = eval.poll(waker)) {
             if (*r) return std::optional<std::string>(std::move(**r));
@@ -201,7 +244,7 @@ Task<std::optional<std::string>> channel_eval_race(Channel ch, std::string scrip
         prefix = *g->page_prefix;
     }
     EvalFuture eval = webview_eval_raw(*state, channel_guard_script(prefix, script));
-    UiTimer timer(kCallTimeoutMs);
+    CallDeadline timer(ch);
     EvalRace race{eval, timer};
     std::optional<std::string> answer = co_await race;
     co_return answer;
@@ -268,48 +311,6 @@ Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplica
     Reply<Json> answer = co_await channel_dispatch_call(ch, std::move(method), std::move(value));
     tx.send(std::move(answer));
 }
-
-// A page call's time limit: kCallTimeoutMs without a deadline hold; a hold
-// stops the count, and after one the limit starts again from its release.
-class CallDeadline {
-public:
-    explicit CallDeadline(Channel ch) : ch_(std::move(ch)) {}
-    CallDeadline(const CallDeadline&) = delete;
-    CallDeadline& operator=(const CallDeadline&) = delete;
-    ~CallDeadline() {
-        // The call is over: its waker leaves the list (a destruction inside a
-        // borrow leaves it to the next wake or reset, which drop it too).
-        if (key_ == 0 || ch_.record().cell.is_borrowed()) return;
-        std::erase_if(borrow(ch_)->deadline_waiters, [&](const auto& w) { return w.first == key_; });
-    }
-    bool poll(const vyr::core::Waker& waker) {
-        {
-            auto g = borrow(ch_);
-            if (key_ == 0) key_ = ++g->last_waiter;
-            auto& list = g->deadline_waiters;
-            auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == key_; });
-            if (it != list.end())
-                it->second = waker;
-            else
-                list.emplace_back(key_, waker);
-            if (g->deadline_holds > 0) {
-                timer_.reset();
-                return false;
-            }
-            if (!timer_ || serial_ != g->hold_serial) {
-                timer_.emplace(kCallTimeoutMs);
-                serial_ = g->hold_serial;
-            }
-        }
-        return timer_->poll(waker);
-    }
-
-private:
-    Channel ch_;
-    std::optional<UiTimer> timer_;
-    std::uint64_t serial_ = 0;
-    std::uint64_t key_ = 0;  // 0 until the first poll
-};
 
 struct AnswerOrDeadline {
     ShotReceiver<Reply<Json>>& answer;

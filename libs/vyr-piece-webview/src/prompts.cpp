@@ -266,6 +266,17 @@ ReadResult<Answer> answer_read(std::string_view text) {
     return a;
 }
 
+std::string answer_paths_text(std::string_view answer_json) {
+    auto answer = answer_read(answer_json);
+    if (!answer || !answer->ok) return {};
+    std::string out;
+    for (std::size_t i = 0; i < answer->paths.size(); ++i) {
+        if (i > 0) out.push_back('\x1f');
+        out += answer->paths[i];
+    }
+    return out;
+}
+
 namespace cmd {
 Files::~Files() { secret_wipe(answer); }
 }  // namespace cmd

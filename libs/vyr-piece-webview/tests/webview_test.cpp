@@ -287,4 +287,71 @@ TEST(MediaScript, PausesAndResumesUnderNode) {
     EXPECT_EQ(std::string(buf, n), "true,1,0,true,1,0,0,true");
 }
 
+TEST_F(BuilderTest, BlockedLoadsReachTheApplicationInBatchesAtMostTenASecond) {
+    WebViewConfig c = webview_new("");
+    c.start_url = "https://example.org/";
+    auto filter = std::make_shared<RequestFilterContext>();
+    c.content.request_filter = filter;
+    std::vector<std::vector<BlockedLoad>> batches;
+    c.blocked_load_handler = [&](std::vector<BlockedLoad> b) { batches.push_back(std::move(b)); };
+    build(std::move(c));
+    run();
+    ASSERT_TRUE(filter->backlog) << "the filter reports into the piece's backlog";
+    const BlockedLoad a{"https://t.test/a.js", "https://example.org/", BlockedLoadKind::Script};
+    const BlockedLoad b{"https://t.test/b.png", "https://example.org/", BlockedLoadKind::Image};
+    // A report wakes the drain, which gathers for 100 ms before it hands over a batch.
+    blocked_load_backlog(*filter->backlog, a);
+    run();
+    EXPECT_TRUE(batches.empty());
+    fire(100);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0], std::vector<BlockedLoad>{a});
+    // A host report (code -7) joins the same backlog.
+    blocked_load_backlog(*filter->backlog, b);
+    handler_(-7, R"({"url":"https://t.test/c","page_url":"p","kind":"fetch"})");
+    handler_(-7, "not a report");
+    run();
+    EXPECT_EQ(batches.size(), 1u) << "at most one batch per 100 ms";
+    fire(100);
+    ASSERT_EQ(batches.size(), 2u);
+    ASSERT_EQ(batches[1].size(), 2u);
+    EXPECT_EQ(batches[1][0], b);
+    EXPECT_EQ(batches[1][1].kind, BlockedLoadKind::Fetch);
+    // The piece's owner ends the drain.
+    vyr::reactive::reactive_dispose_owner(owner_);
+    blocked_load_backlog(*filter->backlog, a);
+    fire(100);
+    EXPECT_EQ(batches.size(), 2u);
+}
+
+TEST_F(BuilderTest, TheSourceTriggerLoadsTheSourceAgain) {
+    auto trigger = signal_new_core_a(std::uint64_t{0});
+    WebViewConfig c = webview_new("");
+    c.start_url = "https://example.org/start";
+    c.refresh_source = trigger;
+    build(std::move(c));
+    run();
+    sent_.clear();
+    trigger.set(1);
+    vyr::reactive::reactive_drain();
+    trigger.set(2);
+    vyr::reactive::reactive_drain();
+    auto navs = sent_of<cmd::Navigate>();
+    ASSERT_EQ(navs.size(), 2u);
+    EXPECT_EQ(navs[1].url, "https://example.org/start");
+
+    auto html_trigger = signal_new_core_a(std::uint64_t{0});
+    WebViewConfig d = webview_new("");
+    d.html = Source<std::string>(std::string("<p>fixed"));
+    d.refresh_source = html_trigger;
+    build(std::move(d));
+    sent_.clear();
+    html_trigger.set(1);
+    vyr::reactive::reactive_drain();
+    navs = sent_of<cmd::Navigate>();
+    ASSERT_EQ(navs.size(), 1u);
+    auto served = resource_handler(props_->inline_site, navs[0].url, "GET", "");
+    EXPECT_EQ(served.status, 200);
+}
+
 }  // namespace

@@ -193,17 +193,6 @@ std::string reply_message_json(std::uint64_t id, const std::optional<std::string
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string files_answer_text(std::string_view answer_json) {
-    auto answer = answer_read(answer_json);
-    if (!answer || !answer->ok) return {};
-    std::string out;
-    for (std::size_t i = 0; i < answer->paths.size(); ++i) {
-        if (i > 0) out.push_back(kUnit);
-        out += answer->paths[i];
-    }
-    return out;
-}
-
 std::vector<std::string> accept_list_parse(const char* accept) {
     std::vector<std::string> out;
     if (accept == nullptr) return out;
@@ -374,7 +363,7 @@ void xaml_command_apply(void* handle, const WebCommand& command) {
             } else if constexpr (std::is_same_v<T, cmd::Reply>) {
                 vyr_webview_xaml_post_message(handle, c_text(reply_message_json(c.id, c.value)).c_str());
             } else if constexpr (std::is_same_v<T, cmd::Files>) {
-                vyr_webview_xaml_files_answer(c.request, c_text(files_answer_text(c.answer)).c_str());
+                vyr_webview_xaml_files_answer(c.request, c_text(answer_paths_text(c.answer)).c_str());
             } else if constexpr (std::is_same_v<T, cmd::Edit>) {
                 vyr_webview_xaml_edit_action(handle, c.action);
             }

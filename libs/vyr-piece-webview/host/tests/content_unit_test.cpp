@@ -160,16 +160,6 @@ TEST(DocumentScripts, TheListFollowsTheConfiguration) {
 TEST(RendererGlue, HostTextsBecomeThePiecePayloads) {
     EXPECT_EQ(reply_message_json(5, std::nullopt), R"({"value":null,"vyrMessageReply":5})");
     EXPECT_EQ(reply_message_json(5, std::string("x")), R"({"value":"x","vyrMessageReply":5})");
-    struct AnswerCase {
-        const char* json;
-        std::string text;
-    } answers[] = {
-        {R"({"ok":true,"paths":["/a","/b"]})", std::string("/a") + '\x1f' + "/b"},
-        {R"({"ok":false,"paths":["/a"]})", ""},
-        {R"({"ok":true})", ""},
-        {"not json", ""},
-    };
-    for (const auto& c : answers) EXPECT_EQ(files_answer_text(c.json), c.text) << c.json;
     EXPECT_EQ(accept_list_parse(" image/* ,  ,.png"), (std::vector<std::string>{"image/*", ".png"}));
     EXPECT_TRUE(accept_list_parse(nullptr).empty());
     EXPECT_EQ(prompt_event(3, "a, b", 1).value, R"({"kind":"files","id":3,"accept":["a","b"],"multiple":true})");

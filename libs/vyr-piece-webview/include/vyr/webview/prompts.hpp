@@ -77,6 +77,9 @@ struct Answer {
 };
 std::string answer_write(const Answer& answer);
 ReadResult<Answer> answer_read(std::string_view text);
+// What the native host takes for a file chooser: the chosen paths joined by
+// U+001F, or "" (cancel) when the answer is not ok or does not read.
+std::string answer_paths_text(std::string_view answer_json);
 // Overwrites the text's bytes before it is released (for texts that held a secret).
 void secret_wipe(std::string& text) noexcept;
 

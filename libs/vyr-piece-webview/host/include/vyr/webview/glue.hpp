@@ -25,8 +25,6 @@ void xaml_command_apply(void* handle, const WebCommand& command);
 
 // The pieces of the glue that tests and other hosts use.
 std::string reply_message_json(std::uint64_t id, const std::optional<std::string>& value);
-// The chosen paths of an Answer joined by U+001F; "" when it is not ok or does not read.
-std::string files_answer_text(std::string_view answer_json);
 std::vector<std::string> accept_list_parse(const char* accept);
 // The ASCII origin of an address ("" when it does not parse).
 std::string url_origin(std::string_view url);
