@@ -14,6 +14,7 @@
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -117,11 +118,20 @@ std::string cookie_header(const CookieMirror& mirror, const QUrl& url) {
     const QString host = url.host().toLower();
     const bool secure = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("wss");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    std::string out;
+    std::vector<const QNetworkCookie*> sent;
     for (const QNetworkCookie& cookie : mirror.cookies) {
         if (!domain_matches(host, cookie) || !path_matches(url.path(), cookie)) continue;
         if (cookie.isSecure() && !secure) continue;
         if (!cookie.isSessionCookie() && cookie.expirationDate() <= now) continue;
+        sent.push_back(&cookie);
+    }
+    // Longer paths first, as a request carries them.
+    std::stable_sort(sent.begin(), sent.end(), [](const QNetworkCookie* a, const QNetworkCookie* b) {
+        return a->path().size() > b->path().size();
+    });
+    std::string out;
+    for (const QNetworkCookie* c : sent) {
+        const QNetworkCookie& cookie = *c;
         if (!out.empty()) out += "; ";
         out += cookie.name().toStdString() + "=" + cookie.value().toStdString();
     }
@@ -149,7 +159,7 @@ std::string set_cookie(QWebEngineProfile& profile, const QUrl& url, const std::s
     if (eq == std::string::npos) return failure("StorageError", "invalid cookie");
     QNetworkCookie cookie(QByteArray::fromStdString(pieces[0].substr(0, eq)),
                           QByteArray::fromStdString(pieces[0].substr(eq + 1)));
-    QString domain = url.host();
+    std::optional<QString> domain;  // none: the address's host alone
     QString path = default_cookie_path(url);
     std::optional<double> expiry;
     bool max_age_set = false;
@@ -188,8 +198,8 @@ std::string set_cookie(QWebEngineProfile& profile, const QUrl& url, const std::s
             }
         }
     }
-    // A domain given by the page's address alone makes a host-only cookie.
-    if (domain != url.host()) cookie.setDomain(domain.startsWith('.') ? domain : "." + domain);
+    // As the engine reads a cookie's domain: with a leading dot it covers the subdomains too.
+    if (domain) cookie.setDomain(*domain);
     cookie.setPath(path);
     if (expiry) cookie.setExpirationDate(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*expiry), Qt::UTC));
     profile.cookieStore()->setCookie(cookie, url);
@@ -223,30 +233,31 @@ std::string capabilities(const ViewRecord& record) {
 void find(ViewRecord& record, const Json& request, Reply reply) {
     const QString text = QString::fromStdString(required_string(request, "text"));
     const bool backwards = required_bool(request, "backwards");
-    const std::uint64_t sequence = ++record.find_sequence;
     HostPage* page = record.page;
-    if (text.isEmpty()) {
-        record.find_term.clear();
+    const bool same = !text.isEmpty() && text == record.find_term;
+    if (!same) {
+        find_interrupt(record);
         page->findText(QString());
+    } else if (record.find_reply) {
+        std::exchange(record.find_reply, nullptr)(failure("FindError", "Search interrupted"));
+    }
+    const std::uint64_t sequence = ++record.find_sequence;
+    if (text.isEmpty()) {
         reply(success("false"));
         return;
     }
-    const QWebEnginePage::FindFlags flags = backwards ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags();
-    const bool same = text == record.find_term;
-    if (!same) {
-        record.find_term.clear();
-        page->findText(QString());
-    }
+    record.find_reply = reply;
     // The engine steps to the next match itself when the term is the one in force.
+    const QWebEnginePage::FindFlags flags = backwards ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags();
     void* engine = record.engine_handle;
-    page->findText(text, flags, [engine, sequence, text, same, reply](const QWebEngineFindTextResult& result) {
+    page->findText(text, flags, [engine, sequence, text, reply](const QWebEngineFindTextResult& result) {
         ViewRecord* r = record_of_engine(engine);
         if (r == nullptr || r->find_sequence != sequence) {
-            reply(failure("FindError", "Search interrupted"));
+            reply(failure("FindError", "Search interrupted"));  // already answered when it was overtaken
             return;
         }
-        if (same && result.numberOfMatches() == 0) r->find_term.clear();
-        if (!same) r->find_term = text;
+        r->find_reply = nullptr;
+        r->find_term = result.numberOfMatches() > 0 ? text : QString();
         reply(success(result.numberOfMatches() > 0 ? "true" : "false"));
     });
 }
@@ -327,6 +338,12 @@ void pdf(ViewRecord& record, Reply reply) {
 }
 
 }  // namespace
+
+void find_interrupt(ViewRecord& record) {
+    record.find_term.clear();
+    ++record.find_sequence;
+    if (record.find_reply) std::exchange(record.find_reply, nullptr)(failure("FindError", "Search interrupted"));
+}
 
 void cookie_mirror_attach(QWebEngineProfile& profile) {
     QWebEngineCookieStore* store = profile.cookieStore();

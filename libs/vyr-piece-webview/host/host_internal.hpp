@@ -74,6 +74,8 @@ struct ViewRecord {
     // newest search: a navigation or a newer search makes older completions stale.
     QString find_term;
     std::uint64_t find_sequence = 0;
+    // The reply of the search under way: a newer search or a navigation answers it.
+    std::function<void(std::string)> find_reply;
     // Choosers and page dialogs waiting in a nested loop; a free waits for them to return.
     int open_choosers = 0;
     bool dispose_pending = false;
@@ -186,6 +188,8 @@ private:
 std::int32_t resource_context(int qt_resource_type);
 
 void report_state(ViewRecord& record);
+// Ends the search in force: its term is forgotten and a search under way answers "Search interrupted".
+void find_interrupt(ViewRecord& record);
 // Load errors, renderer loss and navigation starts (which end a search in force).
 void connect_page_reports(ViewRecord& record);
 // A "vyr-web-data:" request (the text after the prefix); `reply` is called exactly once.

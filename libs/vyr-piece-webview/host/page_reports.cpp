@@ -45,9 +45,7 @@ void on_loading(void* engine, const QWebEngineLoadingInfo& info) {
     ViewRecord* record = record_of_engine(engine);
     if (record == nullptr) return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        // A new document: a search still under way answers "interrupted".
-        record->find_term.clear();
-        ++record->find_sequence;
+        find_interrupt(*record);
         return;
     }
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;

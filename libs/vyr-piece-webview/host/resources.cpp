@@ -126,8 +126,9 @@ private:
             assemble(answer, status);
             return;
         }
-        if (status == 413 && answer.range.isEmpty() && answer.method == "GET") {
-            // Larger than one response may be: read it in ranges.
+        if (status == 413 && answer.method == "GET") {
+            // Larger than one response may be (whole or from the asked offset): Qt
+            // takes whole bodies only, so read all of it in ranges.
             auto assembly = std::make_shared<Assembly>();
             hand_over(new ResourceAnswer(job, answer.site, answer.url, answer.method,
                                          range_text(0, assembly->chunk), assembly));

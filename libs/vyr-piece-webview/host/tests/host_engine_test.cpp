@@ -125,6 +125,10 @@ struct Resolver final : vyr::webview::ResourceResolver {
         } else if (request.path == "data.bin") {
             response.content_type = "application/octet-stream";
             response.stream = vyr::webview::ResourceStream{std::make_shared<Ranges>(asked), 10, 10};
+        } else if (request.path == "big.bin") {
+            // Larger than one response may take from it.
+            response.content_type = "text/plain";
+            response.stream = vyr::webview::ResourceStream{std::make_shared<Ranges>(asked), 10, 4};
         } else {
             response.status = 404;
         }
@@ -157,6 +161,16 @@ TEST(WebHost, ResourceRequestsReachTheFrameworkWithMethodAndRange) {
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], std::make_pair(std::uint64_t{2}, std::uint64_t{5}));
     EXPECT_EQ(asked[1], std::make_pair(std::uint64_t{0}, std::uint64_t{10}));
+    // A stream larger than one response is read in ranges the handler allows and
+    // served whole, for a plain request and for a range alike.
+    asked.clear();
+    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','big.bin',false);"
+                         "x.send();return x.status+' '+x.responseText;})()"),
+              "200 0123456789");
+    for (const auto& [first, end] : asked) EXPECT_LE(end - first, 4u);
+    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','big.bin',false);"
+                         "x.setRequestHeader('Range','bytes=5-');x.send();return x.status+' '+x.responseText;})()"),
+              "206 56789");
     // A failing status fails the load.
     EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','missing',false);"
                          "try{x.send();return 'status '+x.status;}catch(e){return 'failed';}})()"),

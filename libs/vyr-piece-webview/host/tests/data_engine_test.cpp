@@ -1,0 +1,109 @@
+// Web data operations with the real engine: each "vyr-web-data:" request is
+// answered exactly once with its reply or error.
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include "engine_harness.hpp"
+
+namespace {
+
+using namespace host_test;
+using Json = nlohmann::json;
+
+const std::string kEntry = "vyr-resource://assets.vyr.invalid/site/index.html";
+
+std::string err(const char* name, const char* message) { return std::string("0") + US + name + US + message; }
+
+std::string data(void* view, const Json& request) { return eval(view, "vyr-web-data:" + request.dump()); }
+
+// The bytes of a reply that carries them as a JSON string of Base64.
+QByteArray reply_bytes(const std::string& reply) {
+    if (!reply.starts_with(std::string("1") + US)) return {};
+    const Json text = Json::parse(reply.substr(2));
+    return QByteArray::fromBase64(QByteArray::fromStdString(text.get<std::string>()));
+}
+
+TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
+    AssetFolder assets;
+    assets.put("site/index.html",
+               "<!doctype html><title>Data</title><body style='background:#00f'>"
+               "<p>alpha beta alpha gamma alpha</p></body>");
+    void* view = open_site(assets);
+    ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
+
+    struct Case {
+        std::string request;
+        std::string reply;
+    } plain[] = {
+        {"", err("StorageError", "invalid request")},
+        {"[1]", err("StorageError", "invalid request")},
+        {R"({"operation":"nope"})", err("StorageError", "unknown operation")},
+        {R"({"operation":"find","text":"alpha"})", err("StorageError", "invalid request")},
+        {R"({"operation":"find","text":"alpha","backwards":false})", ok("true")},
+        {R"({"operation":"find","text":"alpha","backwards":true})", ok("true")},
+        {R"({"operation":"find","text":"omega","backwards":false})", ok("false")},
+        {R"({"operation":"find","text":"","backwards":false})", ok("false")},
+        {R"({"operation":"cookies"})", err("StorageError", "invalid request")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"novalue"})",
+         err("StorageError", "invalid cookie")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=abc"})",
+         err("StorageError", "invalid request")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=600"})", ok("true")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/","cookie":"s=1; Secure; Domain=.shop.test"})",
+         ok("true")},
+        {R"({"operation":"cookies","url":"https://shop.test/a/c"})", ok(R"("k=v; s=1")")},
+        {R"({"operation":"cookies","url":"http://www.shop.test/a/"})", ok(R"("")")},
+        {R"({"operation":"cookies","url":"https://www.shop.test/"})", ok(R"("s=1")")},
+        {R"({"operation":"cookies","url":"https://other.test/a/"})", ok(R"("")")},
+    };
+    for (const auto& c : plain) EXPECT_EQ(eval(view, "vyr-web-data:" + c.request), c.reply) << c.request;
+    // Once the store has reported them, clearing takes them away again.
+    QTest::qWait(300);
+    EXPECT_EQ(data(view, {{"operation", "cookies"}, {"url", "https://shop.test/a/c"}}), ok(R"("k=v; s=1")"));
+    EXPECT_EQ(data(view, {{"operation", "clear"}}), ok("true"));
+    QTest::qWait(300);
+    EXPECT_EQ(data(view, {{"operation", "cookies"}, {"url", "https://shop.test/a/c"}}), ok(R"("")"));
+
+    const Json caps = Json::parse(data(view, {{"operation", "capabilities"}}).substr(2));
+    for (const char* key : {"inline", "menus", "profiles", "clear", "print", "resources", "find", "files"})
+        EXPECT_TRUE(caps.contains(key)) << key;
+
+    const Json nav = Json::parse(data(view, {{"operation", "navigation"}}).substr(2));
+    EXPECT_EQ(nav["url"], kEntry);
+    EXPECT_EQ(nav["title"], "Data");
+    EXPECT_EQ(nav["can_go_back"], false);
+    EXPECT_EQ(nav["loading"], false);
+
+    // A newer search makes the older one's answer "interrupted"; each is answered once.
+    const std::string a = "vyr-web-data:" + Json{{"operation", "find"}, {"text", "beta"}, {"backwards", false}}.dump();
+    const std::string b = "vyr-web-data:" + Json{{"operation", "find"}, {"text", "gamma"}, {"backwards", false}}.dump();
+    vyr_webview_xaml_eval(view, 1, a.c_str());
+    vyr_webview_xaml_eval(view, 2, b.c_str());
+    ASSERT_TRUE(wait_for([] { return recorded().evals.contains(1) && recorded().evals.contains(2); }));
+    EXPECT_EQ(recorded().evals[1], err("FindError", "Search interrupted"));
+    EXPECT_EQ(recorded().evals[2], ok("true"));
+
+    const QImage shot = QImage::fromData(reply_bytes(data(view, {{"operation", "snapshot"}, {"width", 100}})), "PNG");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 100);
+    EXPECT_EQ(shot.pixelColor(50, shot.height() / 2), QColor(0, 0, 255)) << "the page's own pixels";
+
+    const QByteArray pdf = reply_bytes(data(view, {{"operation", "pdf"}}));
+    EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(16).toStdString();
+
+    // Printing opens the print dialog and answers at once.
+    EXPECT_EQ(data(view, {{"operation", "print"}}), ok("true"));
+    ASSERT_TRUE(wait_for([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+
+    // A view off screen has nothing to capture.
+    vyr::xaml::handle_widget(view)->hide();
+    EXPECT_EQ(data(view, {{"operation", "snapshot"}}), err("SnapshotError", "view not on screen"));
+    vyr_webview_xaml_free(view);
+}
+
+}  // namespace
