@@ -7,7 +7,6 @@
 
 #include "report_reader.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
-#include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/piece.hpp"
@@ -455,30 +454,53 @@ std::optional<std::string> dialog_title(std::string_view url) {
 
 // ---- the defaults ----------------------------------------------------------------
 
+vyr::pieces::ChoiceInput<bool> page_confirm_dialog(std::string message) {
+    vyr::pieces::ChoiceInput<bool> input;
+    input.message = std::move(message);
+    input.buttons.push_back({vyr::l10n_ui::l10n_tr("vyr_ok"), 0, true});
+    input.buttons.push_back({vyr::l10n_ui::l10n_tr("vyr_cancel"), 1, false});
+    return input;
+}
+
+vyr::pieces::PromptInput page_prompt_dialog(std::string message) {
+    return vyr::pieces::prompt_input_message(vyr::pieces::prompt_input_new(std::string()), std::move(message));
+}
+
 vyr::core::Task<void> browsing_prompt_task(prompt::Dialog report, PromptResponder responder) {
     std::string title = dialog_title(report.url).value_or(std::string());
-    if (report.dialog == DialogKind::Prompt) {
-        auto input = vyr::pieces::prompt_input_message(
-            vyr::pieces::prompt_input_text(vyr::pieces::prompt_input_new(std::move(title)), report.default_text),
-            report.message);
-        std::optional<std::string> entered = co_await vyr::pieces::prompt_dialog(std::move(input));
-        if (entered)
-            responder.text(std::move(*entered));
-        else
-            responder.cancel();
-        co_return;
+    switch (report.dialog) {
+        case DialogKind::Prompt: {
+            vyr::pieces::PromptInput input = page_prompt_dialog(std::move(report.message));
+            input.title = std::move(title);
+            input.text = std::move(report.default_text);
+            std::optional<std::string> entered = co_await vyr::pieces::prompt_dialog(std::move(input));
+            if (entered)
+                responder.text(std::move(*entered));
+            else
+                responder.cancel();
+            co_return;
+        }
+        case DialogKind::Confirm: {
+            vyr::pieces::ChoiceInput<bool> input = page_confirm_dialog(std::move(report.message));
+            input.title = std::move(title);
+            std::optional<bool> chosen = co_await vyr::pieces::choice_dialog(std::move(input));
+            if (chosen.value_or(false))
+                responder.ok();
+            else
+                responder.cancel();
+            co_return;
+        }
+        case DialogKind::Alert: {
+            vyr::pieces::ChoiceInput<bool> input;
+            input.title = std::move(title);
+            input.message = std::move(report.message);
+            input.buttons.push_back({vyr::l10n_ui::l10n_tr("vyr_ok"), 0, true});
+            std::optional<bool> closed = co_await vyr::pieces::choice_dialog(std::move(input));
+            (void)closed;  // however it was closed
+            responder.ok();
+            co_return;
+        }
     }
-    vyr::pieces::ChoiceInput<bool> input;
-    input.title = std::move(title);
-    input.message = report.message;
-    input.buttons.push_back({vyr::l10n_ui::l10n_tr("vyr_ok"), 0, true});
-    const bool confirm = report.dialog == DialogKind::Confirm;
-    if (confirm) input.buttons.push_back({vyr::l10n_ui::l10n_tr("vyr_cancel"), 1, false});
-    std::optional<bool> chosen = co_await vyr::pieces::choice_dialog(std::move(input));
-    if (!confirm || chosen.value_or(false))
-        responder.ok();
-    else
-        responder.cancel();
 }
 
 vyr::core::Task<void> file_prompt_task(std::vector<std::string> accept, std::vector<std::string> extensions,

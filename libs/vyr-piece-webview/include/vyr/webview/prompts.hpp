@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vyr/core/task.hpp"
+#include "vyr/pieces/dialogs.hpp"
 #include "vyr/webview/reports.hpp"
 
 namespace vyr::webview {
@@ -146,6 +147,12 @@ std::vector<std::string> accept_to_extensions(const std::vector<std::string>& ac
 std::string download_name(std::string_view suggested);
 // The host name of the page that asks, or nothing.
 std::optional<std::string> dialog_title(std::string_view url);
+
+// A page's confirm and prompt as the framework's dialogs: the message, and the
+// buttons labelled with the translated "vyr_ok" and "vyr_cancel"; the prompt's
+// field starts empty.
+vyr::pieces::ChoiceInput<bool> page_confirm_dialog(std::string message);
+vyr::pieces::PromptInput page_prompt_dialog(std::string message);
 
 // The built-in defaults, on the framework's dialogs.
 vyr::core::Task<void> browsing_prompt_task(prompt::Dialog report, PromptResponder responder);
