@@ -45,14 +45,6 @@ std::string success(std::string_view json) {
     return out;
 }
 
-std::string failure(std::string_view name, std::string_view message) {
-    std::string out = "0";
-    out.push_back(kUnit);
-    out.append(name);
-    out.push_back(kUnit);
-    out.append(message);
-    return out;
-}
 
 std::string bytes_reply(const QByteArray& bytes) {
     return success("\"" + bytes.toBase64().toStdString() + "\"");
@@ -156,7 +148,7 @@ std::string set_cookie(QWebEngineProfile& profile, const QUrl& url, const std::s
         start = at + 1;
     }
     const auto eq = pieces[0].find('=');
-    if (eq == std::string::npos) return failure("StorageError", "invalid cookie");
+    if (eq == std::string::npos) return error_reply("StorageError", "invalid cookie");
     QNetworkCookie cookie(QByteArray::fromStdString(pieces[0].substr(0, eq)),
                           QByteArray::fromStdString(pieces[0].substr(eq + 1)));
     std::optional<QString> domain;  // none: the address's host alone
@@ -239,7 +231,7 @@ void find(ViewRecord& record, const Json& request, Reply reply) {
         find_interrupt(record);
         page->findText(QString());
     } else if (record.find_reply) {
-        std::exchange(record.find_reply, nullptr)(failure("FindError", "Search interrupted"));
+        std::exchange(record.find_reply, nullptr)(error_reply("FindError", "Search interrupted"));
     }
     const std::uint64_t sequence = ++record.find_sequence;
     if (text.isEmpty()) {
@@ -253,7 +245,7 @@ void find(ViewRecord& record, const Json& request, Reply reply) {
     page->findText(text, flags, [engine, sequence, text, reply](const QWebEngineFindTextResult& result) {
         ViewRecord* r = record_of_engine(engine);
         if (r == nullptr || r->find_sequence != sequence) {
-            reply(failure("FindError", "Search interrupted"));  // already answered when it was overtaken
+            reply(error_reply("FindError", "Search interrupted"));  // already answered when it was overtaken
             return;
         }
         r->find_reply = nullptr;
@@ -273,7 +265,7 @@ std::string navigation(const ViewRecord& record) {
 }
 
 std::string snapshot(ViewRecord& record, const Json& request) {
-    if (!view_on_screen(record)) return failure("SnapshotError", "view not on screen");
+    if (!view_on_screen(record)) return error_reply("SnapshotError", "view not on screen");
     int width = 0;
     if (auto it = request.find("width"); it != request.end()) {
         if (!it->is_number()) throw InvalidRequest{};
@@ -284,7 +276,7 @@ std::string snapshot(ViewRecord& record, const Json& request) {
                     : -1;
     }
     QImage image = record.view->grab().toImage();
-    if (image.isNull() || image.width() == 0) return failure("SnapshotError", "capture failed");
+    if (image.isNull() || image.width() == 0) return error_reply("SnapshotError", "capture failed");
     if (width > 0 && width < image.width()) {
         const int height = std::max(1, static_cast<int>(static_cast<unsigned>(width) *
                                                         static_cast<unsigned>(image.height()) /
@@ -295,7 +287,7 @@ std::string snapshot(ViewRecord& record, const Json& request) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG") || png.isEmpty()) return failure("SnapshotError", "capture failed");
+    if (!image.save(&buffer, "PNG") || png.isEmpty()) return error_reply("SnapshotError", "capture failed");
     return bytes_reply(png);
 }
 
@@ -331,7 +323,7 @@ std::string print(ViewRecord& record) {
 void pdf(ViewRecord& record, Reply reply) {
     record.page->printToPdf([reply](const QByteArray& bytes) {
         if (bytes.isEmpty())
-            reply(failure("PdfError", "Cannot render document"));
+            reply(error_reply("PdfError", "Cannot render document"));
         else
             reply(bytes_reply(bytes));
     });
@@ -342,7 +334,7 @@ void pdf(ViewRecord& record, Reply reply) {
 void find_interrupt(ViewRecord& record) {
     record.find_term.clear();
     ++record.find_sequence;
-    if (record.find_reply) std::exchange(record.find_reply, nullptr)(failure("FindError", "Search interrupted"));
+    if (record.find_reply) std::exchange(record.find_reply, nullptr)(error_reply("FindError", "Search interrupted"));
 }
 
 void cookie_mirror_attach(QWebEngineProfile& profile) {
@@ -378,9 +370,9 @@ void data_operation(ViewRecord& record, std::string_view text, Reply reply) {
             const QUrl url = required_url(request, "url");
             return reply(set_cookie(*record.page->profile(), url, required_string(request, "cookie")));
         }
-        reply(failure("StorageError", "unknown operation"));
+        reply(error_reply("StorageError", "unknown operation"));
     } catch (...) {
-        reply(failure("StorageError", "invalid request"));
+        reply(error_reply("StorageError", "invalid request"));
     }
 }
 

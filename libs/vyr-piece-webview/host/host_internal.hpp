@@ -188,6 +188,8 @@ private:
 std::int32_t resource_context(int qt_resource_type);
 
 void report_state(ViewRecord& record);
+// The failure form of an evaluation reply: "0", name and message joined by U+001F.
+std::string error_reply(std::string_view name, std::string_view message);
 // Ends the search in force: its term is forgotten and a search under way answers "Search interrupted".
 void find_interrupt(ViewRecord& record);
 // Load errors, renderer loss and navigation starts (which end a search in force).

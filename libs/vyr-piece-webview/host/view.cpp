@@ -45,14 +45,6 @@ const QString kZoomScriptName = QStringLiteral("vyr-zoom");
 QString text_in(const char* text) { return text == nullptr ? QString() : QString::fromUtf8(text); }
 std::string text_out(const QString& text) { return text.toUtf8().toStdString(); }
 
-std::string error_reply(std::string_view name, std::string_view message) {
-    std::string out = "0";
-    out.push_back(kUnit);
-    out.append(name);
-    out.push_back(kUnit);
-    out.append(message);
-    return out;
-}
 
 void send_eval_reply(std::uint64_t token, std::uint64_t request, const std::string& reply) {
     if (VyrWebEvalFn callback = state().eval) callback(token, request, reply.c_str());
@@ -262,6 +254,15 @@ void nested_loop_left(void* engine) {
         --still->open_choosers;
         if (still->dispose_pending && still->open_choosers == 0) dispose_view(engine);
     }
+}
+
+std::string error_reply(std::string_view name, std::string_view message) {
+    std::string out = "0";
+    out.push_back(kUnit);
+    out.append(name);
+    out.push_back(kUnit);
+    out.append(message);
+    return out;
 }
 
 HostState& state() {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine_harness.hpp"
+#include "piece_harness.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
@@ -19,35 +19,8 @@ namespace {
 using namespace host_test;
 using namespace vyr::webview;
 
-// The UI thread's posters on the Qt loop, as the native layer's post queue runs them.
-void install_qt_posters() {
-    vyr::reactive::install_main_poster([](vyr::reactive::Job job) {
-        auto shared = std::make_shared<vyr::reactive::Job>(std::move(job));
-        QMetaObject::invokeMethod(qApp, [shared] { (*shared)(); }, Qt::QueuedConnection);
-    });
-    vyr::reactive::install_delayed_poster([](std::uint32_t ms, vyr::reactive::Job job) {
-        auto shared = std::make_shared<vyr::reactive::Job>(std::move(job));
-        QMetaObject::invokeMethod(
-            qApp, [ms, shared] { QTimer::singleShot(ms, qApp, [shared] { (*shared)(); }); }, Qt::QueuedConnection);
-    });
-}
-
-// What the renderer glue does with the host's reports, for this one view.
-struct Piece {
-    vyr::reactive::OwnerKey owner{};
-    WebViewEventContext context;
-};
-Piece* piece = nullptr;
-
-void dispatch(double code, std::string_view payload) { host_event_dispatch(piece->owner, piece->context, code, payload); }
-
-template <class T>
-vyr::core::Task<void> store(vyr::core::Task<T> task, std::optional<T>* out) {
-    *out = co_await std::move(task);
-}
-
 TEST(WebHostChannel, CallsBothWaysStreamsAndAReconnectWithANewEpoch) {
-    install_qt_posters();
+    run_tasks_on_qt();
     AssetFolder assets;
     assets.put("site/index.html",
                "<!doctype html><script>window.log=[];"
@@ -55,9 +28,8 @@ TEST(WebHostChannel, CallsBothWaysStreamsAndAReconnectWithANewEpoch) {
                "c.onrequest=function(m,v){return {page:m,v:v};};"
                "c.onbytes=function(name,bytes,info){window.log.push(name+':'+bytes.length+':'+info.end);};});"
                "</script>");
-    Piece p;
-    piece = &p;
-    p.owner = vyr::reactive::reactive_create_root_owner();
+    PieceUnderTest p;
+    current_piece() = &p;
     WebViewState state = vyr::reactive::reactive_with_owner(p.owner, [] { return webview_state_new(); });
     const ViewNode node{3, 1};
     state.node.set(node);
@@ -76,26 +48,8 @@ TEST(WebHostChannel, CallsBothWaysStreamsAndAReconnectWithANewEpoch) {
     p.context.channel = channel;
 
     void* view = nullptr;
-    webview_set_command_sink([&](ViewNode, WebCommand command) {
-        if (auto* e = std::get_if<cmd::Eval>(&command)) vyr_webview_xaml_eval(view, e->request, e->text.c_str());
-        if (auto* r = std::get_if<cmd::Reply>(&command)) {
-            Json reply{{"vyrMessageReply", r->id}, {"value", r->value ? Json(*r->value) : Json(nullptr)}};
-            vyr_webview_xaml_post_message(view, reply.dump().c_str());
-        }
-    });
-    vyr_webview_xaml_set_eval_callback(
-        [](std::uint64_t, std::uint64_t request, const char* reply) {
-            // The test's own evaluations are numbered from 1001; the piece's from 1.
-            recorded().evals[request] = reply;
-            dispatch(static_cast<double>(request), reply);
-        });
-    vyr_webview_xaml_set_content_callbacks(nullptr, [](std::uint64_t, const char* text, const char* source) {
-        auto envelope = envelope_read(text);
-        ASSERT_TRUE(envelope) << text;
-        recorded().messages.emplace_back(text, source);
-        dispatch(-8, message_report_write({envelope->id, envelope->vyrMessage, envelope->payload,
-                                           "vyr-resource://assets.vyr.invalid", true}));
-    });
+    send_commands_to(&view);
+    host_reports_to_dispatch();
     ScriptConfig config;
     config.handler_names = {std::string(kWakeName)};
     const std::string scripts = document_scripts_json(bridge_script(config, false));

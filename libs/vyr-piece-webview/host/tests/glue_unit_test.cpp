@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "vyr/webview/content.hpp"
+#include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/glue.hpp"
 #include "vyr/winui/events.hpp"
 #include "vyr/xaml/fake.hpp"
@@ -157,12 +158,21 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
                                            std::uint64_t{1}, " image/* , ,.png", std::uint8_t{1}));
     ASSERT_TRUE(fake().call<VyrWebMessageFn>("vyr_webview_xaml_set_content_callbacks", nullptr, 1, std::uint64_t{5},
                                              "{}", "https://a.test/"));
-    ASSERT_EQ(events.pieces.size(), 4u);
+    ASSERT_TRUE(fake().call<VyrWebNoticeFn>("vyr_webview_xaml_set_notice_callbacks", nullptr, 0, std::uint64_t{5},
+                                            R"({"kind":"renderer-gone","crashed":true})"));
+    ASSERT_TRUE(fake().call<VyrWebNoticeFn>("vyr_webview_xaml_set_notice_callbacks", nullptr, 0, std::uint64_t{5},
+                                            static_cast<const char*>(nullptr)));
+    ASSERT_TRUE(fake().call<VyrWebDialogFn>("vyr_webview_xaml_set_notice_callbacks", nullptr, 1, std::uint64_t{5},
+                                            std::uint8_t{1}));
+    ASSERT_EQ(events.pieces.size(), 6u);
     EXPECT_EQ(events.pieces[0].first, 5u);
     EXPECT_EQ(events.pieces[0].second, (vyr::core::ev::Piece{"https://a.test/\xEF\xBF\xBD", "webview:url", 0}));
     EXPECT_EQ(events.pieces[1].second, (vyr::core::ev::Piece{"https://b.test/", "webview:link", -1}));
     EXPECT_EQ(events.pieces[2].second, (vyr::core::ev::Piece{"1\x1ftrue", "webview:eval", 7}));
     EXPECT_EQ(events.pieces[3].second.value, R"({"kind":"files","id":1,"accept":["image/*",".png"],"multiple":true})");
+    EXPECT_EQ(events.pieces[4].second,
+              (vyr::core::ev::Piece{R"({"kind":"renderer-gone","crashed":true})", "webview:notice", -12}));
+    EXPECT_EQ(events.pieces[5].second, (vyr::core::ev::Piece{"1", "webview:page-dialog", kPageDialogCode}));
 }
 
 TEST(RendererGlue, AMalformedSequenceFromTheHostBecomesOneReplacementCharacter) {

@@ -14,6 +14,8 @@
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/webview/dispatch.hpp"
+#include "vyr/webview/prompts.hpp"
+#include "vyr/webview/reports.hpp"
 
 namespace host_test {
 
@@ -44,6 +46,36 @@ inline PieceUnderTest*& current_piece() {
     return piece;
 }
 inline void dispatch(double code, std::string_view payload) { current_piece()->dispatch(code, payload); }
+
+// Commands of the piece reach the host as the renderer glue hands them on.
+inline void send_commands_to(void** view) {
+    using namespace vyr::webview;
+    webview_set_command_sink([view](ViewNode, WebCommand command) {
+        if (auto* e = std::get_if<cmd::Eval>(&command)) vyr_webview_xaml_eval(*view, e->request, e->text.c_str());
+        if (auto* f = std::get_if<cmd::Files>(&command))
+            vyr_webview_xaml_files_answer(f->request, answer_paths_text(f->answer).c_str());
+        if (auto* r = std::get_if<cmd::Reply>(&command)) {
+            Json reply{{"vyrMessageReply", r->id}, {"value", r->value ? Json(*r->value) : Json(nullptr)}};
+            vyr_webview_xaml_post_message(*view, reply.dump().c_str());
+        }
+    });
+}
+
+// Evaluation replies and page messages go to the current piece, as the glue raises them.
+inline void host_reports_to_dispatch() {
+    vyr_webview_xaml_set_eval_callback([](std::uint64_t, std::uint64_t request, const char* reply) {
+        // The test's own evaluations are numbered from 1001; the piece's from 1.
+        recorded().evals[request] = reply;
+        dispatch(static_cast<double>(request), reply);
+    });
+    vyr_webview_xaml_set_content_callbacks(nullptr, [](std::uint64_t, const char* text, const char* source) {
+        auto envelope = vyr::webview::envelope_read(text);
+        if (!envelope) return;
+        recorded().messages.emplace_back(text, source);
+        dispatch(-8, vyr::webview::message_report_write(
+                         {envelope->id, envelope->vyrMessage, envelope->payload, "vyr-resource://assets.vyr.invalid", true}));
+    });
+}
 
 template <class T>
 vyr::core::Task<void> store(vyr::core::Task<T> task, std::optional<T>* out) {

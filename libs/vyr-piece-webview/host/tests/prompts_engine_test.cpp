@@ -26,19 +26,6 @@ using namespace vyr::webview;
 const std::string kEntry = "vyr-resource://assets.vyr.invalid/site/index.html";
 const ViewNode kNode{3, 1};
 
-// Commands of the piece reach the host as the renderer glue hands them on.
-void send_commands_to(void** view) {
-    webview_set_command_sink([view](ViewNode, WebCommand command) {
-        if (auto* e = std::get_if<cmd::Eval>(&command)) vyr_webview_xaml_eval(*view, e->request, e->text.c_str());
-        if (auto* f = std::get_if<cmd::Files>(&command))
-            vyr_webview_xaml_files_answer(f->request, answer_paths_text(f->answer).c_str());
-        if (auto* r = std::get_if<cmd::Reply>(&command)) {
-            Json reply{{"vyrMessageReply", r->id}, {"value", r->value ? Json(*r->value) : Json(nullptr)}};
-            vyr_webview_xaml_post_message(*view, reply.dump().c_str());
-        }
-    });
-}
-
 int free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -168,16 +155,7 @@ TEST(WebHostPrompts, APageAlertLongerThanThePageCallLimitKeepsTheChannel) {
                "window.vyrChannel.onrequest=function(m,v){return 'page:'+m;};});</script>");
     void* view = nullptr;
     send_commands_to(&view);
-    vyr_webview_xaml_set_eval_callback(
-        [](std::uint64_t, std::uint64_t request, const char* reply) {
-            recorded().evals[request] = reply;
-            dispatch(static_cast<double>(request), reply);
-        });
-    vyr_webview_xaml_set_content_callbacks(nullptr, [](std::uint64_t, const char* text, const char*) {
-        auto envelope = envelope_read(text);
-        if (envelope)
-            dispatch(-8, message_report_write({envelope->id, envelope->vyrMessage, envelope->payload, "", true}));
-    });
+    host_reports_to_dispatch();
     vyr_webview_xaml_set_notice_callbacks(nullptr,
                                           [](std::uint64_t, std::uint8_t open) { dispatch(kPageDialogCode, open ? "1" : "0"); });
     ScriptConfig config;
