@@ -50,12 +50,7 @@ TEST(WebHostChannel, CallsBothWaysStreamsAndAReconnectWithANewEpoch) {
     void* view = nullptr;
     send_commands_to(&view);
     host_reports_to_dispatch();
-    ScriptConfig config;
-    config.handler_names = {std::string(kWakeName)};
-    const std::string scripts = document_scripts_json(bridge_script(config, false));
-    view = vyr_webview_xaml_new("", 7, [](std::uint64_t, const char* url) { dispatch(0, url); }, "site", nullptr,
-                                assets.root().c_str(), &on_link, 0, nullptr, "vyr-test", "", 0, 0, "");
-    vyr_webview_xaml_set_scripts(view, 0, scripts.c_str());
+    view = open_channel_site(assets);
 
     auto connected = [&] { return state.connection.get_untracked(); };
     ASSERT_TRUE(wait_for([&] { return connected().has_value(); }));

@@ -13,6 +13,7 @@
 #include "vyr/core/task.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
+#include "vyr/webview/content.hpp"
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/prompts.hpp"
 #include "vyr/webview/reports.hpp"
@@ -75,6 +76,18 @@ inline void host_reports_to_dispatch() {
         dispatch(-8, vyr::webview::message_report_write(
                          {envelope->id, envelope->vyrMessage, envelope->payload, "vyr-resource://assets.vyr.invalid", true}));
     });
+}
+
+// A view of the asset site "site" whose address reports reach the current piece,
+// with the message bridge the page channel wakes the host through.
+inline void* open_channel_site(AssetFolder& assets) {
+    vyr::webview::ScriptConfig config;
+    config.handler_names = {std::string(vyr::webview::kWakeName)};
+    const std::string scripts = vyr::webview::document_scripts_json(vyr::webview::bridge_script(config, false));
+    void* view = vyr_webview_xaml_new("", 7, [](std::uint64_t, const char* url) { dispatch(0, url); }, "site", nullptr,
+                                      assets.root().c_str(), &on_link, 0, nullptr, "vyr-test", "", 0, 0, "");
+    vyr_webview_xaml_set_scripts(view, 0, scripts.c_str());
+    return view;
 }
 
 template <class T>

@@ -158,12 +158,7 @@ TEST(WebHostPrompts, APageAlertLongerThanThePageCallLimitKeepsTheChannel) {
     host_reports_to_dispatch();
     vyr_webview_xaml_set_notice_callbacks(nullptr,
                                           [](std::uint64_t, std::uint8_t open) { dispatch(kPageDialogCode, open ? "1" : "0"); });
-    ScriptConfig config;
-    config.handler_names = {std::string(kWakeName)};
-    const std::string scripts = document_scripts_json(bridge_script(config, false));
-    view = vyr_webview_xaml_new("", 7, [](std::uint64_t, const char* url) { dispatch(0, url); }, "site", nullptr,
-                                assets.root().c_str(), &on_link, 0, nullptr, "vyr-test", "", 0, 0, "");
-    vyr_webview_xaml_set_scripts(view, 0, scripts.c_str());
+    view = open_channel_site(assets);
     if (QWidget* host = vyr::xaml::handle_widget(view)) host->show();
     ASSERT_TRUE(wait_for([&] { return state.connection.get_untracked().has_value(); }));
     const std::uint64_t epoch = *state.connection.get_untracked();
