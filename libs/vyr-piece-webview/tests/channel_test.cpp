@@ -694,4 +694,34 @@ TEST_F(ChannelTest, TurningScriptsOffResetsAndKeepsTheChannelFromInstalling) {
     EXPECT_TRUE(channel_epoch(ch_));
 }
 
+TEST_F(ChannelTest, AnExchangeThePagesOwnDialogHoldsUpKeepsTheConnectionWhileHeld) {
+    connect();
+    const auto epoch = channel_epoch(ch_);
+    std::optional<HostResult> r;
+    vyr::core::spawn_on_ui(
+        store_into(channel_request_with_timeout(ch_, "ping", Json(1), 10 * kCallTimeoutMs), &r));
+    // The page is inside its dialog: the exchange gets no answer until it closes.
+    std::optional<CallDeadlineHold> dialog(channel_hold_call_deadlines(ch_));
+    run();
+    auto stuck = take_evals();
+    ASSERT_EQ(stuck.size(), 1u);
+    fire(kCallTimeoutMs);
+    EXPECT_TRUE(disconnects_.empty()) << "a held exchange does not run out of time";
+    dialog.reset();
+    run();
+    eval_reply_deliver(stuck[0].request, page_.answer(stuck[0].text));
+    page_.out.push_back(R"({"id":1,"kind":"reply","value":"pong"})");
+    channel_schedule_pump(ch_);
+    serve();
+    EXPECT_EQ(r, HostResult(Json("pong")));
+    EXPECT_EQ(channel_epoch(ch_), epoch);
+
+    // Without a hold, an exchange that never comes back resets the channel.
+    vyr::core::spawn_on_ui(store_into(channel_request(ch_, "again", nullptr), &r));
+    run();
+    ASSERT_EQ(take_evals().size(), 1u);
+    fire(kCallTimeoutMs);
+    EXPECT_EQ(disconnects_.size(), 1u);
+}
+
 }  // namespace

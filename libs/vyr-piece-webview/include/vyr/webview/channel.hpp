@@ -120,7 +120,8 @@ vyr::core::Task<std::expected<void, ChannelError>> channel_send_bytes(Channel ch
                                                                       std::vector<std::uint8_t> bytes);
 
 // While a hold lives, the page calls the host is serving do not run out of
-// time: a person choosing a file in a dialog is not a handler that hangs. Each
+// time: a person choosing a file in a dialog is not a handler that hangs. Nor
+// do the exchanges with a page whose own dialog stops its script. Each
 // call's 15 s start again, whole, once the last hold is released.
 class CallDeadlineHold {
 public:
