@@ -212,25 +212,63 @@ Answer::~Answer() {
     if (password) secret_wipe(*password);
 }
 
+namespace {
+
+// A JSON string written straight into `out`: no intermediate copy of a secret.
+void json_quote_into(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 15]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
 std::string answer_write(const Answer& a) {
-    // Built by hand, so that no copy of the password is left in a freed buffer.
-    auto quoted = [](const std::string& s) { return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace); };
+    // Room for every field escaped at its longest, so the text never moves and
+    // leaves no copy of the password behind.
+    std::size_t room = 64;
+    for (const auto* field : {&a.text, &a.user, &a.password, &a.name})
+        if (*field) room += 6 * (*field)->size() + 16;
+    for (const std::string& path : a.paths) room += 6 * path.size() + 4;
     std::string out;
-    out.reserve(64 + (a.password ? a.password->size() * 6 : 0));
+    out.reserve(room);
     out += a.ok ? "{\"ok\":true" : "{\"ok\":false";
     auto member = [&](std::string_view name, const std::optional<std::string>& value) {
         if (!value) return;
         out += ",\"";
         out += name;
         out += "\":";
-        std::string text = quoted(*value);
-        out += text;
-        secret_wipe(text);
+        json_quote_into(out, *value);
     };
     member("text", a.text);
     member("user", a.user);
     member("password", a.password);
-    if (!a.paths.empty()) out += ",\"paths\":" + Json(a.paths).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!a.paths.empty()) {
+        out += ",\"paths\":[";
+        for (std::size_t i = 0; i < a.paths.size(); ++i) {
+            if (i > 0) out.push_back(',');
+            json_quote_into(out, a.paths[i]);
+        }
+        out.push_back(']');
+    }
     member("name", a.name);
     out += "}";
     return out;

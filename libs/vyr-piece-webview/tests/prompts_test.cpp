@@ -59,6 +59,12 @@ TEST(Answer, WritesOnlyWhatIsSetInOrderAndReadsStrictly) {
     full.name = "n";
     full.paths = {"/a"};
     full.password = "p\"w";
+    Answer odd;
+    odd.ok = true;
+    odd.password = "a\\b\n\x01\xc3\xa9\"";
+    auto odd_back = answer_read(answer_write(odd));
+    ASSERT_TRUE(odd_back) << answer_write(odd);
+    EXPECT_EQ(odd_back->password, odd.password);
     full.user = "u";
     full.text = "";
     const std::string json = answer_write(full);
