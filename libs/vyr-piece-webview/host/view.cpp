@@ -23,14 +23,12 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "host_internal.hpp"
 #include "native_handle.hpp"
-#include "vyr/process/log.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -44,7 +42,6 @@ const QString kZoomScriptName = QStringLiteral("vyr-zoom");
 
 QString text_in(const char* text) { return text == nullptr ? QString() : QString::fromUtf8(text); }
 std::string text_out(const QString& text) { return text.toUtf8().toStdString(); }
-
 
 void send_eval_reply(std::uint64_t token, std::uint64_t request, const std::string& reply) {
     if (VyrWebEvalFn callback = state().eval) callback(token, request, reply.c_str());
