@@ -8,6 +8,8 @@
 #include "report_reader.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/utf8.hpp"
+#include "vyr/script_protocol/text.hpp"
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/piece.hpp"
 
@@ -214,29 +216,12 @@ Answer::~Answer() {
 
 namespace {
 
-// A JSON string written straight into `out`: no intermediate copy of a secret.
-void json_quote_into(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 15]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
+// A JSON string written straight into `out`: no intermediate copy of a valid text.
+void json_quote_into(std::string& out, const std::string& text) {
+    if (vyr::script_protocol::append_json_string(out, text)) return;
+    std::string clean = vyr::process::utf8_lossy(text);
+    vyr::script_protocol::append_json_string(out, clean);
+    secret_wipe(clean);
 }
 
 }  // namespace

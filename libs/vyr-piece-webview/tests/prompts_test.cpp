@@ -65,6 +65,8 @@ TEST(Answer, WritesOnlyWhatIsSetInOrderAndReadsStrictly) {
     auto odd_back = answer_read(answer_write(odd));
     ASSERT_TRUE(odd_back) << answer_write(odd);
     EXPECT_EQ(odd_back->password, odd.password);
+    odd.password = "\xff";  // not UTF-8: still a JSON text
+    EXPECT_EQ(answer_read(answer_write(odd))->password, "\xef\xbf\xbd");
     full.user = "u";
     full.text = "";
     const std::string json = answer_write(full);
