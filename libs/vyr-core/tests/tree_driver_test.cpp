@@ -5,6 +5,7 @@
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
 #include "vyr/core/present.hpp"
+#include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"
@@ -226,6 +227,8 @@ TEST_F(Pump, InertTargetsDropInputButLetExitsAndReleasesThrough) {
     tree->tree_append_child(box, leaf);
     std::vector<int> seen;
     tree->tree_add_event_handlers(leaf, make_event_handler([&](const NativeEvent& e) { seen.push_back(e.tag()); }));
+    // Held before the subtree went inert: its release still arrives.
+    tree_event_deliver(node_id_pack(leaf), NativeEvent{ev::Press{0, 0, true}});
     tree->tree_set_inert(box, true);
     struct Case {
         NativeEvent event;

@@ -24,7 +24,7 @@ TEST_F(Visual, OpacityUsesTheNearestAnimationSpecUnlessMotionIsReduced) {
     set_system_reduce_motion(false);
     AnimationSpec ambient;
     ambient.duration_ms = 99;
-    context_answers().frame_animation = ambient;
+    current_frame_animation_set(ambient);
     tree->tree_set_opacity(leaf, 1.0);
     tree->tree_set_opacity(parent, 1.0);  // no view: nothing
     EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("opacity({}, 0.5, anim250)", view_of(leaf)),

@@ -175,7 +175,6 @@ TEST_F(ExecutorTest, EvidenceOnlyForDeclaredIdsOfSuccessfulSteps) {
 TEST_F(ExecutorTest, ValueStepsSendTheirEvents) {
     element("slider");
     element("switch");
-    vyr::core::testing::context_answers() = {};
     ASSERT_TRUE(run(ks::SetValue{"slider", 0.25}).ok);
     ASSERT_TRUE(run(ks::Toggle{"switch", true}).ok);
     ASSERT_TRUE(run(ks::Toggle{"switch", std::nullopt}).ok);  // unchecked snapshot: sends true

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "vyr/core/frame_animation.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/theme.hpp"
@@ -18,6 +19,7 @@
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/runtime.hpp"
+#include "tree/gestures.hpp"
 
 namespace vyr::core {
 
@@ -491,7 +493,7 @@ void Tree::remove_subtree(NodeId start) {
         blocked_.erase(x);
         hit_slops_.erase(x);
         drop_targets_.erase(x);
-        if (auto& forget = core_runtime_hooks().gesture_state_forget) forget(node_id_pack(x));
+        detail::gesture_state_forget(x);
         event_links_.erase(x);
         linked_nodes_.erase(x);
         list_cell_members_.erase(x);
@@ -591,9 +593,7 @@ void Tree::invalidate_subtree(NodeId node) {
 
 std::optional<AnimationSpec> Tree::resolve_animation(NodeId node) const {
     if (vyr::core::reduce_motion()) return std::nullopt;
-    if (auto& current = core_runtime_hooks().current_frame_animation) {
-        if (auto a = current()) return a;
-    }
+    if (auto a = current_frame_animation()) return a;
     if (animated_count_ == 0) return std::nullopt;
     for (NodeId cur = node; const Node* n = lookup(cur);) {
         if (n->animation) return n->animation;

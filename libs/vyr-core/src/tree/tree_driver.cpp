@@ -19,7 +19,7 @@
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/reactive/signal.hpp"
-#include "vyr/spec/helpers.hpp"
+#include "tree/gestures.hpp"
 
 namespace vyr::core {
 
@@ -125,6 +125,7 @@ void tree_uninstall_for_tests() {
     s.deferred.clear();
     s.focused = NodeId{0, 0};
     s.pointer_kind.reset();
+    detail::gesture_states_clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -271,8 +272,6 @@ bool is_operation_result(const NativeEvent& e) {
            e.is<ev::CanvasImageRendered>() || e.is<ev::ImageResult>();
 }
 
-double now_seconds() { return vyr::spec::clock_now_seconds(); }
-
 void route_menu_command(std::uint64_t id) {
     std::uint64_t mapped = toolbar_command_lookup(id);
     if (MenuActionHandler handler = menu_action_lookup(mapped)) {
@@ -314,7 +313,6 @@ void set_focused_through_tree(std::uint64_t target, bool gained) {
 
 void route_native(PendingOp op) {
     TreeThreadState& s = state();
-    auto& hooks = core_runtime_hooks();
     const NativeEvent& e = op.event;
     if (const auto* focus = e.get_if<ev::FocusChanged>()) {
         if (!focus->focused) {
@@ -348,7 +346,6 @@ void route_native(PendingOp op) {
         NodeId node = node_id_unpack(op.target);
         if (with_tree([&](TreeOps& t) { return t.tree_is_inert(node); })) return;
     }
-    double now = now_seconds();
     std::vector<PendingOp> deliver;
     auto resolve = [&](GestureKind kind) {
         NodeId node = node_id_unpack(op.target);
@@ -363,13 +360,7 @@ void route_native(PendingOp op) {
     } else if (e.is<ev::Press>() || e.is<ev::Pan>()) {
         bool press = e.is<ev::Press>();
         NodeId node = resolve(press ? GestureKind::Press : GestureKind::Drag);
-        auto& rule = press ? hooks.press_rule : hooks.drag_rule;
-        if (rule) {
-            deliver = rule(node, op, now);
-        } else {
-            hook_missing(press ? "press gesture rule" : "drag gesture rule");
-            deliver.push_back(PendingOp{node_id_pack(node), std::move(op.event)});
-        }
+        deliver = press ? detail::gesture_press_rule(node, e) : detail::gesture_drag_rule(node, e);
     } else {
         deliver.push_back(std::move(op));
     }

@@ -140,14 +140,6 @@ void Tree::tree_set_inert(NodeId node, bool inert) {
     apply_inert(node);
 }
 
-void Tree::enable_gesture(NodeId node, std::uint8_t kind) {
-    if (!lookup(node)) return;
-    auto& kinds = gestures_[node];
-    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-    if (std::optional<NodeId> v = tree_native_node(node))
-        backend_->add_gesture(*live(*v).native_view, node_id_pack(node), kind);
-}
-
 // ---------------------------------------------------------------------------
 // Tooltips, popovers and values shown by controls
 

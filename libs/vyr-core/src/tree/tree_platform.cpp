@@ -1,7 +1,7 @@
 // The input and view modifiers that reach the backend directly (toasts,
 // announcements, cursors, drag regions, hit slop, pointer modes, context menus
 // and the rebuilding modifiers), and the tree operations whose bodies come with
-// the modules for images, lists and tree views, gestures and drag and drop.
+// the modules for images, lists and tree views and drag and drop.
 // Until those are in place each logs "not built yet" once and answers its
 // neutral value.
 
@@ -61,13 +61,6 @@ void Tree::hit_slop(NodeId node, HitSlop insets) {
         return;
     }
     backend_->set_hit_slop(*live(*v).native_view, node_id_pack(node), insets);
-}
-
-void Tree::tree_set_pointer_mode(NodeId node, std::uint8_t mode) {
-    // The drag axis is kept by the gesture states, which come with the gesture module.
-    hook_missing("gesture drag axis");
-    if (std::optional<NodeId> v = tree_native_node(node))
-        backend_->set_manipulation_axes(*live(*v).native_view, node_id_pack(node), mode);
 }
 
 void Tree::context_menu(NodeId node, std::shared_ptr<const ContextMenuItems> items) {
@@ -152,19 +145,13 @@ std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId) {
 }
 std::optional<HitSlop> Tree::tree_hit_slop_of(NodeId node) {
     auto it = hit_slops_.find(node);
-    if (!lookup(node) || it == hit_slops_.end()) return std::nullopt;
+    if (!lookup(node) || it == hit_slops_.end()) return HitSlop{0, 0, 0, 0};
     return it->second;
 }
 std::shared_ptr<const DropTarget> Tree::tree_drop_target_of(NodeId node) {
     auto it = drop_targets_.find(node);
     if (!lookup(node) || it == drop_targets_.end()) return nullptr;
     return it->second;
-}
-std::optional<NodeId> Tree::tree_gesture_ancestor(NodeId, std::uint8_t) {
-    return hook_missing("tree_gesture_ancestor"), std::nullopt;
-}
-std::optional<Rect> Tree::tree_frame_relative(NodeId, NodeId) {
-    return hook_missing("tree_frame_relative"), std::nullopt;
 }
 void Tree::tree_list_scroll_anchor(NodeId, std::uint64_t, const ListScrollOptions&) {
     hook_missing("tree_list_scroll_anchor");

@@ -1,6 +1,6 @@
 #pragma once
 // A tree on a recording backend, installed on the test thread, left-to-right
-// with motion allowed, and the ambient frame animation a field the test can set.
+// with motion allowed and no ambient frame animation.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/frame_animation.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
@@ -17,18 +17,10 @@
 
 namespace vyr::core::testing {
 
-struct ContextAnswers {
-    std::optional<AnimationSpec> frame_animation;
-};
-
-inline ContextAnswers& context_answers() {
-    static ContextAnswers answers;
-    return answers;
-}
-
-// Also sets the theme's direction to left-to-right, whatever VYR_LOCALE says.
+// Clears the ambient frame animation a test may have set, and sets the theme's
+// direction to left-to-right, whatever VYR_LOCALE says.
 inline void install_context_hooks() {
-    core_runtime_hooks().current_frame_animation = [] { return context_answers().frame_animation; };
+    current_frame_animation_set(std::nullopt);
     rtl_flag_set(false);
 }
 
@@ -37,8 +29,7 @@ protected:
     static constexpr NativeView kWindowView = 1;
 
     void SetUp() override {
-        context_answers() = {};  // a test that changed them must not steer the next one
-        install_context_hooks();
+        install_context_hooks();  // a test that changed them must not steer the next one
         auto backend = std::make_unique<RecordingBackend>(log);
         auto owned = tree_new(std::move(backend), kWindowView, 800, 600);
         tree = owned.get();

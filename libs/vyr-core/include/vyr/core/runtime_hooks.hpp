@@ -1,6 +1,6 @@
 #pragma once
-// The tree's entries into parts that are not built yet: image caches, list event
-// translation, gesture rules and the ambient frame animation. The runtime calls
+// The tree's entries into parts that are not built yet: image caches and list
+// event translation. The runtime calls
 // everything it has directly; an entry here still empty logs "not built yet"
 // once and answers its neutral value.
 
@@ -18,8 +18,6 @@
 namespace vyr::core {
 
 struct CoreRuntimeHooks {
-    // The animation of the frame being built. Nothing fills it yet (none); tests substitute it.
-    std::function<std::optional<AnimationSpec>()> current_frame_animation;
     // Image results 39 and 41. Open: nothing fills it yet.
     std::function<void(const NativeEvent& event)> image_cache_deliver;
     // 40 (map 0) and 42 (map 1): completes the request; false when it is gone.
@@ -30,11 +28,6 @@ struct CoreRuntimeHooks {
     std::function<void()> image_releases_flush;
     // List events: false when the event was consumed. Open: nothing fills it yet; tests substitute it.
     std::function<bool(std::uint64_t key, NativeEvent& event)> list_event_translate;
-    // Gesture rules for press (17) and drag (22) input on the resolved node. Open: nothing fills them yet.
-    std::function<std::vector<PendingOp>(NodeId node, const PendingOp& op, double now)> press_rule;
-    std::function<std::vector<PendingOp>(NodeId node, const PendingOp& op, double now)> drag_rule;
-    // Open: nothing fills it yet.
-    std::function<void(std::uint64_t packed)> gesture_state_forget;
 };
 
 // The process's hooks; set them on the UI thread before the tree runs.
