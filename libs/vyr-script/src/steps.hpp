@@ -65,6 +65,19 @@ ScriptResponse run(const k::Pause&);
 ScriptResponse run(const k::ExpectExit&);
 ScriptResponse run(const k::SizeClass&);
 ScriptResponse run(const k::Resize&);
+// Pointer and gestures.
+ScriptResponse run(const k::ScrollTo&);
+ScriptResponse run(const k::Tap&);
+ScriptResponse run(const k::Press&);
+ScriptResponse run(const k::LongPress&);
+ScriptResponse run(const k::DoubleTap&);
+ScriptResponse run(const k::Touches&);
+ScriptResponse run(const k::Pointer&);
+ScriptResponse run(const k::Drag&);
+ScriptResponse run(const k::Hover&);
+ScriptResponse run(const k::Pan&);
+ScriptResponse run(const k::Pinch&);
+ScriptResponse run(const k::Rotate&);
 
 // Kinds this build does not run yet.
 template <class K>

@@ -592,7 +592,6 @@ TEST_F(ExecutorTest, UnbuiltKindsAndTransportOnlyStepsFailFinally) {
         sp::Step step;
         std::string error;
     } cases[] = {
-        {ks::Tap{"x", false, {}, {}, {}}, "tap: not supported by this build yet"},
         {ks::MemoryWatch{100}, "memory_watch requires a transport connection"},
         {ks::Toolbar{"bold", {}, {}, {}, {}, {}, false}, "toolbar: the toolbar is not readable in this build yet"},
     };
