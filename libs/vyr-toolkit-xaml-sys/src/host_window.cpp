@@ -17,7 +17,6 @@
 
 #include "native_handle.hpp"
 #include "shell.hpp"
-#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -268,23 +267,6 @@ bool HostWindow::event(QEvent* event) {
 }
 
 void forget_element(void* handle) { erase_drag_region(handle); }
-
-namespace {
-RootHook pointer_tracking_hook = nullptr;
-}
-
-void set_pointer_tracking_hook(RootHook hook) { pointer_tracking_hook = hook; }
-
-void start_pointer_tracking(QWidget* root) {
-    if (pointer_tracking_hook != nullptr) {
-        pointer_tracking_hook(root);
-        return;
-    }
-    static bool said = false;
-    if (said) return;
-    said = true;
-    vyr::process::log_warn("vyr_toolkit_xaml_sys", "vyr-toolkit-winui: pointer-kind tracking is not built yet");
-}
 
 HostWindow* main_window() { return the_main; }
 

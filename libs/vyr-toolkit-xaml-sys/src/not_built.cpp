@@ -52,12 +52,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_status_icon_set",
     "vyr_xaml_status_icon_retain",
     "vyr_xaml_set_status_icon_callback",
-    "vyr_xaml_enable_gesture",
-    "vyr_xaml_set_drag_mode",
-    "vyr_xaml_set_trace_callback",
-    "vyr_xaml_set_hit_slop",
-    "vyr_xaml_primary_pointer",
-    "vyr_xaml_set_pointer_kind_callback",
     "vyr_xaml_scroll_new",
     "vyr_xaml_scroll_configure",
     "vyr_xaml_scroll_size_content",
@@ -324,37 +318,6 @@ extern "C" void vyr_xaml_status_icon_retain(const char* ids) {
 extern "C" void vyr_xaml_set_status_icon_callback(VyrStatusIconFn callback) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_set_status_icon_callback");
-}
-
-extern "C" void vyr_xaml_enable_gesture(void* element, uint64_t token, int32_t kind, VyrGestureFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_enable_gesture");
-}
-
-extern "C" void vyr_xaml_set_drag_mode(void* element, int32_t mode) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_drag_mode");
-}
-
-extern "C" void vyr_xaml_set_trace_callback(VyrTraceFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_trace_callback");
-}
-
-extern "C" void vyr_xaml_set_hit_slop(void* element, double left, double top, double right, double bottom) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_hit_slop");
-}
-
-extern "C" int32_t vyr_xaml_primary_pointer(void) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_primary_pointer");
-    return 1;
-}
-
-extern "C" void vyr_xaml_set_pointer_kind_callback(VyrPointerKindFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_pointer_kind_callback");
 }
 
 extern "C" void* vyr_xaml_scroll_new(void** content, int32_t horizontal) {

@@ -143,10 +143,7 @@ HostWindow* host_of(QWidget* widget);
 // before it frees the handle.
 void forget_element(void* handle);
 
-// Pointer-kind tracking on a window's root canvas, filled by the pointer-kind
-// code; until then window start says once that it is not built yet.
-using RootHook = void (*)(QWidget* root);
-void set_pointer_tracking_hook(RootHook hook);
+// Pointer-kind tracking for the window of a root canvas, from window start on.
 void start_pointer_tracking(QWidget* root);
 
 // Width of the band along each edge that resizes a window without a caption.

@@ -191,18 +191,3 @@ TEST(MessageLoop, FailingPostedWorkDoesNotStopTheLoop) {
     EXPECT_EQ(ran[0].value, 2);
 }
 
-namespace {
-std::vector<QWidget*> tracked_roots;
-void track_root(QWidget* root) { tracked_roots.push_back(root); }
-}  // namespace
-
-TEST(MainWindow, WindowStartHandsItsRootToPointerTracking) {
-    vyr::process::LogCapture capture;
-    HostWindow* first = start_main();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(capture.count_containing("vyr-toolkit-winui: pointer-kind tracking is not built yet"), 1u);
-    vyr::xaml::set_pointer_tracking_hook(track_root);
-    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 100, 100, 1, 0, nullptr));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(tracked_roots, std::vector<QWidget*>{second->root});
-}
