@@ -588,6 +588,16 @@ TEST_F(ViewsTest, GestureMapAndOneRecogniserPerKind) {
     EXPECT_EQ(fake().last("vyr_xaml_enable_gesture").i(2), 5);
 }
 
+TEST_F(ViewsTest, ManipulationAxesBecomeTheNativeDragMode) {
+    void* view = create("vyr.container", std::any{});
+    // The tree's axes: 0 horizontal, 1 vertical, 2 free; the native modes: 1 horizontal, 2 vertical, 0 free.
+    const std::pair<std::uint8_t, std::int32_t> cases[] = {{0, 1}, {1, 2}, {2, 0}, {7, 2}};
+    for (auto [axes, mode] : cases) {
+        backend.set_manipulation_axes(native_view(view), 7, axes);
+        EXPECT_EQ(fake().last("vyr_xaml_set_drag_mode").i(1), mode) << int(axes);
+    }
+}
+
 TEST_F(ViewsTest, LabelIsReellipsizedOnlyWhenItsWidthMovesEnough) {
     LabelProps p{"abcdef", false};
     p.lines.ellipsis = 2;
