@@ -652,7 +652,7 @@ private:
                 in.double_click = event->type() == QEvent::MouseButtonDblClick;
                 if (in.primary) down_.insert(in.id);
                 dispatch(in);
-                return take;
+                return take && in.primary;
             }
             case QEvent::MouseMove: {
                 auto& e = static_cast<QMouseEvent&>(*event);
