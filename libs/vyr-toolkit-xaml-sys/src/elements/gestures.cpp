@@ -605,7 +605,10 @@ private:
     bool dispatch(const PointerInput& in) {
         bool handled = false;
         // A recogniser may attach another while it reports; those see the next input.
-        for (std::size_t i = 0, n = recognisers_.size(); i < n; ++i) handled = recognisers_[i]->on(in) || handled;
+        // A report may also end the element, and this hub with it.
+        QPointer<GestureHub> alive(this);
+        for (std::size_t i = 0, n = recognisers_.size(); i < n && !alive.isNull(); ++i)
+            handled = recognisers_[i]->on(in) || handled;
         return handled;
     }
 
@@ -625,14 +628,16 @@ private:
     // Every pointer that is down ends as cancelled: nothing stays in progress when the pointer is lost.
     void cancel_all(bool unloaded) {
         std::set<uint32_t> down = std::exchange(down_, {});
+        QPointer<GestureHub> alive(this);
         for (uint32_t id : down) {
+            if (alive.isNull()) return;
             PointerInput in;
             in.kind = PointerInput::Kind::Cancel;
             in.id = id;
             in.device = id == 0 ? kDeviceMouse : kDeviceTouch;
             dispatch(in);
         }
-        if (unloaded) {
+        if (unloaded && !alive.isNull()) {
             PointerInput in;
             in.kind = PointerInput::Kind::Unloaded;
             dispatch(in);
@@ -713,7 +718,9 @@ private:
                     frame.push_back(in);
                 }
                 if (!frame.empty()) frame.back().frame_end = true;
-                for (const PointerInput& in : frame) dispatch(in);
+                QPointer<GestureHub> alive(this);
+                for (const PointerInput& in : frame)
+                    if (!alive.isNull()) dispatch(in);
                 event->accept();
                 return true;
             }
