@@ -149,21 +149,6 @@ TEST_F(Gestures, TheGestureAncestorMatchesTapsAndDragsByFamily) {
     }
 }
 
-// Places every child at a fixed rectangle.
-class PlaceAt final : public LayoutBehaviour {
-public:
-    explicit PlaceAt(Rect r) : rect_(r) {}
-    Size measure(LayoutContext&, const std::vector<NodeId>&, const LayoutProposal&) override {
-        return Size{rect_.width, rect_.height};
-    }
-    void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect&) override {
-        for (NodeId c : children) context.place_child(c, rect_);
-    }
-
-private:
-    Rect rect_;
-};
-
 TEST_F(Gestures, RelativeFramesAddTheOriginsOfNativeAncestorsBetween) {
     NodeId holder = wrapper(std::make_shared<PlaceAt>(Rect{10, 20, 200, 200}));
     NodeId outer = view("vyr.container", std::make_shared<PlaceAt>(Rect{5, 5, 100, 100}));

@@ -271,21 +271,6 @@ TEST_F(TreeElementIds, AMatchOutsideEveryWindowIsTheFallback) {
     EXPECT_EQ(tree->tree_find_by_element_id("stepper"), inner);
 }
 
-// Places every child at a fixed rectangle.
-class PlaceAt final : public LayoutBehaviour {
-public:
-    explicit PlaceAt(Rect r) : rect_(r) {}
-    Size measure(LayoutContext&, const std::vector<NodeId>&, const LayoutProposal&) override {
-        return Size{rect_.width, rect_.height};
-    }
-    void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect&) override {
-        for (NodeId c : children) context.place_child(c, rect_);
-    }
-
-private:
-    Rect rect_;
-};
-
 TEST_F(TreeWindows, AbsoluteFrameAddsTheOriginsOfNativeAncestorsOnly) {
     NodeId outer = view("vyr.container", std::make_shared<PlaceAt>(Rect{5, 5, 100, 100}));
     NodeId plain = wrapper(std::make_shared<PlaceAt>(Rect{7, 7, 60, 60}));

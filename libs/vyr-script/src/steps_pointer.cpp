@@ -10,6 +10,7 @@
 namespace vyr::script::steps {
 
 namespace ev = vyr::core::ev;
+using vyr::core::NativeEvent;
 using vyr::core::NodeId;
 using vyr::core::TreeOps;
 
@@ -28,6 +29,18 @@ ScriptResponse on_element(std::string_view id, F&& f) {
     auto node = resolve_script_element(id);
     if (!node) return node.failure;
     return std::forward<F>(f)(*node.value, vyr::core::node_id_pack(*node.value));
+}
+
+// A begin, the step count's changes and an end at the element's centre, each
+// drained: event(k, n, x, y) is the begin for k = 0 and the end for k = n + 1.
+template <class Event>
+ScriptResponse phased_at_centre(std::string_view id, std::optional<std::uint32_t> steps, Event event) {
+    return on_element(id, [&](NodeId node, std::uint64_t packed) {
+        auto [cx, cy] = centre(node);
+        const std::uint32_t n = step_count(steps);
+        for (std::uint32_t k = 0; k <= n + 1; ++k) deliver_and_drain(packed, event(k, n, cx, cy));
+        return reply_ok();
+    });
 }
 
 // Modifiers stay held for the length of the events, and are released in every case.
@@ -171,37 +184,26 @@ ScriptResponse run(const k::Hover& s) {
 }
 
 ScriptResponse run(const k::Pan& s) {
-    return on_element(s.id, [&](NodeId node, std::uint64_t packed) {
-        auto [cx, cy] = centre(node);
-        const std::uint32_t n = step_count(s.steps);
-        deliver_and_drain(packed, ev::PanBy{0, 0, cx, cy, kPhaseBegan});
-        for (std::uint32_t k = 0; k < n; ++k) deliver_and_drain(packed, ev::PanBy{s.by.x / n, s.by.y / n, cx, cy, kPhaseChanged});
-        deliver_and_drain(packed, ev::PanBy{0, 0, cx, cy, kPhaseEnded});
-        return reply_ok();
+    return phased_at_centre(s.id, s.steps, [&](std::uint32_t k, std::uint32_t n, double cx, double cy) {
+        if (k == 0) return NativeEvent{ev::PanBy{0, 0, cx, cy, kPhaseBegan}};
+        if (k > n) return NativeEvent{ev::PanBy{0, 0, cx, cy, kPhaseEnded}};
+        return NativeEvent{ev::PanBy{s.by.x / n, s.by.y / n, cx, cy, kPhaseChanged}};
     });
 }
 
 ScriptResponse run(const k::Pinch& s) {
-    return on_element(s.id, [&](NodeId node, std::uint64_t packed) {
-        auto [cx, cy] = centre(node);
-        const std::uint32_t n = step_count(s.steps);
-        deliver_and_drain(packed, ev::Pinch{1.0, cx, cy, kPhaseBegan});
-        for (std::uint32_t k = 1; k <= n; ++k)
-            deliver_and_drain(packed, ev::Pinch{1.0 + k * (s.scale - 1.0) / n, cx, cy, kPhaseChanged});
-        deliver_and_drain(packed, ev::Pinch{s.scale, cx, cy, kPhaseEnded});
-        return reply_ok();
+    return phased_at_centre(s.id, s.steps, [&](std::uint32_t k, std::uint32_t n, double cx, double cy) {
+        if (k == 0) return NativeEvent{ev::Pinch{1.0, cx, cy, kPhaseBegan}};
+        if (k > n) return NativeEvent{ev::Pinch{s.scale, cx, cy, kPhaseEnded}};
+        return NativeEvent{ev::Pinch{1.0 + k * (s.scale - 1.0) / n, cx, cy, kPhaseChanged}};
     });
 }
 
 ScriptResponse run(const k::Rotate& s) {
-    return on_element(s.id, [&](NodeId node, std::uint64_t packed) {
-        auto [cx, cy] = centre(node);
-        const std::uint32_t n = step_count(s.steps);
-        deliver_and_drain(packed, ev::Rotate{0.0, cx, cy, kPhaseBegan});
-        for (std::uint32_t k = 1; k <= n; ++k)
-            deliver_and_drain(packed, ev::Rotate{k * s.rotation / n, cx, cy, kPhaseChanged});
-        deliver_and_drain(packed, ev::Rotate{s.rotation, cx, cy, kPhaseEnded});
-        return reply_ok();
+    return phased_at_centre(s.id, s.steps, [&](std::uint32_t k, std::uint32_t n, double cx, double cy) {
+        if (k == 0) return NativeEvent{ev::Rotate{0.0, cx, cy, kPhaseBegan}};
+        if (k > n) return NativeEvent{ev::Rotate{s.rotation, cx, cy, kPhaseEnded}};
+        return NativeEvent{ev::Rotate{k * s.rotation / n, cx, cy, kPhaseChanged}};
     });
 }
 

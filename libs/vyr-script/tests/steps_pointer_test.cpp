@@ -2,7 +2,6 @@
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/context.hpp"
-#include "vyr/core/layout.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
@@ -195,21 +194,8 @@ TEST_F(PointerSteps, ScrollToNeedsAScrollThatTakesTheTarget) {
     }
 }
 
-// Places its first child at (0, 0) with the child's own size.
-class FirstAtOrigin final : public vyr::core::LayoutBehaviour {
-public:
-    vyr::core::Size measure(vyr::core::LayoutContext&, const std::vector<NodeId>&,
-                            const vyr::core::LayoutProposal&) override {
-        return {200, 40};
-    }
-    void arrange(vyr::core::LayoutContext& context, const std::vector<NodeId>& children,
-                 const vyr::core::Rect&) override {
-        if (!children.empty()) context.place_child(children.front(), vyr::core::Rect{0, 0, 50, 10});
-    }
-};
-
 TEST_F(PointerSteps, ScrollToReachesAnEnclosingScrollView) {
-    NodeId scroll = view("vyr.scroll", std::make_shared<FirstAtOrigin>());
+    NodeId scroll = view("vyr.scroll", std::make_shared<vyr::core::testing::PlaceAt>(vyr::core::Rect{0, 0, 50, 10}));
     tree->tree_append_child(root, scroll);
     tree->tree_set_element_id(scroll, "list");
     NodeId row = view();
@@ -220,7 +206,7 @@ TEST_F(PointerSteps, ScrollToReachesAnEnclosingScrollView) {
     ASSERT_TRUE(run(ks::ScrollTo{"row", {}, {}, {}}).ok);
     ASSERT_TRUE(run(ks::ScrollTo{"list", {}, {}, 30.0}).ok);
     ASSERT_EQ(log->texts().size(), 2u);
-    EXPECT_EQ(log->texts()[1], fmt::format("scroll_to({}, 0,30,200,40, false)", view_of(scroll)));
+    EXPECT_EQ(log->texts()[1], fmt::format("scroll_to({}, 0,30,50,10, false)", view_of(scroll)));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "element_support.hpp"
 #include "elements/gestures.hpp"
 
@@ -249,19 +251,38 @@ TEST_F(Gestures, TheTraceReportsEveryTrackedTouchInIdOrder) {
     vyr_xaml_set_trace_callback(nullptr);
 }
 
-TEST_F(Gestures, TwoTouchesSpreadingApartPinch) {
-    vyr_xaml_enable_gesture(view, 4, 4, on_gesture);
+TEST_F(Gestures, TwoTouchesPinchByTheirSpreadAndRotateByTheirAngle) {
     QPointingDevice* screen = QTest::createTouchDevice();
     QWidget* top = scene.window;
-    auto at = [&](int x, int y) { return widget->mapTo(top, QPoint(x, y)); };
-    QTest::touchEvent(top, screen).press(1, at(40, 20), top).press(2, at(60, 20), top);
-    QTest::touchEvent(top, screen).move(1, at(30, 20), top).move(2, at(70, 20), top);
-    QTest::touchEvent(top, screen).release(1, at(30, 20), top).release(2, at(70, 20), top);
-    ASSERT_EQ(phases(), (std::vector<int32_t>{5, 6, 7}));
-    EXPECT_EQ(reports[0].c, 1.0);
-    EXPECT_DOUBLE_EQ(reports[1].c, 2.0);
-    EXPECT_DOUBLE_EQ(reports[2].c, 2.0);
-    EXPECT_EQ(reports[1].a, 50);
+    auto at = [&](QPoint p) { return widget->mapTo(top, p); };
+    struct Case {
+        int32_t kind;
+        QPoint a, b;  // where the fingers move from (40, 20) and (60, 20)
+        std::vector<int32_t> phases;
+        double began, changed;
+    } cases[] = {
+        {4, {30, 20}, {70, 20}, {5, 6, 7}, 1.0, 2.0},
+        {7, {50, 10}, {50, 30}, {13, 14, 15}, 0.0, M_PI / 2},
+        {4, {50, 10}, {50, 30}, {}, 0, 0},  // the same spread: no pinch
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        void* target = placed_container(scene, 10, 60, 100, 40);
+        widget = handle_widget(target);
+        widget->show();
+        vyr_xaml_enable_gesture(target, 1, c.kind, on_gesture);
+        QTest::touchEvent(top, screen).press(1, at({40, 20}), top).press(2, at({60, 20}), top);
+        QTest::touchEvent(top, screen).move(1, at(c.a), top).move(2, at(c.b), top);
+        QTest::touchEvent(top, screen).release(1, at(c.a), top).release(2, at(c.b), top);
+        ASSERT_EQ(phases(), c.phases) << c.kind;
+        if (c.phases.empty()) continue;
+        EXPECT_EQ(reports[0].c, c.began);
+        EXPECT_NEAR(reports[1].c, c.changed, 1e-9);
+        EXPECT_NEAR(reports[2].c, c.changed, 1e-9);
+        EXPECT_EQ(reports[1].a, 50) << "at the fingers' centre";
+        vyr_xaml_remove_child(scene.root, target);
+        vyr_xaml_destroy(target);
+    }
 }
 
 TEST_F(Gestures, ADestroyedHandleLeavesNoGestureStateForItsAddress) {

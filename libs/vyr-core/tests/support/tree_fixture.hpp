@@ -9,6 +9,7 @@
 
 #include "tests/support/recording_backend.hpp"
 #include "vyr/core/frame_animation.hpp"
+#include "vyr/core/layout.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
@@ -23,6 +24,21 @@ inline void install_context_hooks() {
     current_frame_animation_set(std::nullopt);
     rtl_flag_set(false);
 }
+
+// Places every child at a fixed rectangle.
+class PlaceAt final : public LayoutBehaviour {
+public:
+    explicit PlaceAt(Rect r) : rect_(r) {}
+    Size measure(LayoutContext&, const std::vector<NodeId>&, const LayoutProposal&) override {
+        return Size{rect_.width, rect_.height};
+    }
+    void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect&) override {
+        for (NodeId c : children) context.place_child(c, rect_);
+    }
+
+private:
+    Rect rect_;
+};
 
 class TreeTest : public ::testing::Test {
 protected:

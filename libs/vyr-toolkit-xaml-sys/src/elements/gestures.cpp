@@ -381,28 +381,47 @@ private:
     bool done_ = false, began_ = false;
 };
 
-class PinchRecogniser final : public Recogniser {
+// A two-finger change that begins once its measure leaves rest: scale for a
+// pinch, rotation for a rotate. Phases began, changed and ended are consecutive.
+struct TwoFingerMeasure {
+    int32_t began_phase;
+    double began_value;  // the c of the began phase
+    bool (*at_rest)(const Manipulation::Frame&);
+    double (*value)(const Manipulation::Frame&);
+};
+
+constexpr TwoFingerMeasure kPinch{5, 1.0, [](const Manipulation::Frame& f) { return std::abs(f.scale - 1.0) <= kScaleEpsilon; },
+                                  [](const Manipulation::Frame& f) { return f.scale; }};
+constexpr TwoFingerMeasure kRotate{
+    13, 0.0, [](const Manipulation::Frame& f) { return std::abs(f.rotation) <= kRotationEpsilonDegrees; },
+    [](const Manipulation::Frame& f) { return f.rotation * kRadiansPerDegree; }};
+
+class TwoFingerRecogniser final : public Recogniser {
 public:
-    using Recogniser::Recogniser;
+    TwoFingerRecogniser(QWidget* element, std::shared_ptr<VyrGestures> gestures, uint64_t token, VyrGestureFn callback,
+                        TwoFingerMeasure measure)
+        : Recogniser(element, std::move(gestures), token, callback), measure_(measure) {}
     bool on(const PointerInput& in) override {
+        // Ctrl and the wheel zoom like a pinch, one notch at a time.
         if (in.kind == PointerInput::Kind::Wheel) {
-            if (!in.ctrl) return false;
-            report(6, in.pos.x(), in.pos.y(), std::exp(in.wheel.y() / 1200.0));
+            if (measure_.began_phase != kPinch.began_phase || !in.ctrl) return false;
+            report(kPinch.began_phase + 1, in.pos.x(), in.pos.y(), std::exp(in.wheel.y() / 1200.0));
             return true;
         }
         Manipulation::Frame f;
+        const int32_t began = measure_.began_phase, changed = began + 1, ended = began + 2;
         switch (manipulation_.feed(in, gestures_->manipulation_mode, f)) {
             case Manipulation::Step::Started: started_ = false; [[fallthrough]];
             case Manipulation::Step::Delta:
                 if (!started_) {
-                    if (std::abs(f.scale - 1.0) <= kScaleEpsilon) break;
+                    if (measure_.at_rest(f)) break;
                     started_ = true;
-                    report(5, f.pos.x(), f.pos.y(), 1.0);
+                    report(began, f.pos.x(), f.pos.y(), measure_.began_value);
                 }
-                report(6, f.pos.x(), f.pos.y(), f.scale);
+                report(changed, f.pos.x(), f.pos.y(), measure_.value(f));
                 break;
             case Manipulation::Step::Completed:
-                if (std::exchange(started_, false)) report(7, f.pos.x(), f.pos.y(), f.scale);
+                if (std::exchange(started_, false)) report(ended, f.pos.x(), f.pos.y(), measure_.value(f));
                 break;
             case Manipulation::Step::None: break;
         }
@@ -410,34 +429,7 @@ public:
     }
 
 private:
-    Manipulation manipulation_;
-    bool started_ = false;
-};
-
-class RotateRecogniser final : public Recogniser {
-public:
-    using Recogniser::Recogniser;
-    bool on(const PointerInput& in) override {
-        Manipulation::Frame f;
-        switch (manipulation_.feed(in, gestures_->manipulation_mode, f)) {
-            case Manipulation::Step::Started: started_ = false; [[fallthrough]];
-            case Manipulation::Step::Delta:
-                if (!started_) {
-                    if (std::abs(f.rotation) <= kRotationEpsilonDegrees) break;
-                    started_ = true;
-                    report(13, f.pos.x(), f.pos.y());
-                }
-                report(14, f.pos.x(), f.pos.y(), f.rotation * kRadiansPerDegree);
-                break;
-            case Manipulation::Step::Completed:
-                if (std::exchange(started_, false)) report(15, f.pos.x(), f.pos.y(), f.rotation * kRadiansPerDegree);
-                break;
-            case Manipulation::Step::None: break;
-        }
-        return false;
-    }
-
-private:
+    TwoFingerMeasure measure_;
     Manipulation manipulation_;
     bool started_ = false;
 };
@@ -809,14 +801,14 @@ extern "C" void vyr_xaml_enable_gesture(void* element, uint64_t token, int32_t k
             case 4:
                 add_manipulation_mode(*g, kManipulationScale);
                 GestureHub::of(widget).accept_touch();
-                attach<PinchRecogniser>(widget, element, token, callback);
+                attach<TwoFingerRecogniser>(widget, element, token, callback, kPinch);
                 break;
             case 5:
             case 6: attach<WheelRecogniser>(widget, element, token, callback, kind == 5); break;
             case 7:
                 add_manipulation_mode(*g, kManipulationRotate);
                 GestureHub::of(widget).accept_touch();
-                attach<RotateRecogniser>(widget, element, token, callback);
+                attach<TwoFingerRecogniser>(widget, element, token, callback, kRotate);
                 break;
             case 9:
                 if (std::exchange(g->press_hooked, true)) break;
