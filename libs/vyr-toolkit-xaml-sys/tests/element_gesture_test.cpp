@@ -193,6 +193,20 @@ TEST_F(Gestures, HoverReportsEnterMovesAndExitAtTheLastPosition) {
     EXPECT_EQ(reports[2].b, 8);
 }
 
+TEST_F(Gestures, ATouchOnAnElementThatTakesNoTouchesTapsButDoesNotHover) {
+    vyr_xaml_enable_gesture(view, 1, 0, on_gesture);
+    vyr_xaml_enable_gesture(view, 3, 3, on_gesture);
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QWidget* top = scene.window;
+    QPoint at = widget->mapTo(top, QPoint(12, 14));
+    QTest::touchEvent(top, screen).press(5, at, top);
+    QTest::touchEvent(top, screen).move(5, at + QPoint(1, 0), top);
+    QTest::touchEvent(top, screen).release(5, at + QPoint(1, 0), top);
+    std::vector<std::pair<uint64_t, int32_t>> got;
+    for (const Report& r : reports) got.emplace_back(r.token, r.phase);
+    EXPECT_EQ(got, (std::vector<std::pair<uint64_t, int32_t>>{{1, 0}}));
+}
+
 TEST_F(Gestures, APressEndsWhenThePointerLeavesTheBoundsWidenedBySlop) {
     vyr_xaml_enable_gesture(view, 1, 9, on_gesture);
     press(widget, {50, 20});

@@ -608,7 +608,7 @@ private:
         PointerInput in;
         in.kind = kind;
         in.device = e.source() == Qt::MouseEventNotSynthesized ? device_kind(e.pointingDevice()) : kDeviceTouch;
-        in.id = in.device == kDeviceMouse || e.points().isEmpty() ? 0 : static_cast<uint32_t>(e.points().front().id());
+        in.id = 0;  // the mouse channel, also when it carries a touch, has one pointer
         in.pos = e.position();
         in.primary = kind == PointerInput::Kind::Down ? e.button() == Qt::LeftButton
                                                       : (e.buttons() & Qt::LeftButton) != 0;
