@@ -207,6 +207,17 @@ TEST_F(Gestures, ATouchOnAnElementThatTakesNoTouchesTapsButDoesNotHover) {
     EXPECT_EQ(got, (std::vector<std::pair<uint64_t, int32_t>>{{1, 0}}));
 }
 
+TEST_F(Gestures, AnElementThatOnlyHoversLeavesPressesToItsContainer) {
+    void* child = vyr_xaml_container_new();
+    vyr_xaml_add_child(view, child);
+    vyr_xaml_set_geometry(child, 0, 0, 50, 40);
+    vyr_xaml_enable_gesture(view, 1, 0, on_gesture);
+    vyr_xaml_enable_gesture(child, 2, 3, on_gesture);
+    click(handle_widget(child), {5, 6});
+    ASSERT_EQ(phases(), std::vector<int32_t>{0});
+    EXPECT_EQ(reports[0].token, 1u);
+}
+
 TEST_F(Gestures, APressEndsWhenThePointerLeavesTheBoundsWidenedBySlop) {
     vyr_xaml_enable_gesture(view, 1, 9, on_gesture);
     press(widget, {50, 20});

@@ -63,6 +63,8 @@ public:
     virtual ~Recogniser() = default;
     // Answers whether the input was handled (only wheels ask).
     virtual bool on(const PointerInput& input) = 0;
+    // Whether it follows presses: then the element takes them, with their moves and release.
+    virtual bool follows_presses() const { return true; }
 
 protected:
     void report(int32_t phase, double a, double b, double c = 0, double d = 0) {
@@ -436,6 +438,7 @@ private:
 
 class WheelRecogniser final : public Recogniser {
 public:
+    bool follows_presses() const override { return false; }
     WheelRecogniser(QWidget* element, std::shared_ptr<VyrGestures> gestures, uint64_t token, VyrGestureFn callback,
                     bool vertical)
         : Recogniser(element, std::move(gestures), token, callback), vertical_(vertical) {}
@@ -459,6 +462,7 @@ private:
 class HoverRecogniser final : public Recogniser {
 public:
     using Recogniser::Recogniser;
+    bool follows_presses() const override { return false; }
     bool on(const PointerInput& in) override {
         using K = PointerInput::Kind;
         if (in.device == kDeviceTouch) return false;
@@ -579,7 +583,10 @@ public:
         if (auto* hub = element->findChild<GestureHub*>("vyr_gestures", Qt::FindDirectChildrenOnly)) return *hub;
         return *new GestureHub(element);
     }
-    void add(std::unique_ptr<Recogniser> recogniser) { recognisers_.push_back(std::move(recogniser)); }
+    void add(std::unique_ptr<Recogniser> recogniser) {
+        takes_presses_ = takes_presses_ || recogniser->follows_presses();
+        recognisers_.push_back(std::move(recogniser));
+    }
     // Touch contacts come as touch events, not as mouse events made from them.
     void accept_touch() { element_->setAttribute(Qt::WA_AcceptTouchEvents, true); }
 
@@ -638,9 +645,9 @@ private:
 
     bool filter(QEvent* event) {
         using K = PointerInput::Kind;
-        // Controls keep their own press handling; other elements take the press so
-        // that its moves and release come back to them.
-        const bool take = !is_control(element_);
+        // Controls keep their own press handling; other elements that follow presses
+        // take them, so that their moves and release come back to them.
+        const bool take = takes_presses_ && !is_control(element_);
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick: {
@@ -729,6 +736,7 @@ private:
     QWidget* element_;
     std::vector<std::unique_ptr<Recogniser>> recognisers_;
     std::set<uint32_t> down_;
+    bool takes_presses_ = false;
 };
 
 template <class R, class... Extra>
