@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -216,6 +217,27 @@ TEST_F(Gestures, AnElementThatOnlyHoversLeavesPressesToItsContainer) {
     click(handle_widget(child), {5, 6});
     ASSERT_EQ(phases(), std::vector<int32_t>{0});
     EXPECT_EQ(reports[0].token, 1u);
+}
+
+// A press, like a long press and the trace, also counts when a child control takes it.
+TEST_F(Gestures, APressOnAChildCountsOnceWhetherOrNotTheChildTakesIt) {
+    vyr_xaml_enable_gesture(view, 9, 9, on_gesture);
+    auto* button = new QPushButton("OK", widget);
+    button->setGeometry(0, 0, 40, 40);
+    auto* label = new QLabel("text", widget);
+    label->setGeometry(50, 0, 40, 40);
+    button->show();
+    label->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    for (QWidget* child : {static_cast<QWidget*>(button), static_cast<QWidget*>(label)}) {
+        reports.clear();
+        click(child, {10, 12});
+        ASSERT_EQ(phases(), (std::vector<int32_t>{17, 18})) << child->metaObject()->className();
+        EXPECT_EQ(reports[0].a, child->x() + 10) << "in the element's coordinates";
+        EXPECT_EQ(reports[0].b, 12);
+    }
+    EXPECT_EQ(clicks, 1) << "the button keeps its own press";
 }
 
 TEST_F(Gestures, APressEndsWhenThePointerLeavesTheBoundsWidenedBySlop) {

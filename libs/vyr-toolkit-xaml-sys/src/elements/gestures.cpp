@@ -65,6 +65,9 @@ public:
     virtual bool on(const PointerInput& input) = 0;
     // Whether it follows presses: then the element takes them, with their moves and release.
     virtual bool follows_presses() const { return true; }
+    // Whether it also sees the mouse input that a descendant (a button, a field)
+    // takes for itself.
+    virtual bool sees_handled_input() const { return false; }
 
 protected:
     void report(int32_t phase, double a, double b, double c = 0, double d = 0) {
@@ -159,6 +162,7 @@ private:
 class LongPressRecogniser final : public Recogniser {
 public:
     using Recogniser::Recogniser;
+    bool sees_handled_input() const override { return true; }
     bool on(const PointerInput& in) override {
         using K = PointerInput::Kind;
         VyrGestures& g = *gestures_;
@@ -483,6 +487,7 @@ private:
 class PressRecogniser final : public Recogniser {
 public:
     using Recogniser::Recogniser;
+    bool sees_handled_input() const override { return true; }
     bool on(const PointerInput& in) override {
         using K = PointerInput::Kind;
         VyrGestures& g = *gestures_;
@@ -544,6 +549,7 @@ void send_pointer_trace(uint64_t token, VyrGestures& g) {
 class TraceRecogniser final : public Recogniser {
 public:
     using Recogniser::Recogniser;
+    bool sees_handled_input() const override { return true; }
     bool on(const PointerInput& in) override {
         using K = PointerInput::Kind;
         VyrGestures& g = *gestures_;
@@ -573,6 +579,30 @@ public:
 
 // ---------------------------------------------------------------- the hub
 
+class GestureHub;
+
+// Mouse input that a descendant of an element takes for itself never reaches the
+// element: this application-wide filter hands it to the recognisers that see it.
+class HandledInputWatch final : public QObject {
+public:
+    static HandledInputWatch& get() {
+        static auto* watch = [] {
+            auto* created = new HandledInputWatch();
+            qApp->installEventFilter(created);
+            return created;
+        }();
+        return *watch;
+    }
+    void add(QWidget* element, GestureHub* hub) { hubs_[element] = hub; }
+    void remove(QWidget* element) { hubs_.erase(element); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::map<QWidget*, GestureHub*> hubs_;
+};
+
 class GestureHub final : public QObject {
 public:
     explicit GestureHub(QWidget* element) : QObject(element), element_(element) {
@@ -583,9 +613,23 @@ public:
         if (auto* hub = element->findChild<GestureHub*>("vyr_gestures", Qt::FindDirectChildrenOnly)) return *hub;
         return *new GestureHub(element);
     }
+    ~GestureHub() override {
+        if (sees_handled_) HandledInputWatch::get().remove(element_);
+    }
     void add(std::unique_ptr<Recogniser> recogniser) {
         takes_presses_ = takes_presses_ || recogniser->follows_presses();
+        if (recogniser->sees_handled_input() && !std::exchange(sees_handled_, true))
+            HandledInputWatch::get().add(element_, this);
         recognisers_.push_back(std::move(recogniser));
+    }
+    // A mouse event on a descendant, before the descendant handles it.
+    void from_descendant(const QMouseEvent& e) {
+        if (seen(e)) return;
+        last_from_descendant_ = {e.type(), e.globalPosition(), e.buttons(), true};
+        PointerInput in = mouse_input(e, kind_of(e));
+        in.pos = element_->mapFromGlobal(e.globalPosition());
+        note_down(e, in);
+        dispatch(in, Audience::SeeingHandled);
     }
     // Touch contacts come as touch events, not as mouse events made from them.
     void accept_touch() { element_->setAttribute(Qt::WA_AcceptTouchEvents, true); }
@@ -601,14 +645,54 @@ protected:
     }
 
 private:
-    bool dispatch(const PointerInput& in) {
+    enum class Audience : uint8_t { All, SeeingHandled, NotSeeingHandled };
+
+    bool dispatch(const PointerInput& in, Audience audience = Audience::All) {
         bool handled = false;
         // A recogniser may attach another while it reports; those see the next input.
         // A report may also end the element, and this hub with it.
         QPointer<GestureHub> alive(this);
-        for (std::size_t i = 0, n = recognisers_.size(); i < n && !alive.isNull(); ++i)
-            handled = recognisers_[i]->on(in) || handled;
+        for (std::size_t i = 0, n = recognisers_.size(); i < n && !alive.isNull(); ++i) {
+            Recogniser& r = *recognisers_[i];
+            if (audience != Audience::All && r.sees_handled_input() != (audience == Audience::SeeingHandled)) continue;
+            handled = r.on(in) || handled;
+        }
         return handled;
+    }
+
+    struct SeenEvent {
+        QEvent::Type type = QEvent::None;
+        QPointF global;
+        Qt::MouseButtons buttons;
+        bool valid = false;
+    };
+    // Whether the event was already handed over from a descendant, on its way up.
+    bool seen(const QMouseEvent& e) const {
+        const SeenEvent& s = last_from_descendant_;
+        return s.valid && s.type == e.type() && s.global == e.globalPosition() && s.buttons == e.buttons();
+    }
+    static PointerInput::Kind kind_of(const QMouseEvent& e) {
+        switch (e.type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: return PointerInput::Kind::Down;
+            case QEvent::MouseButtonRelease: return PointerInput::Kind::Up;
+            default: return e.buttons() == Qt::NoButton ? PointerInput::Kind::Hover : PointerInput::Kind::Move;
+        }
+    }
+    void note_down(const QMouseEvent& e, PointerInput& in) {
+        in.double_click = e.type() == QEvent::MouseButtonDblClick;
+        if (in.kind == PointerInput::Kind::Down && in.primary) down_.insert(in.id);
+        if (in.kind == PointerInput::Kind::Up && e.button() == Qt::LeftButton) down_.erase(in.id);
+    }
+    // The element's own mouse event: every recogniser, less those that had it from a descendant.
+    bool own_mouse(const QMouseEvent& e) {
+        PointerInput in = mouse_input(e, kind_of(e));
+        Audience audience = seen(e) ? Audience::NotSeeingHandled : Audience::All;
+        last_from_descendant_.valid = false;
+        if (in.kind == PointerInput::Kind::Up && e.button() != Qt::LeftButton) return false;
+        note_down(e, in);
+        dispatch(in, audience);
+        return in.kind == PointerInput::Kind::Down ? in.primary : in.kind == PointerInput::Kind::Up;
     }
 
     PointerInput mouse_input(const QMouseEvent& e, PointerInput::Kind kind) {
@@ -650,27 +734,9 @@ private:
         const bool take = takes_presses_ && !is_control(element_);
         switch (event->type()) {
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick: {
-                auto& e = static_cast<QMouseEvent&>(*event);
-                PointerInput in = mouse_input(e, K::Down);
-                in.double_click = event->type() == QEvent::MouseButtonDblClick;
-                if (in.primary) down_.insert(in.id);
-                dispatch(in);
-                return take && in.primary;
-            }
-            case QEvent::MouseMove: {
-                auto& e = static_cast<QMouseEvent&>(*event);
-                dispatch(mouse_input(e, e.buttons() == Qt::NoButton ? K::Hover : K::Move));
-                return false;
-            }
-            case QEvent::MouseButtonRelease: {
-                auto& e = static_cast<QMouseEvent&>(*event);
-                PointerInput in = mouse_input(e, K::Up);
-                if (e.button() != Qt::LeftButton) return false;
-                down_.erase(in.id);
-                dispatch(in);
-                return take;
-            }
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseButtonRelease: return own_mouse(static_cast<QMouseEvent&>(*event)) && take;
+            case QEvent::MouseMove: own_mouse(static_cast<QMouseEvent&>(*event)); return false;
             case QEvent::Wheel: {
                 auto& e = static_cast<QWheelEvent&>(*event);
                 PointerInput in;
@@ -736,8 +802,32 @@ private:
     QWidget* element_;
     std::vector<std::unique_ptr<Recogniser>> recognisers_;
     std::set<uint32_t> down_;
-    bool takes_presses_ = false;
+    bool takes_presses_ = false, sees_handled_ = false;
+    SeenEvent last_from_descendant_;
 };
+
+bool HandledInputWatch::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: break;
+        case QEvent::MouseMove:
+            if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) break;
+            return false;
+        default: return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || hubs_.empty()) return false;
+    std::vector<QPointer<GestureHub>> ancestors;
+    for (QWidget* a = widget->parentWidget(); a != nullptr; a = a->parentWidget())
+        if (auto it = hubs_.find(a); it != hubs_.end()) ancestors.emplace_back(it->second);
+    try {
+        for (const QPointer<GestureHub>& hub : ancestors)
+            if (!hub.isNull()) hub->from_descendant(*static_cast<QMouseEvent*>(event));
+    } catch (...) {
+    }
+    return false;
+}
 
 template <class R, class... Extra>
 void attach(QWidget* widget, void* handle, uint64_t token, VyrGestureFn callback, Extra... extra) {
