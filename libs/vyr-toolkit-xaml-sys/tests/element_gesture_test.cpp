@@ -361,6 +361,15 @@ TEST_F(Gestures, HitSlopBandsTakePressesOutsideThePanel) {
     // The bands follow the panel's size.
     vyr_xaml_set_geometry(view, 10, 10, 150, 40);
     EXPECT_EQ(vyr::xaml::slop_bands(widget, *g)[3], QRectF(150, 0, 10, 40));
+    // A touch in the band reaches the panel too.
+    reports.clear();
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QWidget* top = scene.window;
+    QPoint band = parent->mapTo(top, (widget->pos() + QPointF(-5, 20)).toPoint());
+    QTest::touchEvent(top, screen).press(3, band, top);
+    QTest::touchEvent(top, screen).release(3, band, top);
+    ASSERT_EQ(phases(), std::vector<int32_t>{0});
+    EXPECT_EQ(reports[0].a, -5);
     // Outside the band the parent keeps its press.
     reports.clear();
     click(parent, widget->pos() + QPointF(-15, 20));
