@@ -1,8 +1,7 @@
 #pragma once
 // The tree's entries into parts that are not built yet: image caches and list
-// event translation. The runtime calls
-// everything it has directly; an entry here still empty logs "not built yet"
-// once and answers its neutral value.
+// event translation. The runtime calls everything it has directly; an entry
+// here still empty logs "not built yet" once and answers its neutral value.
 
 #include <cstdint>
 #include <functional>
