@@ -332,6 +332,22 @@ TEST_F(Gestures, TwoTouchesPinchByTheirSpreadAndRotateByTheirAngle) {
     }
 }
 
+TEST_F(Gestures, APanThatStartsScalingEndsWithoutAFling) {
+    vyr_xaml_enable_gesture(view, 2, 2, on_gesture);
+    vyr_xaml_enable_gesture(view, 4, 4, on_gesture);
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QWidget* top = scene.window;
+    auto at = [&](QPoint p) { return widget->mapTo(top, p); };
+    QTest::touchEvent(top, screen).press(1, at({40, 20}), top).press(2, at({60, 20}), top);
+    QTest::touchEvent(top, screen).move(1, at({30, 20}), top).move(2, at({70, 20}), top);
+    QTest::touchEvent(top, screen).move(1, at({20, 20}), top).move(2, at({80, 20}), top);
+    QTest::touchEvent(top, screen).release(1, at({20, 20}), top).release(2, at({80, 20}), top);
+    std::vector<int32_t> pan;
+    for (const Report& r : reports)
+        if (r.token == 2) pan.push_back(r.phase);
+    EXPECT_EQ(pan, (std::vector<int32_t>{1, 3}));
+}
+
 TEST_F(Gestures, ADestroyedHandleLeavesNoGestureStateForItsAddress) {
     vyr_xaml_set_drag_mode(view, 1);
     vyr_xaml_set_hit_slop(view, 4, 4, 4, 4);
