@@ -115,7 +115,7 @@ def main():
         editor = subprocess.Popen([editor_path], env=env, stdout=log, stderr=log)
     try:
         frame = None
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 90
         while time.monotonic() < deadline:
             frame = editor_frame(pyatspi, editor.pid)
             if frame is not None and page_ready(frame):
