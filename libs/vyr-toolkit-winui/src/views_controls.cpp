@@ -16,13 +16,29 @@ namespace {
 
 // ---- the other kinds ----
 
+// A named icon travels as its name and its vector geometry, line feeds and tabs
+// written as U+001F and U+001E.
+void set_button_content(void* button, const std::string& title, const std::optional<std::string>& icon,
+                        bool icon_only) {
+    std::string geometry;
+    if (icon) {
+        for (char c : icon_geometry_text(*icon).value_or("")) {
+            if (c == '\n') geometry += "\x1F";
+            else if (c == '\t') geometry += "\x1E";
+            else geometry += c;
+        }
+    }
+    CText label = to_c_string(title), image = to_c_string(icon.value_or("")), vector = to_c_string(geometry);
+    vyr_xaml_button_set_content(button, label.c_str(), "", image.c_str(), vector.c_str(), icon_only ? 1 : 0);
+}
+
 void* button_create(const ButtonProps& p, NativeViewKey key) {
     CText title = to_c_string(p.title);
     void* button = vyr_xaml_button_new(title.c_str(), key, &on_button_click);
     if (button == nullptr) return nullptr;
     if (p.plain) vyr_xaml_button_set_style(button, 5, 0, 0);
     else set_button_style(button, p.style);
-    if (p.icon) winui_not_built("button_icon_content");
+    if (p.icon) set_button_content(button, p.title, p.icon, p.icon_only);
     focus(button, key);
     vyr_xaml_set_enabled(button, p.enabled ? 1 : 0);
     vyr_xaml_button_set_prominent(button, p.prominent ? 1 : 0);
@@ -124,7 +140,7 @@ void update_button(void* view, const std::any& patch) {
     if (const auto* p = patch_of<patches::Button>(patch)) {
         std::visit(Overload{
                        [&](const patches::Title& t) { title(t.text); },
-                       [&](const patches::ButtonContent&) { winui_not_built("button_icon_content"); },
+                       [&](const patches::ButtonContent& c) { set_button_content(view, c.title, c.icon, c.icon_only); },
                        [&](const patches::Enabled& e) { vyr_xaml_set_enabled(view, e.enabled ? 1 : 0); },
                        [&](const patches::Prominent& pr) { vyr_xaml_button_set_prominent(view, pr.prominent ? 1 : 0); },
                        [&](const ButtonStyle& s) { set_button_style(view, s); },

@@ -64,5 +64,26 @@ TEST_F(ControlViewsTest, AFailingConstructorLeavesNoNullKeyedEntryAndNoCallOnNul
     }
 }
 
+TEST_F(ControlViewsTest, ButtonIconsTravelAsNameAndGeometry) {
+    void* button = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Star", false, std::uint8_t{0}, "star", true}, 7));
+    ASSERT_EQ(fake().count("vyr_xaml_button_set_content"), 1u);
+    auto call = fake().last("vyr_xaml_button_set_content");
+    EXPECT_EQ(call.h(0), button);
+    EXPECT_EQ(call.s(1), "Star");
+    EXPECT_EQ(call.s(2), "") << "no glyph for a named icon";
+    EXPECT_EQ(call.s(3), "star");
+    EXPECT_EQ(call.i(5), 1);
+    // Without an icon no content call is made at creation; a content patch without one sends the label alone.
+    void* plain = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Plain"}, 8));
+    EXPECT_EQ(fake().count("vyr_xaml_button_set_content"), 1u);
+    backend.update_native_view(native_view(plain), "vyr.button", patches::Button{patches::ButtonContent{"New", std::nullopt, false}},
+                               std::nullopt);
+    call = fake().last("vyr_xaml_button_set_content");
+    EXPECT_EQ(call.h(0), plain);
+    EXPECT_EQ(call.s(1), "New");
+    EXPECT_EQ(call.s(3), "");
+    EXPECT_EQ(call.i(5), 0);
+}
+
 }  // namespace
 }  // namespace vyr::winui

@@ -93,44 +93,12 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_winui_list_actions_begin",
     "vyr_winui_list_action_add",
     "vyr_winui_list_actions_end",
-    "vyr_picker_xaml_new",
-    "vyr_picker_xaml_set_enabled",
-    "vyr_picker_xaml_set_items",
-    "vyr_picker_xaml_set_selected",
-    "vyr_xaml_button_new",
-    "vyr_xaml_button_set_title",
-    "vyr_xaml_button_set_content",
-    "vyr_xaml_button_set_style",
-    "vyr_xaml_button_set_prominent",
-    "vyr_xaml_checkbox_new",
-    "vyr_xaml_toggle_new",
-    "vyr_xaml_toggle_set_on",
-    "vyr_xaml_slider_new",
-    "vyr_xaml_slider_set_value",
-    "vyr_xaml_progress_new",
-    "vyr_xaml_progress_set_value",
-    "vyr_xaml_progress_kind",
     "vyr_xaml_disclosure_new",
     "vyr_xaml_disclosure_expand",
     "vyr_xaml_disclosure_set_title",
     "vyr_xaml_disclosure_measure",
-    "vyr_xaml_divider_new",
     "vyr_xaml_doc_tab_bar_show",
     "vyr_xaml_doc_tab_set_items",
-    "vyr_xaml_text_field_new",
-    "vyr_xaml_text_field_set_text",
-    "vyr_xaml_text_field_set_placeholder",
-    "vyr_xaml_text_field_select",
-    "vyr_xaml_text_field_set_plain",
-    "vyr_xaml_field_set_type",
-    "vyr_xaml_field_set_secure",
-    "vyr_xaml_field_is_secure",
-    "vyr_textarea_xaml_new",
-    "vyr_textarea_xaml_set_editable",
-    "vyr_textarea_xaml_set_selectable",
-    "vyr_textarea_xaml_set_spellcheck",
-    "vyr_textarea_xaml_set_font",
-    "vyr_textarea_xaml_set_text",
     "vyr_xaml_nav_new",
     "vyr_xaml_nav_set_pane_content",
     "vyr_xaml_nav_set_back_visible",
@@ -158,8 +126,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_colorpicker_xaml_set_color",
     "vyr_search_xaml_new",
     "vyr_search_xaml_set_text",
-    "vyr_progress_ring_xaml_new",
-    "vyr_progress_ring_xaml_set_active",
     "vyr_combo_xaml_new",
     "vyr_combo_xaml_set_items",
     "vyr_combo_xaml_set_text",
@@ -540,99 +506,6 @@ extern "C" void vyr_winui_list_actions_end(void* list, uint64_t cell_key) {
     not_built(said, "vyr_winui_list_actions_end");
 }
 
-extern "C" void* vyr_picker_xaml_new(int32_t style, const char* items, int32_t selected, uint64_t token, VyrIndexFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_picker_xaml_new");
-    return {};
-}
-
-extern "C" void vyr_picker_xaml_set_enabled(void* picker, int32_t enabled) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_picker_xaml_set_enabled");
-}
-
-extern "C" void vyr_picker_xaml_set_items(void* picker, const char* items) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_picker_xaml_set_items");
-}
-
-extern "C" void vyr_picker_xaml_set_selected(void* picker, int32_t index) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_picker_xaml_set_selected");
-}
-
-extern "C" void* vyr_xaml_button_new(const char* title, uint64_t token, VyrTokenFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_button_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_button_set_title(void* button, const char* title) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_button_set_title");
-}
-
-extern "C" int32_t vyr_xaml_button_set_content(void* button, const char* label, const char* glyph, const char* image, const char* vector_icon, int32_t icon_only) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_button_set_content");
-    return {};
-}
-
-extern "C" void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_button_set_style");
-}
-
-extern "C" void vyr_xaml_button_set_prominent(void* button, int32_t prominent) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_button_set_prominent");
-}
-
-extern "C" void* vyr_xaml_checkbox_new(int32_t checked, uint64_t token, VyrStateFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_checkbox_new");
-    return {};
-}
-
-extern "C" void* vyr_xaml_toggle_new(int32_t on, uint64_t token, VyrStateFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toggle_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_toggle_set_on(void* toggle, int32_t on) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toggle_set_on");
-}
-
-extern "C" void* vyr_xaml_slider_new(double value, double minimum, double maximum, double step, uint64_t token, VyrSliderFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_slider_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_slider_set_value(void* slider, double value) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_slider_set_value");
-}
-
-extern "C" void* vyr_xaml_progress_new(int32_t determinate, int32_t value) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_progress_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_progress_set_value(void* progress, int32_t value) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_progress_set_value");
-}
-
-extern "C" int32_t vyr_xaml_progress_kind(void* element) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_progress_kind");
-    return {};
-}
-
 extern "C" void* vyr_xaml_disclosure_new(const char* title, int32_t expanded, uint64_t token, VyrStateFn callback) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_disclosure_new");
@@ -654,12 +527,6 @@ extern "C" void vyr_xaml_disclosure_measure(void* disclosure, double width, doub
     not_built(said, "vyr_xaml_disclosure_measure");
 }
 
-extern "C" void* vyr_xaml_divider_new(int32_t vertical) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_divider_new");
-    return {};
-}
-
 extern "C" void vyr_xaml_doc_tab_bar_show(void* navigation, int32_t show) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_doc_tab_bar_show");
@@ -668,80 +535,6 @@ extern "C" void vyr_xaml_doc_tab_bar_show(void* navigation, int32_t show) {
 extern "C" void vyr_xaml_doc_tab_set_items(void* navigation, const char* titles, const char* keys) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_doc_tab_set_items");
-}
-
-extern "C" void* vyr_xaml_text_field_new(const char* text, const char* placeholder, uint64_t token, VyrTextFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_text_field_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_text_field_set_text(void* field, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_text_field_set_text");
-}
-
-extern "C" void vyr_xaml_text_field_set_placeholder(void* field, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_text_field_set_placeholder");
-}
-
-extern "C" void vyr_xaml_text_field_select(void* field, int32_t start, int32_t end) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_text_field_select");
-}
-
-extern "C" void vyr_xaml_text_field_set_plain(void* field) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_text_field_set_plain");
-}
-
-extern "C" void vyr_xaml_field_set_type(void* field, int32_t read_only, int32_t kind, int32_t no_autocorrect) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_field_set_type");
-}
-
-extern "C" void* vyr_xaml_field_set_secure(void* field, int32_t secure, uint64_t token, VyrTextFn text, VyrFocusFn focus) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_field_set_secure");
-    return {};
-}
-
-extern "C" int32_t vyr_xaml_field_is_secure(void* field) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_field_is_secure");
-    return {};
-}
-
-extern "C" void* vyr_textarea_xaml_new(const char* placeholder, const char* text, uint64_t token, VyrTextFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_textarea_xaml_new");
-    return {};
-}
-
-extern "C" void vyr_textarea_xaml_set_editable(void* area, int32_t editable) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_textarea_xaml_set_editable");
-}
-
-extern "C" void vyr_textarea_xaml_set_selectable(void* area, int32_t selectable) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_textarea_xaml_set_selectable");
-}
-
-extern "C" void vyr_textarea_xaml_set_spellcheck(void* area, int32_t enabled) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_textarea_xaml_set_spellcheck");
-}
-
-extern "C" void vyr_textarea_xaml_set_font(void* area, double size, int32_t weight, int32_t italic) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_textarea_xaml_set_font");
-}
-
-extern "C" void vyr_textarea_xaml_set_text(void* area, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_textarea_xaml_set_text");
 }
 
 extern "C" void* vyr_xaml_nav_new(uint64_t token, VyrIndexFn selection, VyrPartSizeFn content_size, VyrTokenFn back, void** content, int32_t minimal, int32_t right_to_left, int32_t tabbed, int32_t show_add_button, const char* add_button_label, VyrTabCommandFn tab_command) {
@@ -885,17 +678,6 @@ extern "C" void* vyr_search_xaml_new(const char* placeholder, const char* text, 
 extern "C" void vyr_search_xaml_set_text(void* search, const char* text) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_search_xaml_set_text");
-}
-
-extern "C" void* vyr_progress_ring_xaml_new(int32_t large, int32_t active) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_progress_ring_xaml_new");
-    return {};
-}
-
-extern "C" void vyr_progress_ring_xaml_set_active(void* ring, int32_t active) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_progress_ring_xaml_set_active");
 }
 
 extern "C" void* vyr_combo_xaml_new(const char* items, const char* text, const char* placeholder, uint64_t token, VyrTextFn callback) {

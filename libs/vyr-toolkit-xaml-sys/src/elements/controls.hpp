@@ -60,6 +60,14 @@ public:
     virtual QSizeF desired_size(QSizeF available) const = 0;
 };
 
+// ---------------------------------------------------------------- progress rings
+
+QWidget* make_progress_ring(bool large, bool active);
+bool progress_is_ring(QWidget* widget);
+bool progress_ring_active(QWidget* widget);
+// False when the widget is no ring.
+bool set_progress_ring_active(QWidget* widget, bool active);
+
 // ---------------------------------------------------------------- labels
 
 // A text block: plain text or styled runs with links and highlights, wrapping

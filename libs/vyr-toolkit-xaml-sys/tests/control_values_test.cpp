@@ -1,0 +1,215 @@
+// Value controls: which programmatic changes come back through the callbacks,
+// buttons and their looks, check boxes, switches, sliders, progress and dividers.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <functional>
+
+#include "control_support.hpp"
+
+using namespace element_test;
+using namespace control_test;
+
+namespace {
+
+QRgb accent(bool dark) { return vyr::xaml::color_from_packed(*vyr::xaml::theme_resource_color("AccentFillColorDefaultBrush", dark)).rgb(); }
+
+}  // namespace
+
+// Each control's rule for programmatic changes: the setter with the value the
+// control already has never reports; with another value, some controls report
+// it as the user's change would, others stay silent.
+TEST(ControlValues, ProgrammaticChangesAreReportedByEachControlsOwnRule) {
+    Scene scene = open_scene();
+    struct Case {
+        const char* control;
+        std::function<void*()> make;
+        std::function<void(void*)> set_same, set_other;
+        std::vector<Report> other_reports;  // after set_other
+    };
+    const Case cases[] = {
+        {"menu picker", [] { return vyr_picker_xaml_new(0, "a\nb\nc", 1, 1, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 1); }, [](void* h) { vyr_picker_xaml_set_selected(h, 2); },
+         {{1, 2, 0, {}}}},
+        {"segmented picker", [] { return vyr_picker_xaml_new(1, "a\nb\nc", 1, 2, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 1); }, [](void* h) { vyr_picker_xaml_set_selected(h, 0); },
+         {{2, 0, 0, {}}}},
+        {"inline picker", [] { return vyr_picker_xaml_new(2, "a\nb\nc", 1, 3, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 1); }, [](void* h) { vyr_picker_xaml_set_selected(h, 2); },
+         {{3, 2, 0, {}}}},
+        {"menu picker refill", [] { return vyr_picker_xaml_new(0, "a\nb\nc", 2, 4, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_items(h, "x\ny\nz"); }, [](void* h) { vyr_picker_xaml_set_items(h, "x\ny"); },
+         {{4, 1, 0, {}}}},
+        {"menu picker emptied", [] { return vyr_picker_xaml_new(0, "a\nb", 1, 5, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_items(h, "p\nq"); }, [](void* h) { vyr_picker_xaml_set_items(h, ""); }, {}},
+        {"toggle switch", [] { return vyr_xaml_toggle_new(1, 6, &on_state); },
+         [](void* h) { vyr_xaml_toggle_set_on(h, 1); }, [](void* h) { vyr_xaml_toggle_set_on(h, 0); },
+         {{6, 0, 0, {}}}},
+        {"check box", [] { return vyr_xaml_checkbox_new(0, 7, &on_state); },
+         [](void* h) { vyr_xaml_toggle_set_on(h, 0); }, [](void* h) { vyr_xaml_toggle_set_on(h, 1); },
+         {{7, 1, 0, {}}}},
+        {"slider", [] { return vyr_xaml_slider_new(5, 0, 10, 1, 8, &on_slider); },
+         [](void* h) { vyr_xaml_slider_set_value(h, 5); }, [](void* h) { vyr_xaml_slider_set_value(h, 7); }, {}},
+        {"text field", [] { return vyr_xaml_text_field_new("one", "", 9, &on_text); },
+         [](void* h) { vyr_xaml_text_field_set_text(h, "one"); }, [](void* h) { vyr_xaml_text_field_set_text(h, "two"); },
+         {{9, 0, 0, "two"}}},
+        {"text area", [] { return vyr_textarea_xaml_new("", "a\nb", 10, &on_text); },
+         [](void* h) { vyr_textarea_xaml_set_text(h, "a\nb"); }, [](void* h) { vyr_textarea_xaml_set_text(h, "a\nc"); },
+         {{10, 0, 0, "a\nc"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        reports().clear();
+        void* handle = placed(scene, c.make(), 0, 0, 200, 40);
+        EXPECT_TRUE(reports().empty()) << "creation reports nothing";
+        c.set_same(handle);
+        EXPECT_TRUE(reports().empty()) << "the same value reports nothing";
+        c.set_other(handle);
+        EXPECT_EQ(reports(), c.other_reports);
+        vyr_xaml_destroy(handle);
+    }
+}
+
+TEST(ControlValues, ButtonsClickAndShowTheirContent) {
+    Scene scene = open_scene();
+    reports().clear();
+    void* handle = placed(scene, vyr_xaml_button_new("Save", 11, &on_click), 0, 0, 100, 32);
+    auto* button = as<QPushButton>(handle);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(reports(), (std::vector<Report>{{11, 0, 0, "click"}, {11, 0, 0, "click"}}));
+
+    struct Case {
+        const char* glyph;
+        int icon_only;
+        bool shows_icon_only;
+    };
+    // A glyph whose low 16 bits are 0 is no icon: the label shows and there is no tooltip.
+    for (const Case& c : {Case{"E710", 1, true}, Case{"0", 1, false}, Case{"10000", 1, false}, Case{"E710", 0, false}}) {
+        SCOPED_TRACE(c.glyph);
+        vyr_xaml_button_set_content(handle, "Add", c.glyph, "", "", c.icon_only);
+        EXPECT_EQ(button->toolTip(), c.shows_icon_only ? "Add" : "");
+        EXPECT_EQ(button->accessibleName(), "Add");
+        const int label_width = QFontMetrics(button->font()).horizontalAdvance("Add");
+        EXPECT_EQ(button->sizeHint().width() < label_width + 24, c.shows_icon_only);
+    }
+    // Plain and icon-only: padding 3 (with the border, 4); any other style the default padding.
+    vyr_xaml_button_set_content(handle, "Add", "E710", "", "", 1);
+    vyr_xaml_button_set_style(handle, 5, 0, 0);
+    EXPECT_EQ(button->contentsMargins(), QMargins(4, 4, 4, 4));
+    vyr_xaml_button_set_style(handle, 0, 0, 0);
+    EXPECT_EQ(button->contentsMargins(), QMargins(12, 6, 12, 7));
+    // A title shows the text again; the former tooltip stays.
+    vyr_xaml_button_set_title(handle, "Title");
+    EXPECT_EQ(button->text(), "Title");
+    EXPECT_EQ(button->toolTip(), "Add");
+
+    // An explicit accessible name (the handle's flag, set with the name) survives new content.
+    static_cast<vyr::xaml::NativeHandle*>(handle)->named = true;
+    button->setAccessibleName("Explicit");
+    vyr_xaml_button_set_content(handle, "Other", "", "", "", 0);
+    EXPECT_EQ(button->accessibleName(), "Explicit");
+}
+
+TEST(ControlValues, ButtonStylesAndProminenceComeBackInAnyOrder) {
+    vyr::xaml::theme_override() = 0;
+    Scene scene = open_scene();
+    vyr_xaml_set_app_theme(1);
+    void* handle = placed(scene, vyr_xaml_button_new("B", 0, nullptr), 0, 0, 60, 30);
+    QWidget* button = widget(handle);
+    const QPoint inside(8, 4);
+    const QRgb page = pixel(scene.content, 100, 100);
+    vyr_xaml_button_set_style(handle, 3, 0xFF0000FF, 0xFFFFFFFF);
+    EXPECT_EQ(pixel(button, inside.x(), inside.y()), qRgb(0, 0, 255));
+    vyr_xaml_button_set_prominent(handle, 1);
+    EXPECT_EQ(pixel(button, inside.x(), inside.y()), accent(false));
+    vyr_xaml_button_set_prominent(handle, 0);
+    EXPECT_EQ(pixel(button, inside.x(), inside.y()), qRgb(0, 0, 255));
+    // A style set while prominent keeps the prominence.
+    vyr_xaml_button_set_prominent(handle, 1);
+    vyr_xaml_button_set_style(handle, 5, 0, 0);
+    EXPECT_EQ(pixel(button, inside.x(), inside.y()), accent(false));
+    vyr_xaml_button_set_prominent(handle, 0);
+    EXPECT_EQ(pixel(scene.content, inside.x(), inside.y()), page) << "plain: the page shows through";
+    vyr_xaml_button_set_style(handle, 2, 0, 0);
+    EXPECT_EQ(pixel(button, inside.x(), inside.y()), accent(false));
+    // The accent follows the theme.
+    vyr_xaml_set_app_theme(2);
+    EXPECT_EQ(pixel(button, inside.x(), inside.y()), accent(true));
+    vyr_xaml_set_app_theme(0);
+}
+
+TEST(ControlValues, ChecksSwitchesAndSlidersReportTheUsersChanges) {
+    Scene scene = open_scene();
+    reports().clear();
+    void* check = placed(scene, vyr_xaml_checkbox_new(1, 1, &on_state), 0, 0, 30, 30);
+    void* toggle = placed(scene, vyr_xaml_toggle_new(0, 2, &on_state), 40, 0, 40, 20);
+    QTest::mouseClick(as<QCheckBox>(check), Qt::LeftButton, {}, QPoint(8, 15));
+    QTest::mouseClick(as<QAbstractButton>(toggle), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(reports(), (std::vector<Report>{{1, 0, 0, {}}, {2, 1, 0, {}}}));
+    EXPECT_EQ(pixel(widget(toggle), 6, 10), accent(vyr::xaml::shows_dark(widget(toggle)))) << "an on switch is filled";
+
+    // Dragging reports each change with phase 0 and the let-go once with phase 1.
+    reports().clear();
+    void* handle = placed(scene, vyr_xaml_slider_new(2, 0, 10, 0.5, 3, &on_slider), 0, 50, 200, 30);
+    auto* slider = as<QSlider>(handle);
+    EXPECT_EQ(slider->maximum(), 20) << "twenty steps of 0.5";
+    EXPECT_EQ(slider->value(), 4);
+    slider->setSliderDown(true);
+    slider->setValue(5);
+    slider->setValue(6);
+    slider->setSliderDown(false);
+    EXPECT_EQ(reports(), (std::vector<Report>{{3, 2.5, 0, {}}, {3, 3.0, 0, {}}, {3, 3.0, 1, {}}}));
+    reports().clear();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(reports(), (std::vector<Report>{{3, 3.5, 0, {}}, {3, 3.5, 1, {}}}));
+
+    // No usable step: the default step of 1.
+    for (double step : {0.0, -2.0}) {
+        void* other = vyr_xaml_slider_new(0, 0, 10, step, 4, &on_slider);
+        EXPECT_EQ(as<QSlider>(other)->maximum(), 10) << step;
+        vyr_xaml_destroy(other);
+    }
+}
+
+TEST(ControlValues, ProgressBarsRingsAndDividers) {
+    Scene scene = open_scene();
+    void* bar = placed(scene, vyr_xaml_progress_new(1, 500), 0, 0, 100, 6);
+    ASSERT_NE(as<QProgressBar>(bar), nullptr);
+    EXPECT_EQ(as<QProgressBar>(bar)->maximum(), 1000);
+    EXPECT_EQ(as<QProgressBar>(bar)->value(), 500);
+    vyr_xaml_progress_set_value(bar, 501);
+    EXPECT_EQ(as<QProgressBar>(bar)->value(), 501);
+    void* ring = placed(scene, vyr_xaml_progress_new(0, 0), 0, 20, 32, 32);
+    void* other_ring = placed(scene, vyr_progress_ring_xaml_new(1, 0), 40, 20, 64, 64);
+    struct Case {
+        void* handle;
+        int kind;
+    };
+    for (const Case& c : {Case{bar, 0}, Case{ring, 1}, Case{other_ring, 1}, Case{vyr_xaml_container_new(), 0},
+                          Case{nullptr, 0}})
+        EXPECT_EQ(vyr_xaml_progress_kind(c.handle), c.kind);
+    EXPECT_TRUE(vyr::xaml::progress_ring_active(widget(ring)));
+    EXPECT_FALSE(vyr::xaml::progress_ring_active(widget(other_ring)));
+    vyr_progress_ring_xaml_set_active(other_ring, 1);
+    EXPECT_TRUE(vyr::xaml::progress_ring_active(widget(other_ring)));
+    // Setters of other kinds leave a ring alone.
+    vyr_xaml_progress_set_value(ring, 100);
+    vyr_xaml_toggle_set_on(ring, 1);
+
+    void* line = placed(scene, vyr_xaml_divider_new(0), 0, 100, 100, 9);
+    EXPECT_NE(pixel(widget(line), 50, 4), pixel(widget(line), 50, 0)) << "a horizontal line across the middle";
+    EXPECT_TRUE(widget(line)->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
