@@ -97,16 +97,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_disclosure_expand",
     "vyr_xaml_disclosure_set_title",
     "vyr_xaml_disclosure_measure",
-    "vyr_xaml_doc_tab_bar_show",
-    "vyr_xaml_doc_tab_set_items",
-    "vyr_xaml_nav_new",
-    "vyr_xaml_nav_set_pane_content",
-    "vyr_xaml_nav_set_back_visible",
-    "vyr_xaml_nav_set_header",
-    "vyr_xaml_nav_set_items",
-    "vyr_xaml_nav_set_pane",
-    "vyr_xaml_nav_set_pane_mode",
-    "vyr_xaml_nav_set_tab",
     "vyr_xaml_tree_new",
     "vyr_xaml_tree_begin",
     "vyr_xaml_tree_add_node",
@@ -525,57 +515,6 @@ extern "C" void vyr_xaml_disclosure_set_title(void* disclosure, const char* titl
 extern "C" void vyr_xaml_disclosure_measure(void* disclosure, double width, double* out_width, double* out_height) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_disclosure_measure");
-}
-
-extern "C" void vyr_xaml_doc_tab_bar_show(void* navigation, int32_t show) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_doc_tab_bar_show");
-}
-
-extern "C" void vyr_xaml_doc_tab_set_items(void* navigation, const char* titles, const char* keys) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_doc_tab_set_items");
-}
-
-extern "C" void* vyr_xaml_nav_new(uint64_t token, VyrIndexFn selection, VyrPartSizeFn content_size, VyrTokenFn back, void** content, int32_t minimal, int32_t right_to_left, int32_t tabbed, int32_t show_add_button, const char* add_button_label, VyrTabCommandFn tab_command) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_nav_set_pane_content(void* navigation, void* element) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_pane_content");
-}
-
-extern "C" void vyr_xaml_nav_set_back_visible(void* navigation, int32_t shown) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_back_visible");
-}
-
-extern "C" void vyr_xaml_nav_set_header(void* navigation, const char* title) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_header");
-}
-
-extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, const char* leading_images, const char* leading_vectors, const char* leading_tints, const char* trailing_images, const char* trailing_vectors, const char* trailing_tints, const char* sections) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_items");
-}
-
-extern "C" void vyr_xaml_nav_set_pane(void* navigation, void* element) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_pane");
-}
-
-extern "C" void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_pane_mode");
-}
-
-extern "C" void vyr_xaml_nav_set_tab(void* navigation, int32_t index) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_nav_set_tab");
 }
 
 extern "C" void* vyr_xaml_tree_new(uint64_t token, double row_height, double unused, int32_t selectable, int32_t multiple, VyrTreeExpandFn expansion, VyrTreeSelectFn selection, VyrTreeRowsFn rows_changed) {

@@ -54,6 +54,14 @@ int field_state(void* handle);
 // The panel that last received a text field through the element tree, or null.
 QWidget* field_parent(void* handle);
 
+// Side-pane navigation views made in the normal mode, in creation order; a
+// view's entry goes when its handle is destroyed. The sidebar toggle calls
+// toggle_first_navigation_pane: it prunes entries no longer in a window and
+// switches the first view between the open and the minimal pane (1), or answers
+// 0 when there is none.
+std::vector<QPointer<QWidget>>& nav_toggle_views();
+int toggle_first_navigation_pane();
+
 // ---------------------------------------------------------------- per-element state
 
 class ElementEffect;

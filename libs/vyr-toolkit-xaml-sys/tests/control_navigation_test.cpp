@@ -1,0 +1,228 @@
+// Navigation views: menu items and sections, selection without echo, pane
+// modes, the sidebar toggle's list, and the document tab strip.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "control_support.hpp"
+
+using namespace element_test;
+using namespace control_test;
+
+namespace {
+
+struct Command {
+    int kind, value;
+    std::string text;
+    bool operator==(const Command&) const = default;
+};
+std::vector<Command> commands;
+void on_command(uint64_t, int32_t kind, int32_t value, const char* text) { commands.push_back({kind, value, text}); }
+
+struct Size {
+    int width = -1, height = -1;
+};
+Size last_size;
+void on_size(uint64_t, int32_t, int32_t width, int32_t height) { last_size = {width, height}; }
+
+void* side_view(const Scene& scene, void** content, int minimal = 0) {
+    void* nav = vyr_xaml_nav_new(9, &on_index, &on_size, &on_click, content, minimal, 0, 0, 0, "", nullptr);
+    return placed(scene, nav, 0, 0, 600, 400);
+}
+
+void* tabbed_view(const Scene& scene, void** content = nullptr) {
+    void* nav = vyr_xaml_nav_new(9, &on_index, &on_size, nullptr, content, 0, 0, 1, 1, "New tab", &on_command);
+    return placed(scene, nav, 0, 0, 600, 400);
+}
+
+QListWidget* menu_of(void* nav) { return widget(nav)->findChild<QListWidget*>(); }
+QTabBar* strip_of(void* nav) { return widget(nav)->findChild<QTabBar*>(); }
+
+std::vector<std::string> menu_texts(void* nav) {
+    std::vector<std::string> out;
+    QListWidget* menu = menu_of(nav);
+    for (int i = 0; i < menu->count(); ++i)
+        out.push_back((menu->item(i)->isHidden() ? "-" : "") + menu->item(i)->text().toStdString());
+    return out;
+}
+
+std::vector<std::string> tabs(void* nav) {
+    std::vector<std::string> out;
+    QTabBar* strip = strip_of(nav);
+    for (int i = 0; i < strip->count(); ++i)
+        out.push_back(strip->tabData(i).toString().toStdString() + ":" + strip->tabText(i).toStdString());
+    return out;
+}
+
+}  // namespace
+
+TEST(ControlNavigation, MenuSectionsAndSelectionByItemIndex) {
+    Scene scene = open_scene();
+    reports().clear();
+    void* content = nullptr;
+    void* nav = side_view(scene, &content);
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(vyr::xaml::is_panel(widget(content))) << "pages are added to the content panel";
+    vyr_xaml_nav_set_items(nav, "A\nB", "", nullptr, nullptr, nullptr, nullptr, nullptr, "\nTools");
+    EXPECT_EQ(menu_texts(nav), (std::vector<std::string>{"A", "Tools", "B"}));
+    QListWidget* menu = menu_of(nav);
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(menu->item(2)).center());
+    EXPECT_EQ(reports(), (std::vector<Report>{{9, 1, 0, {}}})) << "B is item 1: headers do not count";
+
+    // Programmatic selection and refills never report.
+    reports().clear();
+    vyr_xaml_nav_set_tab(nav, 0);
+    EXPECT_TRUE(menu->item(0)->isSelected());
+    vyr_xaml_nav_set_items(nav, "X\nY\nZ", "", nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    vyr_xaml_nav_set_tab(nav, 2);
+    EXPECT_TRUE(menu->item(2)->isSelected());
+    vyr_xaml_nav_set_tab(nav, 7);
+    EXPECT_TRUE(menu->selectedItems().isEmpty()) << "past the end clears";
+    vyr_xaml_nav_set_tab(nav, 1);
+    vyr_xaml_nav_set_tab(nav, -1);
+    EXPECT_TRUE(menu->selectedItems().isEmpty());
+    EXPECT_TRUE(reports().empty());
+}
+
+TEST(ControlNavigation, TintsAndPaneModes) {
+    Scene scene = open_scene();
+    void* nav = side_view(scene, nullptr);
+    vyr_xaml_nav_set_items(nav, "A\nB", "home\n", "", "255\n4278190335", "", "", "", "Top\n");
+    QListWidget* menu = menu_of(nav);
+    EXPECT_EQ(menu->item(1)->data(Qt::UserRole + 4).toUInt(), 0u) << "alpha 0: no tint";
+    EXPECT_EQ(menu->item(2)->data(Qt::UserRole + 4).toUInt(), 4278190335u);
+    EXPECT_EQ(menu->item(1)->data(Qt::UserRole + 2).toString(), "home");
+    struct Case {
+        int mode;
+        bool headers_shown;
+        int pane_width;  // 0: no side pane
+    };
+    for (const Case& c : {Case{2, false, 0}, Case{3, false, 48}, Case{1, true, 0}, Case{0, true, 240}}) {
+        SCOPED_TRACE(c.mode);
+        vyr_xaml_nav_set_pane_mode(nav, c.mode);
+        QTest::qWait(0);
+        EXPECT_EQ(menu_texts(nav).front(), c.headers_shown ? "Top" : "-Top");
+        auto* view = widget(nav)->findChild<QListWidget*>()->parentWidget();
+        if (c.pane_width > 0) {
+            EXPECT_EQ(view->width(), c.pane_width);
+        }
+        if (c.mode == 1) {
+            EXPECT_FALSE(view->isVisible());
+        }
+    }
+    // Back button and header.
+    vyr_xaml_nav_set_back_visible(nav, 1);
+    auto* back = widget(nav)->findChild<QToolButton*>();
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_TRUE(back->isEnabled());
+    reports().clear();
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(reports(), (std::vector<Report>{{9, 0, 0, "click"}}));
+    vyr_xaml_nav_set_back_visible(nav, 0);
+    EXPECT_FALSE(back->isEnabled());
+}
+
+TEST(ControlNavigation, TheSidebarToggleListForgetsDestroyedViews) {
+    Scene scene = open_scene();
+    vyr::xaml::nav_toggle_views().clear();
+    void* minimal = side_view(scene, nullptr, 1);
+    void* first = side_view(scene, nullptr);
+    void* second = side_view(scene, nullptr);
+    EXPECT_EQ(vyr::xaml::nav_toggle_views().size(), 2u) << "minimal views are not listed";
+    vyr_xaml_destroy(first);
+    ASSERT_EQ(vyr::xaml::nav_toggle_views().size(), 1u) << "destroying drops the entry without a toggle";
+    EXPECT_EQ(vyr::xaml::nav_toggle_views().front(), widget(second));
+    // The toggle switches the first live view between open and minimal.
+    QWidget* pane = widget(second)->findChild<QListWidget*>()->parentWidget();
+    EXPECT_EQ(vyr::xaml::toggle_first_navigation_pane(), 1);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(vyr::xaml::toggle_first_navigation_pane(), 1);
+    EXPECT_TRUE(pane->isVisible());
+    vyr_xaml_destroy(second);
+    vyr_xaml_destroy(minimal);
+    EXPECT_EQ(vyr::xaml::toggle_first_navigation_pane(), 0);
+}
+
+TEST(ControlNavigation, ContentSizeIsReported) {
+    Scene scene = open_scene();
+    last_size = {};
+    void* content = nullptr;
+    void* nav = tabbed_view(scene, &content);
+    vyr_xaml_set_geometry(nav, 0, 0, 500, 300);
+    QTest::qWait(0);
+    EXPECT_EQ(last_size.width, widget(content)->width());
+    EXPECT_EQ(last_size.height, widget(content)->height());
+    EXPECT_EQ(last_size.height, 300 - 48) << "below the strip";
+}
+
+TEST(ControlNavigation, DocumentTabsReconcileByKey) {
+    Scene scene = open_scene();
+    void* nav = tabbed_view(scene);
+    // Entries joined by U+001F.
+    auto joined = [](std::initializer_list<std::string> parts) {
+        std::string out;
+        for (const std::string& part : parts) out += (out.empty() ? "" : "\x1F") + part;
+        return out;
+    };
+    struct Step {
+        std::string titles, keys;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {joined({"A", "B", "C"}), joined({"a", "b", "c"}), {"a:A", "b:B", "c:C"}},
+        {joined({"C", "A"}), joined({"c", "a"}), {"c:C", "a:A"}},
+        {"A", joined({"a", "b"}), {"a:A"}},
+        {joined({"A", "A2"}), joined({"a", "a"}), {"a:A", "a:A2"}},
+        // A duplicate left on screen from before goes once its key is wanted once.
+        {joined({"A", "B"}), joined({"a", "b"}), {"a:A", "b:B"}},
+        {"", "", {}},
+    };
+    reports().clear();
+    for (const Step& step : steps) {
+        vyr_xaml_doc_tab_set_items(nav, step.titles.c_str(), step.keys.c_str());
+        EXPECT_EQ(tabs(nav), step.expected) << step.keys;
+    }
+    EXPECT_TRUE(reports().empty()) << "reconciliation reports no selection";
+
+    vyr_xaml_doc_tab_bar_show(nav, 0);
+    EXPECT_FALSE(strip_of(nav)->isVisible());
+    vyr_xaml_doc_tab_bar_show(nav, 1);
+    EXPECT_TRUE(strip_of(nav)->isVisible());
+}
+
+TEST(ControlNavigation, TabCommandsAndSelection) {
+    Scene scene = open_scene();
+    void* nav = tabbed_view(scene);
+    vyr_xaml_doc_tab_set_items(nav, "One\x1FTwo\x1FThree", "1\x1F" "2\x1F" "3");
+    QTabBar* strip = strip_of(nav);
+    commands.clear();
+    reports().clear();
+    auto* add = widget(nav)->findChild<QToolButton*>();
+    EXPECT_EQ(add->accessibleName(), "New tab");
+    EXPECT_EQ(add->toolTip(), "New tab");
+    QTest::mouseClick(add, Qt::LeftButton);
+    emit strip->tabCloseRequested(1);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center());
+    EXPECT_EQ(commands, (std::vector<Command>{{0, 0, ""}, {1, 0, "2"}}));
+    EXPECT_EQ(reports(), (std::vector<Report>{{9, 2, 0, {}}}));
+    vyr_xaml_nav_set_tab(nav, 0);
+    EXPECT_EQ(strip->currentIndex(), 0);
+    EXPECT_EQ(reports().size(), 1u) << "selecting by index reports nothing";
+
+    // Dragging the first tab past the last reports its new index, and no selection on the way.
+    commands.clear();
+    reports().clear();
+    const QPoint from = strip->tabRect(0).center();
+    const QPoint to = strip->tabRect(2).center() + QPoint(strip->tabRect(2).width() / 2, 0);
+    QTest::mousePress(strip, Qt::LeftButton, {}, from);
+    for (int x = from.x(); x <= to.x(); x += 10) QTest::mouseMove(strip, QPoint(x, from.y()));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
+    QTest::qWait(300);
+    ASSERT_EQ(tabs(nav).back(), "1:One");
+    EXPECT_EQ(commands, (std::vector<Command>{{2, 2, "1"}}));
+    EXPECT_TRUE(reports().empty());
+}
