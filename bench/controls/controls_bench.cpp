@@ -178,10 +178,9 @@ int main() {
             sink += metrics.horizontalAdvance(q) + metrics.height() + metrics.boundingRect(q).width();
         }
     });
-    static volatile double kept;  // the sums must not be optimised away
-    kept = sink;
-    std::printf("measure: %d label texts through the backend in %.1f ms, with QFontMetricsF in %.1f ms\n", kControls,
-                ours_measure, bare_measure);
+    // The checksum keeps the sums from being optimised away.
+    std::printf("measure: %d label texts through the backend in %.1f ms, with QFontMetricsF in %.1f ms (checksum %.0f)\n",
+                kControls, ours_measure, bare_measure, sink);
     std::printf("measure ratio %.3f\n", bare_measure / ours_measure);
     std::printf("ratio %.3f\n", bare / ours);
     return 0;

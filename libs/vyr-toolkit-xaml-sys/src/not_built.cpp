@@ -107,11 +107,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_tree_expand",
     "vyr_xaml_tree_reveal",
     "vyr_xaml_tree_free",
-    "vyr_xaml_navlist_new",
-    "vyr_xaml_navlist_set_items",
-    "vyr_xaml_navlist_set_selected",
-    "vyr_xaml_inspector_new",
-    "vyr_xaml_inspector_set_pane",
     "vyr_colorpicker_xaml_new",
     "vyr_colorpicker_xaml_set_color",
     "vyr_search_xaml_new",
@@ -568,33 +563,6 @@ extern "C" void vyr_xaml_tree_reveal(void* tree, uint64_t id) {
 extern "C" void vyr_xaml_tree_free(void* tree) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_tree_free");
-}
-
-extern "C" void* vyr_xaml_navlist_new(uint64_t token, VyrIndexFn selection) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_navlist_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_navlist_set_items(void* list, const char* labels, const char* headers) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_navlist_set_items");
-}
-
-extern "C" void vyr_xaml_navlist_set_selected(void* list, int32_t index) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_navlist_set_selected");
-}
-
-extern "C" void* vyr_xaml_inspector_new(uint64_t token, double pane_width, int32_t open, int32_t pane_left, VyrPartSizeFn size, void** content, void** pane) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_inspector_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_inspector_set_pane(void* inspector, int32_t open) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_inspector_set_pane");
 }
 
 extern "C" void* vyr_colorpicker_xaml_new(double red, double green, double blue, double alpha, int32_t alpha_enabled, const char* tooltip, uint64_t token, VyrColorFn callback) {

@@ -226,3 +226,57 @@ TEST(ControlNavigation, TabCommandsAndSelection) {
     EXPECT_EQ(commands, (std::vector<Command>{{2, 2, "1"}}));
     EXPECT_TRUE(reports().empty());
 }
+
+TEST(ControlNavigation, NavigationListsCountLabelRowsOnlyAndEchoTheirSelection) {
+    Scene scene = open_scene();
+    reports().clear();
+    void* handle = placed(scene, vyr_xaml_navlist_new(4, &on_index), 0, 0, 200, 300);
+    vyr_xaml_navlist_set_items(handle, "A\nB\nC", "\nMore\n");
+    auto* list = as<QListWidget>(handle);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(1)->text(), "More");
+    EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled) << "a header row is disabled";
+    EXPECT_TRUE(reports().empty()) << "filling reports nothing";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(3)).center());
+    vyr_xaml_navlist_set_selected(handle, 1);
+    EXPECT_EQ(list->currentRow(), 2);
+    vyr_xaml_navlist_set_selected(handle, 1);
+    vyr_xaml_navlist_set_selected(handle, -1);
+    // A header row selected anyway reports -1.
+    list->setCurrentRow(1);
+    EXPECT_EQ(reports(), (std::vector<Report>{{4, 2, 0, {}}, {4, 1, 0, {}}, {4, -1, 0, {}}, {4, -1, 0, {}}}));
+}
+
+TEST(ControlNavigation, InspectorsReportBothPartsAndOpenTheirPane) {
+    Scene scene = open_scene();
+    struct Part {
+        int part, width, height;
+        bool operator==(const Part&) const = default;
+    };
+    static std::vector<Part> parts;
+    parts.clear();
+    auto on_part = [](uint64_t, int32_t part, int32_t width, int32_t height) { parts.push_back({part, width, height}); };
+    void* content = nullptr;
+    void* pane = nullptr;
+    void* inspector = vyr_xaml_inspector_new(1, 120, 1, 0, on_part, &content, &pane);
+    placed(scene, inspector, 0, 0, 400, 200);
+    QTest::qWait(0);
+    EXPECT_TRUE(vyr::xaml::is_panel(widget(content)));
+    EXPECT_EQ(widget(pane)->width(), 120);
+    EXPECT_GT(widget(pane)->x(), widget(content)->x()) << "the pane on the right";
+    auto last_of = [](int part) {
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+            if (it->part == part) return *it;
+        return Part{-1, -1, -1};
+    };
+    EXPECT_EQ(last_of(1), (Part{1, 120, 200}));
+    EXPECT_EQ(last_of(0), (Part{0, 280, 200}));
+    vyr_xaml_inspector_set_pane(inspector, 0);
+    QTest::qWait(0);
+    EXPECT_EQ(last_of(1), (Part{1, 0, 0})) << "closing reports the pane";
+    EXPECT_EQ(last_of(0), (Part{0, 400, 200}));
+    EXPECT_EQ(widget(content)->width(), 400);
+    vyr_xaml_inspector_set_pane(inspector, 1);
+    QTest::qWait(0);
+    EXPECT_EQ(widget(content)->width(), 280);
+}

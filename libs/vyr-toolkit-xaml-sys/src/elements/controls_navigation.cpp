@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <cmath>
 #include <map>
 
 #include "elements/controls.hpp"
@@ -523,5 +524,150 @@ extern "C" void vyr_xaml_doc_tab_set_items(void* navigation, const char* titles,
                 strip->setAccessibleTabName(at, title_list[i]);
             }
         }
+    });
+}
+
+// ---------------------------------------------------------------- navigation list
+
+namespace vyr::xaml {
+namespace {
+
+constexpr int kHeaderRowHeight = 32;
+
+class NavList : public QListWidget {
+public:
+    NavList(uint64_t token, VyrIndexFn selection) {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setFrameShape(QFrame::NoFrame);
+        if (selection != nullptr) {
+            QObject::connect(this, &QListWidget::currentRowChanged,
+                             [this, token, selection](int row) { selection(token, label_index(row)); });
+        }
+    }
+    bool is_header(int row) const { return item(row) != nullptr && item(row)->data(kHeaderRole).toBool(); }
+    // Label rows before the row, -1 for a header row or a row out of range.
+    int label_index(int row) const {
+        if (row < 0 || row >= count() || is_header(row)) return -1;
+        int index = 0;
+        for (int r = 0; r < row; ++r)
+            if (!is_header(r)) ++index;
+        return index;
+    }
+    int row_of(int index) const {
+        if (index < 0) return -1;
+        for (int r = 0, n = 0; r < count(); ++r) {
+            if (is_header(r)) continue;
+            if (n++ == index) return r;
+        }
+        return -1;
+    }
+};
+
+class Inspector : public QWidget {
+public:
+    Inspector(uint64_t token, double pane_width, bool open, bool pane_left, VyrPartSizeFn size) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        content = make_part_panel(token, 0, size);
+        pane = make_part_panel(token, 1, size);
+        pane->setFixedWidth(std::isfinite(pane_width) && pane_width > 0 ? static_cast<int>(pane_width) : 0);
+        pane->setVisible(open);
+        if (pane_left) row->addWidget(pane);
+        row->addWidget(content, 1);
+        if (!pane_left) row->addWidget(pane);
+    }
+    ContainerWidget* content;
+    ContainerWidget* pane;
+
+private:
+    static ContainerWidget* make_part_panel(uint64_t token, int32_t part, VyrPartSizeFn size) {
+        auto* panel = new ContainerWidget;
+        struct PartFilter : QObject {
+            PartFilter(QObject* parent, uint64_t token, int32_t part, VyrPartSizeFn size)
+                : QObject(parent), token_(token), part_(part), size_(size) {}
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                const QEvent::Type type = event->type();
+                if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) {
+                    auto* widget = static_cast<QWidget*>(watched);
+                    const bool shown = type != QEvent::Hide;
+                    try {
+                        size_(token_, part_, shown ? widget->width() : 0, shown ? widget->height() : 0);
+                    } catch (...) {
+                    }
+                }
+                return false;
+            }
+            uint64_t token_;
+            int32_t part_;
+            VyrPartSizeFn size_;
+        };
+        if (size != nullptr) panel->installEventFilter(new PartFilter(panel, token, part, size));
+        return panel;
+    }
+};
+
+}  // namespace
+}  // namespace vyr::xaml
+
+extern "C" void* vyr_xaml_navlist_new(uint64_t token, VyrIndexFn selection) {
+    return entry_guard([&]() -> void* {
+        if (ensure_application() == nullptr) return nullptr;
+        auto* list = new NavList(token, selection);
+        adopt_element(list);
+        return make_native_handle(list);
+    });
+}
+
+extern "C" void vyr_xaml_navlist_set_items(void* list, const char* labels, const char* headers) {
+    entry_guard([&] {
+        auto* nav = dynamic_cast<NavList*>(handle_widget(list));
+        if (nav == nullptr) return;
+        const QStringList names = labels != nullptr && *labels != '\0' ? qtext(labels).split(QChar('\n')) : QStringList();
+        const QStringList sections = qtext(headers).split(QChar('\n'));
+        const QSignalBlocker quiet(nav);
+        nav->clear();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i < sections.size() && !sections[i].isEmpty()) {
+                auto* header = new QListWidgetItem(sections[i], nav);
+                header->setData(kHeaderRole, true);
+                header->setFlags(Qt::NoItemFlags);
+                header->setSizeHint(QSize(0, kHeaderRowHeight));
+                header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+                QFont font = header->font();
+                font.setWeight(QFont::DemiBold);
+                set_font_px(font, 12);
+                header->setFont(font);
+            }
+            new QListWidgetItem(names[i], nav);
+        }
+    });
+}
+
+extern "C" void vyr_xaml_navlist_set_selected(void* list, int32_t index) {
+    entry_guard([&] {
+        auto* nav = dynamic_cast<NavList*>(handle_widget(list));
+        if (nav == nullptr) return;
+        // Reported like the user's choice: the one control that echoes its selection.
+        const int row = nav->row_of(index);
+        if (row != nav->currentRow()) nav->setCurrentRow(row);
+    });
+}
+
+extern "C" void* vyr_xaml_inspector_new(uint64_t token, double pane_width, int32_t open, int32_t pane_left,
+                                        VyrPartSizeFn size, void** content, void** pane) {
+    return entry_guard([&]() -> void* {
+        if (ensure_application() == nullptr) return nullptr;
+        auto* inspector = new Inspector(token, pane_width, open != 0, pane_left != 0, size);
+        adopt_element(inspector);
+        if (content != nullptr) *content = make_native_handle(inspector->content);
+        if (pane != nullptr) *pane = make_native_handle(inspector->pane);
+        return make_native_handle(inspector);
+    });
+}
+
+extern "C" void vyr_xaml_inspector_set_pane(void* inspector, int32_t open) {
+    entry_guard([&] {
+        if (auto* view = dynamic_cast<Inspector*>(handle_widget(inspector))) view->pane->setVisible(open != 0);
     });
 }
