@@ -93,10 +93,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_winui_list_actions_begin",
     "vyr_winui_list_action_add",
     "vyr_winui_list_actions_end",
-    "vyr_xaml_disclosure_new",
-    "vyr_xaml_disclosure_expand",
-    "vyr_xaml_disclosure_set_title",
-    "vyr_xaml_disclosure_measure",
     "vyr_xaml_tree_new",
     "vyr_xaml_tree_begin",
     "vyr_xaml_tree_add_node",
@@ -107,17 +103,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_tree_expand",
     "vyr_xaml_tree_reveal",
     "vyr_xaml_tree_free",
-    "vyr_colorpicker_xaml_new",
-    "vyr_colorpicker_xaml_set_color",
-    "vyr_search_xaml_new",
-    "vyr_search_xaml_set_text",
-    "vyr_combo_xaml_new",
-    "vyr_combo_xaml_set_items",
-    "vyr_combo_xaml_set_text",
-    "vyr_datetime_xaml_date_new",
-    "vyr_datetime_xaml_date_set",
-    "vyr_datetime_xaml_time_new",
-    "vyr_datetime_xaml_time_set",
     nullptr,
 };
 
@@ -491,27 +476,6 @@ extern "C" void vyr_winui_list_actions_end(void* list, uint64_t cell_key) {
     not_built(said, "vyr_winui_list_actions_end");
 }
 
-extern "C" void* vyr_xaml_disclosure_new(const char* title, int32_t expanded, uint64_t token, VyrStateFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_disclosure_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_disclosure_expand(void* disclosure, int32_t expanded) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_disclosure_expand");
-}
-
-extern "C" void vyr_xaml_disclosure_set_title(void* disclosure, const char* title) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_disclosure_set_title");
-}
-
-extern "C" void vyr_xaml_disclosure_measure(void* disclosure, double width, double* out_width, double* out_height) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_disclosure_measure");
-}
-
 extern "C" void* vyr_xaml_tree_new(uint64_t token, double row_height, double unused, int32_t selectable, int32_t multiple, VyrTreeExpandFn expansion, VyrTreeSelectFn selection, VyrTreeRowsFn rows_changed) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_tree_new");
@@ -563,64 +527,4 @@ extern "C" void vyr_xaml_tree_reveal(void* tree, uint64_t id) {
 extern "C" void vyr_xaml_tree_free(void* tree) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_tree_free");
-}
-
-extern "C" void* vyr_colorpicker_xaml_new(double red, double green, double blue, double alpha, int32_t alpha_enabled, const char* tooltip, uint64_t token, VyrColorFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_colorpicker_xaml_new");
-    return {};
-}
-
-extern "C" void vyr_colorpicker_xaml_set_color(void* picker, double red, double green, double blue, double alpha) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_colorpicker_xaml_set_color");
-}
-
-extern "C" void* vyr_search_xaml_new(const char* placeholder, const char* text, uint64_t token, VyrTextFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_search_xaml_new");
-    return {};
-}
-
-extern "C" void vyr_search_xaml_set_text(void* search, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_search_xaml_set_text");
-}
-
-extern "C" void* vyr_combo_xaml_new(const char* items, const char* text, const char* placeholder, uint64_t token, VyrTextFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_combo_xaml_new");
-    return {};
-}
-
-extern "C" void vyr_combo_xaml_set_items(void* combo, const char* items) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_combo_xaml_set_items");
-}
-
-extern "C" void vyr_combo_xaml_set_text(void* combo, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_combo_xaml_set_text");
-}
-
-extern "C" void* vyr_datetime_xaml_date_new(int32_t inline_calendar, VyrCivilDate value, int32_t has_minimum, VyrCivilDate minimum, int32_t has_maximum, VyrCivilDate maximum, uint64_t token, VyrDateFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_datetime_xaml_date_new");
-    return {};
-}
-
-extern "C" void vyr_datetime_xaml_date_set(void* picker, VyrCivilDate value) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_datetime_xaml_date_set");
-}
-
-extern "C" void* vyr_datetime_xaml_time_new(int64_t seconds, uint64_t token, VyrTimeFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_datetime_xaml_time_new");
-    return {};
-}
-
-extern "C" void vyr_datetime_xaml_time_set(void* picker, int64_t seconds) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_datetime_xaml_time_set");
 }

@@ -285,7 +285,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const QColor colour = theme_color(this, "DividerStrokeColorDefaultBrush");
+        // A forced theme gets the fixed grey: the resource follows the system's theme.
+        const bool forced = theme_override() != 0 || app_theme() != 0;
+        const QColor colour = forced ? color_from_packed(0x33808080u) : theme_color(this, "DividerStrokeColorDefaultBrush");
         if (vertical_) painter.fillRect(QRectF(width() / 2.0 - 0.5, 0, 1, height()), colour);
         else painter.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1), colour);
     }
