@@ -213,3 +213,22 @@ TEST(ControlValues, ProgressBarsRingsAndDividers) {
     EXPECT_NE(pixel(widget(line), 50, 4), pixel(widget(line), 50, 0)) << "a horizontal line across the middle";
     EXPECT_TRUE(widget(line)->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
+
+TEST(ControlValues, SymbolGlyphsDrawFromTheIconFont) {
+    ASSERT_NE(open_scene().window, nullptr);
+    struct Case {
+        uint16_t glyph;
+        bool mapped;
+        char16_t material;
+    };
+    for (const Case& c : {Case{0xE710, true, 0xE145}, Case{0xE74D, true, 0xE872}, Case{0xE8FD, true, 0xE241},
+                          Case{0xE700, true, 0xE5D2}, Case{0xE999, false, 0}, Case{0x0041, false, 0}}) {
+        QString family, text;
+        EXPECT_EQ(vyr::xaml::icon_font_glyph(c.glyph, &family, &text), c.mapped) << std::hex << c.glyph;
+        if (c.mapped) {
+            EXPECT_EQ(family, "Material Icons");
+            EXPECT_EQ(text, QString(QChar(c.material)));
+            EXPECT_TRUE(QFontMetrics(QFont(family)).inFont(text[0])) << "the font has the glyph";
+        }
+    }
+}

@@ -50,6 +50,10 @@ QString font_family_from(const QString& text);
 QColor theme_color(const QWidget* widget, const char* key);
 bool shows_dark(const QWidget* widget);
 
+// The icon font's family and text for a symbol-font code point; false when the
+// table has no such glyph or the font is not installed.
+bool icon_font_glyph(uint16_t glyph, QString* family, QString* text);
+
 // ---------------------------------------------------------------- measurement
 
 // A widget whose desired size is not its size hint. Available extents may be

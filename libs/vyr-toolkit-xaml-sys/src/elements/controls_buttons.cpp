@@ -38,7 +38,8 @@ ButtonIcon icon_from(const QString& glyph, const QString& image, const QString& 
     bool ok = false;
     const uint code = glyph.toUInt(&ok, 16);
     if (ok && (code & 0xFFFFu) != 0) {
-        icon.text = QString(QChar(static_cast<char16_t>(code & 0xFFFFu)));
+        const auto glyph = static_cast<uint16_t>(code & 0xFFFFu);
+        if (!icon_font_glyph(glyph, &icon.family, &icon.text)) icon.text = QString(QChar(static_cast<char16_t>(glyph)));
         return icon;
     }
     if (!vector_icon.isEmpty() || !image.isEmpty())

@@ -1,0 +1,87 @@
+// The icon font: glyph code points of the desktop toolkit's symbol font, as the
+// framework names symbolic icons, drawn from Material Icons (Debian's
+// fonts-material-design-icons-iconfont). Menus, toolbars and buttons share it.
+
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "elements/controls.hpp"
+#include "shell.hpp"
+
+namespace vyr::xaml {
+
+namespace {
+
+constexpr const char* kIconFamily = "Material Icons";
+
+// Symbol-font code point, Material Icons code point; sorted by the first.
+constexpr std::array<std::pair<uint16_t, uint16_t>, 42> kGlyphs{{
+    {0xE700, 0xE5D2},  // navigation menu
+    {0xE70D, 0xE5CF},  // chevron down
+    {0xE70E, 0xE5CE},  // chevron up
+    {0xE70F, 0xE3C9},  // edit
+    {0xE710, 0xE145},  // add
+    {0xE711, 0xE5CD},  // cancel
+    {0xE712, 0xE5D3},  // more
+    {0xE713, 0xE8B8},  // settings
+    {0xE715, 0xE158},  // mail
+    {0xE71A, 0xE047},  // stop
+    {0xE71C, 0xE152},  // filter
+    {0xE71F, 0xE900},  // zoom out
+    {0xE721, 0xE8B6},  // search
+    {0xE722, 0xE412},  // camera
+    {0xE72A, 0xE5C8},  // forward
+    {0xE72B, 0xE5C4},  // back
+    {0xE72C, 0xE5D5},  // refresh
+    {0xE72D, 0xE80D},  // share
+    {0xE734, 0xE838},  // favourite
+    {0xE738, 0xE15B},  // remove
+    {0xE739, 0xE835},  // check box
+    {0xE73E, 0xE5CA},  // check mark
+    {0xE749, 0xE8AD},  // print
+    {0xE74D, 0xE872},  // delete
+    {0xE74E, 0xE161},  // save
+    {0xE768, 0xE037},  // play
+    {0xE769, 0xE034},  // pause
+    {0xE77F, 0xE14F},  // paste
+    {0xE7A6, 0xE15A},  // redo
+    {0xE7A7, 0xE166},  // undo
+    {0xE7BA, 0xE002},  // warning
+    {0xE7C3, 0xE873},  // page
+    {0xE80F, 0xE88A},  // home
+    {0xE81C, 0xE889},  // history
+    {0xE8A3, 0xE8FF},  // zoom in
+    {0xE8A5, 0xE873},  // document
+    {0xE8A7, 0xE89E},  // open in new window
+    {0xE8B7, 0xE2C7},  // folder
+    {0xE8C6, 0xE14E},  // cut
+    {0xE8C8, 0xE14D},  // copy
+    {0xE8E5, 0xE2C8},  // open file
+    {0xE8FD, 0xE241},  // bulleted list
+}};
+
+static_assert(std::is_sorted(kGlyphs.begin(), kGlyphs.end()));
+
+bool family_present() {
+    static const bool present = QFontDatabase::families().contains(QString::fromLatin1(kIconFamily));
+    return present;
+}
+
+bool glyph_hook(uint16_t glyph, QString* family, QString* text) { return icon_font_glyph(glyph, family, text); }
+
+const bool glyph_hook_registered = (set_glyph_font_hook(&glyph_hook), true);
+
+}  // namespace
+
+bool icon_font_glyph(uint16_t glyph, QString* family, QString* text) {
+    const auto it = std::lower_bound(kGlyphs.begin(), kGlyphs.end(), std::pair<uint16_t, uint16_t>{glyph, 0});
+    if (it == kGlyphs.end() || it->first != glyph || !family_present()) return false;
+    if (family != nullptr) *family = QString::fromLatin1(kIconFamily);
+    if (text != nullptr) *text = QString(QChar(static_cast<char16_t>(it->second)));
+    return true;
+}
+
+}  // namespace vyr::xaml
