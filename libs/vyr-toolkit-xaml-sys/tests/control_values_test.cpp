@@ -232,3 +232,43 @@ TEST(ControlValues, SymbolGlyphsDrawFromTheIconFont) {
         }
     }
 }
+
+// Focus through the native interface reaches every control kind that takes it.
+TEST(ControlValues, EveryControlKindReportsItsFocus) {
+    Scene scene = open_scene();
+    const VyrCivilDate day{2024, 5, 1};
+    struct Case {
+        const char* kind;
+        void* handle;
+    };
+    const Case cases[] = {
+        {"button", vyr_xaml_button_new("B", 0, nullptr)},
+        {"check box", vyr_xaml_checkbox_new(0, 0, nullptr)},
+        {"switch", vyr_xaml_toggle_new(0, 0, nullptr)},
+        {"slider", vyr_xaml_slider_new(0, 0, 1, 0.1, 0, nullptr)},
+        {"menu picker", vyr_picker_xaml_new(0, "a\nb", 0, 0, nullptr)},
+        {"text field", vyr_xaml_text_field_new("", "", 0, nullptr)},
+        {"text area", vyr_textarea_xaml_new("", "", 0, nullptr)},
+        {"search", vyr_search_xaml_new("", "", 0, nullptr)},
+        {"combo box", vyr_combo_xaml_new("a", "", "", 0, nullptr)},
+        {"date", vyr_datetime_xaml_date_new(0, day, 0, day, 0, day, 0, nullptr)},
+        {"calendar", vyr_datetime_xaml_date_new(1, day, 0, day, 0, day, 0, nullptr)},
+        {"time", vyr_datetime_xaml_time_new(0, 0, nullptr)},
+        {"colour", vyr_colorpicker_xaml_new(0, 0, 0, 1, 0, "", 0, nullptr)},
+        {"disclosure", vyr_xaml_disclosure_new("D", 0, 0, nullptr)},
+    };
+    int token = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        placed(scene, c.handle, 0, 0, 200, 60);
+        reports().clear();
+        vyr_xaml_enable_focus(c.handle, static_cast<uint64_t>(++token), &on_state);
+        widget(c.handle)->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        // The control before it reports its loss first.
+        ASSERT_FALSE(reports().empty());
+        EXPECT_EQ(reports().back(), (Report{static_cast<uint64_t>(token), 1, 0, {}}));
+        vyr_xaml_remove_child(scene.root, c.handle);
+        vyr_xaml_destroy(c.handle);
+    }
+}
