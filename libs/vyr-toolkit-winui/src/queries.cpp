@@ -131,10 +131,6 @@ std::uint8_t winui_capability_support(std::uint8_t cap) {
     // Capabilities whose native entries this build does not have yet (the native
     // layer's not-built list); each comes back when its entries are built.
     static constexpr std::uint8_t not_built[] = {
-        0,                              // SearchField: vyr_search_xaml_new
-        1,                              // ComboBox: vyr_combo_xaml_new
-        3,                              // DateTimePicker: vyr_datetime_xaml_date_new
-        4,                              // ColorPicker: vyr_colorpicker_xaml_new
         8,  9,  10, 11, 12, 13,         // drag and drop: vyr_xaml_drag_source, vyr_xaml_drop_target
         16, 19, 21, 22,                 // native list: vyr_winui_list_new
         25, 27,                         // tree view: vyr_xaml_tree_new

@@ -86,7 +86,8 @@ TEST(Capabilities, SupportLevels) {
     for (std::uint8_t cap : {7, 14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38, 47, 48, 55, 60, 67, 69, 73, 74, 82,
                              87, 91, 96, 97, 105, 106, 107, 108, 200, 255})
         EXPECT_EQ(winui_capability_support(cap), 2) << int(cap);
-    for (std::uint8_t cap : {40, 42, 43, 53, 62, 63, 64, 84}) EXPECT_EQ(winui_capability_support(cap), 0) << int(cap);
+    // The search, combo, date and colour controls among them.
+    for (std::uint8_t cap : {0, 1, 3, 4, 40, 42, 43, 53, 62, 63, 64, 84}) EXPECT_EQ(winui_capability_support(cap), 0) << int(cap);
     EXPECT_EQ(winui_capability_support(83), 2);
     fake().answer("vyr_xaml_modern_windows", 1);
     EXPECT_EQ(winui_capability_support(83), 0);
@@ -95,9 +96,8 @@ TEST(Capabilities, SupportLevels) {
 TEST(Capabilities, WhatThisBuildLacksNativelyIsUnsupported) {
     vyr::xaml::FakeScope scope;
     // Drag and drop, list recycling, tree, snapshot, badge, toolbar,
-    // image decode and encode, canvas bitmap, status items, progress, hit slop,
-    // and the search, combo, date and colour controls.
-    for (std::uint8_t cap : {0, 1, 3, 4, 8, 9, 10, 11, 12, 13, 16, 19, 21, 22, 25, 27, 33, 54, 56, 57, 58, 65, 66,
+    // image decode and encode, canvas bitmap, status items, progress and hit slop.
+    for (std::uint8_t cap : {8, 9, 10, 11, 12, 13, 16, 19, 21, 22, 25, 27, 33, 54, 56, 57, 58, 65, 66,
                              68, 85, 86, 104})
         EXPECT_EQ(winui_capability_support(cap), 2) << capability_name(cap);
 }

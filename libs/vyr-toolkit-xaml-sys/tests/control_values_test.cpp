@@ -21,6 +21,20 @@ using namespace control_test;
 
 namespace {
 
+void on_time_seconds(uint64_t token, int64_t seconds) { reports().push_back({token, double(seconds), 0, {}}); }
+
+void* navlist_with(const char* labels, uint64_t token) {
+    void* list = vyr_xaml_navlist_new(token, &on_index);
+    vyr_xaml_navlist_set_items(list, labels, "");
+    return list;
+}
+
+void* nav_with(const char* labels, uint64_t token) {
+    void* nav = vyr_xaml_nav_new(token, &on_index, nullptr, nullptr, nullptr, 0, 0, 0, 0, "", nullptr);
+    vyr_xaml_nav_set_items(nav, labels, "", nullptr, nullptr, nullptr, nullptr, nullptr, "");
+    return nav;
+}
+
 QRgb accent(bool dark) { return vyr::xaml::color_from_packed(*vyr::xaml::theme_resource_color("AccentFillColorDefaultBrush", dark)).rgb(); }
 
 }  // namespace
@@ -65,6 +79,24 @@ TEST(ControlValues, ProgrammaticChangesAreReportedByEachControlsOwnRule) {
         {"text area", [] { return vyr_textarea_xaml_new("", "a\nb", 10, &on_text); },
          [](void* h) { vyr_textarea_xaml_set_text(h, "a\nb"); }, [](void* h) { vyr_textarea_xaml_set_text(h, "a\nc"); },
          {{10, 0, 0, "a\nc"}}},
+        {"search field", [] { return vyr_search_xaml_new("", "q", 11, &on_text); },
+         [](void* h) { vyr_search_xaml_set_text(h, "q"); }, [](void* h) { vyr_search_xaml_set_text(h, "r"); },
+         {{11, 0, 0, "r"}}},
+        {"combo box", [] { return vyr_combo_xaml_new("a\nb", "a", "", 12, &on_text); },
+         [](void* h) { vyr_combo_xaml_set_text(h, "a"); }, [](void* h) { vyr_combo_xaml_set_text(h, "b"); }, {}},
+        {"disclosure", [] { return vyr_xaml_disclosure_new("D", 1, 13, &on_state); },
+         [](void* h) { vyr_xaml_disclosure_expand(h, 1); }, [](void* h) { vyr_xaml_disclosure_expand(h, 0); }, {}},
+        {"colour picker", [] { return vyr_colorpicker_xaml_new(1, 0, 0, 1, 0, "", 14, nullptr); },
+         [](void* h) { vyr_colorpicker_xaml_set_color(h, 1, 0, 0, 1); },
+         [](void* h) { vyr_colorpicker_xaml_set_color(h, 0, 1, 0, 1); }, {}},
+        {"time picker", [] { return vyr_datetime_xaml_time_new(3600, 15, &on_time_seconds); },
+         [](void* h) { vyr_datetime_xaml_time_set(h, 3630); }, [](void* h) { vyr_datetime_xaml_time_set(h, 7200); },
+         {{15, 7200, 0, {}}}},
+        {"navigation list", [] { return navlist_with("a\nb", 16); },
+         [](void* h) { vyr_xaml_navlist_set_selected(h, -1); }, [](void* h) { vyr_xaml_navlist_set_selected(h, 1); },
+         {{16, 1, 0, {}}}},
+        {"navigation view", [] { return nav_with("a\nb", 17); }, [](void* h) { vyr_xaml_nav_set_tab(h, -1); },
+         [](void* h) { vyr_xaml_nav_set_tab(h, 1); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
