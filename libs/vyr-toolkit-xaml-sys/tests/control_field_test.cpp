@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -51,6 +52,13 @@ TEST(ControlField, SecureFieldsChangeInPlaceAndNeverShowTheirText) {
     EXPECT_EQ(vyr_xaml_field_is_secure(handle), 1);
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(field->displayText().indexOf("hunter"), -1);
+    // Nor does a screen reader read it.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Value).indexOf("hunter"), -1);
+    if (QAccessibleTextInterface* text = reader->textInterface()) {
+        EXPECT_EQ(text->text(0, 8).indexOf("hunter"), -1);
+    }
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->selectedText(), "hunter22") << "focused: the whole password is selected";
     EXPECT_TRUE(field->inputMethodHints().testFlag(Qt::ImhSensitiveData));
