@@ -35,6 +35,12 @@ inline char* malloc_text(const QString& text) {
     return copy;
 }
 
+// Calls a text callback with the text as UTF-8, valid for the call.
+inline void send_text(VyrTextFn callback, uint64_t token, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    callback(token, bytes.constData());
+}
+
 // Splits an LF-separated list, skipping empty lines.
 std::vector<QString> split_lines(const char* text);
 
@@ -43,6 +49,9 @@ std::vector<QString> split_lines(const char* text);
 // Font sizes cross the interface in device-independent pixels (96 per inch).
 void set_font_px(QFont& font, double px);
 double font_px(const QFont& font);
+// Size in device-independent pixels, weight (400 below 1) and slant, as the
+// text-style setters give them.
+void set_text_style(QFont& font, double px, int weight, bool italic);
 // A family text as the backend sends it: a plain family name, or
 // "file:///path#Family" for a font file beside the program, loaded once.
 QString font_family_from(const QString& text);

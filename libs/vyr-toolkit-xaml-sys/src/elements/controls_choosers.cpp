@@ -143,8 +143,7 @@ public:
                                 static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
         if (submitted || event->type() == QEvent::FocusOut) {
             try {
-                const QByteArray bytes = box_->currentText().toUtf8();
-                callback_(token_, bytes.constData());
+                send_text(callback_, token_, box_->currentText());
             } catch (...) {
             }
         }
@@ -217,10 +216,8 @@ extern "C" void* vyr_search_xaml_new(const char* placeholder, const char* text, 
         field->setText(qtext(text));
         if (callback != nullptr) {
             // Every change is reported, programmatic ones included.
-            QObject::connect(field, &QLineEdit::textChanged, [token, callback](const QString& now) {
-                const QByteArray bytes = now.toUtf8();
-                callback(token, bytes.constData());
-            });
+            QObject::connect(field, &QLineEdit::textChanged,
+                             [token, callback](const QString& now) { send_text(callback, token, now); });
         }
         return adopt(field);
     });
@@ -247,11 +244,8 @@ extern "C" void* vyr_combo_xaml_new(const char* items, const char* text, const c
         fill_combo(box, items);
         box->setEditText(qtext(text));
         if (callback != nullptr) {
-            auto send = [token, callback](const QString& value) {
-                const QByteArray bytes = value.toUtf8();
-                callback(token, bytes.constData());
-            };
-            QObject::connect(box, &QComboBox::activated, [box, send](int index) { send(box->itemText(index)); });
+            QObject::connect(box, &QComboBox::activated,
+                             [box, token, callback](int index) { send_text(callback, token, box->itemText(index)); });
             box->lineEdit()->installEventFilter(new ComboFocusFilter(box, token, callback));
         }
         return adopt(box);

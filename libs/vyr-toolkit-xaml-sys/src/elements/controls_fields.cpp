@@ -149,10 +149,8 @@ extern "C" void* vyr_xaml_text_field_new(const char* text, const char* placehold
         field->setPlaceholderText(qtext(placeholder));
         field->setMinimumWidth(0);
         if (callback != nullptr) {
-            QObject::connect(field, &QLineEdit::textChanged, [token, callback](const QString& now) {
-                const QByteArray bytes = now.toUtf8();
-                callback(token, bytes.constData());
-            });
+            QObject::connect(field, &QLineEdit::textChanged,
+                             [token, callback](const QString& now) { send_text(callback, token, now); });
         }
         adopt_element(field);
         return make_native_handle(field);
@@ -239,10 +237,8 @@ extern "C" void* vyr_textarea_xaml_new(const char* placeholder, const char* text
         area->setPlaceholderText(qtext(placeholder));
         if (text != nullptr && *text != '\0') area->setPlainText(qtext(text));
         if (callback != nullptr) {
-            QObject::connect(area, &QPlainTextEdit::textChanged, [area, token, callback] {
-                const QByteArray bytes = area->text().toUtf8();
-                callback(token, bytes.constData());
-            });
+            QObject::connect(area, &QPlainTextEdit::textChanged,
+                             [area, token, callback] { send_text(callback, token, area->text()); });
         }
         adopt_element(area);
         return make_native_handle(area);
@@ -273,9 +269,7 @@ extern "C" void vyr_textarea_xaml_set_font(void* handle, double size, int32_t we
         TextAreaWidget* area = area_of(handle);
         if (area == nullptr) return;
         QFont font = area->font();
-        set_font_px(font, size);
-        font.setWeight(static_cast<QFont::Weight>(weight < 1 ? 400 : std::min(weight, 1000)));
-        font.setItalic(italic != 0);
+        set_text_style(font, size, weight, italic != 0);
         area->setFont(font);
         area->updateGeometry();
     });

@@ -75,6 +75,12 @@ void set_font_px(QFont& font, double px) {
     if (std::isfinite(px) && px > 0) font.setPointSizeF(px * 72.0 / screen_dpi());
 }
 
+void set_text_style(QFont& font, double px, int weight, bool italic) {
+    set_font_px(font, px);
+    font.setWeight(static_cast<QFont::Weight>(weight < 1 ? 400 : std::min(weight, 1000)));
+    font.setItalic(italic);
+}
+
 double font_px(const QFont& font) {
     if (font.pixelSize() > 0) return font.pixelSize();
     return font.pointSizeF() * screen_dpi() / 72.0;
@@ -455,9 +461,7 @@ extern "C" void vyr_xaml_label_set_text_style(void* label, double size, int32_t 
         LabelWidget* widget = label_of(label);
         if (widget == nullptr) return;
         QFont font = widget->font();
-        set_font_px(font, size);
-        font.setWeight(static_cast<QFont::Weight>(weight < 1 ? 400 : std::min(weight, 1000)));
-        font.setItalic(italic != 0);
+        set_text_style(font, size, weight, italic != 0);
         widget->setFont(font);
         widget->tabular_figures = tabular_figures != 0;
         widget->changed();

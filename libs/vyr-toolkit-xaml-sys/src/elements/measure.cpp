@@ -55,9 +55,7 @@ const MeasuringFont& measuring_font(const FontKey& key) {
     if (last.metrics && last.key == key) return last;
     QFont font = QApplication::font();
     if (!key.family.isEmpty()) font.setFamilies(QStringList{font_family_from(key.family)});
-    set_font_px(font, key.size);
-    font.setWeight(static_cast<QFont::Weight>(key.weight));
-    font.setItalic(key.italic);
+    set_text_style(font, key.size, key.weight, key.italic);
     last.key = key;
     last.font = font;
     last.metrics.emplace(font);
@@ -132,7 +130,7 @@ extern "C" int32_t vyr_xaml_measure_text(const char* text, double size, int32_t 
         if (!(size > 0) || !std::isfinite(size) || out == nullptr) return 1;
         if (ensure_application() == nullptr) return 1;
         const MeasuringFont& font =
-            measuring_font(FontKey{qtext(family), size, weight == 0 ? 400 : std::clamp(weight, 1, 1000), italic != 0});
+            measuring_font(FontKey{qtext(family), size, weight, italic != 0});
         const QFontMetricsF& metrics = *font.metrics;
         const QString shown = qtext(text);
         const QRectF ink = shown.isEmpty() ? QRectF() : metrics.boundingRect(shown);
