@@ -63,15 +63,20 @@ TEST(ControlChooser, ColourPickerReportsTheUsersChoiceOnly) {
     for (int x = 0; x < swatch.width(); ++x) white_text = white_text || qGray(swatch.pixel(x, 15)) > 200;
     EXPECT_TRUE(white_text);
 
+    EXPECT_EQ(button->text(), "#0000ff80") << "a programmatic half-transparent colour shows its alpha";
+
     QColorDialog* dialog = open_dialog(picker);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->currentColor().rgb(), qRgb(0, 0, 255)) << "the dialog opens on the current colour";
     dialog->setCurrentColor(QColor(255, 0, 0));
     ASSERT_EQ(colours.size(), 1u);
     EXPECT_EQ(colours[0], (Colour{1, 0, 0, 1}));
+    EXPECT_EQ(button->text(), "#ff0000");
+    dialog->setCurrentColor(QColor(0, 0, 255, 128));
+    EXPECT_EQ(button->text(), "#0000ff") << "without alpha, a user's colour shows six digits";
     vyr_colorpicker_xaml_set_color(picker, 0, 1, 0, 1);
     EXPECT_EQ(dialog->currentColor().rgb(), qRgb(0, 255, 0));
-    EXPECT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours.size(), 2u) << "a programmatic colour reaches the dialog silently";
 }
 
 TEST(ControlChooser, HexTextShowsAlphaOnlyWhenAskedAndNotOpaque) {

@@ -52,10 +52,11 @@ public:
         QFont mono = font();
         mono.setFamilies(QStringList{"Consolas", "monospace"});
         setFont(mono);
+        setText(swatch_text());
         QObject::connect(this, &QPushButton::clicked, [this] { open_dialog(); });
     }
 
-    QColor colour() const { return colour_; }
+    // The swatch shows the hex text as the button's text.
     QString swatch_text() const { return colorpicker_hex_text(colour_, alpha_shown_); }
     QColor text_colour() const {
         const double luminance = (0.2126 * colour_.red() + 0.7152 * colour_.green() + 0.0722 * colour_.blue()) / 255.0;
@@ -74,13 +75,13 @@ public:
             colour_update_active = before;
         }
         alpha_shown_ = colour.alpha() != 255;
-        update();
+        setText(swatch_text());
     }
     // The user's choice in the dialog.
     void chosen(QColor colour) {
         colour_ = colour;
         alpha_shown_ = alpha_enabled_;
-        update();
+        setText(swatch_text());
         if (!colour_update_active && callback_ != nullptr)
             callback_(token_, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, colour.alpha() / 255.0);
     }
@@ -113,7 +114,7 @@ protected:
         shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         painter.fillPath(shape, colour_);
         painter.setPen(text_colour());
-        painter.drawText(rect().adjusted(10, 4, -10, -4), Qt::AlignCenter, swatch_text());
+        painter.drawText(rect().adjusted(10, 4, -10, -4), Qt::AlignCenter, text());
     }
 
 private:
