@@ -245,6 +245,12 @@ TEST(ControlNavigation, NavigationListsCountLabelRowsOnlyAndEchoTheirSelection) 
     // A header row selected anyway reports -1.
     list->setCurrentRow(1);
     EXPECT_EQ(reports(), (std::vector<Report>{{4, 2, 0, {}}, {4, 1, 0, {}}, {4, -1, 0, {}}, {4, -1, 0, {}}}));
+    // Going away with a selection reports nothing.
+    vyr_xaml_navlist_set_selected(handle, 0);
+    reports().clear();
+    vyr_xaml_remove_child(scene.root, handle);
+    vyr_xaml_destroy(handle);
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST(ControlNavigation, InspectorsReportBothPartsAndOpenTheirPane) {
