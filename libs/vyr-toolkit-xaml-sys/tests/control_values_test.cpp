@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -303,4 +305,35 @@ TEST(ControlValues, EveryControlKindReportsItsFocus) {
         vyr_xaml_remove_child(scene.root, c.handle);
         vyr_xaml_destroy(c.handle);
     }
+}
+
+TEST(ControlValues, ApplicationImagesAreMonochromeIconsFromTheImagesFolder) {
+    Scene scene = open_scene();
+    const QDir images(QDir(QCoreApplication::applicationDirPath()).filePath("images"));
+    const bool made_folder = !images.exists() && QDir().mkpath(images.path());
+    const QString name = QString("icon-%1").arg(QCoreApplication::applicationPid());
+    QImage source(32, 32, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) source.setPixel(x, y, qRgb(10, 200, 30));  // the left half
+    ASSERT_TRUE(source.save(images.filePath(name + ".png")));
+
+    const QImage mask = vyr::xaml::app_image_mask(name, 16);
+    ASSERT_EQ(mask.size(), QSize(16, 16)) << "found without its extension, scaled";
+    const QImage red = vyr::xaml::tinted(mask, Qt::red);
+    EXPECT_EQ(red.pixel(2, 8), qRgb(255, 0, 0)) << "drawn in the given colour";
+    EXPECT_EQ(qAlpha(red.pixel(13, 8)), 0) << "transparent stays transparent";
+    for (const QString& bad : {QString("../") + name, QString("/etc/passwd"), QString(), QString("missing")})
+        EXPECT_TRUE(vyr::xaml::app_image_mask(bad, 16).isNull()) << bad.toStdString();
+
+    // An icon-only button with the image is narrower than one with its label.
+    void* handle = placed(scene, vyr_xaml_button_new("", 0, nullptr), 0, 0, 100, 32);
+    vyr_xaml_button_set_content(handle, "A long label", "", name.toUtf8().constData(), "", 1);
+    const int icon_only = as<QPushButton>(handle)->sizeHint().width();
+    vyr_xaml_button_set_content(handle, "A long label", "", name.toUtf8().constData(), "", 0);
+    EXPECT_LT(icon_only, as<QPushButton>(handle)->sizeHint().width());
+    EXPECT_EQ(as<QPushButton>(handle)->toolTip(), "");
+
+    QFile::remove(images.filePath(name + ".png"));
+    if (made_folder) QDir().rmdir(images.path());
 }

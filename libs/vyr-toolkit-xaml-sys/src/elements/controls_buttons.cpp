@@ -26,24 +26,30 @@ constexpr QMargins kIconOnlyPlainInsets{4, 4, 4, 4};  // padding 3 and the borde
 constexpr double kButtonRadius = 4;
 constexpr int kIconSpacing = 6;
 
-// The icon of button content: a glyph of the icon font, or nothing.
+// The icon of button content: a glyph of the icon font, an application image
+// drawn in the text colour, or nothing.
 struct ButtonIcon {
     QString text;
     QString family;
-    bool present() const { return !text.isEmpty(); }
+    QImage image;
+    bool present() const { return !text.isEmpty() || !image.isNull(); }
 };
+
+constexpr int kImageIconSize = 16;
 
 ButtonIcon icon_from(const QString& glyph, const QString& image, const QString& vector_icon) {
     ButtonIcon icon;
     bool ok = false;
     const uint code = glyph.toUInt(&ok, 16);
     if (ok && (code & 0xFFFFu) != 0) {
-        const auto glyph = static_cast<uint16_t>(code & 0xFFFFu);
-        if (!icon_font_glyph(glyph, &icon.family, &icon.text)) icon.text = QString(QChar(static_cast<char16_t>(glyph)));
+        const auto g = static_cast<uint16_t>(code & 0xFFFFu);
+        if (!icon_font_glyph(g, &icon.family, &icon.text)) icon.text = QString(QChar(static_cast<char16_t>(g)));
         return icon;
     }
-    if (!vector_icon.isEmpty() || !image.isEmpty())
-        vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "button image and vector icons");
+    // Vector icons are drawn by the image elements, which do not exist yet; the
+    // image of the same name stands in.
+    if (!vector_icon.isEmpty()) vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "vector icons on buttons");
+    if (!image.isEmpty()) icon.image = app_image_mask(image, kImageIconSize);
     return icon;
 }
 
@@ -79,7 +85,7 @@ public:
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
         double width = 0;
-        if (icon.present()) width += QFontMetricsF(icon_font()).horizontalAdvance(icon.text);
+        if (icon.present()) width += icon_width();
         const bool shows_label = !(icon_only && icon.present());
         const QString shown = shows_label ? (icon.present() || !label.isEmpty() ? label : text()) : QString();
         if (!shown.isEmpty()) width += (icon.present() ? kIconSpacing : 0) + metrics.horizontalAdvance(shown);
@@ -132,12 +138,15 @@ protected:
         const QRectF inner = QRectF(contentsRect());
         const bool shows_label = !(icon_only && icon.present());
         const QString shown = shows_label ? (icon.present() || !label.isEmpty() ? label : text()) : QString();
-        const double icon_width =
-            icon.present() ? QFontMetricsF(icon_font()).horizontalAdvance(icon.text) : 0.0;
+        const double icon_width = icon.present() ? this->icon_width() : 0.0;
         const double label_width = shown.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(shown);
         const double total = icon_width + label_width + (icon_width > 0 && label_width > 0 ? kIconSpacing : 0);
         double x = inner.left() + std::max(0.0, (inner.width() - total) / 2);
-        if (icon.present()) {
+        if (!icon.image.isNull()) {
+            const double y = inner.top() + (inner.height() - kImageIconSize) / 2;
+            painter.drawImage(QPointF(x, y), tinted(icon.image, foreground()));
+            x += icon_width + kIconSpacing;
+        } else if (icon.present()) {
             painter.setFont(icon_font());
             painter.drawText(QRectF(x, inner.top(), icon_width, inner.height()), Qt::AlignCenter, icon.text);
             x += icon_width + kIconSpacing;
@@ -150,6 +159,10 @@ protected:
     }
 
 private:
+    double icon_width() const {
+        if (!icon.image.isNull()) return kImageIconSize;
+        return QFontMetricsF(icon_font()).horizontalAdvance(icon.text);
+    }
     QFont icon_font() const {
         QFont f = font();
         if (!icon.family.isEmpty()) f.setFamilies(QStringList{icon.family});

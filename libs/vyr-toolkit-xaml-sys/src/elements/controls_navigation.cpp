@@ -439,6 +439,14 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
             item->setData(kLeadingIconRole, lead);
             item->setData(kTrailingIconRole, trail);
             item->setData(kLeadingTintRole, tint_of(entry(lead_tints, i)));
+            // Vector icons come with the image elements; an image is drawn in its tint or the text colour.
+            if (entry(lead_vectors, i).isEmpty()) {
+                if (const QImage mask = app_image_mask(entry(lead_images, i), 16); !mask.isNull()) {
+                    const uint32_t tint = tint_of(entry(lead_tints, i));
+                    const QColor colour = tint != 0 ? color_from_packed(tint) : view->palette().color(QPalette::Text);
+                    item->setIcon(QIcon(QPixmap::fromImage(tinted(mask, colour))));
+                }
+            }
             item->setData(kTrailingTintRole, tint_of(entry(trail_tints, i)));
         }
         view->apply_header_visibility();

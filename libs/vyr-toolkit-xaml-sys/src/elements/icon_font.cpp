@@ -1,8 +1,13 @@
-// The icon font: glyph code points of the desktop toolkit's symbol font, as the
+// Icons of the controls. The icon font: glyph code points of the desktop toolkit's symbol font, as the
 // framework names symbolic icons, drawn from Material Icons (Debian's
 // fonts-material-design-icons-iconfont). Menus, toolbars and buttons share it.
+// Application images, shown monochrome.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFontDatabase>
+#include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -82,6 +87,30 @@ bool icon_font_glyph(uint16_t glyph, QString* family, QString* text) {
     if (family != nullptr) *family = QString::fromLatin1(kIconFamily);
     if (text != nullptr) *text = QString(QChar(static_cast<char16_t>(it->second)));
     return true;
+}
+
+QImage app_image_mask(const QString& name, int size) {
+    // Names stay inside the images folder.
+    if (name.isEmpty() || name.contains(QChar('/')) || name.contains(QChar('\\')) || name.startsWith(QChar('.')))
+        return {};
+    const QDir images(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("images")));
+    // A name without its extension is a PNG.
+    for (const QString& file : {name, name + QStringLiteral(".png")}) {
+        QImageReader reader(images.filePath(file));
+        reader.setScaledSize(QSize(size, size));
+        const QImage image = reader.read();
+        if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
+
+QImage tinted(const QImage& mask, const QColor& colour) {
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(colour);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+    return out;
 }
 
 }  // namespace vyr::xaml
