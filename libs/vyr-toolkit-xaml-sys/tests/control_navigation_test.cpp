@@ -91,11 +91,17 @@ TEST(ControlNavigation, MenuSectionsAndSelectionByItemIndex) {
 TEST(ControlNavigation, TintsAndPaneModes) {
     Scene scene = open_scene();
     void* nav = side_view(scene, nullptr);
-    vyr_xaml_nav_set_items(nav, "A\nB", "home\n", "", "255\n4278190335", "", "", "", "Top\n");
+    AppImage image;
+    ASSERT_TRUE(image.saved);
+    const std::string images = image.name.toStdString() + "\n" + image.name.toStdString();
+    vyr_xaml_nav_set_items(nav, "A\nB", images.c_str(), "", "255\n4278190335", "", "", "", "Top\n");
     QListWidget* menu = menu_of(nav);
     EXPECT_EQ(menu->item(1)->data(Qt::UserRole + 4).toUInt(), 0u) << "alpha 0: no tint";
     EXPECT_EQ(menu->item(2)->data(Qt::UserRole + 4).toUInt(), 4278190335u);
-    EXPECT_EQ(menu->item(1)->data(Qt::UserRole + 2).toString(), "home");
+    // Untinted, the icon takes the text colour; tinted, opaque blue.
+    auto icon_colour = [&](int row) { return menu->item(row)->icon().pixmap(16, 16).toImage().pixel(2, 8); };
+    EXPECT_EQ(icon_colour(1), menu->palette().color(QPalette::Text).rgb());
+    EXPECT_EQ(icon_colour(2), qRgb(0, 0, 255));
     struct Case {
         int mode;
         bool headers_shown;

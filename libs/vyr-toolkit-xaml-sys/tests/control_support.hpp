@@ -2,6 +2,11 @@
 // Helpers for the control tests: every callback of the controls records its
 // token and value here.
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,5 +48,32 @@ inline void* placed(const element_test::Scene& scene, void* handle, int x, int y
     vyr_xaml_set_geometry(handle, x, y, width, height);
     return handle;
 }
+
+// A 32 by 32 PNG in the images folder beside the test program, its left half
+// opaque green, removed again at the end of the scope.
+class AppImage {
+public:
+    AppImage() : images_(QDir(QCoreApplication::applicationDirPath()).filePath("images")) {
+        made_folder_ = !images_.exists() && QDir().mkpath(images_.path());
+        name = QString("icon-%1").arg(QCoreApplication::applicationPid());
+        QImage source(32, 32, QImage::Format_ARGB32);
+        source.fill(Qt::transparent);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 16; ++x) source.setPixel(x, y, qRgb(10, 200, 30));
+        saved = source.save(images_.filePath(name + ".png"));
+    }
+    ~AppImage() {
+        QFile::remove(images_.filePath(name + ".png"));
+        if (made_folder_) QDir().rmdir(images_.path());
+    }
+    AppImage(const AppImage&) = delete;
+    AppImage& operator=(const AppImage&) = delete;
+    QString name;
+    bool saved = false;
+
+private:
+    QDir images_;
+    bool made_folder_ = false;
+};
 
 }  // namespace control_test

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -309,14 +307,9 @@ TEST(ControlValues, EveryControlKindReportsItsFocus) {
 
 TEST(ControlValues, ApplicationImagesAreMonochromeIconsFromTheImagesFolder) {
     Scene scene = open_scene();
-    const QDir images(QDir(QCoreApplication::applicationDirPath()).filePath("images"));
-    const bool made_folder = !images.exists() && QDir().mkpath(images.path());
-    const QString name = QString("icon-%1").arg(QCoreApplication::applicationPid());
-    QImage source(32, 32, QImage::Format_ARGB32);
-    source.fill(Qt::transparent);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 16; ++x) source.setPixel(x, y, qRgb(10, 200, 30));  // the left half
-    ASSERT_TRUE(source.save(images.filePath(name + ".png")));
+    AppImage image;
+    ASSERT_TRUE(image.saved);
+    const QString name = image.name;
 
     const QImage mask = vyr::xaml::app_image_mask(name, 16);
     ASSERT_EQ(mask.size(), QSize(16, 16)) << "found without its extension, scaled";
@@ -333,7 +326,4 @@ TEST(ControlValues, ApplicationImagesAreMonochromeIconsFromTheImagesFolder) {
     vyr_xaml_button_set_content(handle, "A long label", "", name.toUtf8().constData(), "", 0);
     EXPECT_LT(icon_only, as<QPushButton>(handle)->sizeHint().width());
     EXPECT_EQ(as<QPushButton>(handle)->toolTip(), "");
-
-    QFile::remove(images.filePath(name + ".png"));
-    if (made_folder) QDir().rmdir(images.path());
 }
