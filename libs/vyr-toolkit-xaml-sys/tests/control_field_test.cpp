@@ -59,6 +59,13 @@ TEST(ControlField, SecureFieldsChangeInPlaceAndNeverShowTheirText) {
     if (QAccessibleTextInterface* text = reader->textInterface()) {
         EXPECT_EQ(text->text(0, 8).indexOf("hunter"), -1);
     }
+    // Nor an element query, which the automation's assertions read.
+    VyrAccessibilityFacts facts{};
+    vyr_xaml_query_texts(handle, &facts);
+    ASSERT_NE(facts.value_text, nullptr);
+    EXPECT_EQ(std::string(facts.value_text).find("hunter"), std::string::npos);
+    EXPECT_EQ(std::string(facts.value_text).size(), std::string(field->displayText().toUtf8()).size());
+    for (char* text : {facts.name, facts.status, facts.automation_id, facts.value_text}) std::free(text);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->selectedText(), "hunter22") << "focused: the whole password is selected";
     EXPECT_TRUE(field->inputMethodHints().testFlag(Qt::ImhSensitiveData));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -326,6 +327,19 @@ TEST(ControlLabel, TextReadsBackAndOtherHandlesAreLeftAlone) {
     vyr_xaml_label_set_text_ellipsized(handle, "fi\u2026", "first line");
     EXPECT_EQ(label_text(handle), "fi\u2026");
     EXPECT_EQ(label_of(handle)->accessibleName(), "first line");
+    // Assistive technology and element queries read a label's text.
+    void* plain = placed_label(scene, "Read me", 0, 0, 30, 100, 20);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label_of(plain));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::StaticText);
+    EXPECT_EQ(reader->text(QAccessible::Name), "Read me");
+    vyr_xaml_label_set_text(plain, "Changed");
+    EXPECT_EQ(reader->text(QAccessible::Name), "Changed");
+    VyrAccessibilityFacts facts{};
+    vyr_xaml_query_texts(plain, &facts);
+    ASSERT_NE(facts.value_text, nullptr);
+    EXPECT_STREQ(facts.value_text, "Changed");
+    for (char* text : {facts.name, facts.status, facts.automation_id, facts.value_text}) std::free(text);
     // A container is no label: an empty, freeable text, and setters do nothing.
     void* box = vyr_xaml_container_new();
     EXPECT_EQ(label_text(box), "");

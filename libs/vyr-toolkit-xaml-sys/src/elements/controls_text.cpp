@@ -3,6 +3,7 @@
 // secondary style and text selection. Also the font and theme helpers every
 // control shares.
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <map>
 
+#include "elements/accessibility.hpp"
 #include "elements/controls.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -48,6 +50,29 @@ std::map<void*, bool>& label_wrap_flags() {
 }
 
 void forget_label(void* handle) { label_wrap_flags().erase(handle); }
+
+// Assistive technology reads a label as static text named by its text, unless
+// the application named it.
+class LabelAccessible : public QAccessibleWidget {
+public:
+    explicit LabelAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name || !widget()->accessibleName().isEmpty()) return QAccessibleWidget::text(kind);
+        return static_cast<const LabelWidget*>(widget())->text();
+    }
+};
+
+// Elements with automation facts keep the interface the accessibility layer gives them.
+QAccessibleInterface* label_factory(const QString&, QObject* object) {
+    auto* label = dynamic_cast<LabelWidget*>(object);
+    if (label == nullptr || AccessibilityFacts::find(label) != nullptr) return nullptr;
+    return new LabelAccessible(label);
+}
+
+void install_label_accessibility() {
+    static const bool installed = (QAccessible::installFactory(&label_factory), true);
+    (void)installed;
+}
 
 const bool label_hook_registered = (add_forget_hook(&forget_label), true);
 
@@ -347,6 +372,7 @@ using namespace vyr::xaml;
 extern "C" void* vyr_xaml_label_new(const char* text, int32_t wrap) {
     return entry_guard([&]() -> void* {
         if (ensure_application() == nullptr) return nullptr;
+        install_label_accessibility();
         auto* label = new LabelWidget(qtext(text), wrap != 0);
         adopt_element(label);
         void* handle = make_native_handle(label);

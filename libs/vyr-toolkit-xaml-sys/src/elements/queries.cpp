@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "elements/accessibility.hpp"
+#include "elements/controls.hpp"
 #include "elements/elements.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -71,7 +72,10 @@ std::optional<QString> shown_text(QWidget* widget) {
         text.replace(QChar(13), QChar(10)).replace(QChar(11), QChar(10));
         return text;
     };
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) return field_text(line->text());
+    if (const auto* text_block = dynamic_cast<const LabelWidget*>(widget)) return text_block->text();
+    // A password is read as the bullets it shows, never as its text.
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return field_text(line->echoMode() == QLineEdit::Normal ? line->text() : line->displayText());
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return field_text(plain->toPlainText());
     if (auto* rich = qobject_cast<QTextEdit*>(widget)) return field_text(rich->toPlainText());
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
