@@ -357,6 +357,20 @@ TEST(ControlLabel, TextReadsBackAndOtherHandlesAreLeftAlone) {
     }
     vyr_xaml_label_set_alignment(handle, 9);
     EXPECT_EQ(label_of(handle)->alignment, 0);
+    // Direction and alignment together. Codes are absolute sides: the backend
+    // resolves leading and trailing for the direction before it calls.
+    vyr_xaml_label_set_text(handle, "abc");
+    QTextLayout layout;
+    for (auto [code, right] : {std::pair{2, true}, {0, false}}) {
+        vyr_xaml_label_set_direction(handle, 1, code);
+        EXPECT_EQ(label_of(handle)->layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(label_of(handle)->alignment, code);
+        label_of(handle)->lay_out(layout, 100);
+        EXPECT_EQ(layout.lineAt(0).naturalTextRect().left() > 50, right) << code;
+    }
+    vyr_xaml_label_set_direction(handle, 0, 1);
+    EXPECT_EQ(label_of(handle)->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(label_of(handle)->alignment, 1);
     vyr_xaml_destroy(field);
     delete edit;
 }
