@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
@@ -130,6 +131,17 @@ TEST(ControlNavigation, TintsAndPaneModes) {
     EXPECT_EQ(reports(), (std::vector<Report>{{9, 0, 0, "click"}}));
     vyr_xaml_nav_set_back_visible(nav, 0);
     EXPECT_FALSE(back->isEnabled());
+
+    // The header title; in the minimal pane it keeps 40 clear while there is no back button.
+    auto* header = widget(nav)->findChild<QLabel*>();
+    vyr_xaml_nav_set_header(nav, "Page");
+    EXPECT_EQ(header->text(), "Page");
+    EXPECT_EQ(header->contentsMargins().left(), 0);
+    vyr_xaml_nav_set_pane_mode(nav, 1);
+    vyr_xaml_nav_set_header(nav, "Page");
+    EXPECT_EQ(header->contentsMargins().left(), 40);
+    vyr_xaml_nav_set_back_visible(nav, 1);
+    EXPECT_EQ(header->contentsMargins().left(), 0);
 }
 
 TEST(ControlNavigation, TheSidebarToggleListForgetsDestroyedViews) {

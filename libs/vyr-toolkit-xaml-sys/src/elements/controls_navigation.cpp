@@ -175,7 +175,12 @@ public:
         }
         apply_header_margin();
     }
-    void apply_header_margin() { header->setContentsMargins(back_button->isHidden() ? 40 : 0, 0, 0, 0); }
+    // In the minimal pane without its toggle the header keeps clear of the back
+    // button's place while that is hidden.
+    void apply_header_margin() {
+        const bool minimal = mode == 1 && toggle_hidden;
+        header->setContentsMargins(minimal && back_button->isHidden() ? 40 : 0, 0, 0, 0);
+    }
 
     // Menu items only: section headers do not count.
     int item_index(QListWidgetItem* wanted) const {
