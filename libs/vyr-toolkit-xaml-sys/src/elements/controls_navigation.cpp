@@ -270,7 +270,7 @@ protected:
         dragging_ = false;
         for (int i = 0; i < count(); ++i) {
             if (key_at(i) != dragged_key_ || dragged_key_.isEmpty()) continue;
-            if (i != start_index_) send(2, i, dragged_key_);
+            send(2, i, dragged_key_);
             break;
         }
     }
