@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 
@@ -318,6 +320,14 @@ TEST(ControlLabel, SelectionReportsCharacterRangesOnceEach) {
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(x_end, 15));
     ASSERT_FALSE(reported.ranges.empty());
     EXPECT_EQ(reported.ranges.back(), std::make_pair(0, 6));
+
+    // The selection copies; select-all takes the whole text.
+    EXPECT_TRUE(label->hasFocus()) << "a click gives a selectable label focus";
+    label->select(1, 4);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "bcd");
+    QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(label->selection(), std::make_pair(0, 6));
 }
 
 TEST(ControlLabel, TextReadsBackAndOtherHandlesAreLeftAlone) {

@@ -5,6 +5,8 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -363,6 +365,19 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
     link_callback()(copy.token, url.constData());
 }
 
+void LabelWidget::keyPressEvent(QKeyEvent* event) {
+    if (!selectable) return QWidget::keyPressEvent(event);
+    if (event->matches(QKeySequence::Copy)) {
+        const auto [start, end] = selection();
+        if (end > start) QGuiApplication::clipboard()->setText(text_.mid(start, end - start));
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        select(0, static_cast<int>(text_.size()));
+    } else {
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
 LabelWidget* label_of(void* handle) { return dynamic_cast<LabelWidget*>(handle_widget(handle)); }
 
 }  // namespace vyr::xaml
@@ -535,6 +550,8 @@ extern "C" void vyr_xaml_label_set_selectable(void* label, int32_t selectable) {
         if (widget == nullptr) return;
         widget->selectable = selectable != 0;
         widget->setCursor(selectable != 0 ? Qt::IBeamCursor : Qt::ArrowCursor);
+        // A click gives focus, so the selection can be copied.
+        widget->setFocusPolicy(selectable != 0 ? Qt::ClickFocus : Qt::NoFocus);
         if (selectable != 0) ensure_hit_testable(label);
         else widget->select(0, 0);
     });
