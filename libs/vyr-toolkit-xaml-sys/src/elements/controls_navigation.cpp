@@ -17,6 +17,7 @@
 
 #include "elements/controls.hpp"
 #include "shell.hpp"
+#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -445,6 +446,8 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
             item->setData(kTrailingIconRole, trail);
             item->setData(kLeadingTintRole, tint_of(entry(lead_tints, i)));
             // Vector icons come with the image elements; an image is drawn in its tint or the text colour.
+            if (!entry(lead_vectors, i).isEmpty() || !entry(trail_vectors, i).isEmpty())
+                vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "vector icons on navigation items");
             if (entry(lead_vectors, i).isEmpty()) {
                 if (const QImage mask = app_image_mask(entry(lead_images, i), 16); !mask.isNull()) {
                     const uint32_t tint = tint_of(entry(lead_tints, i));
