@@ -169,6 +169,7 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
         switch (static_cast<int>(code)) {
             case 0: {
                 if (payload.empty()) return;
+                eval_document_changed(ctx.target.view);
                 std::optional<std::string> url =
                     ctx.tracker ? navigation_on_url(*ctx.tracker, payload) : std::optional<std::string>(payload);
                 if (!url) return;
@@ -186,6 +187,8 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                     if (auto r = new_tab_request_read(payload)) ctx.new_tab_handler(*r);
                 return;
             case -5: {
+                // A load starting may replace the document the evaluations go to.
+                if (payload.starts_with('1')) eval_document_changed(ctx.target.view);
                 if (!ctx.state_binding && !ctx.tracker) return;
                 auto state = web_state_parse(payload);
                 if (!state) return;

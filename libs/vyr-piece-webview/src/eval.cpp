@@ -20,10 +20,44 @@ namespace {
 
 using vyr::process::BorrowCell;
 
+constexpr std::string_view kRefused = "VyrEvalRefused";
+
+// Past this size compiling the script's literal in the eval() attempt costs more
+// than asking the page first whether it allows eval() at all.
+constexpr std::size_t kProbeFrom = 16384;
+constexpr std::string_view kProbe =
+    R"JS((function(){try{eval("0");return "1\u001ftrue";}catch(e){return "1\u001ffalse";}})())JS";
+constexpr std::string_view kProbePermits = "1\x1f" "true";
+constexpr std::string_view kProbeRefused = "1\x1f" "false";
+
+
+// Whether the view's current document lets eval() run. A document that refused it
+// once always will (its policies only ever tighten), so the refusal is kept until
+// the view loads another document.
+enum class EvalPolicy : std::uint8_t { Unknown, Permits, Refuses };
+
+struct DocumentRecord {
+    std::uint64_t serial = 0;  // counts the documents the view loaded
+    EvalPolicy policy = EvalPolicy::Unknown;
+};
+
+// A request in flight: its view and the document it was sent to.
+struct SentTo {
+    ViewNode view;
+    std::uint64_t document = 0;
+};
+
+// The two forms of a large script, waiting for the probe's answer.
+struct Forms {
+    std::string wrapped, expression;
+};
+
 struct Registry {
     std::uint64_t counter = 0;
     BorrowCell<std::unordered_map<std::uint64_t, std::string>> fallbacks{"vyr-piece-webview: eval fallbacks"};
-    BorrowCell<std::unordered_map<std::uint64_t, ViewNode>> views{"vyr-piece-webview: eval views"};
+    BorrowCell<std::unordered_map<std::uint64_t, SentTo>> views{"vyr-piece-webview: eval views"};
+    BorrowCell<std::unordered_map<std::uint64_t, Forms>> probes{"vyr-piece-webview: eval probes"};
+    BorrowCell<std::unordered_map<std::uint64_t, DocumentRecord>> documents{"vyr-piece-webview: eval documents"};
     BorrowCell<std::unordered_map<std::uint64_t, EvalCallback>> callbacks{"vyr-piece-webview: eval callbacks"};
     BorrowCell<std::unordered_map<std::uint64_t, std::shared_ptr<EvalSlot>>> slots{"vyr-piece-webview: eval slots"};
     BorrowCell<std::unordered_set<std::uint64_t>> unsupported{"vyr-piece-webview: eval unsupported views"};
@@ -52,14 +86,47 @@ auto take(BorrowCell<Map>& cell, std::uint64_t key) -> std::optional<typename Ma
     return v;
 }
 
+std::optional<SentTo> sent_to(std::uint64_t request) {
+    auto guard = registry().views.borrow();
+    auto it = guard->find(request);
+    if (it == guard->end()) return std::nullopt;
+    return it->second;
+}
+
+// What an answer from the document the request went to tells of it; an answer
+// from a document the view has left since tells nothing.
+void learn(const SentTo& sent, EvalPolicy policy) {
+    auto guard = registry().documents.borrow();
+    auto& doc = (*guard)[sent.view.packed()];
+    if (doc.serial == sent.document && doc.policy != EvalPolicy::Refuses) doc.policy = policy;
+}
+
+// Sends a script in the form the view's document runs: the expression form at
+// once where eval() is known to be refused, else the eval() attempt with the
+// expression form as its fallback (a large script after a probe of the policy).
+void send_script(std::uint64_t request, ViewNode view, std::string wrapped, std::string expression) {
+    Registry& r = registry();
+    DocumentRecord doc = (*r.documents.borrow())[view.packed()];
+    (*r.views.borrow())[request] = SentTo{view, doc.serial};
+    if (doc.policy == EvalPolicy::Refuses) {
+        renderer_send(view, cmd::Eval{request, std::move(expression)});
+        return;
+    }
+    if (doc.policy == EvalPolicy::Unknown && wrapped.size() >= kProbeFrom) {
+        (*r.probes.borrow())[request] = Forms{std::move(wrapped), std::move(expression)};
+        renderer_send(view, cmd::Eval{request, std::string(kProbe)});
+        return;
+    }
+    (*r.fallbacks.borrow())[request] = std::move(expression);
+    renderer_send(view, cmd::Eval{request, std::move(wrapped)});
+}
+
 void settle_slot(std::shared_ptr<EvalSlot> slot, EvalResult result) {
     slot->result = std::move(result);
     auto waker = std::move(slot->waker);
     slot->waker.reset();
     if (waker) waker->wake();
 }
-
-constexpr std::string_view kRefused = "VyrEvalRefused";
 
 constexpr std::string_view kWrap1 = R"JS((function(){var v;try{eval("0");}catch(e){return "0\u001f)JS";
 constexpr std::string_view kWrap3 = R"JS(\u001f"+((e&&e.message)||String(e));}try{v=eval()JS";
@@ -182,6 +249,7 @@ EvalFuture::~EvalFuture() {
 void EvalFuture::forget() {
     Registry& r = registry();
     take(r.views, request_);
+    take(r.probes, request_);
     std::optional<std::shared_ptr<EvalSlot>> slot;
     {
         auto guard = r.slots.borrow();
@@ -219,9 +287,6 @@ std::optional<EvalResult> EvalFuture::poll(const vyr::core::Waker& waker) {
         ViewNode view = **node;
         sent_ = true;
         Registry& r = registry();
-        (*r.views.borrow())[request_] = view;
-        if (fallback_) (*r.fallbacks.borrow())[request_] = std::move(*fallback_);
-        fallback_.reset();
         {
             std::shared_ptr<EvalSlot> dropped;
             auto guard = r.slots.borrow();
@@ -229,7 +294,13 @@ std::optional<EvalResult> EvalFuture::poll(const vyr::core::Waker& waker) {
             dropped = std::move(entry);
             entry = slot_;
         }
-        renderer_send(view, cmd::Eval{request_, std::move(text_)});
+        if (fallback_) {
+            send_script(request_, view, std::move(text_), std::move(*fallback_));
+        } else {
+            (*r.views.borrow())[request_] = SentTo{view, (*r.documents.borrow())[view.packed()].serial};
+            renderer_send(view, cmd::Eval{request_, std::move(text_)});
+        }
+        fallback_.reset();
         text_.clear();
         if (slot_->result) {
             EvalResult res = std::move(*slot_->result);
@@ -260,21 +331,34 @@ EvalFuture webview_eval_raw(const WebViewState& state, std::string text) {
 
 void eval_reply_deliver(std::uint64_t request, std::string_view text) {
     Registry& r = registry();
+    if (std::optional<Forms> forms = take(r.probes, request)) {
+        std::optional<SentTo> sent = sent_to(request);
+        if (!sent) return;
+        const bool refuses = text == kProbeRefused;
+        if (refuses || text == kProbePermits)
+            learn(*sent, refuses ? EvalPolicy::Refuses : EvalPolicy::Permits);
+        if (refuses) {
+            renderer_send(sent->view, cmd::Eval{request, std::move(forms->expression)});
+        } else {
+            (*r.fallbacks.borrow())[request] = std::move(forms->expression);
+            renderer_send(sent->view, cmd::Eval{request, std::move(forms->wrapped)});
+        }
+        return;
+    }
     std::optional<std::string> fallback = take(r.fallbacks, request);
     EvalResult decoded = eval_reply_decode(text);
     if (!decoded && decoded.error().kind == EvalError::Kind::Script && decoded.error().name == kRefused) {
-        std::optional<ViewNode> view;
-        if (fallback) {
-            auto guard = r.views.borrow();
-            if (auto it = guard->find(request); it != guard->end()) view = it->second;
-        }
-        if (fallback && view) {
-            renderer_send(*view, cmd::Eval{request, std::move(*fallback)});
+        std::optional<SentTo> sent = sent_to(request);
+        if (sent) learn(*sent, EvalPolicy::Refuses);
+        if (fallback && sent) {
+            renderer_send(sent->view, cmd::Eval{request, std::move(*fallback)});
             return;
         }
         std::string changed(text);
         changed.replace(changed.find(kRefused), kRefused.size(), "EvalError");
         decoded = eval_reply_decode(changed);
+    } else if (fallback && decoded) {
+        if (std::optional<SentTo> sent = sent_to(request)) learn(*sent, EvalPolicy::Permits);
     }
     take(r.views, request);
     if (auto cb = take(r.callbacks, request)) {
@@ -287,12 +371,19 @@ void eval_reply_deliver(std::uint64_t request, std::string_view text) {
     if (auto slot = take(r.slots, request)) settle_slot(std::move(*slot), std::move(decoded));
 }
 
+void eval_document_changed(ViewNode view) {
+    auto guard = registry().documents.borrow();
+    auto& doc = (*guard)[view.packed()];
+    doc.serial += 1;
+    doc.policy = EvalPolicy::Unknown;
+}
+
 std::vector<std::uint64_t> eval_requests_of_view(ViewNode view) {
     std::vector<std::uint64_t> out;
     {
         auto guard = registry().views.borrow();
-        for (const auto& [req, v] : *guard)
-            if (v == view) out.push_back(req);
+        for (const auto& [req, sent] : *guard)
+            if (sent.view == view) out.push_back(req);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -300,9 +391,11 @@ std::vector<std::uint64_t> eval_requests_of_view(ViewNode view) {
 
 void eval_fail_view(ViewNode view) {
     Registry& r = registry();
+    r.documents.borrow()->erase(view.packed());
     for (std::uint64_t req : eval_requests_of_view(view)) {
         take(r.views, req);
         take(r.fallbacks, req);
+        take(r.probes, req);
         if (auto cb = take(r.callbacks, req)) (*cb)(true, EvalError::gone().display());
         if (auto slot = take(r.slots, req)) settle_slot(std::move(*slot), std::unexpected(EvalError::gone()));
     }
@@ -323,8 +416,6 @@ void webview_automation_eval(ViewNode view, std::string_view script, EvalCallbac
         return;
     }
     std::uint64_t request = next_request();
-    (*r.views.borrow())[request] = view;
-    (*r.fallbacks.borrow())[request] = eval_expression_form(script);
     {
         EvalCallback dropped;
         auto guard = r.callbacks.borrow();
@@ -332,7 +423,7 @@ void webview_automation_eval(ViewNode view, std::string_view script, EvalCallbac
         dropped = std::move(entry);
         entry = std::move(callback);
     }
-    renderer_send(view, cmd::Eval{request, eval_wrap_script(script)});
+    send_script(request, view, eval_wrap_script(script), eval_expression_form(script));
 }
 
 void canvas_automation_eval(ViewNode, std::string_view, EvalCallback callback) {

@@ -114,7 +114,10 @@ TEST(EvalText, RefusedEvalIsReportedAndTheExpressionFormStillRuns) {
               us({"0", "RangeError", "r"}));
 }
 
-class EvalTest : public UiFixture {};
+class EvalTest : public UiFixture {
+protected:
+    std::optional<EvalResult> result_;
+};
 
 TEST_F(EvalTest, BeforeMountTheEvaluationIsGoneAndNothingIsSent) {
     std::optional<std::optional<EvalResult>> got;
@@ -181,6 +184,82 @@ TEST_F(EvalTest, RefusalRetriesOnceInTheExpressionFormThenReportsEvalError) {
     eval_reply_deliver(first[0].request, us({"0", "VyrEvalRefused", "csp again"}));
     run();
     EXPECT_EQ(*result, EvalResult(std::unexpected(EvalError::script("EvalError", "csp again"))));
+}
+
+// A refusing document is remembered: later scripts go in the expression form at
+// once, until the view loads a document again; a refusal that answers for a
+// document the view has left is not taken for the new one.
+TEST_F(EvalTest, ARefusingDocumentGetsTheExpressionFormUntilTheViewLoadsAgain) {
+    mount();
+    auto send = [&](std::string_view script) {
+        vyr::core::spawn_on_ui(webview_test::await_into(webview_eval(state_, script), &result_));
+        auto evals = take_evals();
+        EXPECT_EQ(evals.size(), 1u) << script;
+        return evals.empty() ? cmd::Eval{} : evals[0];
+    };
+    cmd::Eval first = send("1+1");
+    EXPECT_EQ(first.text, eval_wrap_script("1+1"));
+    eval_reply_deliver(first.request, us({"0", "VyrEvalRefused", "csp"}));
+    take_evals();
+    eval_reply_deliver(first.request, us({"1", "2"}));
+    run();
+
+    cmd::Eval remembered = send("var a = 1; a");
+    EXPECT_EQ(remembered.text, eval_expression_form("var a = 1; a"));
+    eval_reply_deliver(remembered.request, us({"0", "SyntaxError", "Unexpected token 'var'"}));
+    run();
+    EXPECT_TRUE(take_evals().empty()) << "no retry of an answer that is already the expression form's";
+    EXPECT_EQ(*result_, EvalResult(std::unexpected(EvalError::script("SyntaxError", "Unexpected token 'var'"))));
+
+    // A load starts while a refusal is on its way from the old document.
+    cmd::Eval late = send("2");
+    eval_document_changed({3, 1});
+    eval_reply_deliver(late.request, us({"0", "VyrEvalRefused", "old page"}));
+    take_evals();
+    EXPECT_EQ(send("3").text, eval_wrap_script("3"));
+}
+
+TEST_F(EvalTest, ALargeScriptAsksThePolicyFirstAndSendsOneFormAfterTheAnswer) {
+    mount();
+    const std::string big = "1 /*" + std::string(20000, ' ') + "*/";
+    enum Form { Expression, Wrapped, Probe };
+    auto form_of = [&](const std::string& text) {
+        if (text == eval_expression_form(big)) return Expression;
+        if (text == eval_wrap_script(big)) return Wrapped;
+        EXPECT_LT(text.size(), 200u) << "the probe does not carry the script";
+        return Probe;
+    };
+    struct Case {
+        std::string answer;  // the probe's reply
+        Form follow;         // what follows under the same request
+        Form next;           // what the next large script of the document starts with
+    } cases[] = {
+        {"1\x1f" "false", Expression, Expression},
+        {"1\x1f" "true", Wrapped, Wrapped},
+        {us({"0", "Error", "no result (page discarded)"}), Wrapped, Probe},
+    };
+    for (const auto& c : cases) {
+        eval_document_changed({3, 1});
+        vyr::core::spawn_on_ui(webview_test::await_into(webview_eval(state_, big), &result_));
+        auto probe = take_evals();
+        ASSERT_EQ(probe.size(), 1u);
+        EXPECT_EQ(form_of(probe[0].text), Probe);
+        eval_reply_deliver(probe[0].request, c.answer);
+        auto follow = take_evals();
+        ASSERT_EQ(follow.size(), 1u) << c.answer;
+        EXPECT_EQ(follow[0].request, probe[0].request);
+        EXPECT_EQ(form_of(follow[0].text), c.follow) << c.answer;
+
+        webview_automation_eval({3, 1}, big, [](bool, std::string) {});
+        auto next = take_evals();
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_EQ(form_of(next[0].text), c.next) << c.answer;
+
+        eval_reply_deliver(follow[0].request, us({"1", "1"}));
+        run();
+        EXPECT_EQ(*result_, EvalResult("1")) << c.answer;
+        eval_fail_view({3, 1});
+    }
 }
 
 TEST_F(EvalTest, DroppingAnAwaitingFutureForgetsItsRequest) {

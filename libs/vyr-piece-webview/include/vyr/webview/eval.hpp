@@ -82,6 +82,9 @@ EvalResult eval_reply_decode(std::string_view text);
 
 // For each "webview:eval" event: settles the request, or retries once in the expression form.
 void eval_reply_deliver(std::uint64_t request, std::string_view text);
+// The view started or finished loading a document: what its last one told of
+// eval() no longer holds.
+void eval_document_changed(ViewNode view);
 // The requests still pending for the view, in ascending order.
 std::vector<std::uint64_t> eval_requests_of_view(ViewNode view);
 // Answers every pending request of a vanished view with Gone.
