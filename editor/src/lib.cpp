@@ -47,10 +47,9 @@ Task<PageReply> ChannelPage::call(std::string method, Json value, std::uint32_t 
     co_return std::move(*reply);
 }
 
-Task<std::expected<void, std::string>> ChannelPage::send_bytes(std::string method, std::string bytes) {
-    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    bytes = std::string();
-    auto sent = co_await wv::channel_send_bytes(channel_, std::move(method), std::move(data));
+Task<std::expected<void, std::string>> ChannelPage::send_bytes(std::string method,
+                                                               std::shared_ptr<const std::string> bytes) {
+    auto sent = co_await wv::channel_send_shared(channel_, std::move(method), std::move(bytes));
     if (!sent) co_return std::unexpected(sent.error().text());
     co_return std::expected<void, std::string>();
 }

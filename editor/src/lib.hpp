@@ -28,7 +28,8 @@ public:
     ChannelPage(vyr::webview::Channel channel, vyr::webview::WebViewState state)
         : channel_(std::move(channel)), state_(std::move(state)) {}
     vyr::core::Task<PageReply> call(std::string method, Json value, std::uint32_t ms) override;
-    vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method, std::string bytes) override;
+    vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method,
+                                                                 std::shared_ptr<const std::string> bytes) override;
     std::optional<std::uint64_t> epoch() override;
     vyr::core::Task<std::expected<std::string, std::string>> eval(std::string script) override;
     void reconnect() override;

@@ -30,8 +30,9 @@ public:
     virtual ~PageLink() = default;
     // Calls a page method; the error is the channel's error text.
     virtual vyr::core::Task<PageReply> call(std::string method, Json value, std::uint32_t ms) = 0;
-    // Streams bytes under a method name; the error is the channel's error text.
-    virtual vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method, std::string bytes) = 0;
+    // Streams bytes under a method name, straight from the shared text; the error is the channel's error text.
+    virtual vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method,
+                                                                         std::shared_ptr<const std::string> bytes) = 0;
     // The current connection's number, none when not connected.
     virtual std::optional<std::uint64_t> epoch() = 0;
     // Evaluates a script in the page: its value's JSON text, or the error's text.

@@ -171,7 +171,7 @@ Task<PageReply> open_document_from_page(std::string path, SharedPage page, Share
         id = register_document(*ws, path, snapshot);
         recent = ws->recent;
     }
-    auto streamed = co_await page->send_bytes("open" + std::to_string(id), *snapshot);
+    auto streamed = co_await page->send_bytes("open" + std::to_string(id), snapshot);
     bool ok = streamed.has_value();
     if (ok) {
         Json announcement = open_value(id, *name, recent);

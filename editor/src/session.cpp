@@ -102,7 +102,7 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
         co_return;
     }
     if (auto recovery = vyr::prefs::prefs_get(kRecoveryKey); recovery && !recovery->empty()) {
-        auto streamed = co_await page->send_bytes("recovery", std::move(*recovery));
+        auto streamed = co_await page->send_bytes("recovery", std::make_shared<const std::string>(std::move(*recovery)));
         (void)streamed;
     }
     flags->session_ready = true;

@@ -53,6 +53,7 @@ public:
     // Runs while the evaluation is under way (a reload, say).
     std::function<void()> during_eval;
     std::string evaluated;
+    std::vector<std::shared_ptr<const std::string>> streamed;  // the texts as handed over
     int reconnects = 0;
     std::function<void()> on_reconnect;
     int holds_taken = 0;
@@ -63,8 +64,10 @@ public:
         auto it = answers.find(method);
         co_return it == answers.end() ? PageReply(Json(nullptr)) : it->second;
     }
-    vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method, std::string bytes) override {
-        streams.emplace_back(method, bytes);
+    vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method,
+                                                                 std::shared_ptr<const std::string> bytes) override {
+        streams.emplace_back(method, *bytes);
+        streamed.push_back(bytes);
         if (stream_error) co_return std::unexpected(*stream_error);
         co_return std::expected<void, std::string>();
     }

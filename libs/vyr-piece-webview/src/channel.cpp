@@ -33,8 +33,19 @@ struct ContextMenu {
     MenuHandler handler;
 };
 
+// A stream's next chunk, built while its predecessor is in flight and queued the
+// moment the predecessor's acknowledgement arrives.
+struct Successor {
+    std::uint64_t id = 0;
+    std::string literal;
+    ShotSender<HostAnswer> sender;
+    std::shared_ptr<bool> queued;
+};
+
 struct ChannelFields {
+    // Packets waiting for the pump, as script string literals, with the host call they carry (0: none).
     std::deque<std::pair<std::uint64_t, std::string>> outbox;
+    std::unordered_map<std::uint64_t, Successor> successors;  // under the predecessor's id
     std::optional<ContextMenu> menu;
     std::optional<WebViewState> attachment;
     std::optional<std::string> page_prefix;
@@ -130,7 +141,7 @@ void queue_and_pump(const Channel& ch, std::string text) {
         if (g->outbox.size() >= kQueueLimit)
             reset = true;
         else
-            g->outbox.emplace_back(0, std::move(text));
+            g->outbox.emplace_back(0, js_string_literal(text));
     }
     if (reset)
         channel_disconnect(ch);
@@ -149,13 +160,14 @@ void request_drop(const Channel& ch, std::uint64_t id) {
         if (it == g->pending.end()) return;
         sender.emplace(std::move(it->second));
         g->pending.erase(it);
+        g->successors.erase(id);
         auto queued = std::find_if(g->outbox.begin(), g->outbox.end(), [&](const auto& p) { return p.first == id; });
         if (queued != g->outbox.end()) {
             g->outbox.erase(queued);
         } else if (g->outbox.size() >= kQueueLimit) {
             reset = true;
         } else {
-            g->outbox.emplace_back(0, Json{{"id", id}, {"kind", "cancel"}}.dump());
+            g->outbox.emplace_back(0, js_string_literal(Json{{"id", id}, {"kind", "cancel"}}.dump()));
             cancel = true;
         }
     }
@@ -283,8 +295,15 @@ Task<void> channel_pump(Channel ch, std::uint64_t epoch) {
                 g->outbox.pop_front();
             }
         }
-        std::string script = "window.vyrChannel.exchange(" + std::to_string(epoch) + "," +
-                             (packet ? js_string_literal(*packet) : std::string("null")) + ")";
+        const std::string_view literal = packet ? std::string_view(*packet) : std::string_view("null");
+        std::string script;
+        script.reserve(literal.size() + 48);
+        script += "window.vyrChannel.exchange(";
+        script += std::to_string(epoch);
+        script += ',';
+        script += literal;
+        script += ')';
+        packet.reset();
         std::optional<std::string> answer = co_await channel_eval_race(ch, std::move(script));
         {
             auto g = borrow(ch);
@@ -505,6 +524,7 @@ void channel_disconnect(const Channel& ch) {
         g->pump_scheduled = false;
         g->wake_pending = false;
         g->outbox.clear();
+        g->successors.clear();
         g->epoch += 1;
         pending = std::exchange(g->pending, {});
         running = std::exchange(g->running, {});
@@ -560,16 +580,31 @@ bool channel_receive_checked(const Channel& ch, const Json& packet, std::uint64_
     std::uint64_t id = id_it->get<std::uint64_t>();
     const std::string& kind = kind_it->get_ref<const std::string&>();
     if (kind == "reply") {
+        auto err = packet.find("error");
+        const bool failed = err != packet.end() && err->is_string();
         std::optional<ShotSender<HostAnswer>> sender;
+        std::optional<Successor> next;
         {
             auto g = borrow(ch);
             auto it = g->pending.find(id);
             if (it == g->pending.end()) return true;
             sender.emplace(std::move(it->second));
             g->pending.erase(it);
+            if (auto s = g->successors.find(id); s != g->successors.end()) {
+                next.emplace(std::move(s->second));
+                g->successors.erase(s);
+                // Queued here, so the pump sends it in this turn: the stream's task catches up later.
+                if (!failed && g->connected && g->epoch == epoch && g->pending.size() < kCallCapacity &&
+                    g->outbox.size() < kCallCapacity) {
+                    g->outbox.emplace_back(next->id, std::move(next->literal));
+                    g->pending.emplace(next->id, std::move(next->sender));
+                    g->wake_pending = true;
+                    *next->queued = true;
+                }
+            }
         }
-        auto err = packet.find("error");
-        if (err != packet.end() && err->is_string()) {
+        next.reset();
+        if (failed) {
             sender->send(err->get<std::string>());
         } else {
             auto val = packet.find("value");
@@ -667,7 +702,7 @@ Task<std::expected<Json, ChannelError>> request_encoded(Channel ch, std::string 
                 ChannelError::of(value_text.error() == EncodeError::TooLarge ? K::TooLarge : K::Invalid));
         std::string text = call_packet_text(id, method, *value_text);
         if (text.size() > kPacketLimit) co_return std::unexpected(ChannelError::of(K::TooLarge));
-        g->outbox.emplace_back(id, std::move(text));
+        g->outbox.emplace_back(id, js_string_literal(text));
         g->pending.emplace(id, ShotSender<HostAnswer>(shot));
     }
     RequestGuard guard{ch, id};
@@ -690,29 +725,131 @@ Task<std::expected<Json, ChannelError>> channel_request_with_timeout(Channel ch,
     return request_encoded(std::move(ch), std::move(method), channel_encode_value(value), ms);
 }
 
-Task<std::expected<void, ChannelError>> channel_send_bytes(Channel ch, std::string method,
-                                                           std::vector<std::uint8_t> bytes) {
+namespace {
+
+// One chunk's call, ready for the pump.
+struct ChunkCall {
+    std::uint64_t id = 0;
+    std::string literal;
+    std::size_t length = 0;  // the bytes it carries
+    bool end = false;
+};
+
+// Withdraws the stream's calls still waiting when its task ends early.
+struct StreamGuard {
+    Channel ch;
+    std::uint64_t current = 0;
+    std::uint64_t following = 0;  // queued by the acknowledgement of `current`, or not at all
+    ~StreamGuard() {
+        if (following) request_drop(ch, following);
+        if (current) request_drop(ch, current);
+    }
+};
+
+// Queues one chunk's call as request_encoded queues a call.
+std::expected<std::shared_ptr<Shot<HostAnswer>>, ChannelError> queue_chunk(const Channel& ch, std::uint64_t epoch,
+                                                                           ChunkCall& call) {
+    using K = ChannelError::Kind;
+    auto shot = std::make_shared<Shot<HostAnswer>>();
+    {
+        auto g = borrow(ch);
+        if (!g->connected || g->epoch != epoch) return std::unexpected(ChannelError::of(K::Disconnected));
+        if (g->pending.size() >= kCallCapacity || g->outbox.size() >= kCallCapacity)
+            return std::unexpected(ChannelError::of(K::Busy));
+        g->outbox.emplace_back(call.id, std::move(call.literal));
+        g->pending.emplace(call.id, ShotSender<HostAnswer>(shot));
+    }
+    channel_schedule_pump(ch);
+    return shot;
+}
+
+// Streams the bytes `keep` holds in order, one acknowledged chunk at a time. The
+// next chunk is built while the current one is in flight and goes out from the
+// pump as soon as the current one is acknowledged.
+// `keep` holds the bytes for as long as the coroutine's frame lives.
+Task<std::expected<void, ChannelError>> stream_bytes(Channel ch, std::string method,
+                                                     [[maybe_unused]] std::shared_ptr<const void> keep,
+                                                     std::span<const std::uint8_t> bytes) {
     using K = ChannelError::Kind;
     std::optional<std::uint64_t> epoch = channel_epoch(ch);
     if (!epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
-    std::uint64_t stream = ++borrow(ch)->last_id;
-    std::uint64_t offset = 0;
+    const std::uint64_t stream = ++borrow(ch)->last_id;
     const std::string method_text = json_string_text(method);
-    auto chunk = [&](std::span<const std::uint8_t> part, bool end) {
-        return request_encoded(ch, "$bytes", block_text(method_text, stream, offset, end, part), kCallTimeoutMs);
+    auto prepare = [&](std::uint64_t offset) -> std::expected<ChunkCall, ChannelError> {
+        std::size_t length = std::min<std::size_t>(kChunkSize, bytes.size() - offset);
+        std::uint64_t id = ++borrow(ch)->last_id;
+        std::string text = call_packet_text(
+            id, "$bytes", block_text(method_text, stream, offset, length == 0, bytes.subspan(offset, length)));
+        if (text.size() > kPacketLimit) return std::unexpected(ChannelError::of(K::TooLarge));
+        return ChunkCall{id, js_string_literal(text), length, length == 0};
     };
-    while (offset < bytes.size()) {
-        if (channel_epoch(ch) != epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
-        std::size_t len = std::min<std::size_t>(kChunkSize, bytes.size() - offset);
-        auto part = std::span<const std::uint8_t>(bytes).subspan(offset, len);
-        auto r = co_await chunk(part, false);
-        if (!r) co_return std::unexpected(r.error());
-        offset += len;
+
+    std::uint64_t offset = 0;
+    auto first = prepare(0);
+    if (!first) co_return std::unexpected(first.error());
+    ChunkCall current = std::move(*first);
+    auto shot = queue_chunk(ch, *epoch, current);
+    if (!shot) co_return std::unexpected(shot.error());
+    StreamGuard guard{ch, current.id, 0};
+    for (;;) {
+        std::optional<std::expected<ChunkCall, ChannelError>> next;
+        auto next_shot = std::make_shared<Shot<HostAnswer>>();
+        auto chained = std::make_shared<bool>(false);
+        if (!current.end) {
+            next = prepare(offset + current.length);
+            auto g = borrow(ch);
+            if (*next && g->pending.contains(current.id)) {
+                g->successors.emplace(current.id, Successor{(*next)->id, std::move((*next)->literal),
+                                                            ShotSender<HostAnswer>(next_shot), chained});
+                guard.following = (*next)->id;
+            }
+        }
+        ShotReceiver<HostAnswer> rx{*shot};
+        UiTimer timer(kCallTimeoutMs);
+        detail::RaceTimer<ShotReceiver<HostAnswer>> race{rx, timer};
+        int which = co_await race;
+        if (which == 1) co_return std::unexpected(ChannelError::of(K::Timeout));
+        if (!(*shot)->value) co_return std::unexpected(ChannelError::of(K::Disconnected));
+        if (auto* err = std::get_if<std::string>(&*(*shot)->value))
+            co_return std::unexpected(ChannelError{K::Remote, std::move(*err)});
+        if (current.end) {
+            guard.current = 0;
+            co_return std::expected<void, ChannelError>();
+        }
+        if (!*next) co_return std::unexpected(next->error());
+        offset += current.length;
+        current = std::move(**next);
+        guard.current = current.id;
+        guard.following = 0;
+        if (*chained) {
+            *shot = std::move(next_shot);
+            continue;
+        }
+        // The acknowledgement came before the successor was set: queue it from here.
+        if (current.literal.empty()) {
+            auto again = prepare(offset);
+            if (!again) co_return std::unexpected(again.error());
+            current = std::move(*again);
+            guard.current = current.id;
+        }
+        shot = queue_chunk(ch, *epoch, current);
+        if (!shot) co_return std::unexpected(shot.error());
     }
-    if (channel_epoch(ch) != epoch) co_return std::unexpected(ChannelError::of(K::Disconnected));
-    auto r = co_await chunk({}, true);
-    if (!r) co_return std::unexpected(r.error());
-    co_return std::expected<void, ChannelError>();
+}
+
+}  // namespace
+
+Task<std::expected<void, ChannelError>> channel_send_bytes(Channel ch, std::string method,
+                                                           std::vector<std::uint8_t> bytes) {
+    auto kept = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    std::span<const std::uint8_t> view(*kept);
+    return stream_bytes(std::move(ch), std::move(method), std::move(kept), view);
+}
+
+Task<std::expected<void, ChannelError>> channel_send_shared(Channel ch, std::string method,
+                                                            std::shared_ptr<const std::string> bytes) {
+    std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    return stream_bytes(std::move(ch), std::move(method), std::move(bytes), view);
 }
 
 // ---- page calls ------------------------------------------------------------------

@@ -485,7 +485,13 @@ TEST_F(ChannelTest, StreamsGoInAcknowledgedChunks) {
         std::vector<std::uint8_t> bytes(c.size);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
         std::optional<std::expected<void, ChannelError>> r;
-        vyr::core::spawn_on_ui(store_into(channel_send_bytes(ch_, "recovery", bytes), &r));
+        // Both entries stream alike: from a vector of their own, or from shared text.
+        if (c.size % 2 == 0)
+            vyr::core::spawn_on_ui(store_into(channel_send_bytes(ch_, "recovery", bytes), &r));
+        else
+            vyr::core::spawn_on_ui(store_into(
+                channel_send_shared(ch_, "recovery", std::make_shared<const std::string>(bytes.begin(), bytes.end())),
+                &r));
         serve();
         ASSERT_TRUE(r && *r) << c.size;
         ASSERT_EQ(page_.seen.size(), c.chunks.size()) << c.size;
@@ -504,6 +510,44 @@ TEST_F(ChannelTest, StreamsGoInAcknowledgedChunks) {
             joined.insert(joined.end(), part->begin(), part->end());
         }
         EXPECT_EQ(joined, bytes);
+    }
+}
+
+// The next chunk is built while one is in flight and goes out with the acknowledgement;
+// a stream that ends before that (its time ran out, its task was dropped) sends no
+// further chunk and withdraws the one the page holds.
+TEST_F(ChannelTest, AStreamEndingEarlyWithdrawsItsChunkAndSendsNoMore) {
+    connect();
+    enum class End { TimedOut, Dropped };
+    for (End end : {End::TimedOut, End::Dropped}) {
+        page_.seen.clear();
+        auto text = std::make_shared<const std::string>(3 * kChunkSize, 'a');
+        std::optional<std::expected<void, ChannelError>> r;
+        auto task = vyr::core::spawn_on_ui(store_into(channel_send_shared(ch_, "s", text), &r));
+        serve();
+        ASSERT_EQ(page_.seen.size(), 1u);
+        std::uint64_t in_flight = seen(0)["id"];
+        if (end == End::Dropped) {
+            page_.out.push_back(Json{{"id", in_flight}, {"kind", "reply"}}.dump());
+            channel_schedule_pump(ch_);
+            serve();
+            ASSERT_EQ(page_.seen.size(), 2u);
+            EXPECT_EQ(seen(1)["value"]["offset"], kChunkSize);
+            in_flight = seen(1)["id"];
+            vyr::core::task_cancel(task);
+        } else {
+            fire(kCallTimeoutMs);
+            EXPECT_EQ(r, (std::expected<void, ChannelError>(std::unexpected(ChannelError::of(K::Timeout)))));
+        }
+        serve();
+        ASSERT_FALSE(page_.seen.empty());
+        EXPECT_EQ(seen(page_.seen.size() - 1), (Json{{"id", in_flight}, {"kind", "cancel"}}));
+        // A late acknowledgement starts nothing.
+        const std::size_t before = page_.seen.size();
+        page_.out.push_back(Json{{"id", in_flight}, {"kind", "reply"}}.dump());
+        channel_schedule_pump(ch_);
+        serve();
+        EXPECT_EQ(page_.seen.size(), before);
     }
 }
 

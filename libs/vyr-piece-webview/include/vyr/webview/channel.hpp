@@ -118,6 +118,9 @@ vyr::core::Task<std::expected<Json, ChannelError>> channel_request_with_timeout(
                                                                                 Json value, std::uint32_t ms);
 vyr::core::Task<std::expected<void, ChannelError>> channel_send_bytes(Channel channel, std::string method,
                                                                       std::vector<std::uint8_t> bytes);
+// As channel_send_bytes, straight from bytes the caller shares: nothing is copied.
+vyr::core::Task<std::expected<void, ChannelError>> channel_send_shared(Channel channel, std::string method,
+                                                                       std::shared_ptr<const std::string> bytes);
 
 // While a hold lives, the page calls the host is serving do not run out of
 // time: a person choosing a file in a dialog is not a handler that hangs. Nor
