@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -17,7 +18,23 @@ namespace vyr::editor {
 namespace fs = std::filesystem;
 
 bool document_text_acceptable(std::string_view bytes) {
-    return bytes.size() <= kDocumentLimit && bytes.find('\0') == std::string_view::npos && vyr::process::utf8_valid(bytes);
+    if (bytes.size() > kDocumentLimit) return false;
+    constexpr std::uint64_t kLow = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    const std::size_t size = bytes.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        // One pass, eight bytes at a time while they are ASCII without NUL.
+        while (size - pos >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + pos, sizeof word);
+            if (word & kHigh) break;
+            if ((word - kLow) & ~word & kHigh) return false;
+            pos += 8;
+        }
+        if (pos == size) break;
+        if (bytes[pos] == '\0' || !vyr::process::utf8_decode(bytes, pos)) return false;
+    }
+    return true;
 }
 
 namespace {
@@ -126,6 +143,18 @@ vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uin
         auto bytes = vyr::pieces::dialog_read_file(path, limit);
         if (!bytes) return std::unexpected(bytes.error().message);
         return std::move(*bytes);
+    });
+    auto outcome = co_await job;
+    if (!outcome) co_return std::unexpected(std::string(vyr::reactive::blocking_job_error_text(outcome.error())));
+    co_return std::move(*outcome);
+}
+
+vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path) {
+    auto job = vyr::reactive::spawn_blocking([path = std::move(path)]() -> DocumentOutcome {
+        auto bytes = vyr::pieces::dialog_read_file(path, kDocumentLimit);
+        if (!bytes) return std::unexpected(std::move(bytes.error().message));
+        if (!document_text_acceptable(*bytes)) return std::unexpected(std::string("not a text the editor opens"));
+        return std::make_shared<const std::string>(std::move(*bytes));
     });
     auto outcome = co_await job;
     if (!outcome) co_return std::unexpected(std::string(vyr::reactive::blocking_job_error_text(outcome.error())));

@@ -44,6 +44,9 @@ using SaveOutcome = std::expected<std::shared_ptr<const std::string>, SaveError>
 
 // Reads a path text (or "file://" URL) on the blocking pool, at most `limit` bytes.
 vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uint64_t limit);
+// A document's text read and checked on the blocking pool, shared from the start.
+using DocumentOutcome = std::expected<std::shared_ptr<const std::string>, std::string>;
+vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path);
 // save_atomically on the blocking pool; a failure inside the job is Failed.
 vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,
                                                       std::shared_ptr<const std::string> text);

@@ -161,9 +161,9 @@ Task<PageReply> open_document_from_page(std::string path, SharedPage page, Share
     }
     std::optional<std::string> name = vyr::pieces::path_file_name(path);
     if (!name) co_return open_failed();
-    ReadOutcome read = co_await spawn_blocking_read_file(path, kDocumentLimit);
-    if (!read || !document_text_acceptable(*read)) co_return open_failed();
-    auto snapshot = std::make_shared<const std::string>(std::move(*read));
+    DocumentOutcome read = co_await spawn_blocking_read_document(path);
+    if (!read) co_return open_failed();
+    std::shared_ptr<const std::string> snapshot = std::move(*read);
     DocumentId id = 0;
     RecentList recent;
     {

@@ -226,6 +226,16 @@ TEST(DocumentText, LimitsNulAndEncoding) {
         {"\xf4\x90\x80\x80", false},             // past U+10FFFF
     };
     for (const Case& c : cases) EXPECT_EQ(vyr::editor::document_text_acceptable(c.bytes), c.ok) << c.bytes;
+    // Checked eight bytes at a time: a NUL or a bad byte is found at every place of a
+    // word, in the tail after the last whole word, and after a character of several bytes.
+    for (const std::string& bad : {std::string(1, '\0'), std::string("\xff"), std::string("\xc3")}) {
+        for (std::size_t at = 0; at < 19; ++at) {
+            std::string text(19, 'a');
+            text.replace(at, 1, bad);
+            EXPECT_FALSE(vyr::editor::document_text_acceptable(text)) << at;
+            EXPECT_FALSE(vyr::editor::document_text_acceptable("\xc3\xa9" + text)) << at;
+        }
+    }
     std::string at_limit(vyr::editor::kDocumentLimit, 'a');
     EXPECT_TRUE(vyr::editor::document_text_acceptable(at_limit));
     at_limit.push_back('a');

@@ -66,6 +66,7 @@ TEST_F(Requests, OpenStreamsTheTextThenAnnouncesTheDocument) {
     EXPECT_EQ(request("open", nullptr), PageReply(Json(nullptr)));
     ASSERT_EQ(page_->streams.size(), 1u);
     EXPECT_EQ(page_->streams[0], std::make_pair(std::string("open1"), std::string("# hello\n")));
+    EXPECT_EQ(page_->streamed[0], workspace_->borrow()->documents.at(1).snapshot) << "streamed from the snapshot itself";
     ASSERT_EQ(page_->calls.size(), 1u);
     EXPECT_EQ(page_->calls[0].method, "open");
     EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "a.md"}, {"recent", {a.string()}}}));

@@ -306,6 +306,12 @@ TEST_F(DialogsTest, ReadingStopsAtTheLimit) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().os_error, ENOENT);
     EXPECT_EQ(dialog_read_file("https://a/b", 10).error().kind_text(), "unsupported");
+    // A file holding more than its metadata says is read on to its end, or to the limit.
+    auto status = dialog_read_file("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_TRUE(status->starts_with("Name:")) << *status;
+    EXPECT_TRUE(status->ends_with("\n"));
+    EXPECT_EQ(dialog_read_file("/proc/self/status", 4).error().kind_text(), "invalid data");
 }
 
 // A pipe, a device or a folder must be refused at once: a blocking open or an
