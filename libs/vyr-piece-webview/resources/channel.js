@@ -108,13 +108,35 @@
     }
     return w.btoa(s);
   }
+  var ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
   var SEXTET = new Int8Array(128).fill(-1);
-  for (var k = 0; k < 64; k++) {
-    SEXTET['ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.charCodeAt(k)] = k;
-  }
+  for (var k = 0; k < 64; k++) SEXTET[ALPHABET.charCodeAt(k)] = k;
   function sextet(text, i) {
     var c = text.charCodeAt(i);
     return c < 128 ? SEXTET[c] : -1;
+  }
+  // Two Base64 characters read as one 16-bit lane of their ASCII bytes give twelve
+  // bits at once: PAIRS maps every lane to them (0xffff: not two Base64 characters).
+  var PAIRS = null, ascii = null, lanes = null, encoder = null;
+  var LITTLE = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+  function pairsReady(n) {
+    if (typeof w.TextEncoder !== 'function') return false;
+    if (!PAIRS) {
+      PAIRS = new Uint16Array(65536).fill(0xffff);
+      for (var a = 0; a < 64; a++) {
+        for (var b = 0; b < 64; b++) {
+          var x = ALPHABET.charCodeAt(a), y = ALPHABET.charCodeAt(b);
+          PAIRS[LITTLE ? x | (y << 8) : (x << 8) | y] = (a << 6) | b;
+        }
+      }
+      encoder = new w.TextEncoder();
+    }
+    // One scratch buffer, grown as needed, serves every chunk.
+    if (!ascii || ascii.length < n) {
+      ascii = new Uint8Array(Math.max(n, CHUNK / 3 * 4 + 4));
+      lanes = new Uint16Array(ascii.buffer);
+    }
+    return true;
   }
   // Padded Base64 is decoded straight into the bytes; anything else goes through atob,
   // which accepts and refuses exactly as before.
@@ -124,11 +146,25 @@
       var pad = n > 0 && text.charCodeAt(n - 1) === 61 ? (text.charCodeAt(n - 2) === 61 ? 2 : 1) : 0;
       var bytes = new Uint8Array(n / 4 * 3 - pad);
       var full = pad > 0 ? n - 4 : n;
-      var j = 0, i = 0, a, b, c, d;
+      var j = 0, i = 0, a, b, c, d, v;
+      if (full > 0 && pairsReady(n)) {
+        // Only ASCII fills exactly n bytes: anything else is left to atob below.
+        var done = encoder.encodeInto(text, ascii.subarray(0, n));
+        if (done.read === n && done.written === n) {
+          for (var lane = 0, last = full >> 1; lane < last; lane += 2) {
+            a = PAIRS[lanes[lane]]; b = PAIRS[lanes[lane + 1]];
+            if ((a | b) > 4095) break;
+            v = (a << 12) | b;
+            bytes[j] = v >> 16; bytes[j + 1] = (v >> 8) & 255; bytes[j + 2] = v & 255;
+            j += 3;
+          }
+          i = j / 3 * 4;
+        }
+      }
       for (; i < full; i += 4) {
         a = sextet(text, i); b = sextet(text, i + 1); c = sextet(text, i + 2); d = sextet(text, i + 3);
         if ((a | b | c | d) < 0) break;
-        var v = (a << 18) | (b << 12) | (c << 6) | d;
+        v = (a << 18) | (b << 12) | (c << 6) | d;
         bytes[j] = v >> 16; bytes[j + 1] = (v >> 8) & 255; bytes[j + 2] = v & 255;
         j += 3;
       }

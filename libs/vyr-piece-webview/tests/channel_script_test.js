@@ -10,6 +10,7 @@ function makeWindow(options = {}) {
   win.AbortController = AbortController;
   win.atob = atob;
   win.btoa = btoa;
+  if (options.encoder !== false) win.TextEncoder = TextEncoder;
   win.CustomEvent = CustomEvent;
   win.wakes = 0;
   if (options.message !== false) {
@@ -228,29 +229,36 @@ test('host streams reach onbytes decoded', async () => {
 });
 
 test('stream data decodes as atob decodes it, and is refused as atob refuses it', async () => {
-  const win = makeWindow();
-  install(win, 1);
-  const got = [];
-  win.vyrChannel.onbytes = (method, bytes) => { got.push(bytes); };
-  const random = new Uint8Array(24576);
-  for (let i = 0; i < random.length; i++) random[i] = (i * 7919 + (i >> 5)) & 255;
-  const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
-  const cases = ['', btoa('\x00'), btoa('\x01\x02'), btoa('\x01\x02\xff'), btoa('\xfb\xff\xbf\x00'), btoa(latin1(random)),
-    'AQI', 'AQ I=', 'AR==', 'AQJ=', 'A*==', 'A===', '=AAA', 'AA=A', 'AAAA\u00e9AAA', '\u0100AAA'];
-  let id = 0;
-  for (const data of cases) {
-    got.length = 0;
-    let expected;
-    try { expected = { bytes: Array.from(atob(data), (c) => c.charCodeAt(0)) }; } catch (e) { expected = { error: e.message }; }
-    pull(win, 1, { id: ++id, kind: 'call', method: '$bytes', value: { data, end: false, method: 'open', offset: 0, stream: 5 } });
-    await tick();
-    const reply = pull(win, 1);
-    if (expected.bytes) {
-      assert.deepStrictEqual(reply, { kind: 'reply', id }, data);
-      assert.ok(got[0] instanceof Uint8Array, data);
-      assert.deepStrictEqual(Array.from(got[0]), expected.bytes, data);
-    } else {
-      assert.deepStrictEqual(reply, { kind: 'reply', id, value: null, error: expected.error }, data);
+  for (const encoder of [true, false]) {
+    const win = makeWindow({ encoder });
+    install(win, 1);
+    const got = [];
+    win.vyrChannel.onbytes = (method, bytes) => { got.push(bytes); };
+    const random = new Uint8Array(24576);
+    for (let i = 0; i < random.length; i++) random[i] = (i * 7919 + (i >> 5)) & 255;
+    const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+    const cases = ['', btoa('\x00'), btoa('\x01\x02'), btoa('\x01\x02\xff'), btoa('\xfb\xff\xbf\x00'), btoa(latin1(random)),
+      'AQI', 'AQ I=', 'AR==', 'AQJ=', 'A*==', 'A===', '=AAA', 'AA=A', 'AAAA\u00e9AAA', '\u0100AAA'];
+    // Long texts with one bad character at each place of a lane pair, and near their end.
+    const long = btoa(latin1(random.subarray(0, 24574)));
+    for (const at of [0, 1, 2, 3, 4097, long.length - 6, long.length - 1]) {
+      for (const bad of ['*', '\u00e9', '=', ' ']) cases.push(long.slice(0, at) + bad + long.slice(at + 1));
+    }
+    let id = 0;
+    for (const data of cases) {
+      got.length = 0;
+      let expected;
+      try { expected = { bytes: Array.from(atob(data), (c) => c.charCodeAt(0)) }; } catch (e) { expected = { error: e.message }; }
+      pull(win, 1, { id: ++id, kind: 'call', method: '$bytes', value: { data, end: false, method: 'open', offset: 0, stream: 5 } });
+      await tick();
+      const reply = pull(win, 1);
+      if (expected.bytes) {
+        assert.deepStrictEqual(reply, { kind: 'reply', id }, data);
+        assert.ok(got[0] instanceof Uint8Array, data);
+        assert.deepStrictEqual(Array.from(got[0]), expected.bytes, data);
+      } else {
+        assert.deepStrictEqual(reply, { kind: 'reply', id, value: null, error: expected.error }, data);
+      }
     }
   }
 });
