@@ -31,6 +31,50 @@ test('chunks out of order or not UTF-8 are refused', () => {
   }
 });
 
+// Each chunk is decoded as it comes: a character cut between chunks still joins,
+// and a bad byte anywhere (at either edge of a chunk too) fails only the end chunk.
+test('text is checked as UTF-8 chunk by chunk, across their edges', () => {
+  const cases = [
+    ['a character cut between chunks', [[0x61, 0xc3], [0xa9, 0x62]], 'aéb'],
+    ['a four-byte character cut twice', [[0xf0], [0x9f, 0x8c], [0x8a]], '🌊'],
+    ['a stray continuation byte opening a chunk', [[0x61], [0x80, 0x61]], null],
+    ['a bad byte closing a chunk', [[0x61, 0xff], [0x61]], null],
+    ['a sequence cut at the end of the stream', [[0x61], [0xe2, 0x82]], null],
+    ['a lead byte followed by a new character', [[0xc3], [0x61]], null],
+    ['a surrogate in two chunks', [[0xed, 0xa0], [0x80]], null],
+  ];
+  for (const [what, chunks, text] of cases) {
+    const s = new StreamCollector();
+    let offset = 0;
+    for (const c of chunks) {
+      assert.equal(s.accept('open1', Uint8Array.from(c), { stream: 1, offset, end: false }), null, `${what}: no early refusal`);
+      offset += c.length;
+    }
+    const last = () => s.accept('open1', new Uint8Array(0), { stream: 1, offset, end: true });
+    if (text === null) {
+      assert.throws(last, /Invalid/, what);
+      assert.equal(s.take('open1'), null, what);
+    } else {
+      assert.equal(last(), text, what);
+    }
+  }
+  // A failed stream leaves the next stream of the same name alone.
+  const s = new StreamCollector();
+  s.accept('open1', Uint8Array.of(0xff), { stream: 1, offset: 0, end: false });
+  assert.equal(s.accept('open1', enc('ok'), { stream: 2, offset: 0, end: true }), 'ok');
+  assert.throws(() => s.accept('open1', new Uint8Array(0), { stream: 1, offset: 1, end: true }), /Invalid/);
+});
+
+test('a large text round-trips through chunks of the channel size', () => {
+  const text = Array.from({ length: 40000 }, (_, i) => `line ${i} — ✓ 🌊`).join('\n');
+  const bytes = enc(text);
+  const s = new StreamCollector();
+  let offset = 0;
+  for (; offset < bytes.length; offset += 24576)
+    s.accept('open1', bytes.subarray(offset, Math.min(offset + 24576, bytes.length)), { stream: 1, offset, end: false });
+  assert.equal(s.accept('open1', new Uint8Array(0), { stream: 1, offset: bytes.length, end: true }), text);
+});
+
 test('a new stream at offset 0 restarts one of the same number', () => {
   const s = new StreamCollector();
   s.accept('open1', enc('old'), { stream: 2, offset: 0, end: false });

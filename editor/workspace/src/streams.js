@@ -1,18 +1,20 @@
 // Incoming byte streams from the host ("open<id>", "recovery"), collected by
-// stream until their end chunk, then decoded as UTF-8 text.
+// stream until their end chunk. Each chunk is decoded as UTF-8 as it arrives (a
+// character cut between chunks is carried over); the end chunk joins the pieces.
 
 export class StreamCollector {
   constructor() {
-    this.open = new Map();   // stream number -> {name, chunks, size}
+    this.open = new Map();   // stream number -> {name, decoder, parts, size, failed}
     this.done = new Map();   // name -> text of the last completed stream
   }
 
   // Throws on a chunk out of order; the channel answers the throw as the chunk's error.
+  // Bytes that are not UTF-8 fail the stream at its end chunk, as a whole.
   accept(name, bytes, { stream, offset, end }) {
     if (typeof name !== 'string' || !(bytes instanceof Uint8Array)) throw new Error('Invalid');
     let entry = this.open.get(stream);
     if (offset === 0) {
-      entry = { name, chunks: [], size: 0 };
+      entry = { name, decoder: new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }), parts: [], size: 0, failed: false };
       this.open.set(stream, entry);
     }
     if (!entry || entry.name !== name || entry.size !== offset) {
@@ -20,14 +22,23 @@ export class StreamCollector {
       throw new Error('Invalid');
     }
     if (bytes.length > 0) {
-      entry.chunks.push(bytes);
       entry.size += bytes.length;
+      if (!entry.failed) {
+        try {
+          entry.parts.push(entry.decoder.decode(bytes, { stream: true }));
+        } catch {
+          entry.failed = true;
+          entry.parts = [];
+        }
+      }
     }
     if (!end) return null;
     this.open.delete(stream);
     let text;
     try {
-      text = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(join(entry.chunks, entry.size));
+      if (entry.failed) throw new Error('Invalid');
+      entry.parts.push(entry.decoder.decode());
+      text = entry.parts.length === 1 ? entry.parts[0] : entry.parts.join('');
     } catch {
       throw new Error('Invalid');
     }
@@ -47,14 +58,6 @@ export class StreamCollector {
     this.open.clear();
     this.done.clear();
   }
-}
-
-function join(chunks, size) {
-  if (chunks.length === 1) return chunks[0];
-  const all = new Uint8Array(size);
-  let at = 0;
-  for (const c of chunks) { all.set(c, at); at += c.length; }
-  return all;
 }
 
 // UTF-8 chunks of a CodeMirror Text (or any iterable of strings) for an
