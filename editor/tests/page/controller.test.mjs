@@ -37,6 +37,20 @@ test('first start opens the examples and stores settings; later starts do not', 
   assert.equal(later.screen.applied.at(-1).theme, 'forest');
 });
 
+test('the first start builds an editor only for the example it shows', async () => {
+  const built = [];
+  const channel = new FakeChannel();
+  const c = new Controller({ channel, ui: new FakeScreen(), labels: LABELS, examples: EXAMPLES, timers: new FakeTimers(),
+    makeState: (text, doc) => { built.push(doc.name); return makeState(text, doc); } });
+  c.attach(channel);
+  await channel.call('start', null);
+  await settle();
+  assert.deepEqual(built, ['Blue Hour.md']);
+  c.select(c.workspace.docs[2].id);
+  assert.equal(c.workspace.active().state.doc.toString(), EXAMPLES[2].text);
+  assert.deepEqual(built, ['Blue Hour.md', 'shots.json']);
+});
+
 test('host theme calls switch the "system" palette only', async () => {
   const { channel, screen, c } = await started();
   await channel.call('theme', true);

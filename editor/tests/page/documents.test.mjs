@@ -41,6 +41,32 @@ test('dirty follows the text, and undo back to the saved text is clean again', (
   assert.deepEqual(seen, ['dirty', 'dirty']);
 });
 
+test('a lazy document builds its state once, when first read, and behaves as any other', () => {
+  const built = [];
+  const ws = new Workspace({ makeState: (text, doc) => { built.push(doc.name); return makeState(text, doc); } });
+  const shown = ws.create({ name: 'a.md', text: 'a' });
+  const later = ws.create({ name: 'b.rs', text: 'fn b() {}', lazy: true });
+  ws.activate(shown.id);
+  assert.deepEqual(built, ['a.md']);
+  assert.equal(later.dirty, false);
+  assert.deepEqual(ws.docs.map((d) => d.name), ['a.md', 'b.rs'], 'listed like the others');
+  assert.equal(later.saved.toString(), 'fn b() {}');
+  assert.deepEqual(built, ['a.md', 'b.rs']);
+  assert.equal(later.state.doc, later.saved, 'state and saved text come from one build');
+  type(ws, later, ' // more');
+  assert.equal(later.dirty, true);
+  undo({ state: later.state, dispatch: (tr) => ws.update(later.id, tr.state) });
+  assert.equal(later.dirty, false);
+  assert.deepEqual(built, ['a.md', 'b.rs'], 'built once');
+
+  // A state set before any read replaces the built one; the saved text is still the document's.
+  const replaced = ws.create({ name: 'c.txt', text: 'c', lazy: true });
+  ws.update(replaced.id, makeState('changed'));
+  assert.equal(replaced.state.doc.toString(), 'changed');
+  assert.equal(replaced.saved.toString(), 'c');
+  assert.equal(replaced.dirty, true);
+});
+
 test('a save marks the uploaded text, not later typing', () => {
   const ws = workspace();
   const doc = ws.create({ text: 'one' });

@@ -109,8 +109,10 @@ export class Controller {
     this.ui.applySettings(this.settings, themeOf(this.settings, this.systemDark));
     if (this.workspace.docs.length === 0) {
       if (first) {
+        // Only the first example is shown: the others build their editors when first opened.
         for (const ex of this.examples) {
-          if (ex && typeof ex.name === 'string' && typeof ex.text === 'string') this.workspace.create({ name: ex.name, text: ex.text });
+          if (ex && typeof ex.name === 'string' && typeof ex.text === 'string')
+            this.workspace.create({ name: ex.name, text: ex.text, lazy: this.workspace.docs.length > 0 });
         }
         if (this.workspace.docs.length) this.workspace.activate(this.workspace.docs[0].id);
       }

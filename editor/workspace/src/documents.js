@@ -39,8 +39,9 @@ export class Workspace {
     }
   }
 
-  // A new tab after the active one (or at the end); it becomes active.
-  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT }) {
+  // A new tab after the active one (or at the end); it becomes active. A lazy
+  // document builds its editor state when something first reads it.
+  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT, lazy = false }) {
     const doc = {
       id: ++this.serial,
       hostId,
@@ -54,9 +55,13 @@ export class Workspace {
       format,
     };
     doc.language = languageFor(doc.name);
-    doc.state = state ?? this.makeState(text, doc);
-    // A recovered or restored text has never been saved: compare it with nothing.
-    doc.saved = dirty ? null : doc.state.doc;
+    if (lazy && !state && !dirty) {
+      deferState(doc, () => this.makeState(text, doc));
+    } else {
+      doc.state = state ?? this.makeState(text, doc);
+      // A recovered or restored text has never been saved: compare it with nothing.
+      doc.saved = dirty ? null : doc.state.doc;
+    }
     doc.dirty = dirty;
     const at = this.docs.findIndex((d) => d.id === this.activeId);
     this.docs.splice(at < 0 ? this.docs.length : at + 1, 0, doc);
@@ -149,5 +154,23 @@ export class Workspace {
 
   snapshot() {
     return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.sliceDoc(), dirty: d.dirty }));
+  }
+}
+
+// The document's state and saved text, built from `make` on first read; both stay
+// plain properties once set.
+function deferState(doc, make) {
+  const settle = () => {
+    const state = make();
+    Object.defineProperty(doc, 'state', { value: state, writable: true, enumerable: true, configurable: true });
+    Object.defineProperty(doc, 'saved', { value: state.doc, writable: true, enumerable: true, configurable: true });
+  };
+  for (const key of ['state', 'saved']) {
+    Object.defineProperty(doc, key, {
+      get() { settle(); return doc[key]; },
+      set(value) { settle(); Object.defineProperty(doc, key, { value, writable: true, enumerable: true, configurable: true }); },
+      enumerable: true,
+      configurable: true,
+    });
   }
 }
