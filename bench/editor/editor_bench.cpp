@@ -1,6 +1,10 @@
 // Times the editor on the offscreen platform: process start until the workspace
 // page has answered "start", beside a bare web engine view loading an empty page;
-// opening a 32 MiB text file until the page holds it; and saving it back.
+// opening a 32 MiB text file until the page holds it, beside the bare exchange
+// harness streaming the same file (the floor); and saving it back.
+//
+// VYR_BENCH_EDITOR (and VYR_BENCH_EDITOR_LIBS, its library folder) time another
+// build of the editor in the same run, to compare before and after a change.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "exchange_floor.hpp"
 #include "files.hpp"
 
 namespace {
@@ -80,16 +85,28 @@ void print(const char* what, const std::optional<double>& ms) {
         std::printf("%s not reached\n", what);
 }
 
+std::optional<double> span_of(const Marks& marks) {
+    if (marks.first && marks.second) return *marks.second - *marks.first;
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bare_engine(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--floor") == 0) return exchange_floor(argc, argv, argv[2]);
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
+    const QString self = QString::fromLocal8Bit(argv[0]);
     QProcessEnvironment env = child_environment(dir.filePath("prefs"));
+    QProcessEnvironment editor_env = env;
+    QString editor_exe = VYR_EDITOR_EXE;
+    if (qEnvironmentVariableIsSet("VYR_BENCH_EDITOR")) editor_exe = qEnvironmentVariable("VYR_BENCH_EDITOR");
+    if (qEnvironmentVariableIsSet("VYR_BENCH_EDITOR_LIBS"))
+        editor_env.insert("LD_LIBRARY_PATH", qEnvironmentVariable("VYR_BENCH_EDITOR_LIBS"));
 
-    Marks bare = run_until(QString::fromLocal8Bit(argv[0]), {"--bare"}, env, "ready", nullptr);
-    Marks editor = run_until(VYR_EDITOR_EXE, {}, env, "workspace ready", nullptr);
+    Marks bare = run_until(self, {"--bare"}, env, "ready", nullptr);
+    Marks editor = run_until(editor_exe, {}, editor_env, "workspace ready", nullptr);
     print("bare engine start", bare.first);
     print("editor start", editor.first);
 
@@ -104,10 +121,10 @@ int main(int argc, char** argv) {
         std::ofstream out(path, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    Marks opened = run_until(VYR_EDITOR_EXE, {QString::fromStdString(path)}, env, "workspace ready", "as document 1");
-    std::optional<double> open_ms;
-    if (opened.first && opened.second) open_ms = *opened.second - *opened.first;
-    print("open 32 MiB", open_ms);
+    Marks floor = run_until(self, {"--floor", QString::fromStdString(path)}, env, "floor start", "floor end");
+    Marks opened = run_until(editor_exe, {QString::fromStdString(path)}, editor_env, "workspace ready", "as document 1");
+    print("open floor", span_of(floor));
+    print("open 32 MiB", span_of(opened));
 
     // The host's side of saving it: compare-and-replace against the opened bytes.
     std::string changed = text;
