@@ -2,12 +2,14 @@
 
 #include "vyr/webview/content.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/webview/channel.hpp"
 #include "vyr/webview/resources.hpp"
 
 namespace vyr::webview {
@@ -57,7 +59,15 @@ Object.defineProperty(window,'vyrMessage',{writable:false,value:function(name,pa
 try{return send(String(name),payload===null||payload===undefined?'':String(payload));}catch(e){return Promise.reject(e);}}});
 NAMES.forEach(function(n){if(n in window)return;Object.defineProperty(window,n,{writable:false,
 value:Object.freeze({postMessage:function(t){send(n,String(t)).catch(function(){});}})});});
-})();)JS";
+)JS";
+    // The channel's wake needs no answer: a bare message, without a reply to settle.
+    if (std::find(names.begin(), names.end(), kWakeName) != names.end()) {
+        text += "Object.defineProperty(window,'__vyrChannelWake',{writable:false,value:function(){"
+                "var w=window.chrome&&window.chrome.webview;if(!w)throw new Error('no host');w.postMessage(";
+        text += json_string(kWakeMessage);
+        text += ");}});\n";
+    }
+    text += "})();";
     return text;
 }
 

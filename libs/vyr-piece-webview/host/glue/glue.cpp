@@ -15,6 +15,7 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
+#include "vyr/webview/channel.hpp"
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/webview/navigation.hpp"
@@ -267,7 +268,12 @@ std::uint8_t xaml_request_filter(std::uint64_t content_key, const char* url, con
 
 Piece message_event(const char* message, const char* source, bool& raised) {
     raised = false;
-    auto envelope = envelope_read(native_text(message));
+    const std::string text = native_text(message);
+    if (text == kWakeMessage) {
+        raised = true;
+        return Piece{std::string(), "webview:channel-wake", -14};
+    }
+    auto envelope = envelope_read(text);
     if (!envelope) return {};
     MessageReport report{envelope->id, envelope->vyrMessage, envelope->payload, url_origin(native_text(source)), true};
     std::string value;

@@ -76,6 +76,7 @@ TEST(WebHostChannel, CallsBothWaysStreamsAndAReconnectWithANewEpoch) {
     ASSERT_TRUE(wait_for([&] { return sent.has_value(); }));
     EXPECT_TRUE(sent->has_value());
     EXPECT_EQ(eval(view, "window.log.join(',')"), "blob:24576:false,blob:5424:false,blob:0:true");
+    EXPECT_GE(recorded().wakes, 3) << "each acknowledgement wakes the host over the bridge's own wake";
     eval(view, "window.vyrChannel.sendBytes('up',new Uint8Array([1,2,3])).then(function(){window.up=1;}); ''");
     ASSERT_TRUE(wait_for([&] { return eval(view, "String(window.up)") == "1"; }));
     ASSERT_FALSE(uploads.empty());

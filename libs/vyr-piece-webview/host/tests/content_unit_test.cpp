@@ -154,6 +154,9 @@ TEST(DocumentScripts, TheListFollowsTheConfiguration) {
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_NE(scripts[0].text.find(R"(["save","__vyrChannelSignal"])"), std::string::npos);
     EXPECT_TRUE(scripts[0].text.starts_with("(function(){if(window.vyrMessage)return;"));
+    EXPECT_NE(scripts[0].text.find("__vyrChannelWake"), std::string::npos) << "the channel's own wake";
+    config.handler_names = {"save"};
+    EXPECT_EQ(bridge_script(config, true)[0].text.find("__vyrChannelWake"), std::string::npos);
     EXPECT_EQ(document_scripts_json({{"a\"b", false, false}}), R"(["a\"b"])");
 }
 
@@ -179,6 +182,11 @@ TEST(RendererGlue, HostTextsBecomeThePiecePayloads) {
 
     bool raised = true;
     message_event("not an envelope", "https://a.test/", raised);
+    EXPECT_FALSE(raised);
+    // The channel's wake is a bare message of its own; a look-alike is nothing.
+    EXPECT_EQ(message_event(R"({"vyrChannelWake":true})", "https://a.test/", raised).code, -14);
+    EXPECT_TRUE(raised);
+    message_event(R"({"vyrChannelWake":1})", "https://a.test/", raised);
     EXPECT_FALSE(raised);
     auto piece = message_event(R"({"vyrMessage":"save","id":4,"payload":"p"})", "https://a.test/x", raised);
     EXPECT_TRUE(raised);

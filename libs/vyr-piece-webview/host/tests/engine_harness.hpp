@@ -34,6 +34,7 @@ struct Recorded {
     std::vector<std::tuple<std::uint64_t, std::string, std::uint8_t>> policies;
     std::map<std::uint64_t, std::string> evals;
     std::vector<std::pair<std::string, std::string>> messages;  // text, source
+    int wakes = 0;                                              // channel wakes among them
     struct FileAsk {
         std::uint64_t token, request;
         std::string accept;

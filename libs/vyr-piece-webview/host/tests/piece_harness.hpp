@@ -13,6 +13,7 @@
 #include "vyr/core/task.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
+#include "vyr/webview/channel.hpp"
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/prompts.hpp"
@@ -70,6 +71,12 @@ inline void host_reports_to_dispatch() {
         dispatch(static_cast<double>(request), reply);
     });
     vyr_webview_xaml_set_content_callbacks(nullptr, [](std::uint64_t, const char* text, const char* source) {
+        if (text == vyr::webview::kWakeMessage) {
+            recorded().messages.emplace_back(text, source);
+            ++recorded().wakes;
+            dispatch(-14, "");
+            return;
+        }
         auto envelope = vyr::webview::envelope_read(text);
         if (!envelope) return;
         recorded().messages.emplace_back(text, source);

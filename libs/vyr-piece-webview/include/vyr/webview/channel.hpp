@@ -28,6 +28,8 @@ inline constexpr std::size_t kQueueLimit = 48;
 inline constexpr std::uint32_t kCallTimeoutMs = 15000;
 inline constexpr std::size_t kChunkSize = 24576;
 inline constexpr std::string_view kWakeName = "__vyrChannelSignal";
+// What the page's bridge posts for the channel's wake: no reply comes back to it.
+inline constexpr std::string_view kWakeMessage = R"({"vyrChannelWake":true})";
 
 struct ChannelError {
     // Invalid: the call's value has no JSON form (a non-finite number).
