@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { StreamCollector, utf8Chunks, utf8Length } from '../../workspace/src/streams.js';
+import { StreamCollector, StreamText, utf8Chunks, utf8Length } from '../../workspace/src/streams.js';
 import { EditorState } from './cm.mjs';
 
 const enc = (s) => new TextEncoder().encode(s);
@@ -9,11 +9,43 @@ test('a stream is collected until its end chunk and taken once', () => {
   const s = new StreamCollector();
   assert.equal(s.accept('open1', enc('héllo '), { stream: 3, offset: 0, end: false }), null);
   assert.equal(s.accept('open1', enc('wörld'), { stream: 3, offset: 7, end: false }), null);
-  assert.equal(s.accept('open1', new Uint8Array(0), { stream: 3, offset: 13, end: true }), 'héllo wörld');
-  assert.equal(s.take('open1'), 'héllo wörld');
+  const done = s.accept('open1', new Uint8Array(0), { stream: 3, offset: 13, end: true });
+  assert.ok(done instanceof StreamText);
+  assert.equal(String(done), 'héllo wörld');
+  assert.equal(s.take('open1'), done);
   assert.equal(s.take('open1'), null);
-  assert.equal(s.accept('open2', new Uint8Array(0), { stream: 4, offset: 0, end: true }), '', 'an empty file');
-  assert.equal(s.accept('open3', Uint8Array.of(0xef, 0xbb, 0xbf, 0x61), { stream: 5, offset: 0, end: true }), '\ufeffa', 'the mark is kept');
+  assert.equal(String(s.accept('open2', new Uint8Array(0), { stream: 4, offset: 0, end: true })), '', 'an empty file');
+  assert.equal(String(s.accept('open3', Uint8Array.of(0xef, 0xbb, 0xbf, 0x61), { stream: 5, offset: 0, end: true })), '\ufeffa', 'the mark is kept');
+});
+
+// Between chunks the text is cut into lines; whether that ran before the end
+// chunk or not, the lines are those of the whole text split at line feeds.
+test('lines cut between chunks join, with or without the work done between them', () => {
+  const cases = [
+    ['one line', ['abc'], ['abc'], false],
+    ['a break between chunks', ['ab\n', 'cd'], ['ab', 'cd'], false],
+    ['a line over three chunks', ['a', 'b', 'c\nd'], ['abc', 'd'], false],
+    ['breaks only', ['\n\n', '\n'], ['', '', '', ''], false],
+    ['a trailing break', ['x\ny\n'], ['x', 'y', ''], false],
+    ['a carriage return', ['a\r', '\nb'], ['a\r', 'b'], true],
+  ];
+  for (const [what, chunks, lines, cr] of cases) {
+    for (const runBetween of [true, false]) {
+      const jobs = [];
+      const s = new StreamCollector({ defer: (fn) => jobs.push(fn) });
+      let offset = 0;
+      for (const c of chunks) {
+        const bytes = enc(c);
+        s.accept('open1', bytes, { stream: 1, offset, end: false });
+        offset += bytes.length;
+        if (runBetween) jobs.splice(0).forEach((fn) => fn());
+      }
+      const done = s.accept('open1', new Uint8Array(0), { stream: 1, offset, end: true });
+      jobs.splice(0).forEach((fn) => fn());
+      assert.deepEqual(done.lines, lines, `${what}, ${runBetween ? 'worked between' : 'all at the end'}`);
+      assert.equal(done.carriageReturn, cr, what);
+    }
+  }
 });
 
 test('chunks out of order or not UTF-8 are refused', () => {
@@ -55,13 +87,13 @@ test('text is checked as UTF-8 chunk by chunk, across their edges', () => {
       assert.throws(last, /Invalid/, what);
       assert.equal(s.take('open1'), null, what);
     } else {
-      assert.equal(last(), text, what);
+      assert.equal(String(last()), text, what);
     }
   }
   // A failed stream leaves the next stream of the same name alone.
   const s = new StreamCollector();
   s.accept('open1', Uint8Array.of(0xff), { stream: 1, offset: 0, end: false });
-  assert.equal(s.accept('open1', enc('ok'), { stream: 2, offset: 0, end: true }), 'ok');
+  assert.equal(String(s.accept('open1', enc('ok'), { stream: 2, offset: 0, end: true })), 'ok');
   assert.throws(() => s.accept('open1', new Uint8Array(0), { stream: 1, offset: 1, end: true }), /Invalid/);
 });
 
@@ -72,14 +104,14 @@ test('a large text round-trips through chunks of the channel size', () => {
   let offset = 0;
   for (; offset < bytes.length; offset += 24576)
     s.accept('open1', bytes.subarray(offset, Math.min(offset + 24576, bytes.length)), { stream: 1, offset, end: false });
-  assert.equal(s.accept('open1', new Uint8Array(0), { stream: 1, offset: bytes.length, end: true }), text);
+  assert.equal(String(s.accept('open1', new Uint8Array(0), { stream: 1, offset: bytes.length, end: true })), text);
 });
 
 test('a new stream at offset 0 restarts one of the same number', () => {
   const s = new StreamCollector();
   s.accept('open1', enc('old'), { stream: 2, offset: 0, end: false });
   s.accept('open1', enc('new'), { stream: 2, offset: 0, end: false });
-  assert.equal(s.accept('open1', new Uint8Array(0), { stream: 2, offset: 3, end: true }), 'new');
+  assert.equal(String(s.accept('open1', new Uint8Array(0), { stream: 2, offset: 3, end: true })), 'new');
 });
 
 test('upload chunks carry the exact UTF-8 bytes, each within the size', () => {

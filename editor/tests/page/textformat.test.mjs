@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorState } from './cm.mjs';
-import { readFormat, separatorOf, splitLines, textPieces } from '../../workspace/src/textformat.js';
+import { readFormat, readStreamFormat, separatorOf, splitLines, textPieces } from '../../workspace/src/textformat.js';
+import { StreamText } from '../../workspace/src/streams.js';
 import { makeState } from './fakes.mjs';
 
 const cases = [
@@ -54,5 +55,16 @@ test('splitting by the separator gives the lines the editor itself would', () =>
     const split = splitLines(text, sep);
     const ours = EditorState.create({ doc: split, extensions: sep === null ? [] : EditorState.lineSeparator.of(sep) });
     assert.deepEqual(ours.doc.toJSON(), own.doc.toJSON(), JSON.stringify(text));
+  }
+});
+
+test('a streamed text reads as the same text read whole would', () => {
+  for (const [text] of cases.concat([['a\n\n'], ['\ufeff\n'], ['\n']])) {
+    const read = readFormat(text);
+    const whole = splitLines(read.text, separatorOf(read.format));
+    const streamed = readStreamFormat(new StreamText(text.split('\n'), text.includes('\r')));
+    assert.deepEqual(streamed.format, read.format, JSON.stringify(text));
+    assert.deepEqual(EditorState.create({ doc: streamed.text }).doc.toJSON(), EditorState.create({ doc: whole }).doc.toJSON(),
+      JSON.stringify(text));
   }
 });

@@ -7,7 +7,7 @@ import { baseName } from './languages.js';
 import { buildRecovery, parseRecovery } from './recovery.js';
 import { changeSetting, DEFAULT_SETTINGS, settingsText, themeOf, validateSettings } from './settings.js';
 import { StreamCollector, utf8Chunks, utf8Length } from './streams.js';
-import { readFormat, textPieces } from './textformat.js';
+import { readFormat, readStreamFormat, textPieces } from './textformat.js';
 
 export const SAVE_LIMIT = 33554432;
 // Requests that wait for a file dialog: the person takes their time.
@@ -77,9 +77,10 @@ export class Controller {
   }
 
   onBytes(name, bytes, info) {
-    const text = this.streams.accept(name, bytes, info);
-    if (text !== null && name === 'recovery') {
+    const streamed = this.streams.accept(name, bytes, info);
+    if (streamed !== null && name === 'recovery') {
       this.streams.take('recovery');
+      const text = streamed.toString();
       // Whatever the host kept must be replaced or cleared later.
       if (text !== '') this.recovery.stored = true;
       this.restore(text);
@@ -213,14 +214,14 @@ export class Controller {
   opened(value) {
     const id = value?.id;
     if (!Number.isInteger(id) || id < 1 || typeof value.name !== 'string') throw new Error('Invalid');
-    const text = this.streams.take(`open${id}`);
-    if (text === null) throw new Error('Invalid');
+    const streamed = this.streams.take(`open${id}`);
+    if (streamed === null) throw new Error('Invalid');
     this.workspace.setRecent(value.recent);
     const known = this.workspace.byHostId(id);
     if (known) { this.workspace.activate(known.id); return null; }
     const path = Array.isArray(value.recent) && typeof value.recent[0] === 'string' ? value.recent[0] : null;
     this.workspace.takePlaceholder();
-    const read = readFormat(text);
+    const read = readStreamFormat(streamed);
     this.workspace.create({ name: value.name, text: read.text, format: read.format, hostId: id, path });
     this.ui.focus();
     return null;

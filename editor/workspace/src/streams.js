@@ -1,11 +1,25 @@
 // Incoming byte streams from the host ("open<id>", "recovery"), collected by
-// stream until their end chunk. Each chunk is decoded as UTF-8 as it arrives (a
-// character cut between chunks is carried over); the end chunk joins the pieces.
+// stream until their end chunk. The chunks are decoded as UTF-8 and cut into
+// lines in the time between them (a character or line cut between chunks is
+// carried over), so the end chunk finds the text nearly ready.
+
+// A stream's text as lines split at line feeds, and whether it holds any carriage return.
+export class StreamText {
+  constructor(lines, carriageReturn) {
+    this.lines = lines;
+    this.carriageReturn = carriageReturn;
+  }
+  toString() { return this.lines.join('\n'); }
+}
+
+const soon = (fn) => setTimeout(fn, 0);
 
 export class StreamCollector {
-  constructor() {
-    this.open = new Map();   // stream number -> {name, decoder, parts, size, failed}
-    this.done = new Map();   // name -> text of the last completed stream
+  // `defer(fn)` runs fn after the current task: the chunk's acknowledgement goes out first.
+  constructor({ defer = soon } = {}) {
+    this.defer = defer;
+    this.open = new Map();   // stream number -> entry (see start)
+    this.done = new Map();   // name -> StreamText of the last completed stream
   }
 
   // Throws on a chunk out of order; the channel answers the throw as the chunk's error.
@@ -14,7 +28,11 @@ export class StreamCollector {
     if (typeof name !== 'string' || !(bytes instanceof Uint8Array)) throw new Error('Invalid');
     let entry = this.open.get(stream);
     if (offset === 0) {
-      entry = { name, decoder: new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }), parts: [], size: 0, failed: false };
+      entry = {
+        name, size: 0, pending: [], scheduled: false, failed: false,
+        decoder: new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }),
+        lines: [], tail: '', carriageReturn: false,
+      };
       this.open.set(stream, entry);
     }
     if (!entry || entry.name !== name || entry.size !== offset) {
@@ -23,25 +41,23 @@ export class StreamCollector {
     }
     if (bytes.length > 0) {
       entry.size += bytes.length;
-      if (!entry.failed) {
-        try {
-          entry.parts.push(entry.decoder.decode(bytes, { stream: true }));
-        } catch {
-          entry.failed = true;
-          entry.parts = [];
-        }
+      entry.pending.push(bytes);
+    }
+    if (!end) {
+      if (!entry.scheduled && entry.pending.length > 0) {
+        entry.scheduled = true;
+        this.defer(() => { entry.scheduled = false; drain(entry); });
       }
+      return null;
     }
-    if (!end) return null;
     this.open.delete(stream);
-    let text;
-    try {
-      if (entry.failed) throw new Error('Invalid');
-      entry.parts.push(entry.decoder.decode());
-      text = entry.parts.length === 1 ? entry.parts[0] : entry.parts.join('');
-    } catch {
-      throw new Error('Invalid');
+    drain(entry);
+    if (!entry.failed) {
+      try { cut(entry, entry.decoder.decode()); } catch { entry.failed = true; }
     }
+    if (entry.failed) throw new Error('Invalid');
+    entry.lines.push(entry.tail);
+    const text = new StreamText(entry.lines, entry.carriageReturn);
     this.done.set(name, text);
     return text;
   }
@@ -58,6 +74,33 @@ export class StreamCollector {
     this.open.clear();
     this.done.clear();
   }
+}
+
+function drain(entry) {
+  for (const bytes of entry.pending) {
+    if (entry.failed) break;
+    try {
+      cut(entry, entry.decoder.decode(bytes, { stream: true }));
+    } catch {
+      entry.failed = true;
+    }
+  }
+  entry.pending.length = 0;
+  if (entry.failed) entry.lines = [];
+}
+
+function cut(entry, text) {
+  if (text.length === 0) return;
+  if (!entry.carriageReturn && text.indexOf('\r') >= 0) entry.carriageReturn = true;
+  let at = text.indexOf('\n');
+  if (at < 0) { entry.tail += text; return; }
+  entry.lines.push(entry.tail + text.slice(0, at));
+  let start = at + 1;
+  while ((at = text.indexOf('\n', start)) >= 0) {
+    entry.lines.push(text.slice(start, at));
+    start = at + 1;
+  }
+  entry.tail = text.slice(start);
 }
 
 // UTF-8 chunks of a CodeMirror Text (or any iterable of strings) for an

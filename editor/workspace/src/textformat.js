@@ -54,3 +54,16 @@ export function splitLines(text, sep) {
   if (sep === null && text.indexOf('\r') >= 0) return text;
   return Text.of(text.split(sep ?? '\n'));
 }
+
+// readFormat and splitLines in one step for a streamed text (see StreamText):
+// without a carriage return its lines are already the editor's, mark aside.
+export function readStreamFormat(streamed) {
+  if (streamed.carriageReturn) {
+    const read = readFormat(streamed.toString());
+    return { text: splitLines(read.text, separatorOf(read.format)), format: read.format };
+  }
+  const lines = streamed.lines;
+  const bom = lines[0].charCodeAt(0) === 0xfeff;
+  if (bom) lines[0] = lines[0].slice(1);
+  return { text: Text.of(lines), format: { bom, lineBreak: 'lf' } };
+}
