@@ -64,7 +64,7 @@ function atobBytes(s) {
 
 async function main() {
   const win = new EventTarget();
-  Object.assign(win, { AbortController, atob, btoa, CustomEvent });
+  Object.assign(win, { AbortController, atob, btoa, CustomEvent, TextEncoder });
   win.vyrMessage = () => Promise.resolve(null);
   const install = new Function('window', 'return ' + source)(win);
   const epoch = 1;
