@@ -55,33 +55,10 @@ std::expected<Seen, int> read_whole(const fs::path& path) {
         ::close(fd);
         return std::unexpected(error);
     }
-    // Read at its size in one go; whatever it grew by meanwhile is read on after.
-    int error = 0;
-    const auto size = static_cast<std::size_t>(seen.before.st_size);
-    seen.bytes.resize_and_overwrite(size, [&](char* data, std::size_t n) {
-        std::size_t got = 0;
-        while (got < n) {
-            ssize_t r = ::read(fd, data + got, n - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) {
-                error = errno;
-                break;
-            }
-            if (r == 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        return got;
-    });
-    char buffer[65536];
-    for (bool more = error == 0 && seen.bytes.size() == size; more;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error = errno;
-        more = got > 0;
-        if (more) seen.bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    auto bytes = vyr::process::read_all(fd, static_cast<std::size_t>(seen.before.st_size));
     ::close(fd);
-    if (error != 0) return std::unexpected(error);
+    if (!bytes) return std::unexpected(bytes.error().error);
+    seen.bytes = std::move(*bytes);
     return seen;
 }
 

@@ -204,34 +204,10 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
         return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
     std::uint64_t cap = limit == ~std::uint64_t{0} ? limit : limit + 1;
     // Sized once from the metadata and read in one go; one byte more shows a file
-    // that grew meanwhile, which is then read on as it comes.
-    const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(st.st_size) + 1));
-    std::string bytes;
-    int error = 0;
-    bytes.resize_and_overwrite(first, [&](char* data, std::size_t n) {
-        std::size_t got = 0;
-        while (got < n) {
-            ssize_t r = ::read(fd, data + got, n - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) {
-                error = errno;
-                break;
-            }
-            if (r == 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        return got;
-    });
-    if (error != 0) return std::unexpected(os_error(error, "read " + *path));
-    char buffer[65536];
-    for (bool more = bytes.size() == first; more && bytes.size() < cap;) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, cap - bytes.size()));
-        ssize_t n = ::read(fd, buffer, want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(os_error(errno, "read " + *path));
-        more = n > 0;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    // that grew meanwhile.
+    auto read = vyr::process::read_all(fd, static_cast<std::size_t>(st.st_size), static_cast<std::size_t>(cap));
+    if (!read) return std::unexpected(os_error(read.error().error, "read " + *path));
+    std::string bytes = std::move(*read);
     if (bytes.size() > limit)
         return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file grew past the limit"});
     return bytes;

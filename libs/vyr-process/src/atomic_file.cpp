@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -131,6 +132,37 @@ std::expected<void, FileError> write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+std::expected<std::string, FileError> read_all(int fd, std::size_t size, std::size_t cap) {
+    // One byte over the size shows at once whether there is more.
+    const std::size_t first = std::min(cap, size == SIZE_MAX ? size : size + 1);
+    std::string bytes;
+    int error = 0;
+    bytes.resize_and_overwrite(first, [&](char* data, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            ssize_t r = ::read(fd, data + got, n - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) {
+                error = errno;
+                break;
+            }
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        return got;
+    });
+    if (error != 0) return std::unexpected(io_error("read", error));
+    char buffer[65536];
+    for (bool more = bytes.size() == first; more && bytes.size() < cap;) {
+        ssize_t r = ::read(fd, buffer, std::min(sizeof buffer, cap - bytes.size()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return std::unexpected(io_error("read"));
+        more = r > 0;
+        bytes.append(buffer, static_cast<std::size_t>(r));
+    }
+    return bytes;
 }
 
 std::expected<void, FileError> sync_directory(const std::filesystem::path& dir) {

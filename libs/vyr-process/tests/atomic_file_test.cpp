@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "vyr/process/atomic_file.hpp"
 #include "tests/support/process_testing.hpp"
@@ -192,6 +193,40 @@ TEST_F(ReplaceWholeTest, KeepOwnerGivesTheNewFileTheTargetsOwnerAndGroup) {
     EXPECT_EQ(st.st_gid, 4322u);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(read(target), "new");
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe holds what its writer put in, whatever size the reader guessed: fewer
+// bytes than the guess, exactly as many, more, or more than the cap allows.
+TEST(ReadAll, ReadsToTheEndWhateverTheSizeSaidUpToTheCap) {
+    struct Case {
+        std::size_t content, size, cap, read;
+    } cases[] = {
+        {0, 0, SIZE_MAX, 0},          {5, 10, SIZE_MAX, 5},   {10, 10, SIZE_MAX, 10},
+        {70000, 0, SIZE_MAX, 70000},  {1000, 10, 11, 11},    {200000, 1000, SIZE_MAX, 200000},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::string content(c.content, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+        // Written from another thread: a pipe holds only so much.
+        std::thread writer([&] {
+            EXPECT_TRUE(vyr::process::write_all(fds[1], content));
+            ::close(fds[1]);
+        });
+        auto got = vyr::process::read_all(fds[0], c.size, c.cap);
+        writer.join();
+        ::close(fds[0]);
+        ASSERT_TRUE(got) << c.content;
+        EXPECT_EQ(*got, content.substr(0, c.read)) << c.content << " " << c.size << " " << c.cap;
+    }
+    auto closed = vyr::process::read_all(-1, 4);
+    ASSERT_FALSE(closed);
+    EXPECT_EQ(closed.error().error, EBADF);
 }
 
 }  // namespace

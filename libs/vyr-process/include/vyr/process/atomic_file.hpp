@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -80,6 +81,10 @@ std::size_t remove_stale_temps(const std::filesystem::path& dir);
 
 // Writes all bytes to fd, retrying on EINTR and short writes.
 std::expected<void, FileError> write_all(int fd, std::string_view bytes);
+
+// Reads fd to its end, at most `cap` bytes: sized once for `size` bytes (a file's
+// metadata), then read on as it comes when there is more.
+std::expected<std::string, FileError> read_all(int fd, std::size_t size, std::size_t cap = SIZE_MAX);
 
 // fsync of a folder, so a rename inside it survives a crash.
 std::expected<void, FileError> sync_directory(const std::filesystem::path& dir);
