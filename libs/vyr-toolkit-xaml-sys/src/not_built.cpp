@@ -52,11 +52,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_status_icon_set",
     "vyr_xaml_status_icon_retain",
     "vyr_xaml_set_status_icon_callback",
-    "vyr_xaml_scroll_new",
-    "vyr_xaml_scroll_configure",
-    "vyr_xaml_scroll_size_content",
-    "vyr_xaml_scroll_reveal",
-    "vyr_xaml_scroll_zoom",
     "vyr_xaml_actual_size",
     "vyr_xaml_image_keep",
     "vyr_xaml_image_release",
@@ -75,34 +70,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_canvas_update",
     "vyr_xaml_canvas_image",
     "vyr_xaml_export_canvas",
-    "vyr_winui_list_new",
-    "vyr_winui_list_free",
-    "vyr_winui_list_geometry",
-    "vyr_winui_list_set_count",
-    "vyr_winui_list_headers",
-    "vyr_winui_list_set_plain_rows",
-    "vyr_winui_list_set_selected",
-    "vyr_winui_list_invalidate",
-    "vyr_winui_list_fetch_visible",
-    "vyr_winui_list_configure",
-    "vyr_winui_list_next_unmeasured",
-    "vyr_winui_list_row_height",
-    "vyr_winui_list_scroll_metrics",
-    "vyr_winui_list_show_row",
-    "vyr_winui_list_was_scrolled",
-    "vyr_winui_list_actions_begin",
-    "vyr_winui_list_action_add",
-    "vyr_winui_list_actions_end",
-    "vyr_xaml_tree_new",
-    "vyr_xaml_tree_begin",
-    "vyr_xaml_tree_add_node",
-    "vyr_xaml_tree_end",
-    "vyr_xaml_tree_select",
-    "vyr_xaml_tree_place_row",
-    "vyr_xaml_tree_child",
-    "vyr_xaml_tree_expand",
-    "vyr_xaml_tree_reveal",
-    "vyr_xaml_tree_free",
     nullptr,
 };
 
@@ -256,32 +223,6 @@ extern "C" void vyr_xaml_set_status_icon_callback(VyrStatusIconFn callback) {
     not_built(said, "vyr_xaml_set_status_icon_callback");
 }
 
-extern "C" void* vyr_xaml_scroll_new(void** content, int32_t horizontal) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_scroll_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, int32_t snap_mode, double snap_interval, double min_zoom, double max_zoom, int32_t report_offsets, int32_t report_phases, VyrScrollFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_scroll_configure");
-}
-
-extern "C" void vyr_xaml_scroll_size_content(void* content, int32_t width, int32_t height) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_scroll_size_content");
-}
-
-extern "C" void vyr_xaml_scroll_reveal(void* scroll, double x, double y, double width, double height, int32_t animated) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_scroll_reveal");
-}
-
-extern "C" void vyr_xaml_scroll_zoom(void* scroll, double zoom, int32_t animated) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_scroll_zoom");
-}
-
 extern "C" void vyr_xaml_actual_size(void* element, double* width, double* height) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_actual_size");
@@ -380,151 +321,4 @@ extern "C" uint8_t* vyr_xaml_export_canvas(uint64_t id, int32_t max_width, int32
     not_built(said, "vyr_xaml_export_canvas");
     if (length) *length = 0;
     return {};
-}
-
-extern "C" void* vyr_winui_list_new(double row_height, int32_t selectable, int32_t activatable, int32_t reorderable, WinuiListFn request_reconcile, WinuiListRowInvokedFn row_invoked, WinuiListRowActionsFn row_actions, WinuiListActionInvokedFn action_invoked, WinuiListMoveTargetFn move_target, WinuiListRowMovedFn row_moved, WinuiListFn user_scrolled) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_new");
-    return {};
-}
-
-extern "C" void vyr_winui_list_free(void* list) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_free");
-}
-
-extern "C" void vyr_winui_list_geometry(void* list, double width, double height) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_geometry");
-}
-
-extern "C" void vyr_winui_list_set_count(void* list, int32_t count) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_set_count");
-}
-
-extern "C" void vyr_winui_list_headers(void* list, const int32_t* rows, int32_t count) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_headers");
-}
-
-extern "C" void vyr_winui_list_set_plain_rows(void* list, const int32_t* rows, int32_t count) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_set_plain_rows");
-}
-
-extern "C" void vyr_winui_list_set_selected(void* list, const int32_t* rows, int32_t count) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_set_selected");
-}
-
-extern "C" void vyr_winui_list_invalidate(void* list) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_invalidate");
-}
-
-extern "C" int32_t vyr_winui_list_fetch_visible(void* list, WinuiListVisibleRow* rows, int32_t capacity) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_fetch_visible");
-    return {};
-}
-
-extern "C" void vyr_winui_list_configure(void* list, uint64_t key, uint64_t binding, double width, double height) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_configure");
-}
-
-extern "C" int32_t vyr_winui_list_next_unmeasured(void* list, uint64_t* key, double* width) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_next_unmeasured");
-    return -1;
-}
-
-extern "C" void vyr_winui_list_row_height(void* list, int32_t row, double width, double height) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_row_height");
-}
-
-extern "C" void vyr_winui_list_scroll_metrics(void* list, double* extent, double* offset, double* viewport) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_scroll_metrics");
-}
-
-extern "C" void vyr_winui_list_show_row(void* list, int32_t row, int32_t alignment, int32_t animate) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_show_row");
-}
-
-extern "C" int32_t vyr_winui_list_was_scrolled(void* list) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_was_scrolled");
-    return {};
-}
-
-extern "C" void vyr_winui_list_actions_begin(void* list, uint64_t cell_key) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_actions_begin");
-}
-
-extern "C" void vyr_winui_list_action_add(void* list, uint64_t cell_key, uint64_t row_key, int32_t side, int32_t index, const char* label, const char* glyph, int32_t style, const double* color) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_action_add");
-}
-
-extern "C" void vyr_winui_list_actions_end(void* list, uint64_t cell_key) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_winui_list_actions_end");
-}
-
-extern "C" void* vyr_xaml_tree_new(uint64_t token, double row_height, double unused, int32_t selectable, int32_t multiple, VyrTreeExpandFn expansion, VyrTreeSelectFn selection, VyrTreeRowsFn rows_changed) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_new");
-    return {};
-}
-
-extern "C" void vyr_xaml_tree_begin(void* tree) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_begin");
-}
-
-extern "C" void vyr_xaml_tree_add_node(void* tree, uint64_t id, uint64_t parent_id, int32_t has_parent, const char* label, int32_t has_children, int32_t unselectable, int32_t expanded) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_add_node");
-}
-
-extern "C" void vyr_xaml_tree_end(void* tree) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_end");
-}
-
-extern "C" void vyr_xaml_tree_select(void* tree, const uint64_t* ids, int32_t count) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_select");
-}
-
-extern "C" int32_t vyr_xaml_tree_place_row(void* tree, uint64_t id, double* width) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_place_row");
-    return {};
-}
-
-extern "C" void* vyr_xaml_tree_child(void* tree, uint64_t id) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_child");
-    return {};
-}
-
-extern "C" void vyr_xaml_tree_expand(void* tree, uint64_t id, int32_t expanded) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_expand");
-}
-
-extern "C" void vyr_xaml_tree_reveal(void* tree, uint64_t id) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_reveal");
-}
-
-extern "C" void vyr_xaml_tree_free(void* tree) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_tree_free");
 }
