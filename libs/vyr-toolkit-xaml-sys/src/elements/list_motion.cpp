@@ -238,6 +238,8 @@ void ListView::on_bar_action(int action) {
     if (action == QAbstractSlider::SliderNoAction) return;
     if (std::abs(verticalScrollBar()->sliderPosition() - offset()) <= kPlaceSlack) return;
     cancel_scroll();
+    // A wheel moves the bar too: one report for one move.
+    last_wheel_time = 0;
     if (handle != nullptr && user_scrolled_fn != nullptr) user_scrolled_fn(handle);
 }
 

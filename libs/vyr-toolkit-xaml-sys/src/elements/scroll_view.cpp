@@ -105,8 +105,8 @@ private:
 
     void gesture_ended() {
         settle_.stop();
-        if (!snapping_) set_phase(0);
         view_changed(true);
+        if (!snapping_) set_phase(0);
     }
 
     void view_changed(bool final_change) {
