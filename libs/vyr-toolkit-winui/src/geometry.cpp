@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lists.hpp"
 #include "vyr/core/frame.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
@@ -115,10 +116,7 @@ void WinuiBackend::set_frame(NativeView native, const vyr::core::Rect& frame,
                  h = rounded_i32(frame.height);
     if (auto anim = anim_spec_to_c(animation)) vyr_xaml_set_geometry_animated(view, x, y, w, h, anim->get());
     else vyr_xaml_set_geometry(view, x, y, w, h);
-    if (toolkit_state().native_lists.borrow()->contains(view)) {
-        if (auto& resized = winui_hooks().list_resized) resized(view, w, h);
-        else winui_not_built("list adapter");
-    }
+    if (toolkit_state().native_lists.borrow()->contains(view)) list_resized(view, w, h);
     double stored = -1;
     {
         auto entries = toolkit_state().label_ellipsis.borrow();
@@ -263,17 +261,6 @@ void WinuiBackend::set_taskbar_badge(const vyr::core::TaskbarBadge& badge) {
             // A badge with text has no native form.
         },
         badge.value);
-}
-
-bool WinuiBackend::lists_settled() {
-    std::vector<void*> lists;
-    {
-        auto table = toolkit_state().native_lists.borrow();
-        lists.assign(table->begin(), table->end());
-    }
-    for (void* list : lists)
-        if (vyr_winui_list_was_scrolled(list) != 0) return false;
-    return true;
 }
 
 // ---- children and navigation stacks ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lists.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace vyr::winui {
@@ -89,6 +90,7 @@ void views_reset() {
     s.content_hosts.borrow()->clear();
     s.canvas_views.borrow()->clear();
     s.native_lists.borrow()->clear();
+    lists_reset();
     s.cover_keys.borrow()->clear();
     s.inspectors.borrow()->clear();
     s.inspector_pane_views.borrow()->clear();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "lists.hpp"
 #include "view_kinds.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/winui/backend.hpp"
@@ -251,7 +252,7 @@ void WinuiBackend::destroy_native_view(NativeView native) {
     state.container_styles.borrow()->erase(view);
     forget_text_field(state, view);
     forget_navigation(state, view);
-    forget_in(winui_hooks().list_registry_forget, "list registry", view);
+    list_forget(view);
     if (auto host = take_value(state.content_hosts, view); host && *host != nullptr) vyr_xaml_destroy(*host);
     state.gestures.borrow()->erase(view);
     state.canvas_views.borrow()->erase(view);

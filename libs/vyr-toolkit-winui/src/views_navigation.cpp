@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lists.hpp"
 #include "view_kinds.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
@@ -207,13 +208,7 @@ void* create_list(const std::any& props, NativeViewKey key) {
     const auto* p = props_of<ListProps>(props);
     if (p == nullptr) return nullptr;
     attach_to_sidebar(take_pending_nav());
-    double row = p->row_height ? std::max(*p->row_height, 1.0) : 44.0;
-    void* list = vyr_winui_list_new(row, p->selectable, p->activatable, p->reorderable, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr);
-    toolkit_state().native_lists.borrow()->insert(list);
-    if (auto& enter = winui_hooks().list_registry_enter) enter(list, key, props);
-    else winui_not_built("list registry");
-    return list;
+    return list_create(*p, key);
 }
 
 void* create_tree(const std::any& props, NativeViewKey key) {

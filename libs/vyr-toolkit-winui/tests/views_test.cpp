@@ -748,14 +748,12 @@ TEST_F(ViewsTest, AdapterAndDragDropTablesAreToldFirstAndLast) {
     std::vector<std::string> told;
     auto& hooks = winui_hooks();
     hooks.tree_registry_forget = [&](void*) { told.push_back("tree"); };
-    hooks.list_registry_forget = [&](void*) { told.push_back("list"); };
     hooks.drag_drop_forget = [&](void* v) { told.push_back(fake().is_live(v) ? "dnd" : "dnd after destroy"); };
     void* view = create("vyr.container", std::any{});
     backend.destroy_native_view(native_view(view));
     hooks.tree_registry_forget = nullptr;
-    hooks.list_registry_forget = nullptr;
     hooks.drag_drop_forget = nullptr;
-    EXPECT_EQ(told, (std::vector<std::string>{"tree", "list", "dnd"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"tree", "dnd"}));
 }
 
 TEST_F(ViewsTest, ViewAtAReusedAddressInheritsNothing) {

@@ -212,6 +212,8 @@ public:
     void set_window_drag_region(vyr::core::NativeView view, bool flag) override;
     void set_taskbar_badge(const vyr::core::TaskbarBadge& badge) override;
     bool lists_settled() override;
+    void list_set_content(vyr::core::NativeView list, std::shared_ptr<vyr::core::ListNativeCallbacks> content) override;
+    bool list_update_state(vyr::core::NativeView list, const vyr::core::ListScrollRequest& request) override;
 };
 
 inline void* native_handle(vyr::core::NativeView view) noexcept {

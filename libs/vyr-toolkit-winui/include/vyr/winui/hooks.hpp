@@ -36,13 +36,9 @@ struct WinuiHooks {
     // The entries below are open: nothing fills them yet.
     // Moves a view's drag-and-drop registration to its replacement.
     std::function<void(void* from, void* to)> drag_drop_move;
-    // The list and tree-view adapters: a new native list or tree view, and one that goes.
-    std::function<void(void* view, vyr::core::NativeViewKey key, const std::any& props)> list_registry_enter;
-    std::function<void(void* view)> list_registry_forget;
+    // The tree-view adapter: a new native tree view, and one that goes.
     std::function<void(void* view, vyr::core::NativeViewKey key, const std::any& props)> tree_registry_enter;
     std::function<void(void* view)> tree_registry_forget;
-    // A registered native list was given a new size.
-    std::function<void(void* view, double width, double height)> list_resized;
     // The drag-and-drop tables forget a destroyed view.
     std::function<void(void* view)> drag_drop_forget;
 };

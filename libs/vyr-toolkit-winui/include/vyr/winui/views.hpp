@@ -209,8 +209,10 @@ struct InspectorPaneProps {
     std::uint8_t mode = 0;  // 0 content, 1 pane
 };
 struct ListProps {
-    std::optional<double> row_height;
+    std::optional<double> row_height;  // none: rows are measured
     bool selectable = false, activatable = false, reorderable = false;
+    bool multiple = false;
+    std::optional<std::string> delete_label;
 };
 struct TreeProps {
     std::optional<double> row_height;

@@ -1,0 +1,33 @@
+#pragma once
+// The list adapter: one record per native list, the posted reconcile that brings
+// the native list up to date with the tree's list content, and the native list's
+// callbacks turned into content calls and events. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vyr/core/list_content.hpp"
+#include "vyr/core/native_event.hpp"
+#include "vyr/winui/views.hpp"
+
+namespace vyr::winui {
+
+// Creates the native list of a "vyr.list" node with the adapter's callbacks and
+// registers it.
+void* list_create(const ListProps& props, vyr::core::NativeViewKey key);
+// The record and its content go, and the native list is freed.
+void list_forget(void* list);
+bool list_registered(void* list);
+void list_resized(void* list, double width, double height);
+void list_set_content(void* list, std::shared_ptr<vyr::core::ListNativeCallbacks> content);
+// Posts the reveal; always taken.
+bool list_scroll_to(void* list, const vyr::core::ListScrollRequest& request);
+// A list patch by kind: 0 and 1 rows changed, 2 relayout, 3 reveal the end,
+// 4 reveal a row, 5 replace the selection, 6 nothing.
+void list_apply_patch(void* list, int kind, const std::vector<std::uint64_t>& rows);
+bool lists_settled_now();
+// Forgets every record (the toolkit state's reset).
+void lists_reset();
+
+}  // namespace vyr::winui
