@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
+#include "vyr/core/list.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
@@ -42,8 +43,12 @@ struct AwaitedDialog {
 // Records what each node's handlers saw, in order.
 struct Seen {
     std::vector<std::string> events;
+    std::vector<NativeEvent> payloads;
     EventHandler handler(std::string name) {
-        return make_event_handler([this, name](const NativeEvent& e) { events.push_back(fmt::format("{}:{}", name, e.tag())); });
+        return make_event_handler([this, name](const NativeEvent& e) {
+            events.push_back(fmt::format("{}:{}", name, e.tag()));
+            payloads.push_back(e);
+        });
     }
 };
 }  // namespace
@@ -434,15 +439,23 @@ TEST_F(Pump, TheObserverSeesEveryEventBeforeItIsQueued) {
     EXPECT_EQ(observed.size(), 2u);
 }
 
-TEST_F(Pump, ListEventTranslationMayConsumeAnEvent) {
-    core_runtime_hooks().list_event_translate = [](std::uint64_t, NativeEvent& e) {
-        if (e.is<ev::RowActivated>()) return false;
-        return true;
-    };
+TEST_F(Pump, ListEventsSpeakOfItemsNotFlatRows) {
+    // Two sections: flat rows 0 (header), 1, 2 (items 0, 1), 3 (header), 4 (item 2).
+    auto spec = std::make_shared<ListSpec>();
+    spec->row_count = [] { return std::uint64_t{3}; };
+    spec->row_key = [](std::uint64_t item) { return item; };
+    spec->section_key = [](std::uint64_t item) { return item < 2 ? std::uint64_t{1} : std::uint64_t{2}; };
     Seen seen;
     NodeId list = view("vyr.list");
+    tree->tree_create_list(list, spec);
     tree->tree_add_event_handlers(list, seen.handler("list"));
-    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{3}});
-    native_event_sink(node_id_pack(list), NativeEvent{ev::SelectionChanged{1}});
-    EXPECT_EQ(seen.events, (std::vector<std::string>{"list:6"}));
+    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{3}});   // a header: dropped
+    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{4}});   // item 2
+    native_event_sink(node_id_pack(list), NativeEvent{ev::SelectionChanged{-1}});
+    native_event_sink(node_id_pack(list), NativeEvent{ev::SelectionSetChanged{{0, 2, 3, 9}}});
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"list:7", "list:6", "list:10"}));
+    ASSERT_EQ(seen.payloads.size(), 3u);
+    EXPECT_EQ(seen.payloads[0], NativeEvent{ev::RowActivated{2}});
+    EXPECT_EQ(seen.payloads[1], NativeEvent{ev::SelectionChanged{-1}});
+    EXPECT_EQ(seen.payloads[2], NativeEvent{ev::SelectionSetChanged{{1}}});
 }

@@ -5,6 +5,7 @@
 #include "vyr/core/tree_driver.hpp"
 
 #include "vyr/core/conformance.hpp"
+#include "vyr/core/list.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
@@ -167,10 +168,7 @@ void tree_event_deliver(std::uint64_t target, NativeEvent event) {
 }
 
 void native_event_sink(NativeViewKey key, NativeEvent event) {
-    auto& translate = core_runtime_hooks().list_event_translate;
-    if (translate) {
-        if (!translate(key, event)) return;
-    }
+    if (!list_event_translate(key, event)) return;
     tree_event_deliver(key, std::move(event));
 }
 

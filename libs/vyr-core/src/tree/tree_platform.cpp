@@ -117,7 +117,6 @@ void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands>, Size, std
 }
 bool Tree::tree_supports_lifecycle_event(std::uint8_t kind) { return kind < 4 || kind > 6; }
 
-void Tree::tree_create_list(NodeId, std::shared_ptr<ListSpec>) { hook_missing("tree_create_list"); }
 std::optional<NodeId> Tree::tree_create_list_cell(NodeId, std::uint64_t) {
     return hook_missing("tree_create_list_cell"), std::nullopt;
 }
@@ -137,7 +136,6 @@ std::vector<std::uint64_t> Tree::tree_list_row_keys(NodeId) {
 bool Tree::tree_list_invalidate_row(NodeId, std::uint64_t) { return hook_missing("tree_list_invalidate_row"), false; }
 bool Tree::tree_list_remove_row(NodeId, std::uint64_t) { return hook_missing("tree_list_remove_row"), false; }
 void Tree::tree_list_mark_row_dirty(NodeId, std::uint64_t) { hook_missing("tree_list_mark_row_dirty"); }
-void Tree::tree_list_refresh(NodeId) { hook_missing("tree_list_refresh"); }
 void Tree::tree_list_sync(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_sync"); }
 void Tree::tree_list_update(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_update"); }
 std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId) {
@@ -158,7 +156,6 @@ void Tree::tree_list_scroll_anchor(NodeId, std::uint64_t, const ListScrollOption
 }
 void Tree::tree_list_update_items(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_update_items"); }
 void Tree::tree_list_update_byte(NodeId, std::uint8_t) { hook_missing("tree_list_update_byte"); }
-std::shared_ptr<const ListState> Tree::tree_list_state(NodeId) { return hook_missing("tree_list_state"), nullptr; }
 void Tree::tree_create_treeview(NodeId, std::shared_ptr<TreeViewSpec>) { hook_missing("tree_create_treeview"); }
 std::optional<NodeId> Tree::tree_create_treeview_cell(NodeId, std::uint64_t) {
     return hook_missing("tree_create_treeview_cell"), std::nullopt;

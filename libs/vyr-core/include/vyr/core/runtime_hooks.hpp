@@ -25,8 +25,6 @@ struct CoreRuntimeHooks {
         image_request_complete;
     // Open: nothing fills it yet.
     std::function<void()> image_releases_flush;
-    // List events: false when the event was consumed. Open: nothing fills it yet; tests substitute it.
-    std::function<bool(std::uint64_t key, NativeEvent& event)> list_event_translate;
 };
 
 // The process's hooks; set them on the UI thread before the tree runs.
