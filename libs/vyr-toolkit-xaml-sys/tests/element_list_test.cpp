@@ -50,7 +50,7 @@ std::vector<WinuiListVisibleRow> visible_rows(void* list) {
     return rows;
 }
 
-class ListTest : public ::testing::Test {
+class NativeListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         calls = Calls{};
@@ -100,7 +100,7 @@ protected:
     ListView* view = nullptr;
 };
 
-TEST_F(ListTest, OnlyRowsNearTheViewportHaveCells) {
+TEST_F(NativeListTest, OnlyRowsNearTheViewportHaveCells) {
     make(100000);
     // 220 visible plus half a viewport below: rows 0 .. 330 / 44.
     std::vector<WinuiListVisibleRow> rows = visible_rows(list);
@@ -122,7 +122,7 @@ TEST_F(ListTest, OnlyRowsNearTheViewportHaveCells) {
     EXPECT_LE(view->cells.size(), made + 4);
 }
 
-TEST_F(ListTest, HostedViewsSitInTheirRowsContent) {
+TEST_F(NativeListTest, HostedViewsSitInTheirRowsContent) {
     make(50);
     WinuiListVisibleRow first = visible_rows(list).front();
     void* label = vyr_xaml_container_new();
@@ -132,7 +132,7 @@ TEST_F(ListTest, HostedViewsSitInTheirRowsContent) {
     vyr_xaml_destroy(label);
 }
 
-TEST_F(ListTest, AHeightChangeAboveTheViewportKeepsTheVisibleRowInPlace) {
+TEST_F(NativeListTest, AHeightChangeAboveTheViewportKeepsTheVisibleRowInPlace) {
     make(1000);
     scroll_to(44 * 100);
     const double before = top_of(100);
@@ -148,7 +148,7 @@ TEST_F(ListTest, AHeightChangeAboveTheViewportKeepsTheVisibleRowInPlace) {
     EXPECT_NEAR(top_of(102), before + 44 + 90, 0.5);
 }
 
-TEST_F(ListTest, ConfigureChecksBindingAndSlack) {
+TEST_F(NativeListTest, ConfigureChecksBindingAndSlack) {
     make(20);
     std::vector<WinuiListVisibleRow> rows = visible_rows(list);
     ASSERT_GE(rows.size(), 3u);
@@ -168,7 +168,7 @@ TEST_F(ListTest, ConfigureChecksBindingAndSlack) {
     EXPECT_GT(calls.reconcile_requests, requests);
 }
 
-TEST_F(ListTest, ProgrammaticSelectionIsNotEchoedButATapIsReported) {
+TEST_F(NativeListTest, ProgrammaticSelectionIsNotEchoedButATapIsReported) {
     make(20);
     const int32_t rows[] = {1, 3, 99, -1};
     vyr_winui_list_set_selected(list, rows, 4);
@@ -189,7 +189,7 @@ TEST_F(ListTest, ProgrammaticSelectionIsNotEchoedButATapIsReported) {
     EXPECT_EQ(view->focus_row, 2);
 }
 
-TEST_F(ListTest, SetCountClampsFocusAndEmptiesToZero) {
+TEST_F(NativeListTest, SetCountClampsFocusAndEmptiesToZero) {
     make(20);
     view->focus_row = 15;
     vyr_winui_list_set_count(list, 10);
@@ -200,7 +200,7 @@ TEST_F(ListTest, SetCountClampsFocusAndEmptiesToZero) {
     EXPECT_EQ(vyr_winui_list_fetch_visible(list, nullptr, 0), 0);
 }
 
-TEST_F(ListTest, RevealAlignsTheRequestedRow) {
+TEST_F(NativeListTest, RevealAlignsTheRequestedRow) {
     struct Case {
         int32_t count, row, alignment;
         int32_t shown;     // the row that must stand in place
@@ -222,14 +222,14 @@ TEST_F(ListTest, RevealAlignsTheRequestedRow) {
     }
 }
 
-TEST_F(ListTest, RevealOfAnEmptyListDoesNothing) {
+TEST_F(NativeListTest, RevealOfAnEmptyListDoesNothing) {
     make(0);
     vyr_winui_list_show_row(list, -1, 1, 0);
     EXPECT_EQ(view->offset(), 0);
     EXPECT_EQ(vyr_winui_list_was_scrolled(list), 0);
 }
 
-TEST_F(ListTest, ARowThatNeverSettlesEndsTheRevealWithinTheWindow) {
+TEST_F(NativeListTest, ARowThatNeverSettlesEndsTheRevealWithinTheWindow) {
     make(200);
     // Every measurement gives row 150 a new height, so it never stands still.
     int grow = 0;
@@ -248,7 +248,7 @@ TEST_F(ListTest, ARowThatNeverSettlesEndsTheRevealWithinTheWindow) {
     EXPECT_EQ(calls.reconcile_requests, requests) << "no more retries";
 }
 
-TEST_F(ListTest, KeyboardMovesFocusSkipsHeadersAndReports) {
+TEST_F(NativeListTest, KeyboardMovesFocusSkipsHeadersAndReports) {
     make(30);
     const int32_t headers[] = {0, 3};
     vyr_winui_list_headers(list, headers, 2);
@@ -277,7 +277,7 @@ TEST_F(ListTest, KeyboardMovesFocusSkipsHeadersAndReports) {
     EXPECT_NE(view->cell_of_row(29), nullptr);
 }
 
-TEST_F(ListTest, RowActionsReachTheBackendOnlyForTheRowTheyWereMadeFor) {
+TEST_F(NativeListTest, RowActionsReachTheBackendOnlyForTheRowTheyWereMadeFor) {
     make(40);
     const double colour[] = {2, -1, 0.5, 1};
     calls.on_row_actions = [&](void* l, uint64_t key, int32_t row) {
@@ -307,7 +307,7 @@ TEST_F(ListTest, RowActionsReachTheBackendOnlyForTheRowTheyWereMadeFor) {
     EXPECT_EQ(calls.actions.size(), 1u);
 }
 
-TEST_F(ListTest, DraggingARowAsksTheGuardAndReportsTheMove) {
+TEST_F(NativeListTest, DraggingARowAsksTheGuardAndReportsTheMove) {
     struct Case {
         int32_t answer;
         bool reported;
@@ -337,7 +337,7 @@ TEST_F(ListTest, DraggingARowAsksTheGuardAndReportsTheMove) {
     }
 }
 
-TEST_F(ListTest, PinnedHeaderShowsTheSectionScrolledUnderTheTop) {
+TEST_F(NativeListTest, PinnedHeaderShowsTheSectionScrolledUnderTheTop) {
     make(60);
     const int32_t headers[] = {0, 20, 40};
     vyr_winui_list_headers(list, headers, 3);
@@ -364,7 +364,7 @@ TEST_F(ListTest, PinnedHeaderShowsTheSectionScrolledUnderTheTop) {
     EXPECT_FALSE(view->pinned_border->isVisible());
 }
 
-TEST_F(ListTest, OnlyAWheelThatMovesTheListCountsAsUserScroll) {
+TEST_F(NativeListTest, OnlyAWheelThatMovesTheListCountsAsUserScroll) {
     make(100);
     auto wheel = [&](int delta) {
         QWheelEvent event(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "vyr/core/backend.hpp"
+#include "vyr/core/list_content.hpp"
 
 namespace vyr::core::testing {
 
@@ -59,6 +60,9 @@ public:
         bool reduce_motion = false;
         std::uint8_t toolbar_answer = 1;
         PngResult snapshot = std::unexpected(std::string("no window"));
+        // The last list content handed to a native list, and the list scroll requests.
+        std::map<NativeView, std::shared_ptr<ListNativeCallbacks>> list_contents;
+        std::vector<std::optional<std::uint64_t>> list_scrolls;
         // The view set_selectable and make_secure_field rebuild a view as; none keeps it.
         std::optional<NativeView> rebuild_as;
 
@@ -87,6 +91,15 @@ public:
         log_->views[v] = ViewInfo{std::string(kind), key, false};
         rec("create", std::string(kind), v);
         return v;
+    }
+    void list_set_content(NativeView view, std::shared_ptr<ListNativeCallbacks> content) override {
+        rec("list_set_content", view);
+        log_->list_contents[view] = std::move(content);
+    }
+    bool list_update_state(NativeView view, const ListScrollRequest& request) override {
+        rec("list_update_state", view);
+        log_->list_scrolls.push_back(request.row);
+        return true;
     }
     void update_native_view(NativeView view, std::string_view kind, const std::any& patch,
                             const std::optional<AnimationSpec>& animation) override {
