@@ -14,20 +14,21 @@ namespace vyr::core {
 
 namespace {
 
-// Row tables by list, for the event translation; weak, so a table lives only as
-// long as its list.
-std::unordered_map<std::uint64_t, std::weak_ptr<RowTable>>& list_registry() {
-    thread_local std::unordered_map<std::uint64_t, std::weak_ptr<RowTable>> tables;
-    return tables;
+// List states with a row table, for the event translation. Weak: the backend may
+// keep a list's callbacks (and so its table) after the list node went, and a
+// node id of a later tree must not find them.
+std::unordered_map<std::uint64_t, std::weak_ptr<const ListState>>& list_registry() {
+    thread_local std::unordered_map<std::uint64_t, std::weak_ptr<const ListState>> states;
+    return states;
 }
 
 std::shared_ptr<RowTable> table_of(std::uint64_t list) {
-    auto& tables = list_registry();
-    auto it = tables.find(list);
-    if (it == tables.end()) return nullptr;
-    std::shared_ptr<RowTable> table = it->second.lock();
-    if (!table) tables.erase(it);
-    return table;
+    auto& states = list_registry();
+    auto it = states.find(list);
+    if (it == states.end()) return nullptr;
+    std::shared_ptr<const ListState> state = it->second.lock();
+    if (!state) states.erase(it);
+    return state ? state->row_table : nullptr;
 }
 
 // What the last visible-range report told the application.
@@ -156,7 +157,7 @@ void Tree::tree_create_list(NodeId node, std::shared_ptr<ListSpec> spec_in) {
     state->spec = spec;
     if (RowTable::needed(*spec)) {
         state->row_table = std::make_shared<RowTable>(spec);
-        list_registry()[node_id_pack(node)] = state->row_table;
+        list_registry()[node_id_pack(node)] = state;
     } else {
         list_registry().erase(node_id_pack(node));
     }
