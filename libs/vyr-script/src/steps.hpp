@@ -78,6 +78,10 @@ ScriptResponse run(const k::Hover&);
 ScriptResponse run(const k::Pan&);
 ScriptResponse run(const k::Pinch&);
 ScriptResponse run(const k::Rotate&);
+// List rows.
+ScriptResponse run(const k::Reorder&);
+ScriptResponse run(const k::DeleteRow&);
+ScriptResponse run(const k::SwipeRow&);
 
 // Kinds this build does not run yet.
 template <class K>
