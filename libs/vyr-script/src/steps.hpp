@@ -82,6 +82,8 @@ ScriptResponse run(const k::Rotate&);
 ScriptResponse run(const k::Reorder&);
 ScriptResponse run(const k::DeleteRow&);
 ScriptResponse run(const k::SwipeRow&);
+ScriptResponse run(const k::Expand&);
+ScriptResponse run(const k::TreeMove&);
 
 // Kinds this build does not run yet.
 template <class K>

@@ -1,8 +1,10 @@
-// List row steps: reorder, delete and swipe rows through the list's own
-// services, as a user's gesture would, with the services' refusal texts.
+// List and tree row steps: reorder, delete and swipe list rows, expand tree
+// rows and move them under another parent, through the lists' and tree views'
+// own services, as a user's gesture would, with the services' refusal texts.
 
 #include "steps.hpp"
 #include "vyr/core/list.hpp"
+#include "vyr/core/tree_view.hpp"
 
 namespace vyr::script::steps {
 
@@ -33,6 +35,45 @@ ScriptResponse run(const k::SwipeRow& s) {
     if (!expected && s.key) expected = translate_key(*s.key);
     auto pressed = vyr::core::list_swipe_action(*node.value, s.row, edge, s.action, expected);
     if (!pressed) return reply_fail(fmt::format("swipe_row {} {}: {}", qtext(s.id), s.row, pressed.error()), false);
+    return reply_ok();
+}
+
+namespace {
+
+// A tree row by the key text the application gave it.
+std::optional<std::uint64_t> tree_row(const vyr::core::TreeViewSpec& spec, const std::string& row) {
+    return spec.resolve_row ? spec.resolve_row(row) : std::nullopt;
+}
+
+}  // namespace
+
+ScriptResponse run(const k::Expand& s) {
+    auto node = resolve_script_element(s.id);
+    if (!node) return node.failure;
+    std::shared_ptr<const vyr::core::TreeViewSpec> spec = vyr::core::tree_move_request(*node.value);
+    if (!spec) return reply_fail(fmt::format("expand {}: no tree at this node", qtext(s.id)), false);
+    std::optional<std::uint64_t> row = tree_row(*spec, s.row);
+    if (!row) return reply_fail(fmt::format("expand {}: no row {}", qtext(s.id), qtext(s.row)), true);
+    if (auto failure = script_element_lookup(s.id, vyr::core::NativeEvent{vyr::core::ev::TreeRowExpanded{*row, s.expanded}}))
+        return *failure;
+    return reply_ok();
+}
+
+ScriptResponse run(const k::TreeMove& s) {
+    auto node = resolve_script_element(s.id);
+    if (!node) return node.failure;
+    std::shared_ptr<const vyr::core::TreeViewSpec> spec = vyr::core::tree_move_request(*node.value);
+    if (!spec) return reply_fail(fmt::format("tree_move {}: no tree at this node", qtext(s.id)), false);
+    std::optional<std::uint64_t> row = tree_row(*spec, s.row);
+    if (!row) return reply_fail(fmt::format("tree_move {}: no row {}", qtext(s.id), qtext(s.row)), true);
+    std::optional<std::uint64_t> parent;
+    if (s.parent) {
+        parent = tree_row(*spec, *s.parent);
+        if (!parent)
+            return reply_fail(fmt::format("tree_move {}: no parent row {}", qtext(s.id), qtext(*s.parent)), true);
+    }
+    auto moved = vyr::core::tree_move_checked(*node.value, *row, parent, s.index);
+    if (!moved) return reply_fail(fmt::format("tree_move {} {}: {}", qtext(s.id), qtext(s.row), moved.error()), false);
     return reply_ok();
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/list.hpp"
 #include "vyr/core/present.hpp"
+#include "vyr/core/tree_view.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/services.hpp"
@@ -43,6 +44,24 @@ protected:
             swiped.emplace_back(row, edge);
         };
         tree->tree_create_list(node, spec);
+        NodeId outline = view("vyr.tree");
+        tree->tree_append_child(root, outline);
+        tree->tree_set_element_id(outline, "outline");
+        auto tree_spec = std::make_shared<vyr::core::TreeViewSpec>();
+        tree_spec->resolve_row = [](const std::string& row) -> std::optional<std::uint64_t> {
+            if (row == "a") return 1;
+            if (row == "b") return 2;
+            return std::nullopt;
+        };
+        tree_spec->move_guard = [](std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t>) {
+            return parent == key;
+        };
+        tree_spec->move_node = [this](std::uint64_t key, std::optional<std::uint64_t> parent,
+                                      std::optional<std::uint64_t> index) { tree_moves.push_back({key, parent, index}); };
+        tree->tree_create_treeview(outline, tree_spec);
+        tree->tree_add_event_handlers(outline, vyr::core::make_event_handler([this](const vyr::core::NativeEvent& e) {
+            if (auto* x = e.get_if<vyr::core::ev::TreeRowExpanded>()) expansions.emplace_back(x->row, x->expanded);
+        }));
         NodeId plain = view("vyr.label");
         tree->tree_append_child(root, plain);
         tree->tree_set_element_id(plain, "title");
@@ -51,6 +70,13 @@ protected:
 
     std::vector<std::uint64_t> rows{10, 11, 12};
     std::vector<std::pair<std::uint64_t, std::uint8_t>> swiped;
+    struct TreeMoveCall {
+        std::uint64_t key;
+        std::optional<std::uint64_t> parent, index;
+        bool operator==(const TreeMoveCall&) const = default;
+    };
+    std::vector<TreeMoveCall> tree_moves;
+    std::vector<std::pair<std::uint64_t, bool>> expansions;
 };
 
 TEST_F(ListStepsTest, ReorderMovesTheRowThroughTheGuard) {
@@ -88,6 +114,35 @@ TEST_F(ListStepsTest, SwipeUsesTheTrailingEdgeUnlessTold) {
     EXPECT_TRUE(run(ks::SwipeRow{"inbox", 2, {}, 0, std::string("Archive"), {}}).ok);
     EXPECT_TRUE(run(ks::SwipeRow{"inbox", 1, std::string("leading"), 0, {}, {}}).ok);
     EXPECT_EQ(swiped, (std::vector<std::pair<std::uint64_t, std::uint8_t>>{{2, 1}, {1, 0}}));
+}
+
+TEST_F(ListStepsTest, TreeStepsNameRowsByKeyAndWaitForMissingOnes) {
+    struct Case {
+        sp::Step step;
+        std::string error;
+        bool retryable;
+    } cases[] = {
+        {ks::Expand{"title", "a", true}, "expand \"title\": no tree at this node", false},
+        {ks::Expand{"outline", "zz", true}, "expand \"outline\": no row \"zz\"", true},
+        {ks::TreeMove{"title", "a", {}, {}}, "tree_move \"title\": no tree at this node", false},
+        {ks::TreeMove{"outline", "zz", {}, {}}, "tree_move \"outline\": no row \"zz\"", true},
+        {ks::TreeMove{"outline", "a", std::string("zz"), {}}, "tree_move \"outline\": no parent row \"zz\"", true},
+        {ks::TreeMove{"outline", "a", std::string("a"), {}}, "tree_move \"outline\" \"a\": move denied by the guard",
+         false},
+    };
+    for (const Case& c : cases) {
+        ScriptResponse out = run(c.step);
+        EXPECT_EQ(out.error.value_or(""), c.error);
+        EXPECT_EQ(out.retryable, c.retryable) << c.error;
+    }
+    EXPECT_TRUE(tree_moves.empty());
+    EXPECT_TRUE(expansions.empty());
+
+    EXPECT_TRUE(run(ks::Expand{"outline", "b", false}).ok);
+    EXPECT_EQ(expansions, (std::vector<std::pair<std::uint64_t, bool>>{{2, false}}));
+    EXPECT_TRUE(run(ks::TreeMove{"outline", "a", {}, {}}).ok);
+    EXPECT_TRUE(run(ks::TreeMove{"outline", "b", std::string("a"), 3}).ok);
+    EXPECT_EQ(tree_moves, (std::vector<TreeMoveCall>{{1, std::nullopt, std::nullopt}, {2, 1, 3}}));
 }
 
 }  // namespace

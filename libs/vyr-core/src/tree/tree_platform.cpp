@@ -156,7 +156,6 @@ void Tree::tree_list_scroll_anchor(NodeId, std::uint64_t, const ListScrollOption
 }
 void Tree::tree_list_update_items(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_update_items"); }
 void Tree::tree_list_update_byte(NodeId, std::uint8_t) { hook_missing("tree_list_update_byte"); }
-void Tree::tree_create_treeview(NodeId, std::shared_ptr<TreeViewSpec>) { hook_missing("tree_create_treeview"); }
 std::optional<NodeId> Tree::tree_create_treeview_cell(NodeId, std::uint64_t) {
     return hook_missing("tree_create_treeview_cell"), std::nullopt;
 }

@@ -63,6 +63,7 @@ public:
         // The last list content handed to a native list, and the list scroll requests.
         std::map<NativeView, std::shared_ptr<ListNativeCallbacks>> list_contents;
         std::vector<std::optional<std::uint64_t>> list_scrolls;
+        std::map<NativeView, std::shared_ptr<TreeViewNativeCallbacks>> tree_view_contents;
         // The view set_selectable and make_secure_field rebuild a view as; none keeps it.
         std::optional<NativeView> rebuild_as;
 
@@ -95,6 +96,10 @@ public:
     void list_set_content(NativeView view, std::shared_ptr<ListNativeCallbacks> content) override {
         rec("list_set_content", view);
         log_->list_contents[view] = std::move(content);
+    }
+    void tree_view_set_content(NativeView view, std::shared_ptr<TreeViewNativeCallbacks> content) override {
+        rec("tree_view_set_content", view);
+        log_->tree_view_contents[view] = std::move(content);
     }
     bool list_update_state(NativeView view, const ListScrollRequest& request) override {
         rec("list_update_state", view);

@@ -1,0 +1,69 @@
+#pragma once
+// Tree views: the application's description of a hierarchy (TreeViewSpec), the
+// callbacks record handed to the backend, and the script-facing move with its
+// guard. Node keys are the application's u64 keys. UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vyr/core/node_id.hpp"
+#include "vyr/core/tree.hpp"
+
+namespace vyr::core {
+
+struct TreeViewSpec {
+    std::uint64_t unread[2] = {0, 0};  // the application's own
+    // With no parent: the top level.
+    std::function<std::uint64_t(std::optional<std::uint64_t> parent)> child_count;
+    std::function<std::uint64_t(std::optional<std::uint64_t> parent, std::uint64_t position)> child_key;
+    // Children not built yet (an expander shows), kept in the native key set, expanded.
+    std::function<bool(std::uint64_t key)> has_unrealized_children, in_key_set, expanded;
+    std::function<void(std::uint64_t key, NodeId cell)> build_cell;
+    std::function<std::string(std::uint64_t key)> label;
+    std::function<std::optional<std::uint64_t>(const std::string& row)> resolve_row;
+    // Move pair (both or neither): the guard answers true to refuse.
+    std::function<bool(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
+        move_guard;
+    std::function<void(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
+        move_node;
+
+    bool movable() const { return move_guard && move_node; }
+};
+
+// What the backend gets for one tree view; containers as integers.
+struct TreeViewNativeCallbacks {
+    std::function<std::uint64_t(std::optional<std::uint64_t> parent)> child_count;
+    std::function<std::uint64_t(std::optional<std::uint64_t> parent, std::uint64_t position)> child_key;
+    std::function<bool(std::uint64_t key)> has_unrealized_children, in_key_set, expanded;
+    std::function<void(std::uint64_t key, std::uint64_t container)> create_cell;
+    std::function<void(std::uint64_t container)> invalidate_row;
+    std::function<void(std::uint64_t container, double width)> set_row_size;
+    std::function<void(std::uint64_t container, double width, double extent)> apply_measured;
+    std::function<double(std::uint64_t container)> row_height;
+    std::function<std::string(std::uint64_t key)> label;
+    std::function<bool(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
+        move_guard;
+    std::function<void(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
+        move_node;
+};
+
+struct TreeViewState final : RowHostState {
+    std::shared_ptr<const TreeViewSpec> spec;
+    std::shared_ptr<TreeViewNativeCallbacks> callbacks;
+    std::vector<RealisedRow> realised_rows() const override { return {}; }
+};
+
+std::shared_ptr<TreeViewNativeCallbacks> treeview_build(NodeId tree_view, const std::shared_ptr<const TreeViewSpec>& spec);
+
+// The tree view's spec for the automation driver, or none when the node has no tree view.
+std::shared_ptr<const TreeViewSpec> tree_move_request(NodeId tree_view);
+// Moves a node through the application's guard; the error is the refusal's text.
+std::expected<void, std::string> tree_move_checked(NodeId tree_view, std::uint64_t key,
+                                                   std::optional<std::uint64_t> parent,
+                                                   std::optional<std::uint64_t> index);
+
+}  // namespace vyr::core
