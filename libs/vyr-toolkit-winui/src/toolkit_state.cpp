@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lists.hpp"
+#include "tree_views.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace vyr::winui {
@@ -91,6 +92,7 @@ void views_reset() {
     s.canvas_views.borrow()->clear();
     s.native_lists.borrow()->clear();
     lists_reset();
+    tree_views_reset();
     s.cover_keys.borrow()->clear();
     s.inspectors.borrow()->clear();
     s.inspector_pane_views.borrow()->clear();

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "lists.hpp"
+#include "tree_views.hpp"
 #include "view_kinds.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/winui/backend.hpp"
@@ -242,7 +243,7 @@ void WinuiBackend::destroy_native_view(NativeView native) {
     void* view = native_handle(native);
     if (view == nullptr) return;
     auto& state = toolkit_state();
-    forget_in(winui_hooks().tree_registry_forget, "tree-view registry", view);
+    tree_view_forget(view);
     // Unmarked while the element still exists.
     if (state.drag_regions.borrow()->erase(view) > 0) vyr_xaml_set_drag_region(view, 0);
     free_windows_rooted_at(*this, view);

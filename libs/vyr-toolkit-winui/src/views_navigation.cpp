@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lists.hpp"
+#include "tree_views.hpp"
 #include "view_kinds.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/theme.hpp"
@@ -215,11 +216,7 @@ void* create_tree(const std::any& props, NativeViewKey key) {
     const auto* p = props_of<TreeProps>(props);
     if (p == nullptr) return nullptr;
     attach_to_sidebar(take_pending_nav());
-    void* tree = vyr_xaml_tree_new(key, p->row_height.value_or(36.0), p->indentation.value_or(16.0),
-                                   p->selectable, p->multiple, nullptr, nullptr, nullptr);
-    if (auto& enter = winui_hooks().tree_registry_enter) enter(tree, key, props);
-    else winui_not_built("tree-view registry");
-    return tree;
+    return tree_view_create(*p, key);
 }
 
 void update_nav(void* view, const std::any& patch) {

@@ -744,16 +744,14 @@ TEST_F(ViewsTest, DestroyedViewLeavesNoEntryInAnyTable) {
     EXPECT_TRUE(fake().faults().empty());
 }
 
-TEST_F(ViewsTest, AdapterAndDragDropTablesAreToldFirstAndLast) {
+TEST_F(ViewsTest, TheDragDropTablesAreToldLast) {
     std::vector<std::string> told;
     auto& hooks = winui_hooks();
-    hooks.tree_registry_forget = [&](void*) { told.push_back("tree"); };
     hooks.drag_drop_forget = [&](void* v) { told.push_back(fake().is_live(v) ? "dnd" : "dnd after destroy"); };
     void* view = create("vyr.container", std::any{});
     backend.destroy_native_view(native_view(view));
-    hooks.tree_registry_forget = nullptr;
     hooks.drag_drop_forget = nullptr;
-    EXPECT_EQ(told, (std::vector<std::string>{"tree", "dnd"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"dnd"}));
 }
 
 TEST_F(ViewsTest, ViewAtAReusedAddressInheritsNothing) {

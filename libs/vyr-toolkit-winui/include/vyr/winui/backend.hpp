@@ -214,6 +214,8 @@ public:
     bool lists_settled() override;
     void list_set_content(vyr::core::NativeView list, std::shared_ptr<vyr::core::ListNativeCallbacks> content) override;
     bool list_update_state(vyr::core::NativeView list, const vyr::core::ListScrollRequest& request) override;
+    void tree_view_set_content(vyr::core::NativeView tree_view,
+                               std::shared_ptr<vyr::core::TreeViewNativeCallbacks> content) override;
 };
 
 inline void* native_handle(vyr::core::NativeView view) noexcept {

@@ -1,6 +1,6 @@
 #pragma once
 // Entries the backend calls into parts of the system that are filled in later
-// (the list, tree-view and drag-and-drop tables, the jump-list registrations,
+// (the drag-and-drop tables, the jump-list registrations,
 // the icon glyphs), and the command-line reader that tests substitute. An entry that is
 // still empty logs "<name>: not built yet" once and answers its neutral value.
 
@@ -36,9 +36,6 @@ struct WinuiHooks {
     // The entries below are open: nothing fills them yet.
     // Moves a view's drag-and-drop registration to its replacement.
     std::function<void(void* from, void* to)> drag_drop_move;
-    // The tree-view adapter: a new native tree view, and one that goes.
-    std::function<void(void* view, vyr::core::NativeViewKey key, const std::any& props)> tree_registry_enter;
-    std::function<void(void* view)> tree_registry_forget;
     // The drag-and-drop tables forget a destroyed view.
     std::function<void(void* view)> drag_drop_forget;
 };
