@@ -231,4 +231,24 @@ TEST_F(TreeListTest, AListThatBecomesEmptyScrollsToItsEmptyStateOnce) {
     EXPECT_EQ(log->list_scrolls[0], std::optional<std::uint64_t>{0});
 }
 
+TEST_F(TreeListTest, TopAndBottomOfAListAreRowRequests) {
+    Items items;
+    NodeId list = make(items);
+    struct Case {
+        std::variant<ScrollTarget::Top, ScrollTarget::Bottom, ScrollTarget::Offset> target;
+        bool answer;
+    } empty_cases[] = {{ScrollTarget::Top{}, true}, {ScrollTarget::Bottom{}, true}, {ScrollTarget::Offset{0, 9}, false}};
+    for (const Case& c : empty_cases) {
+        ScrollTarget target;
+        std::visit([&](auto t) { target.value = t; }, c.target);
+        EXPECT_EQ(tree->scroll_reveal(list, target, false), c.answer);
+    }
+    EXPECT_TRUE(log->list_scrolls.empty()) << "an empty list has nowhere to go";
+    items.keys = {1, 2, 3};
+    EXPECT_TRUE(tree->scroll_reveal(list, ScrollTarget{ScrollTarget::Top{}}, false));
+    EXPECT_TRUE(tree->scroll_reveal(list, ScrollTarget{ScrollTarget::Bottom{}}, false));
+    EXPECT_FALSE(tree->scroll_reveal(list, ScrollTarget{ScrollTarget::Leading{}}, false));
+    EXPECT_EQ(log->list_scrolls, (std::vector<std::optional<std::uint64_t>>{0, std::nullopt}));
+}
+
 }  // namespace

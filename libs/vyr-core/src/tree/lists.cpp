@@ -196,6 +196,24 @@ void Tree::tree_list_refresh(NodeId node) {
     }
 }
 
+// Top and bottom of a list are rows of its own, not offsets of a scroll view.
+bool Tree::list_scroll_reveal(NodeId node, const ScrollTarget& target, bool animated) {
+    auto state = std::dynamic_pointer_cast<const ListState>(list_states_.at(node));
+    if (!state) return false;
+    const std::uint64_t rows = state->row_table ? state->row_table->flat_count()
+                               : state->spec->row_count ? state->spec->row_count()
+                                                        : 0;
+    const bool top = std::holds_alternative<ScrollTarget::Top>(target.value);
+    const bool bottom = std::holds_alternative<ScrollTarget::Bottom>(target.value);
+    if (rows == 0) return top || bottom;  // nothing to move
+    if (!top && !bottom) return false;
+    const Node* n = lookup(node);
+    if (!n || !n->native_view) return true;
+    backend_->list_update_state(*n->native_view, top ? ListScrollRequest{0, 1, animated}
+                                                     : ListScrollRequest{std::nullopt, 0, animated});
+    return true;
+}
+
 // ---- script operations
 
 std::expected<std::string, std::string> list_swipe_action(NodeId list, std::uint64_t row, std::uint8_t edge,

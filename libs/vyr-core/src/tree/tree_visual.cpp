@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyr/core/list.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
@@ -67,10 +68,7 @@ bool Tree::scroll_reveal(NodeId node, const ScrollTarget& target, bool animated)
     }
     const Node* n = lookup(node);
     if (!n) return false;
-    if (n->kind == "vyr.list" && list_states_.contains(node)) {
-        hook_missing("list scroll request");
-        return false;
-    }
+    if (n->kind == "vyr.list" && list_states_.contains(node)) return list_scroll_reveal(node, target, anim);
     if (n->kind != "vyr.scroll" || !n->native_view) return false;
     double vw = n->frame ? n->frame->width : 0, vh = n->frame ? n->frame->height : 0;
     double cw = n->content_size ? n->content_size->width : vw;

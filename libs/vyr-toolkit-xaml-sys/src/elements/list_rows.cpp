@@ -44,7 +44,7 @@ protected:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
-        guarded([&] {
+        entry_guard([&] {
             if (cell_->row < 0 || list_->handle == nullptr) return;
             list_->ask_actions(*cell_);
             if (event->button() == Qt::LeftButton) {
@@ -57,7 +57,7 @@ protected:
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
-        guarded([&] {
+        entry_guard([&] {
             if (!pressed_ || !list_->reorderable || cell_->row < 0) return;
             if (!dragging_ && (event->position().toPoint() - press_).manhattanLength() >=
                                   QApplication::startDragDistance()) {
@@ -73,7 +73,7 @@ protected:
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
-        guarded([&] {
+        entry_guard([&] {
             const bool was_dragging = dragging_;
             const bool was_pressed = pressed_;
             pressed_ = dragging_ = false;
@@ -90,13 +90,13 @@ protected:
     }
 
     void mouseDoubleClickEvent(QMouseEvent* event) override {
-        guarded([&] { list_->cell_double_tapped(*cell_); });
+        entry_guard([&] { list_->cell_double_tapped(*cell_); });
         event->accept();
     }
 
     void focusInEvent(QFocusEvent* event) override {
         QWidget::focusInEvent(event);
-        guarded([&] { list_->cell_focused(*cell_); });
+        entry_guard([&] { list_->cell_focused(*cell_); });
         update();
     }
 
@@ -106,19 +106,11 @@ protected:
     }
 
     void contextMenuEvent(QContextMenuEvent* event) override {
-        guarded([&] { list_->open_menu(*cell_, event->globalPos()); });
+        entry_guard([&] { list_->open_menu(*cell_, event->globalPos()); });
         event->accept();
     }
 
 private:
-    template <class F>
-    void guarded(F&& body) {
-        try {
-            body();
-        } catch (...) {
-        }
-    }
-
     WinuiListCell* cell_under(QMouseEvent* event) {
         const QPoint at = list_->viewport()->mapFromGlobal(event->globalPosition().toPoint());
         for (auto& cell : list_->cells)

@@ -36,37 +36,29 @@ public:
         if (!report_offsets && !report_phases && snap_mode == 0) return;
         settle_.setSingleShot(true);
         settle_.setInterval(kWheelSettleMs);
-        connect(&settle_, &QTimer::timeout, this, [this] { guarded([&] { gesture_ended(); }); });
+        connect(&settle_, &QTimer::timeout, this, [this] { entry_guard([&] { gesture_ended(); }); });
         snap_.setDuration(kSnapAnimationMs);
         snap_.setEasingCurve(QEasingCurve::OutCubic);
         connect(&snap_, &QVariantAnimation::valueChanged, this,
                 [this](const QVariant& value) { axis_bar()->setValue(value.toInt()); });
-        connect(&snap_, &QVariantAnimation::finished, this, [this] { guarded([&] { view_changed(true); }); });
+        connect(&snap_, &QVariantAnimation::finished, this, [this] { entry_guard([&] { view_changed(true); }); });
         for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
             connect(bar, &QScrollBar::valueChanged, this, [this] {
-                guarded([&] { view_changed(!in_gesture()); });
+                entry_guard([&] { view_changed(!in_gesture()); });
             });
-            connect(bar, &QScrollBar::sliderPressed, this, [this] { guarded([&] { manipulation_started(); }); });
-            connect(bar, &QScrollBar::sliderReleased, this, [this] { guarded([&] { gesture_ended(); }); });
+            connect(bar, &QScrollBar::sliderPressed, this, [this] { entry_guard([&] { manipulation_started(); }); });
+            connect(bar, &QScrollBar::sliderReleased, this, [this] { entry_guard([&] { gesture_ended(); }); });
         }
         area->viewport()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Wheel) guarded([&] { wheel(); });
+        if (event->type() == QEvent::Wheel) entry_guard([&] { wheel(); });
         return false;
     }
 
 private:
-    template <class F>
-    void guarded(F&& body) {
-        try {
-            body();
-        } catch (...) {
-        }
-    }
-
     QScrollBar* axis_bar() const {
         return horizontal_only_ ? area_->horizontalScrollBar() : area_->verticalScrollBar();
     }

@@ -33,7 +33,7 @@ public:
         connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { expanded(item, 0); });
         connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] { selection_changed(); });
         connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-            guarded([this] {
+            entry_guard([this] {
                 recycle_far_rows();
                 this->rows_changed();
             });
@@ -183,14 +183,6 @@ public:
     }
 
 private:
-    template <class F>
-    void guarded(F&& body) {
-        try {
-            body();
-        } catch (...) {
-        }
-    }
-
     static void detach(QWidget* widget) {
         widget->hide();
         widget->setParent(nullptr);
@@ -213,7 +205,7 @@ private:
     }
 
     void expanded(QTreeWidgetItem* item, int32_t state) {
-        guarded([&] {
+        entry_guard([&] {
             if (reconciling || handle == nullptr) return;
             auto id = ids.find(item);
             if (id == ids.end()) return;
@@ -226,7 +218,7 @@ private:
         if (reconciling || sync_pending || handle == nullptr) return;
         sync_pending = true;
         // After the platform has finished changing the selection.
-        QTimer::singleShot(0, this, [this] { guarded([&] { report_selection(); }); });
+        QTimer::singleShot(0, this, [this] { entry_guard([&] { report_selection(); }); });
     }
 
     void report_selection() {

@@ -338,6 +338,8 @@ private:
     Node* lookup(NodeId id) noexcept;
     const Node* lookup(NodeId id) const noexcept;
     Node& live(NodeId id);  // stops the program on a stale key
+    // scroll_reveal of a node with a list state.
+    bool list_scroll_reveal(NodeId node, const ScrollTarget& target, bool animated);
     // Calls f with the native view of every nearest node with one at or below node
     // (the walk does not go below a view), in document order.
     template <class F>
