@@ -99,6 +99,18 @@ protected:
         tree->tree_create_list(list, items.spec());
         return list;
     }
+    // The list updates sent to native views, by tag.
+    std::vector<ListUpdate> updates() {
+        std::vector<ListUpdate> out;
+        for (const std::any& patch : log->patches)
+            if (const auto* u = std::any_cast<ListUpdate>(&patch)) out.push_back(*u);
+        return out;
+    }
+    std::size_t reloads() {
+        std::size_t n = 0;
+        for (const ListUpdate& u : updates()) n += u.tag == 2;
+        return n;
+    }
     std::shared_ptr<ListNativeCallbacks> content(NodeId list) {
         const Node* n = tree->node(list);
         return log->list_contents.at(*n->native_view);
@@ -188,12 +200,11 @@ TEST_F(TreeListTest, ScriptOperationsActAndReloadTheList) {
     Items items;
     items.keys = {1, 2, 3, 4};
     NodeId list = make(items);
-    const std::size_t handed = log->count("list_set_content");
     auto moved = list_reorder_row(list, 0, 0);
     ASSERT_TRUE(moved);
     EXPECT_EQ(*moved, 0u);
     EXPECT_TRUE(items.moved.empty()) << "no move onto itself";
-    EXPECT_EQ(log->count("list_set_content"), handed + 1) << "but the list is reloaded";
+    ASSERT_EQ(reloads(), 1u) << "but the list is reloaded";
     items.answer_shift = 10;
     EXPECT_EQ(list_reorder_row(list, 1, 2).value_or(99), 3u) << "an answer past the end is clamped";
     EXPECT_EQ(items.moved.back(), std::make_pair(std::uint64_t{1}, std::uint64_t{3}));
@@ -249,6 +260,35 @@ TEST_F(TreeListTest, TopAndBottomOfAListAreRowRequests) {
     EXPECT_TRUE(tree->scroll_reveal(list, ScrollTarget{ScrollTarget::Bottom{}}, false));
     EXPECT_FALSE(tree->scroll_reveal(list, ScrollTarget{ScrollTarget::Leading{}}, false));
     EXPECT_EQ(log->list_scrolls, (std::vector<std::optional<std::uint64_t>>{0, std::nullopt}));
+}
+
+TEST_F(TreeListTest, ChangesReachTheBackendInFlatRows) {
+    Items items;
+    items.keys = {1, 2, 3};
+    auto spec = items.spec();
+    spec->build_header = [](NodeId) {};  // one leading decoration row
+    NodeId list = view("vyr.list");
+    tree->tree_create_list(list, spec);
+    auto changes = std::make_shared<ListChanges>(ListChanges{{{2, 0, 2}, {0, 1, 0}}});
+    tree->tree_list_sync(list, changes);
+    ASSERT_EQ(updates().size(), 1u);
+    const ListUpdate sent = updates().back();
+    EXPECT_EQ(sent.tag, 1);
+    ASSERT_EQ(sent.changes.size(), 2u);
+    EXPECT_EQ(sent.changes[0].row, 1u);
+    EXPECT_EQ(sent.changes[0].second, 3u) << "kind 2 shifts its second row too";
+    EXPECT_EQ(sent.changes[1].second, 0u);
+    tree->tree_list_update_items(list, std::make_shared<ListChanges>(ListChanges{{{0, 2, 0}, {0, 7, 0}}}));
+    EXPECT_EQ(updates().back().tag, 5);
+    EXPECT_EQ(updates().back().rows, std::vector<std::uint64_t>{3}) << "items past the end are left out";
+
+    // With sections the changes are dropped and the whole list reloads.
+    Items sectioned;
+    sectioned.keys = {1, 2};
+    sectioned.sections = {1, 2};
+    NodeId other = make(sectioned);
+    tree->tree_list_sync(other, changes);
+    EXPECT_EQ(updates().back().tag, 2);
 }
 
 }  // namespace

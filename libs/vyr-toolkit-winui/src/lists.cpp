@@ -512,6 +512,20 @@ void list_apply_patch(void* list, int kind, const std::vector<std::uint64_t>& ro
     }
 }
 
+void list_update(void* list, const std::any& patch) {
+    const auto* update = std::any_cast<vyr::core::ListUpdate>(&patch);
+    if (update == nullptr) return;
+    switch (update->tag) {
+    case 1: list_apply_patch(list, 1, {}); break;
+    case 2: list_apply_patch(list, 0, {}); break;  // the reload record
+    case 3:
+    case 4:
+    case 5:
+    case 6: list_apply_patch(list, update->tag, update->rows); break;
+    default: break;
+    }
+}
+
 bool lists_settled_now() {
     std::vector<void*> lists;
     {

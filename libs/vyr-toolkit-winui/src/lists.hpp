@@ -3,6 +3,7 @@
 // the native list up to date with the tree's list content, and the native list's
 // callbacks turned into content calls and events. UI thread only.
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,8 @@ bool list_scroll_to(void* list, const vyr::core::ListScrollRequest& request);
 // A list patch by kind: 0 and 1 rows changed, 2 relayout, 3 reveal the end,
 // 4 reveal a row, 5 replace the selection, 6 nothing.
 void list_apply_patch(void* list, int kind, const std::vector<std::uint64_t>& rows);
+// The tree's update of a list (a vyr::core::ListUpdate); other patches are ignored.
+void list_update(void* list, const std::any& patch);
 bool lists_settled_now();
 // Forgets every record (the toolkit state's reset).
 void lists_reset();

@@ -274,5 +274,25 @@ TEST_F(ListsTest, ARemovedListFreesTheNativeListBeforeItsElement) {
     EXPECT_EQ(fake().calls().size(), calls) << "the posted pass finds no record";
 }
 
+TEST_F(ListsTest, TheTreesUpdatesReachTheNativeList) {
+    content.keys = {1, 2, 3, 4};
+    ListProps props;
+    props.selectable = true;
+    void* list = make(props);
+    fake().run_posts();
+    auto update = [&](vyr::core::ListUpdate u) {
+        backend.update_native_view(native_view(list), "vyr.list", u, std::nullopt);
+    };
+    update({4, {}, {2}, 0});
+    update({5, {}, {1, 3}, 0});
+    EXPECT_EQ(selected_rows(), (std::vector<std::int64_t>{1, 3}));
+    fake().run_posts();
+    EXPECT_EQ(fake().last("vyr_winui_list_show_row").i(1), 2);
+    const std::size_t counts = fake().count("vyr_winui_list_set_count");
+    update({2, {}, {}, 0});
+    fake().run_posts();
+    EXPECT_EQ(fake().count("vyr_winui_list_set_count"), counts + 1) << "a reload renews the rows";
+}
+
 }  // namespace
 }  // namespace vyr::winui

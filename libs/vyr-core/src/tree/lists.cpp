@@ -178,19 +178,74 @@ void Tree::tree_list_refresh(NodeId node) {
     auto state = std::dynamic_pointer_cast<ListState>(it->second);
     if (!state) return;
     if (state->row_table) state->row_table->mark_stale();
-    // Handing the same record again makes the backend reload every row.
-    if (const Node* n = lookup(node); n && n->native_view) backend_->list_set_content(*n->native_view, state->callbacks);
-    // A list that has just become empty shows its empty state.
-    const ListSpec& spec = *state->spec;
-    if (!spec.build_empty_state || !state->row_table) {
-        state->was_empty = false;
+    if (const Node* n = lookup(node); n && n->native_view)
+        backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{}, std::nullopt);
+    list_reveal_empty_state(node, *state);
+}
+
+void Tree::tree_list_update(NodeId node, std::shared_ptr<const ListChanges> changes) {
+    auto it = list_states_.find(node);
+    if (it == list_states_.end() || !changes) return;
+    auto state = std::dynamic_pointer_cast<ListState>(it->second);
+    if (!state) return;
+    if (state->row_table) state->row_table->mark_stale();
+    if (const Node* n = lookup(node); n && n->native_view)
+        backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{1, changes->changes, {}, 0}, std::nullopt);
+    list_reveal_empty_state(node, *state);
+}
+
+void Tree::tree_list_sync(NodeId node, std::shared_ptr<const ListChanges> changes) {
+    auto it = list_states_.find(node);
+    if (it == list_states_.end() || !changes) return;
+    auto state = std::dynamic_pointer_cast<ListState>(it->second);
+    if (!state) return;
+    if (!state->row_table) return tree_list_update(node, std::move(changes));
+    // Sections and the empty state move rows around: the whole list is reloaded.
+    if (state->spec->section_key || state->spec->build_empty_state) return tree_list_refresh(node);
+    const std::uint64_t shift = state->row_table->leading_rows();
+    auto shifted = std::make_shared<ListChanges>(*changes);
+    for (ListChange& change : shifted->changes) {
+        change.row += shift;
+        if (change.kind == 2) change.second += shift;
+    }
+    tree_list_update(node, std::move(shifted));
+}
+
+void Tree::tree_list_update_items(NodeId node, std::shared_ptr<const ListChanges> changes) {
+    auto it = list_states_.find(node);
+    if (it == list_states_.end() || !changes) return;
+    auto state = std::dynamic_pointer_cast<ListState>(it->second);
+    const Node* n = lookup(node);
+    if (!state || !n || !n->native_view) return;
+    ListUpdate update{5, {}, {}, 0};
+    for (const ListChange& change : changes->changes) {
+        if (!state->row_table) {
+            update.rows.push_back(change.row);
+        } else if (auto flat = state->row_table->item_to_flat(change.row)) {
+            update.rows.push_back(*flat);
+        }
+    }
+    backend_->update_native_view(*n->native_view, "vyr.list", update, std::nullopt);
+}
+
+void Tree::tree_list_update_byte(NodeId node, std::uint8_t value) {
+    const Node* n = lookup(node);
+    if (!n || !n->native_view || !list_states_.contains(node)) return;
+    backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{6, {}, {}, value}, std::nullopt);
+}
+
+// A list that has just become empty shows its empty state.
+void Tree::list_reveal_empty_state(NodeId node, ListState& state) {
+    const ListSpec& spec = *state.spec;
+    if (!spec.build_empty_state || !state.row_table) {
+        state.was_empty = false;
         return;
     }
     const bool empty = (spec.row_count ? spec.row_count() : 0) == 0;
-    const bool became_empty = empty && !state->was_empty;
-    state->was_empty = empty;
+    const bool became_empty = empty && !state.was_empty;
+    state.was_empty = empty;
     if (!became_empty) return;
-    if (auto row = state->row_table->decoration_index(2)) {
+    if (auto row = state.row_table->decoration_index(2)) {
         if (const Node* n = lookup(node); n && n->native_view)
             backend_->list_update_state(*n->native_view, ListScrollRequest{*row, 1, false});
     }

@@ -136,8 +136,6 @@ std::vector<std::uint64_t> Tree::tree_list_row_keys(NodeId) {
 bool Tree::tree_list_invalidate_row(NodeId, std::uint64_t) { return hook_missing("tree_list_invalidate_row"), false; }
 bool Tree::tree_list_remove_row(NodeId, std::uint64_t) { return hook_missing("tree_list_remove_row"), false; }
 void Tree::tree_list_mark_row_dirty(NodeId, std::uint64_t) { hook_missing("tree_list_mark_row_dirty"); }
-void Tree::tree_list_sync(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_sync"); }
-void Tree::tree_list_update(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_update"); }
 std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId) {
     return hook_missing("tree_list_cell_nodes"), std::vector<NodeId>{};
 }
@@ -154,8 +152,6 @@ std::shared_ptr<const DropTarget> Tree::tree_drop_target_of(NodeId node) {
 void Tree::tree_list_scroll_anchor(NodeId, std::uint64_t, const ListScrollOptions&) {
     hook_missing("tree_list_scroll_anchor");
 }
-void Tree::tree_list_update_items(NodeId, std::shared_ptr<const ListChanges>) { hook_missing("tree_list_update_items"); }
-void Tree::tree_list_update_byte(NodeId, std::uint8_t) { hook_missing("tree_list_update_byte"); }
 std::optional<NodeId> Tree::tree_create_treeview_cell(NodeId, std::uint64_t) {
     return hook_missing("tree_create_treeview_cell"), std::nullopt;
 }

@@ -46,6 +46,26 @@ struct ListNativeCallbacks {
     std::function<void(std::uint64_t row, std::uint8_t edge, std::uint64_t action)> perform_swipe;
 };
 
+// One change of a list's rows; only kind 2 uses the second row.
+struct ListChange {
+    std::uint64_t kind = 0;
+    std::uint64_t row = 0;
+    std::uint64_t second = 0;
+};
+struct ListChanges {
+    std::vector<ListChange> changes;
+};
+
+// What the tree sends a list's native view: row changes (1), a reload (2),
+// a reveal of the end (3) or of a flat row (4), flat rows to select (5), or a
+// byte that the backend ignores (6).
+struct ListUpdate {
+    std::uint8_t tag = 2;
+    std::vector<ListChange> changes;
+    std::vector<std::uint64_t> rows;  // tag 4: the row; tag 5: the rows
+    std::uint8_t byte = 0;
+};
+
 // A request to bring a row of a list into view; no row means the end of the list.
 struct ListScrollRequest {
     std::optional<std::uint64_t> row;

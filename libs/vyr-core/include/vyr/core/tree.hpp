@@ -340,6 +340,7 @@ private:
     Node& live(NodeId id);  // stops the program on a stale key
     // scroll_reveal of a node with a list state.
     bool list_scroll_reveal(NodeId node, const ScrollTarget& target, bool animated);
+    void list_reveal_empty_state(NodeId node, ListState& state);
     // Calls f with the native view of every nearest node with one at or below node
     // (the walk does not go below a view), in document order.
     template <class F>
