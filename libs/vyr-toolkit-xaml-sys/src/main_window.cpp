@@ -63,6 +63,7 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
     wait_until_exposed(window, 4000);
     start_pointer_tracking(window->root);
     window->relayout();
+    apply_launcher_state();  // badge and progress set before the window
     open_post_queue();
     return window;
 }

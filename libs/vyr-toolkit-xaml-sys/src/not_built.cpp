@@ -26,32 +26,7 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_snapshot_window",
     "vyr_xaml_snapshot_second_window",
     "vyr_xaml_snapshot_offset",
-    "vyr_xaml_set_context_menu",
-    "vyr_xaml_show_context_menu",
-    "vyr_xaml_popover",
-    "vyr_xaml_close_popover",
-    "vyr_xaml_toolbar_insert",
-    "vyr_xaml_toolbar_sync",
-    "vyr_xaml_set_toolbar_callback",
-    "vyr_xaml_toolbar_focus_item",
-    "vyr_xaml_toolbar_set_text",
-    "vyr_xaml_toolbar_set_checked",
-    "vyr_xaml_toolbar_set_selected",
-    "vyr_xaml_toolbar_set_item_enabled",
-    "vyr_xaml_toolbar_set_suggestions",
-    "vyr_xaml_toolbar_set_label",
-    "vyr_xaml_toolbar_remove",
     "vyr_xaml_toggle_sidebar",
-    "vyr_xaml_set_app_badge",
-    "vyr_xaml_set_app_progress",
-    "vyr_xaml_set_app_icon",
-    "vyr_xaml_set_jump_list",
-    "vyr_xaml_toast",
-    "vyr_xaml_drag_source",
-    "vyr_xaml_drop_target",
-    "vyr_xaml_status_icon_set",
-    "vyr_xaml_status_icon_retain",
-    "vyr_xaml_set_status_icon_callback",
     "vyr_xaml_actual_size",
     "vyr_xaml_image_keep",
     "vyr_xaml_image_release",
@@ -91,136 +66,10 @@ extern "C" int32_t vyr_xaml_snapshot_offset(void* window, double* out) {
     return 1;
 }
 
-extern "C" void vyr_xaml_set_context_menu(void* element, const char* menu) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_context_menu");
-}
-
-extern "C" void vyr_xaml_show_context_menu(void* element, const char* menu) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_show_context_menu");
-}
-
-extern "C" int32_t vyr_xaml_popover(void* anchor, void* content, double width, double height, uint64_t token, VyrTokenFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_popover");
-    return {};
-}
-
-extern "C" void vyr_xaml_close_popover(void* content) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_close_popover");
-}
-
-extern "C" void vyr_xaml_toolbar_insert(void* window, int32_t second, int32_t index, const char* records) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_insert");
-}
-
-extern "C" void vyr_xaml_toolbar_sync(void* window, int32_t second) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_sync");
-}
-
-extern "C" void vyr_xaml_set_toolbar_callback(VyrToolbarFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_toolbar_callback");
-}
-
-extern "C" void vyr_xaml_toolbar_focus_item(void* window, const char* id) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_focus_item");
-}
-
-extern "C" void vyr_xaml_toolbar_set_text(void* window, const char* id, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_set_text");
-}
-
-extern "C" void vyr_xaml_toolbar_set_checked(void* window, const char* id, int32_t on) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_set_checked");
-}
-
-extern "C" void vyr_xaml_toolbar_set_selected(void* window, const char* id, int32_t index) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_set_selected");
-}
-
-extern "C" void vyr_xaml_toolbar_set_item_enabled(void* window, const char* id, int32_t on) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_set_item_enabled");
-}
-
-extern "C" void vyr_xaml_toolbar_set_suggestions(void* window, const char* id, const char* list) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_set_suggestions");
-}
-
-extern "C" void vyr_xaml_toolbar_set_label(void* window, const char* id, const char* label, const char* tooltip) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_set_label");
-}
-
-extern "C" void vyr_xaml_toolbar_remove(void* window, const char* id) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toolbar_remove");
-}
-
 extern "C" int32_t vyr_xaml_toggle_sidebar(void) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_toggle_sidebar");
     return {};
-}
-
-extern "C" void vyr_xaml_set_app_badge(int32_t kind, uint32_t count) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_app_badge");
-}
-
-extern "C" void vyr_xaml_set_app_progress(int32_t state, double value) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_app_progress");
-}
-
-extern "C" void vyr_xaml_set_app_icon(void* window, const char* path) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_app_icon");
-}
-
-extern "C" void vyr_xaml_set_jump_list(const char* app_id, const char* entries) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_jump_list");
-}
-
-extern "C" void vyr_xaml_toast(void* element, const char* text) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toast");
-}
-
-extern "C" void vyr_xaml_drag_source(void* element, VyrDragPayloadFn payload, VyrDragFreeFn free_buffer) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_drag_source");
-}
-
-extern "C" void vyr_xaml_drop_target(void* element, VyrDropOverFn over, VyrDropFn drop, VyrDropLeaveFn leave) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_drop_target");
-}
-
-extern "C" void vyr_xaml_status_icon_set(const char* id, const char* tooltip, const char* glyph, const char* image_path, int32_t template_image, uint64_t token, const char* menu) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_status_icon_set");
-}
-
-extern "C" void vyr_xaml_status_icon_retain(const char* ids) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_status_icon_retain");
-}
-
-extern "C" void vyr_xaml_set_status_icon_callback(VyrStatusIconFn callback) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_set_status_icon_callback");
 }
 
 extern "C" void vyr_xaml_actual_size(void* element, double* width, double* height) {

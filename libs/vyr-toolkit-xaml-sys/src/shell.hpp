@@ -5,11 +5,16 @@
 
 #include <QPointer>
 #include <QtGlobal>
+#include <QIcon>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -206,6 +211,12 @@ using GlyphFontHook = bool (*)(uint16_t glyph, QString* family, QString* text);
 void set_glyph_font_hook(GlyphFontHook hook);
 // Installs the application-wide key filter of the accelerator table.
 void install_accelerator_filter();
+// The context menu vyr_xaml_set_context_menu gave the widget, or null.
+class QMenu* context_menu_of(QWidget* widget);
+// A menu label that shows every "&" (none marks an access key).
+QString literal_menu_label(std::string_view text);
+// The 16-pixel icon menus draw for an icon-font glyph.
+QIcon menu_glyph_icon(uint16_t glyph);
 
 // ---------------------------------------------------------------- theme
 
@@ -246,5 +257,56 @@ std::vector<std::string> split_unit_separated(const char* text);
 // NUL-terminated.
 void copy_utf8_field(char* field, std::size_t size, std::string_view text);
 inline std::string_view text_or_empty(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+inline QString qt_text_of(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// ---------------------------------------------------------------- launcher entry
+
+// Badge, progress, window icon and jump list, kept for the process.
+struct LauncherState {
+    int32_t badge_kind = 0;  // 0 none, 1 count, other dot
+    uint32_t badge_count = 0;
+    int32_t progress_state = 0;  // 0 none, 1 indeterminate, 2 normal, 3 paused, 4 error
+    double progress_value = 0;
+    QIcon app_icon;              // the last icon a window was given; the tray's fallback picture
+    std::string jump_app_id;
+    std::vector<std::pair<std::string, std::string>> jump_entries;  // title, URL
+};
+const LauncherState& launcher_state();
+// The properties of the launcher-entry "Update" signal for the state.
+QVariantMap launcher_properties(const LauncherState& state);
+// Progress in thousandths: clamped to 0..1, rounded half away from zero; NaN gives 0.
+int progress_thousandths(double value);
+// The usable lines of a jump-list text: title TAB URL, both non-empty.
+std::vector<std::pair<std::string, std::string>> read_jump_entries(std::string_view entries);
+// Sends the launcher entry's state when a session bus and the main window exist.
+void apply_launcher_state();
+
+// ---------------------------------------------------------------- notification-area icons
+
+struct StatusIcon {
+    std::string id;
+    uint64_t number = 0;  // never reused
+    std::unique_ptr<QSystemTrayIcon> icon;
+    QString tooltip;      // at most 127 UTF-16 units
+    std::string menu_text;
+    uint64_t token = 0;   // 0: a click opens the menu
+    std::string glyph;    // hexadecimal code point
+    std::string image_path;
+    bool template_image = false;
+};
+// The records in creation order.
+std::vector<const StatusIcon*> status_icons();
+// A click (context false) or a context-menu request on the icon numbered so.
+void status_icon_activated(uint64_t number, bool context);
+// Fills menu from menu record text as a tray menu: "A" items choose (0, id), the
+// quit role (1, 0); check marks only for a checked field of exactly 1.
+void build_status_menu(class QMenu* menu, std::string_view text, void (*choose)(int32_t kind, uint64_t value));
+
+// ---------------------------------------------------------------- toast
+
+inline constexpr const char* kToastName = "VyrFeedbackToast";
+inline constexpr int kToastMilliseconds = 3000;
 
 }  // namespace vyr::xaml

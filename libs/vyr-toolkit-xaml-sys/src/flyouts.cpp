@@ -1,0 +1,165 @@
+// Menus outside the menu bar: an element's context menu, the drop-down menu
+// opened below an element, and popovers (any element shown in a frameless
+// popup anchored to another element).
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+
+#include <map>
+
+#include "elements/elements.hpp"
+#include "shell.hpp"
+#include "vyr/xaml/entry_guard.hpp"
+
+namespace vyr::xaml {
+namespace {
+
+constexpr const char* kContextMenuName = "vyr_context_menu";
+
+QMenu* build_flyout(QWidget* parent, std::string_view text, const char* name) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(name);
+    build_menu_items(menu, text, false);
+    return menu;
+}
+
+struct Popover {
+    QPointer<QWidget> popup;
+    QPointer<QWidget> content;
+    uint64_t token = 0;
+    VyrTokenFn callback = nullptr;
+    bool silent = false;  // closed by the program: no callback
+};
+
+std::map<void*, std::shared_ptr<Popover>>& popovers() {
+    static std::map<void*, std::shared_ptr<Popover>> table;
+    return table;
+}
+
+// Tells the caller every time the user (or the platform) hides the popup.
+class PopoverWatch final : public QObject {
+public:
+    PopoverWatch(std::shared_ptr<Popover> popover, QObject* parent) : QObject(parent), popover_(std::move(popover)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !popover_->silent && popover_->callback != nullptr) {
+            VyrTokenFn callback = popover_->callback;
+            uint64_t token = popover_->token;
+            entry_guard([&] { callback(token); });
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<Popover> popover_;
+};
+
+void release_content(Popover& popover) {
+    if (!popover.content) return;
+    QWidget* content = popover.content;
+    if (content->parentWidget() == popover.popup) {
+        content->hide();
+        content->setParent(nullptr);
+    }
+}
+
+void close_popover(void* content) {
+    auto it = popovers().find(content);
+    if (it == popovers().end()) return;
+    std::shared_ptr<Popover> popover = it->second;
+    popovers().erase(it);
+    popover->silent = true;
+    release_content(*popover);
+    if (popover->popup) {
+        popover->popup->hide();
+        popover->popup->deleteLater();
+    }
+}
+
+const bool forget_registered = [] {
+    add_forget_hook([](void* handle) { close_popover(handle); });
+    return true;
+}();
+
+}  // namespace
+
+QMenu* context_menu_of(QWidget* widget) {
+    return widget == nullptr ? nullptr : widget->findChild<QMenu*>(kContextMenuName, Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace vyr::xaml
+
+using namespace vyr::xaml;
+
+extern "C" void vyr_xaml_set_context_menu(void* element, const char* menu) {
+    entry_guard([&] {
+        QWidget* widget = handle_widget(element);
+        if (widget == nullptr) return;
+        if (QMenu* old = context_menu_of(widget)) {
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+        std::string_view text = text_or_empty(menu);
+        if (text.empty()) {
+            widget->setContextMenuPolicy(Qt::DefaultContextMenu);
+            return;
+        }
+        ensure_hit_testable(element);
+        build_flyout(widget, text, kContextMenuName);
+        // Right click, the menu key and press-and-hold all arrive as the context-menu request.
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::disconnect(widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+        QPointer<QWidget> owner(widget);
+        QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [owner](const QPoint& at) {
+            entry_guard([&] {
+                if (!owner) return;
+                if (QMenu* shown = context_menu_of(owner)) shown->popup(owner->mapToGlobal(at));
+            });
+        });
+    });
+}
+
+extern "C" void vyr_xaml_show_context_menu(void* element, const char* menu) {
+    entry_guard([&] {
+        QWidget* widget = handle_widget(element);
+        std::string_view text = text_or_empty(menu);
+        if (widget == nullptr || text.empty()) return;
+        QMenu* flyout = build_flyout(widget, text, "vyr_dropdown_menu");
+        flyout->setAttribute(Qt::WA_DeleteOnClose);
+        // Below the element, left edges aligned; Qt moves it when space lacks.
+        flyout->popup(widget->mapToGlobal(QPoint(0, widget->height())));
+    });
+}
+
+extern "C" int32_t vyr_xaml_popover(void* anchor, void* content, double width, double height, uint64_t token,
+                                    VyrTokenFn callback) {
+    return entry_guard([&]() -> int32_t {
+        QWidget* anchor_widget = handle_widget(anchor);
+        QWidget* content_widget = handle_widget(content);
+        if (anchor_widget == nullptr || content_widget == nullptr) return 0;
+        // A new popover for the same content takes the content over; the old one goes quietly.
+        close_popover(content);
+        auto popover = std::make_shared<Popover>();
+        popover->token = token;
+        popover->callback = callback;
+        popover->content = content_widget;
+        auto* popup = new QWidget(anchor_widget->window(), Qt::Popup | Qt::FramelessWindowHint);
+        popup->setObjectName("vyr_popover");
+        popup->setAttribute(Qt::WA_DeleteOnClose, false);
+        popover->popup = popup;
+        const QSize size(clamp_round(width), clamp_round(height));
+        content_widget->setParent(popup);
+        content_widget->setGeometry(QRect(QPoint(0, 0), size));
+        content_widget->show();
+        popup->resize(size);
+        popup->installEventFilter(new PopoverWatch(popover, popup));
+        popup->move(anchor_widget->mapToGlobal(QPoint(0, anchor_widget->height())));
+        popovers()[content] = popover;
+        popup->show();
+        return 1;
+    });
+}
+
+extern "C" void vyr_xaml_close_popover(void* content) {
+    entry_guard([&] { close_popover(content); });
+}

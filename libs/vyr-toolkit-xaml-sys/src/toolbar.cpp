@@ -1,0 +1,604 @@
+// The window toolbar on QToolBar: the content area at the left, the primary
+// commands at the right (the search box last among them), the secondary ones in
+// a "More" menu. Items are inserted from toolbar item records and changed, found
+// by id, one at a time.
+
+#include "toolbar.hpp"
+
+#include <QCompleter>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStringListModel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <charconv>
+
+#include "shell.hpp"
+#include "vyr/xaml/entry_guard.hpp"
+
+namespace vyr::xaml {
+namespace {
+
+VyrToolbarFn toolbar_callback = nullptr;
+// Set while the native side changes toggle states itself: those changes are not the user's.
+bool toolbar_silent_update = false;
+
+struct SilentUpdate {
+    SilentUpdate() { toolbar_silent_update = true; }
+    ~SilentUpdate() { toolbar_silent_update = false; }
+    SilentUpdate(const SilentUpdate&) = delete;
+    SilentUpdate& operator=(const SilentUpdate&) = delete;
+};
+
+void send(uint64_t action, uint64_t kind, uint64_t value, const QString& text = {}) {
+    VyrToolbarFn callback = toolbar_callback;
+    if (callback == nullptr) return;
+    const QByteArray utf8 = text.toUtf8();
+    entry_guard([&] { callback(action, kind, value, utf8.constData()); });
+}
+
+std::map<HostWindow*, std::unique_ptr<ToolbarState>>& toolbar_states() {
+    static std::map<HostWindow*, std::unique_ptr<ToolbarState>> table;
+    return table;
+}
+
+uint64_t read_u64(std::string_view text) {
+    uint64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+int read_int(std::string_view text) {
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+uint16_t glyph_of(std::string_view text) {
+    uint32_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return static_cast<uint16_t>(value & 0xFFFF);
+}
+
+QIcon icon_of(std::string_view glyph) {
+    const uint16_t code = glyph_of(glyph);
+    return code != 0 ? menu_glyph_icon(code) : QIcon();
+}
+
+ToolbarState& build_toolbar(HostWindow* window) {
+    auto& slot = toolbar_states()[window];
+    if (slot) return *slot;
+    slot = std::make_unique<ToolbarState>();
+    ToolbarState& state = *slot;
+    auto* bar = new QToolBar(window->root);
+    bar->setObjectName("vyr_toolbar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->hide();
+    state.bar = bar;
+    auto* panel = new QWidget;
+    panel->setObjectName("vyr_toolbar_content");
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    state.content_panel = panel;
+    auto* content = new QWidgetAction(bar);
+    content->setDefaultWidget(panel);
+    state.content_holder = content;
+    auto* spacer_widget = new QWidget;
+    spacer_widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* spacer = new QWidgetAction(bar);
+    spacer->setDefaultWidget(spacer_widget);
+    state.spacer = spacer;
+    auto* more = new QToolButton;
+    more->setObjectName("vyr_toolbar_more");
+    more->setText(QStringLiteral("More"));
+    more->setToolTip(QStringLiteral("More"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    more->setMenu(menu);
+    state.more_menu = menu;
+    auto* more_holder = new QWidgetAction(bar);
+    more_holder->setDefaultWidget(more);
+    state.more_holder = more_holder;
+    QObject::connect(window, &QObject::destroyed, [window] { toolbar_states().erase(window); });
+    return state;
+}
+
+// Puts every item in its area in toolbar order; the search box stays last of the primary commands.
+void lay_out(ToolbarState& state) {
+    QToolBar* bar = state.bar;
+    if (bar == nullptr) return;
+    for (QAction* action : bar->actions()) bar->removeAction(action);
+    auto* layout = static_cast<QHBoxLayout*>(state.content_panel->layout());
+    while (layout->count() > 0) delete layout->takeAt(0);
+    state.more_menu->clear();
+    bar->addAction(state.content_holder);
+    bar->addAction(state.spacer);
+    std::vector<ToolbarItem*> trailing;
+    bool any_secondary = false;
+    for (const auto& item : state.entries) {
+        if (item->area == 0 && item->widget) {
+            layout->addWidget(item->widget);
+            item->widget->show();
+        } else if (item->area == 1) {
+            QAction* shown = item->holder ? item->holder.data() : item->action.data();
+            if (shown == nullptr) continue;
+            if (item->placement == 3) {
+                trailing.push_back(item.get());
+                continue;
+            }
+            bar->addAction(shown);
+        } else if (item->area == 2 && item->action) {
+            state.more_menu->addAction(item->action);
+            any_secondary = true;
+        }
+    }
+    for (ToolbarItem* item : trailing) bar->addAction(item->holder);
+    if (any_secondary) bar->addAction(state.more_holder);
+}
+
+QToolButton* tool_button(QAction* action, bool icon_only, bool menu) {
+    auto* button = new QToolButton;
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(icon_only ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    if (menu) button->setPopupMode(QToolButton::InstantPopup);
+    return button;
+}
+
+void select_menu_segment(SegmentGroup& group, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= group.segments.size()) return;
+    for (std::size_t i = 0; i < group.segments.size(); ++i)
+        if (group.segments[i]) group.segments[i]->setChecked(static_cast<int>(i) == index);
+    if (group.button) {
+        group.button->setText(group.labels[static_cast<std::size_t>(index)]);
+        const uint16_t glyph = group.glyphs[static_cast<std::size_t>(index)];
+        group.button->setIcon(glyph != 0 ? menu_glyph_icon(glyph) : QIcon());
+    }
+}
+
+// An inline group keeps exactly one segment checked; only the user's choice is reported.
+void wire_inline_segment(const std::shared_ptr<SegmentGroup>& group, std::size_t index, uint64_t action_number) {
+    QAction* segment = group->segments[index];
+    std::weak_ptr<SegmentGroup> weak = group;
+    QObject::connect(segment, &QAction::toggled, segment, [weak, index, action_number](bool on) {
+        std::shared_ptr<SegmentGroup> group = weak.lock();
+        if (!group || toolbar_silent_update) return;
+        if (on) {
+            {
+                SilentUpdate quiet;
+                for (std::size_t i = 0; i < group->segments.size(); ++i)
+                    if (i != index && group->segments[i]) group->segments[i]->setChecked(false);
+            }
+            send(action_number, 2, index);
+            return;
+        }
+        for (const auto& other : group->segments)
+            if (other && other->isChecked()) return;
+        SilentUpdate quiet;
+        group->segments[index]->setChecked(true);
+    });
+}
+
+struct Fields {
+    std::vector<std::string_view> f;
+    std::string_view operator[](std::size_t i) const { return i < f.size() ? f[i] : std::string_view(); }
+};
+
+void insert_item(HostWindow* window, ToolbarState& state, std::size_t index, const std::vector<std::string_view>& lines,
+                 std::size_t& at) {
+    Fields fields{split_fields(lines[at])};
+    ++at;
+    std::string glyph(fields[5]), image(fields[6]), vector(fields[12]);
+    const std::string_view display = fields[14];
+    if (display == "title") glyph.clear(), image.clear(), vector.clear();
+    const bool has_icon = !glyph.empty() || !image.empty() || !vector.empty();
+    const bool icon_only_display = display == "icon";
+    const std::string_view placement_word = fields[13];
+    const bool content = placement_word == "content";
+    const bool secondary = placement_word == "secondary";
+    const int placement = placement_word == "automatic" ? 1 : placement_word == "primary" ? 2 : 0;
+    int area = secondary ? 2 : content ? 0 : 1;
+    const bool collapse_label = has_icon && (content || icon_only_display);
+    const std::string_view kind_field = fields[0];
+    const char kind = kind_field.size() == 1 ? kind_field[0] : 'B';
+    auto item = std::make_shared<ToolbarItem>();
+    item->id = std::string(fields[1]);
+    item->action_number = read_u64(fields[2]);
+    const bool enabled = fields[3] != "0";
+    const int state_value = read_int(fields[4]);
+    const QString label = qt_text_of(fields[7]);
+    const QString tooltip = qt_text_of(fields[8]);
+    QObject* owner = state.bar;
+    item->placement = placement;
+
+    auto make_command = [&](bool checkable) {
+        auto* action = new QAction(label, owner);
+        action->setIcon(icon_of(glyph));
+        action->setEnabled(enabled);
+        if (!tooltip.isEmpty()) action->setToolTip(tooltip);
+        if (checkable) {
+            action->setCheckable(true);
+            action->setChecked(state_value == 1);
+        }
+        item->action = action;
+        return action;
+    };
+    auto place_widget = [&](QWidget* widget) {
+        item->widget = widget;
+        if (item->area == 1) {
+            auto* holder = new QWidgetAction(owner);
+            holder->setDefaultWidget(widget);
+            item->holder = holder;
+        }
+    };
+
+    if (kind == '-') {
+        if (content) {
+            auto* divider = new QWidget;
+            auto* around = new QHBoxLayout(divider);
+            around->setContentsMargins(6, 0, 6, 0);
+            auto* line = new QFrame;
+            line->setFixedSize(1, 20);
+            line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 51);"));
+            around->addWidget(line);
+            item->kind = '-';
+            item->area = 0;
+            item->placement = 0;
+            item->widget = divider;
+        } else {
+            auto* separator = new QAction(owner);
+            separator->setSeparator(true);
+            item->kind = '-';
+            item->area = area;
+            item->action = separator;
+        }
+    } else if (kind == 'F') {
+        auto* box = new QLineEdit;
+        box->setObjectName("vyr_toolbar_search");
+        box->setFixedWidth(240);
+        box->setText(qt_text_of(fields[9]));
+        box->setPlaceholderText(qt_text_of(fields[10]));
+        box->setEnabled(enabled);
+        box->setAccessibleName(!label.isEmpty() ? label : !fields[10].empty() ? qt_text_of(fields[10]) : QStringLiteral("Search"));
+        auto* completer = new QCompleter(new QStringListModel(box), box);
+        box->setCompleter(completer);
+        item->kind = 'F';
+        item->area = content ? 0 : 1;
+        item->placement = content ? 0 : 3;
+        place_widget(box);
+        set_toolbar_suggestions(*item, fields[11]);
+        if (item->action_number != 0) {
+            std::weak_ptr<ToolbarItem> weak = item;
+            QObject::connect(box, &QLineEdit::textEdited, box, [weak](const QString& text) {
+                if (auto self = weak.lock()) {
+                    self->last_text = text;
+                    send(self->action_number, 1, 0, text);
+                }
+            });
+            QObject::connect(box, &QLineEdit::returnPressed, box, [weak, box] {
+                auto self = weak.lock();
+                if (!self) return;
+                const QString query = box->text();
+                if (query != self->last_text) {
+                    self->last_text = query;
+                    send(self->action_number, 1, 0, query);
+                }
+                send(self->action_number, 3, 0, query);
+            });
+        }
+    } else if (item->id == "vyr::sidebar_toggle") {
+        item->kind = 0;
+        item->area = -1;
+        item->placement = 0;
+    } else if (kind == 'L') {
+        auto* text = new QLabel(label);
+        text->setContentsMargins(8, 0, 8, 0);
+        text->setAlignment(Qt::AlignVCenter);
+        item->kind = 'L';
+        item->area = 0;
+        item->placement = 0;
+        item->widget = text;
+    } else if (kind == 'T') {
+        QAction* toggle = make_command(true);
+        item->kind = 'T';
+        item->area = area;
+        if (item->action_number != 0) {
+            const uint64_t number = item->action_number;
+            QObject::connect(toggle, &QAction::toggled, toggle, [number](bool on) {
+                if (!toolbar_silent_update) send(number, 0, on ? 1 : 0);
+            });
+        }
+        if (area != 2) place_widget(tool_button(toggle, collapse_label, false));
+    } else if (kind == 'G') {
+        auto group = std::make_shared<SegmentGroup>();
+        for (; at < lines.size(); ++at) {
+            Fields segment{split_fields(lines[at])};
+            if (segment[0] == "X") {
+                ++at;
+                break;
+            }
+            if (segment[0] != "g" || segment.f.size() < 4) continue;
+            group->labels.push_back(qt_text_of(segment[1]));
+            group->glyphs.push_back(glyph_of(segment[3]));
+        }
+        item->kind = 'G';
+        item->area = area;
+        item->group = group;
+        const uint64_t number = item->action_number;
+        if (secondary) {
+            group->as_menu = true;
+            QAction* button = make_command(false);
+            auto* menu = new QMenu;
+            QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
+            for (std::size_t i = 0; i < group->labels.size(); ++i) {
+                QAction* choice = menu->addAction(group->labels[i]);
+                choice->setCheckable(true);
+                if (group->glyphs[i] != 0) choice->setIcon(menu_glyph_icon(group->glyphs[i]));
+                group->segments.emplace_back(choice);
+                std::weak_ptr<SegmentGroup> weak = group;
+                QObject::connect(choice, &QAction::triggered, choice, [weak, i, number] {
+                    if (auto g = weak.lock()) {
+                        select_menu_segment(*g, static_cast<int>(i));
+                        send(number, 2, i);
+                    }
+                });
+            }
+            button->setMenu(menu);
+            group->button = button;
+            select_menu_segment(*group, std::max(state_value, 0));
+        } else {
+            auto* row = new QWidget;
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            for (std::size_t i = 0; i < group->labels.size(); ++i) {
+                auto* segment = new QAction(group->labels[i], row);
+                segment->setCheckable(true);
+                segment->setEnabled(enabled);
+                segment->setToolTip(group->labels[i]);
+                const bool with_icon = group->glyphs[i] != 0;
+                if (with_icon) segment->setIcon(menu_glyph_icon(group->glyphs[i]));
+                segment->setChecked(static_cast<int>(i) == state_value);
+                group->segments.emplace_back(segment);
+                layout->addWidget(tool_button(segment, with_icon, false));
+                wire_inline_segment(group, i, number);
+            }
+            place_widget(row);
+        }
+    } else if (kind == 'M') {
+        std::string menu_text;
+        for (; at < lines.size(); ++at) {
+            if (split_fields(lines[at]).front() == "X") {
+                ++at;
+                break;
+            }
+            menu_text.append(lines[at]).push_back('\n');
+        }
+        QAction* button = make_command(false);
+        auto* menu = new QMenu;
+        QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
+        build_menu_items(menu, menu_text, false);
+        button->setMenu(menu);
+        item->kind = 'M';
+        item->area = area;
+        if (area != 2) place_widget(tool_button(button, collapse_label, true));
+    } else {
+        QAction* button = make_command(false);
+        item->kind = 'B';
+        item->area = area;
+        if (item->action_number != 0) {
+            const uint64_t number = item->action_number;
+            QObject::connect(button, &QAction::triggered, button, [number] {
+                if (VyrMenuFn callback = callbacks().menu) callback(number);
+            });
+        }
+        if (area != 2) place_widget(tool_button(button, collapse_label, false));
+    }
+    if (!item->action && !item->widget) item->area = -1;
+    const std::size_t k = std::min(index, state.entries.size());
+    state.entries.insert(state.entries.begin() + static_cast<std::ptrdiff_t>(k), item);
+    if ((item->action || item->widget) && !item->id.empty()) state.by_id[item->id] = item;
+    (void)window;
+}
+
+void remove_item(ToolbarState& state, const std::string& id) {
+    auto it = std::find_if(state.entries.begin(), state.entries.end(),
+                           [&](const std::shared_ptr<ToolbarItem>& item) { return item->id == id; });
+    if (it != state.entries.end()) {
+        std::shared_ptr<ToolbarItem> item = *it;
+        state.entries.erase(it);
+        if (item->holder) state.bar->removeAction(item->holder);
+        if (item->action) {
+            state.bar->removeAction(item->action);
+            state.more_menu->removeAction(item->action);
+        }
+        if (item->widget) {
+            item->widget->hide();
+            item->widget->deleteLater();
+        }
+        if (item->holder) item->holder->deleteLater();
+        if (item->action) item->action->deleteLater();
+    }
+    state.by_id.erase(id);
+    lay_out(state);
+}
+
+}  // namespace
+
+ToolbarState* toolbar_state(HostWindow* window) {
+    auto it = toolbar_states().find(window);
+    return it == toolbar_states().end() ? nullptr : it->second.get();
+}
+
+ToolbarItem* toolbar_item(HostWindow* window, const std::string& id) {
+    ToolbarState* state = toolbar_state(window);
+    if (state == nullptr) return nullptr;
+    auto it = state->by_id.find(id);
+    return it == state->by_id.end() ? nullptr : it->second.get();
+}
+
+void set_toolbar_suggestions(ToolbarItem& item, std::string_view list) {
+    auto* box = qobject_cast<QLineEdit*>(item.widget.data());
+    if (item.kind != 'F' || box == nullptr) return;
+    QStringList suggestions;
+    if (!list.empty())
+        for (std::string_view piece : split_text(list, '\x1f')) suggestions << qt_text_of(piece);
+    // U+001F is one byte in UTF-8, so cutting the bytes cuts the characters.
+    if (auto* model = qobject_cast<QStringListModel*>(box->completer()->model())) model->setStringList(suggestions);
+}
+
+}  // namespace vyr::xaml
+
+using namespace vyr::xaml;
+
+namespace {
+
+ToolbarItem* item_named(void* window, const char* id) {
+    HostWindow* host = window_from_handle(window);
+    return host == nullptr ? nullptr : toolbar_item(host, std::string(text_or_empty(id)));
+}
+
+}  // namespace
+
+extern "C" void vyr_xaml_toolbar_insert(void* window, int32_t, int32_t index, const char* records) {
+    entry_guard([&] {
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr || host->root == nullptr || records == nullptr) return;
+        ToolbarState& state = build_toolbar(host);
+        std::vector<std::string_view> lines;
+        for (std::string_view line : split_lines(records))
+            if (!line.empty()) lines.push_back(line);
+        const std::size_t at_index = static_cast<std::size_t>(std::max(index, 0));
+        std::size_t offset = 0;
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t before = state.entries.size();
+            insert_item(host, state, at_index + offset, lines, at);
+            offset += state.entries.size() - before;
+        }
+        lay_out(state);
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_sync(void* window, int32_t) {
+    entry_guard([&] {
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr || host->root == nullptr) return;
+        ToolbarState* state = toolbar_state(host);
+        QWidget* attached = nullptr;
+        if (state != nullptr) {
+            const bool has_items = std::any_of(state->entries.begin(), state->entries.end(),
+                                               [](const auto& item) { return item->action || item->widget; });
+            if (has_items) {
+                lay_out(*state);
+                state->bar->show();
+                attached = state->bar;
+            } else {
+                state->bar->hide();
+                if (state->entries.empty()) {
+                    state->bar->deleteLater();
+                    toolbar_states().erase(host);
+                }
+            }
+        }
+        host->toolbar = attached;
+        host->relayout();
+    });
+}
+
+extern "C" void vyr_xaml_set_toolbar_callback(VyrToolbarFn callback) { toolbar_callback = callback; }
+
+extern "C" void vyr_xaml_toolbar_focus_item(void* window, const char* id) {
+    entry_guard([&] {
+        ToolbarItem* item = item_named(window, id);
+        if (item == nullptr || !item->widget || item->kind == 'L' || item->kind == '-') return;
+        QWidget* target = item->widget;
+        if (target->focusPolicy() == Qt::NoFocus) target->setFocusPolicy(Qt::TabFocus);
+        target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_set_text(void* window, const char* id, const char* text) {
+    entry_guard([&] {
+        ToolbarItem* item = item_named(window, id);
+        auto* box = item != nullptr && item->kind == 'F' ? qobject_cast<QLineEdit*>(item->widget.data()) : nullptr;
+        if (box == nullptr) return;
+        const QString value = qt_text_of(text_or_empty(text));
+        if (box->text() != value) box->setText(value);  // setText is not the user's edit: nothing is reported
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_set_checked(void* window, const char* id, int32_t on) {
+    entry_guard([&] {
+        ToolbarItem* item = item_named(window, id);
+        if (item == nullptr || item->kind != 'T' || !item->action) return;
+        if (item->action->isChecked() == (on != 0)) return;
+        SilentUpdate quiet;
+        item->action->setChecked(on != 0);
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_set_selected(void* window, const char* id, int32_t index) {
+    entry_guard([&] {
+        ToolbarItem* item = item_named(window, id);
+        if (item == nullptr || !item->group) return;
+        SegmentGroup& group = *item->group;
+        if (group.as_menu) {
+            select_menu_segment(group, index);
+            return;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= group.segments.size()) return;
+        SilentUpdate quiet;
+        for (std::size_t i = 0; i < group.segments.size(); ++i)
+            if (group.segments[i]) group.segments[i]->setChecked(static_cast<int>(i) == index);
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_set_item_enabled(void* window, const char* id, int32_t on) {
+    entry_guard([&] {
+        ToolbarItem* item = item_named(window, id);
+        if (item == nullptr || item->kind == 'L' || item->kind == '-') return;
+        if (item->action) item->action->setEnabled(on != 0);
+        if (item->widget) item->widget->setEnabled(on != 0);
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_set_suggestions(void* window, const char* id, const char* list) {
+    entry_guard([&] {
+        if (ToolbarItem* item = item_named(window, id)) set_toolbar_suggestions(*item, text_or_empty(list));
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_set_label(void* window, const char* id, const char* label, const char* tooltip) {
+    entry_guard([&] {
+        ToolbarItem* item = item_named(window, id);
+        if (item == nullptr) return;
+        const QString text = qt_text_of(text_or_empty(label));
+        if (item->kind == 'L') {
+            auto* shown = qobject_cast<QLabel*>(item->widget.data());
+            if (shown != nullptr && shown->text() != text) shown->setText(text);
+            return;
+        }
+        if (item->kind != 'T' && item->kind != 'B' && item->kind != 'M' && !(item->kind == 'G' && item->group->as_menu))
+            return;
+        if (!item->action) return;
+        item->action->setText(text);
+        if (tooltip != nullptr) item->action->setToolTip(qt_text_of(tooltip));
+    });
+}
+
+extern "C" void vyr_xaml_toolbar_remove(void* window, const char* id) {
+    entry_guard([&] {
+        HostWindow* host = window_from_handle(window);
+        ToolbarState* state = host != nullptr ? toolbar_state(host) : nullptr;
+        if (state == nullptr || id == nullptr) return;
+        remove_item(*state, id);
+    });
+}
