@@ -27,7 +27,7 @@ target_link_libraries(vyr_xaml_instance_helper PRIVATE vyr::toolkit_xaml_sys)
 file(GLOB vyr_toolkit_xaml_sys_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
 vyr_tests(NAME vyr_toolkit_xaml_sys_tests
   SOURCES ${vyr_toolkit_xaml_sys_tests}
-  DEPENDS vyr::toolkit_xaml_sys vyr::process_test_support Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test
+  DEPENDS vyr::toolkit_xaml_sys vyr::process_test_support Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Test
   LABELS qt)
 set_target_properties(vyr_toolkit_xaml_sys_tests PROPERTIES AUTOMOC ON)
 target_include_directories(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

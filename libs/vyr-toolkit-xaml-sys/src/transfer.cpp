@@ -29,6 +29,9 @@ struct Reader {
     }
 };
 
+// Qt's own name for a bitmap on offer; it is read as "image/png" only when nothing else is.
+constexpr const char* kQtImageFormat = "application/x-qt-image";
+
 bool is_mime_name(const QString& format) {
     return !format.isEmpty() && format.contains('/') && format.toUtf8().size() <= 255;
 }
@@ -93,7 +96,7 @@ std::vector<QString> uri_list_paths(const QByteArray& text) {
 std::string offered_types(const QMimeData& data) {
     std::string text;
     for (const QString& format : data.formats()) {
-        if (format == QLatin1String(kSessionFormat)) continue;
+        if (format == QLatin1String(kSessionFormat) || format == QLatin1String(kQtImageFormat)) continue;
         text += format.toStdString();
         text += '\n';
     }
@@ -113,7 +116,9 @@ std::expected<QByteArray, std::string> drop_blob(const QMimeData& data) {
     if (!files.isEmpty()) entries.push_back({"text/uri-list", files});
     uint64_t total = 0;
     for (const QString& format : data.formats()) {
-        if (!is_mime_name(format) || format == QLatin1String(kSessionFormat)) continue;
+        if (!is_mime_name(format) || format == QLatin1String(kSessionFormat) ||
+            format == QLatin1String(kQtImageFormat))
+            continue;
         std::string mime = format.toStdString();
         if (has(mime)) continue;
         QByteArray bytes = data.data(format);

@@ -1,0 +1,225 @@
+// The window toolbar: records into controls, their events, and the per-item operations.
+
+#include <gtest/gtest.h>
+
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "element_support.hpp"
+#include "toolbar.hpp"
+
+using namespace element_test;
+using shell_test::spin_for;
+using vyr::xaml::ToolbarItem;
+
+namespace {
+
+struct Event {
+    uint64_t action, kind, value;
+    std::string text;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+std::vector<Event> events;
+void on_toolbar(uint64_t action, uint64_t kind, uint64_t value, const char* text) {
+    events.push_back({action, kind, value, text});
+}
+std::vector<uint64_t> menu_ids;
+void on_menu(uint64_t id) { menu_ids.push_back(id); }
+
+// kind, id, action, enabled, state, glyph, image, label, tooltip, text, placeholder,
+// suggestions, vector, placement, display
+std::string record(const std::string& kind, const std::string& id, const std::string& action,
+                   const std::string& label, const std::string& placement = "", const std::string& state = "",
+                   const std::string& glyph = "", const std::string& display = "") {
+    return kind + "\t" + id + "\t" + action + "\t1\t" + state + "\t" + glyph + "\t\t" + label + "\t\t\t\t\t\t" +
+           placement + "\t" + display + "\n";
+}
+
+struct Bar {
+    Scene scene;
+    vyr::xaml::ToolbarState* state = nullptr;
+    ToolbarItem* item(const std::string& id) { return vyr::xaml::toolbar_item(scene.window, id); }
+};
+
+Bar bar_with(const std::string& records) {
+    Bar bar{open_scene()};
+    if (bar.scene.window == nullptr) return bar;
+    events.clear();
+    menu_ids.clear();
+    vyr_xaml_set_toolbar_callback(on_toolbar);
+    vyr_xaml_set_menu_callback(on_menu);
+    vyr_xaml_toolbar_insert(bar.scene.window, 0, 0, records.c_str());
+    vyr_xaml_toolbar_sync(bar.scene.window, 0);
+    bar.state = vyr::xaml::toolbar_state(bar.scene.window);
+    return bar;
+}
+
+// The primary commands' items in bar order, by id.
+std::vector<std::string> primary_order(Bar& bar) {
+    std::vector<std::string> ids;
+    for (QAction* shown : bar.state->bar->actions()) {
+        for (const auto& entry : bar.state->entries) {
+            if (entry->area == 1 && (entry->holder == shown || (!entry->holder && entry->action == shown)))
+                ids.push_back(entry->id);
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+TEST(Toolbar, ItemsActAndReflectEnabledState) {
+    Bar bar = bar_with(record("B", "save", "41", "Save") + record("T", "wrap", "42", "Wrap", "", "1") +
+                       record("B", "cut", "43", "Cut", "secondary"));
+    ASSERT_NE(bar.state, nullptr);
+    EXPECT_EQ(bar.scene.window->toolbar.data(), bar.state->bar.data());
+    EXPECT_GT(bar.scene.window->chrome.bar_height, 0);  // the content sits below the bar
+
+    ToolbarItem* save = bar.item("save");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(qobject_cast<QToolButton*>(save->widget.data()), Qt::LeftButton);
+    EXPECT_EQ(menu_ids, std::vector<uint64_t>{41});
+    EXPECT_TRUE(events.empty());  // a plain button speaks through the menu callback
+
+    vyr_xaml_toolbar_set_item_enabled(bar.scene.window, "save", 0);
+    EXPECT_FALSE(save->widget->isEnabled());
+    QTest::mouseClick(qobject_cast<QToolButton*>(save->widget.data()), Qt::LeftButton);
+    EXPECT_EQ(menu_ids.size(), 1u);
+
+    ToolbarItem* wrap = bar.item("wrap");
+    ASSERT_TRUE(wrap->action->isChecked());
+    QTest::mouseClick(qobject_cast<QToolButton*>(wrap->widget.data()), Qt::LeftButton);
+    EXPECT_EQ(events, (std::vector<Event>{{42, 0, 0, ""}}));
+    vyr_xaml_toolbar_set_checked(bar.scene.window, "wrap", 1);  // the framework's own change is not reported
+    EXPECT_TRUE(wrap->action->isChecked());
+    EXPECT_EQ(events.size(), 1u);
+
+    // The secondary item lives in the "More" menu.
+    ASSERT_TRUE(bar.state->more_menu->actions().contains(bar.item("cut")->action.data()));
+}
+
+TEST(Toolbar, SearchBoxReportsUserTextAndSubmitsOnlyNewQueries) {
+    Bar bar = bar_with(record("F", "find", "9", "") + record("B", "after", "10", "After"));
+    ASSERT_NE(bar.state, nullptr);
+    auto* box = qobject_cast<QLineEdit*>(bar.item("find")->widget.data());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), "Search");
+    // A primary item inserted after the search box lands before it.
+    EXPECT_EQ(primary_order(bar), (std::vector<std::string>{"after", "find"}));
+
+    QTest::keyClicks(box, "ab");
+    EXPECT_EQ(events, (std::vector<Event>{{9, 1, 0, "a"}, {9, 1, 0, "ab"}}));
+    events.clear();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(events, (std::vector<Event>{{9, 3, 0, "ab"}}));
+    events.clear();
+    vyr_xaml_toolbar_set_text(bar.scene.window, "find", "xyz");  // programmatic: silent
+    EXPECT_TRUE(events.empty());
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(events, (std::vector<Event>{{9, 1, 0, "xyz"}, {9, 3, 0, "xyz"}}));
+
+    vyr_xaml_toolbar_set_suggestions(bar.scene.window, "find", "one\x1ftwo");
+    EXPECT_EQ(box->completer()->model()->rowCount(), 2);
+}
+
+TEST(Toolbar, InlineGroupKeepsOneSegmentAndReportsOnlyTheUsersChoice) {
+    Bar bar = bar_with("G\tview\t5\t1\t0\nZ\tskipped\t\t\n" "g\tOne\t\t\ng\tTwo\t\t\ng\tThree\t\t\nX\n");
+    ASSERT_NE(bar.state, nullptr);
+    auto group = bar.item("view")->group;
+    ASSERT_EQ(group->segments.size(), 3u);
+    auto checked = [&] {
+        std::vector<bool> on;
+        for (const auto& s : group->segments) on.push_back(s->isChecked());
+        return on;
+    };
+    EXPECT_EQ(checked(), (std::vector<bool>{true, false, false}));
+    group->segments[1]->trigger();
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(events, (std::vector<Event>{{5, 2, 1, ""}}));
+    group->segments[1]->trigger();  // unchecking the checked segment leaves it checked
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(events.size(), 1u);
+
+    vyr_xaml_toolbar_set_selected(bar.scene.window, "view", 2);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
+    for (int ignored : {3, -1}) vyr_xaml_toolbar_set_selected(bar.scene.window, "view", ignored);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST(Toolbar, MenuGroupShowsTheChosenSegment) {
+    Bar bar = bar_with("G\tsort\t6\t1\t-2\t\t\t\t\t\t\t\t\tsecondary\ng\tName\t\t\ng\tDate\t\t\nX\n");
+    ASSERT_NE(bar.state, nullptr);
+    ToolbarItem* sort = bar.item("sort");
+    EXPECT_EQ(sort->action->text(), "Name");  // a negative index selects the first segment
+    sort->group->segments[1]->trigger();
+    EXPECT_EQ(sort->action->text(), "Date");
+    EXPECT_EQ(events, (std::vector<Event>{{6, 2, 1, ""}}));
+    vyr_xaml_toolbar_set_selected(bar.scene.window, "sort", -1);
+    EXPECT_EQ(sort->action->text(), "Date");
+}
+
+TEST(Toolbar, LabelsTooltipsDisplayAndDividers) {
+    Bar bar = bar_with(record("L", "status", "", "Ready") + record("B", "go", "1", "Go", "", "", "E72A", "icon") +
+                       record("B", "plain", "2", "Plain", "", "", "E72A", "title") + record("-", "div", "", "", "content"));
+    ASSERT_NE(bar.state, nullptr);
+    auto* label = qobject_cast<QLabel*>(bar.item("status")->widget.data());
+    vyr_xaml_toolbar_set_label(bar.scene.window, "status", "Busy", "ignored");
+    EXPECT_EQ(label->text(), "Busy");
+    EXPECT_TRUE(label->toolTip().isEmpty());
+
+    ToolbarItem* go = bar.item("go");
+    EXPECT_EQ(qobject_cast<QToolButton*>(go->widget.data())->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    vyr_xaml_toolbar_set_label(bar.scene.window, "go", "Run", "Run it");
+    vyr_xaml_toolbar_set_label(bar.scene.window, "go", "Run now", nullptr);
+    EXPECT_EQ(go->action->text(), "Run now");
+    EXPECT_EQ(go->action->toolTip(), "Run it");
+    EXPECT_TRUE(bar.item("plain")->action->icon().isNull());
+
+    ToolbarItem* divider = bar.item("div");
+    ASSERT_NE(divider, nullptr);
+    EXPECT_EQ(divider->area, 0);
+    EXPECT_EQ(divider->widget->findChild<QFrame*>()->size(), QSize(1, 20));
+}
+
+TEST(Toolbar, RemovalForgetsTheIdAndSyncDropsAnEmptyBar) {
+    Bar bar = bar_with(record("F", "find", "9", "") + record("B", "sidebar", "0", "", "") +
+                       "B\tvyr::sidebar_toggle\t0\n");
+    ASSERT_NE(bar.state, nullptr);
+    vyr_xaml_toolbar_remove(bar.scene.window, "nothing here");
+    vyr_xaml_toolbar_remove(bar.scene.window, "find");
+    EXPECT_EQ(bar.item("find"), nullptr);
+    vyr_xaml_toolbar_insert(bar.scene.window, 0, 5, record("B", "late", "3", "Late").c_str());
+    EXPECT_EQ(primary_order(bar), (std::vector<std::string>{"sidebar", "late"}));
+
+    vyr_xaml_toolbar_remove(bar.scene.window, "sidebar");
+    vyr_xaml_toolbar_remove(bar.scene.window, "late");
+    vyr_xaml_toolbar_sync(bar.scene.window, 0);
+    // Only the placeholder is left: the bar is detached, the state stays.
+    EXPECT_EQ(bar.scene.window->toolbar.data(), nullptr);
+    ASSERT_NE(vyr::xaml::toolbar_state(bar.scene.window), nullptr);
+    EXPECT_EQ(bar.scene.window->chrome.bar_height, 0);
+    vyr_xaml_toolbar_remove(bar.scene.window, "vyr::sidebar_toggle");
+    vyr_xaml_toolbar_sync(bar.scene.window, 0);
+    EXPECT_EQ(vyr::xaml::toolbar_state(bar.scene.window), nullptr);
+}
+
+TEST(Toolbar, SecondWindowsCarryTheirOwnToolbar) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    void* second = vyr_xaml_window_new2("Second", 300, 200, 77, 0, nullptr);
+    ASSERT_NE(second, nullptr);
+    vyr_xaml_toolbar_insert(second, 1, 0, record("B", "only", "1", "Only").c_str());
+    vyr_xaml_toolbar_sync(second, 1);
+    auto* host = static_cast<vyr::xaml::HostWindow*>(second);
+    EXPECT_NE(vyr::xaml::toolbar_item(host, "only"), nullptr);
+    EXPECT_EQ(vyr::xaml::toolbar_item(scene.window, "only"), nullptr);
+    vyr_xaml_window_free(second);
+    spin_for(30);
+    EXPECT_EQ(vyr::xaml::toolbar_state(host), nullptr);
+}
