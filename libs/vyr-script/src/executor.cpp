@@ -168,8 +168,10 @@ void menu_walk(const std::vector<vyr::core::MenuItem>& items, const MenuQuery& q
         }
         auto* action = std::get_if<vyr::core::MenuAction>(&item.value);
         if (!action) continue;
-        bool hit = (!q.label.empty() && action->label == q.label) ||
-                   (q.command && action->role != vyr::core::kMenuRoleNone && role_command_name(action->role) == *q.command);
+        bool hit = q.item_id ? action->element_id == q.item_id
+                             : (!q.label.empty() && action->label == q.label) ||
+                                   (q.command && action->role != vyr::core::kMenuRoleNone &&
+                                    role_command_name(action->role) == *q.command);
         if (!hit) continue;
         if (!q.path.empty()) {
             if (titles.size() < q.path.size()) continue;

@@ -1,6 +1,7 @@
 #include "vyr/script/services.hpp"
 
 #include "vyr/core/conformance.hpp"
+#include "vyr/core/context_menu.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree_driver.hpp"
@@ -34,6 +35,11 @@ ScriptServices script_services_defaults() {
         for (const vyr::core::OwnedElementIdDecl& d : std::get<0>(registry))
             out.push_back(sp::IdCatalogEntry{d.id, d.keyed, d.package, d.version, d.locations});
         return out;
+    };
+    s.context_menu_model = [](vyr::core::NodeId node) -> std::optional<std::vector<vyr::core::MenuItem>> {
+        auto menu = vyr::core::try_with_tree([&](vyr::core::TreeOps& t) { return t.tree_context_menu_of(node); });
+        if (!menu || !*menu) return std::nullopt;
+        return (*menu)->items();
     };
     s.conformance_events_snapshot = [] { return vyr::core::conformance_events_snapshot(); };
     s.conformance_log_snapshot = [] { return vyr::core::conformance_log_snapshot(); };

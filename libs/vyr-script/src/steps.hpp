@@ -3,7 +3,13 @@
 
 #include <fmt/format.h>
 
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "vyr/script/executor.hpp"
+#include "vyr/spec/transfer.hpp"
 
 namespace vyr::script::steps {
 
@@ -34,6 +40,10 @@ ScriptResponse run(const k::ContextMenu&);
 // Menu and toolbar.
 ScriptResponse run(const k::Menu&);
 ScriptResponse run(const k::Toolbar&);
+ScriptResponse run(const k::Drop&);
+// The drop step's payload: the files as one "text/uri-list" entry, then the text.
+std::expected<vyr::spec::TransferPayload, std::string> drop_payload(const std::vector<std::string>& files,
+                                                                    const std::optional<std::string>& text);
 // URLs, navigation and announcements.
 ScriptResponse run(const k::AssertOpenedUrl&);
 ScriptResponse run(const k::AssertAnnounced&);

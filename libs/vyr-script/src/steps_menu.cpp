@@ -17,17 +17,10 @@ namespace ev = vyr::core::ev;
 
 ScriptResponse run(const k::Menu& s) {
     if (!s.id && !s.item && !s.key) return reply_fail("menu: needs `id:`, `item:` or `key:`", false);
-    // The menu model's items carry no id text yet: an id can never match, so no retry can help.
-    if (s.id) {
-        service_missing("menu item ids");
-        return reply_fail("menu: id " + qtext(*s.id) +
-                              " cannot be found: menu items carry no ids in this build yet \u2014 name the entry with "
-                              "`item:` or `key:`",
-                          false);
-    }
     MenuQuery query;
-    query.label = s.item ? *s.item : translate_key(*s.key);
+    if (!s.id) query.label = s.item ? *s.item : translate_key(*s.key);
     query.command = s.key;
+    query.item_id = s.id;
     if (s.path)
         for (const std::string& segment : *s.path) query.path.emplace_back(segment, translate_key(segment));
 
@@ -44,7 +37,7 @@ ScriptResponse run(const k::Menu& s) {
             return reply_ok();
         }
     }
-    std::string wanted = qtext(query.label);
+    std::string wanted = s.id ? "id " + qtext(*s.id) : qtext(query.label);
     if (matches.empty()) return reply_fail("menu: no item " + wanted, true);
     if (matches.size() > 1) {
         std::vector<std::string> paths;

@@ -63,25 +63,18 @@ ScriptResponse run(const k::ContextMenu& s) {
         return reply_fail(prefix + "context menus are not readable in this build yet", false);
     }
     if (!s.item_id && !s.item && !s.key) return reply_fail("context_menu: needs `item_id:`, `item:` or `key:`", false);
-    // Menu items carry no id text yet: an id can never match, so no retry can help.
-    if (s.item_id) {
-        service_missing("menu item ids");
-        return reply_fail(prefix + "id " + qtext(*s.item_id) +
-                              " cannot be found: menu items carry no ids in this build yet \u2014 name the entry "
-                              "with `item:` or `key:`",
-                          false);
-    }
     auto model = provider(*node.value);
     if (!model) return reply_fail(prefix + "the element has no menu", true);
 
     MenuQuery query;
-    query.label = s.item ? *s.item : translate_key(*s.key);
+    if (!s.item_id) query.label = s.item ? *s.item : translate_key(*s.key);
     query.command = s.key;
+    query.item_id = s.item_id;
     if (s.path)
         for (const std::string& segment : *s.path) query.path.emplace_back(segment, translate_key(segment));
 
     std::vector<MenuMatch> matches = find_menu_item_by_command(*model, query);
-    std::string wanted = qtext(query.label);
+    std::string wanted = s.item_id ? "id " + qtext(*s.item_id) : qtext(query.label);
     if (matches.empty()) return reply_fail(prefix + "no item " + wanted, true);
     if (matches.size() > 1) return reply_fail(prefix + wanted + " is ambiguous; add a path", false);
     const MenuMatch& match = matches.front();

@@ -3,6 +3,7 @@
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/context.hpp"
+#include "vyr/core/drag_drop.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
@@ -381,13 +382,98 @@ TEST_F(ExecutorTest, MenuStepFailuresDescribeTheEntry) {
     EXPECT_EQ(missing.error, "menu: no item \"Frobnicate\"");
     EXPECT_TRUE(missing.retryable);
     auto by_id = run(ks::Menu{"file.open", "Open", std::nullopt, std::nullopt});
-    EXPECT_EQ(by_id.error,
-              "menu: id \"file.open\" cannot be found: menu items carry no ids in this build yet \u2014 name the entry "
-              "with `item:` or `key:`");
-    EXPECT_FALSE(by_id.retryable) << "no retry can make an id match";
+    EXPECT_EQ(by_id.error, "menu: no item id \"file.open\"");
+    EXPECT_TRUE(by_id.retryable) << "the item may come with the next menu bar";
 }
 
-TEST_F(ExecutorTest, ContextMenuByIdFailsAtOnceAndByNameRunsTheItem) {
+TEST_F(ExecutorTest, MenuAndContextMenuStepsFindItemsByTheirIdAlone) {
+    std::vector<std::string> ran;
+    auto with_id = [](std::string label, std::uint64_t action, std::string id) {
+        vyr::core::MenuAction a;
+        a.label = std::move(label);
+        a.action = action;
+        a.element_id = std::move(id);
+        return vyr::core::MenuItem{std::move(a)};
+    };
+    std::uint64_t open = vyr::core::command_handler_new([&] { ran.push_back("open"); });
+    std::uint64_t copy = vyr::core::command_handler_new([&] { ran.push_back("copy"); });
+    vyr::core::menu_bar_compose({submenu("File", {with_id("Open", open, "file::open"), item("Other", open)})});
+    poster->run_pending();
+    // The id decides alone: the label given beside it does not have to match.
+    EXPECT_TRUE(run(ks::Menu{"file::open", "Wrong label", std::nullopt, std::nullopt}).ok);
+    EXPECT_EQ(run(ks::Menu{"file::other", std::nullopt, std::nullopt, std::nullopt}).error,
+              "menu: no item id \"file::other\"");
+
+    element("web");
+    script_services().context_menu_model = [&](NodeId) {
+        return std::optional<std::vector<vyr::core::MenuItem>>(std::vector{with_id("Copy", copy, "edit::copy")});
+    };
+    EXPECT_TRUE(run(ks::ContextMenu{"web", false, "edit::copy", std::nullopt, std::nullopt, std::nullopt}).ok);
+    EXPECT_EQ(ran, (std::vector<std::string>{"open", "copy"}));
+}
+
+TEST_F(ExecutorTest, DropStepOffersFilesAndTextToTheCoveringTarget) {
+    NodeId panel = view("vyr.container");
+    tree->tree_append_child(root, panel);
+    NodeId label = view();
+    tree->tree_append_child(panel, label);
+    tree->tree_set_element_id(label, "inner");
+    element("bare");
+    run_layout();
+    std::vector<std::string> dropped;
+    int enters = 0, leaves = 0;
+    auto target = std::make_shared<vyr::core::DropTarget>();
+    target->accepted_types = {"text/uri-list"};
+    target->on_enter = [&](const vyr::spec::DropOffer&) { ++enters; };
+    target->on_leave = [&] { ++leaves; };
+    target->on_drop = [&](vyr::spec::TransferPayload payload, double, double, std::uint8_t, std::uint8_t) {
+        for (const auto& entry : payload.items.at(0).entries)
+            dropped.push_back(entry.mime + "=" + std::string(entry.bytes().begin(), entry.bytes().end()));
+        return std::uint8_t{1};
+    };
+    tree->tree_set_drop_target(panel, target);
+
+    auto drop = [&](std::vector<std::string> files, std::optional<std::string> text,
+                    std::optional<std::string> phase = std::nullopt, std::string id = "inner") {
+        return run(ks::Drop{std::move(id), std::move(files), std::move(text), std::nullopt, std::move(phase)});
+    };
+    // A drop on the label reaches the panel's target; paths travel unchanged, one line each.
+    EXPECT_TRUE(drop({"C:\\My Docs\\a.txt", "/tmp/b"}, "note").ok);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"text/uri-list=file://C:\\My Docs\\a.txt\r\nfile:///tmp/b\r\n",
+                                                 "text/plain=note"}));
+    struct Case {
+        std::vector<std::string> files;
+        std::optional<std::string> text;
+        std::optional<std::string> phase;
+        std::string id;
+        std::string error;
+        bool retryable;
+    };
+    const Case failures[] = {
+        {{}, "only text", std::nullopt, "inner", "\"inner\" refused the drop", false},
+        {{}, "only text", "enter", "inner", "\"inner\" refuses this drag", false},
+        {{"/tmp/a"}, std::nullopt, "hover", "inner", "unknown drop phase \"hover\" (enter, leave or drop)", false},
+        {{"/tmp/a"}, std::nullopt, std::nullopt, "bare", "\"bare\" has no drop target", true},
+        // A line break in a path would add an entry of its own choosing to the list.
+        {{"/tmp/a\r\nfile:///etc/passwd"}, std::nullopt, std::nullopt, "inner",
+         "drop: the file path \"/tmp/a\\r\\nfile:///etc/passwd\" contains a line break", false},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.error);
+        auto reply = drop(c.files, c.text, c.phase, c.id);
+        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(reply.retryable, c.retryable);
+    }
+    EXPECT_EQ(dropped.size(), 2u);
+    const int leaves_before = leaves;
+    EXPECT_TRUE(drop({}, std::nullopt, "leave").ok);  // a leave without an enter is fine
+    EXPECT_EQ(leaves, leaves_before);
+    EXPECT_TRUE(drop({"/tmp/a"}, std::nullopt, "enter").ok);
+    EXPECT_TRUE(drop({}, std::nullopt, "leave").ok);
+    EXPECT_EQ(leaves, leaves_before + 1);
+}
+
+TEST_F(ExecutorTest, ContextMenuByUnknownIdFailsAndByNameRunsTheItem) {
     std::vector<std::string> ran;
     std::uint64_t copy = vyr::core::command_handler_new([&] { ran.push_back("copy"); });
     element("web");
@@ -395,10 +481,8 @@ TEST_F(ExecutorTest, ContextMenuByIdFailsAtOnceAndByNameRunsTheItem) {
         return std::optional<std::vector<vyr::core::MenuItem>>(std::vector{item("Copy", copy)});
     };
     auto by_id = run(ks::ContextMenu{"web", false, "edit.copy", std::nullopt, std::nullopt, std::nullopt});
-    EXPECT_EQ(by_id.error,
-              "context_menu \"web\": id \"edit.copy\" cannot be found: menu items carry no ids in this build yet "
-              "\u2014 name the entry with `item:` or `key:`");
-    EXPECT_FALSE(by_id.retryable) << "no retry can make an id match";
+    EXPECT_EQ(by_id.error, "context_menu \"web\": no item id \"edit.copy\"");
+    EXPECT_TRUE(by_id.retryable);
     auto missing = run(ks::ContextMenu{"web", false, std::nullopt, "Paste", std::nullopt, std::nullopt});
     EXPECT_EQ(missing.error, "context_menu \"web\": no item \"Paste\"");
     EXPECT_TRUE(missing.retryable);

@@ -21,6 +21,7 @@
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
+#include "vyr/winui/drag_drop.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -404,8 +405,7 @@ std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const Secure
         (*table)[rebuilt] = gestures;
     }
     for (auto gesture : gestures) vyr_xaml_enable_gesture(rebuilt, *token, gesture, &on_gesture);
-    if (auto& move = winui_hooks().drag_drop_move) move(view, rebuilt);
-    else winui_not_built("drag_drop_move");
+    drag_drop_move(view, rebuilt);
     vyr_xaml_on_control_loaded(rebuilt, *token, &on_control_loaded);
     // The native layer has freed the old field with its rebuild; only our tables knew it.
     return rebuilt;

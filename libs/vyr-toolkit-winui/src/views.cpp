@@ -13,6 +13,7 @@
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
+#include "vyr/winui/drag_drop.hpp"
 #include "vyr/winui/hooks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -262,7 +263,7 @@ void WinuiBackend::destroy_native_view(NativeView native) {
     forget_covers(state, view);
     forget_inspector(state, view);
     state.text_area_metrics.borrow()->erase(view);
-    forget_in(winui_hooks().drag_drop_forget, "drag-and-drop tables", view);
+    drag_drop_forget(view);
     state.view_keys.borrow()->erase(view);
     vyr::core::spec_registry_unregister_view(native);
     // Last: no table refers to the element any more.

@@ -744,16 +744,6 @@ TEST_F(ViewsTest, DestroyedViewLeavesNoEntryInAnyTable) {
     EXPECT_TRUE(fake().faults().empty());
 }
 
-TEST_F(ViewsTest, TheDragDropTablesAreToldLast) {
-    std::vector<std::string> told;
-    auto& hooks = winui_hooks();
-    hooks.drag_drop_forget = [&](void* v) { told.push_back(fake().is_live(v) ? "dnd" : "dnd after destroy"); };
-    void* view = create("vyr.container", std::any{});
-    backend.destroy_native_view(native_view(view));
-    hooks.drag_drop_forget = nullptr;
-    EXPECT_EQ(told, (std::vector<std::string>{"dnd"}));
-}
-
 TEST_F(ViewsTest, ViewAtAReusedAddressInheritsNothing) {
     // The fake never reuses handles, so a stale entry is planted under one the factory will answer.
     LabelProps p{"abc"};

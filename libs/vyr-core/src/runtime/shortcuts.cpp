@@ -49,6 +49,7 @@ std::vector<MenuItem> shortcuts_for_menu() {
         MenuAction a;
         a.label = std::move(title);
         a.action = shortcut_command_for(url);
+        a.element_id = "shortcut:" + url;
         out.push_back(MenuItem{std::move(a)});
     }
     return out;

@@ -63,21 +63,6 @@ void Tree::hit_slop(NodeId node, HitSlop insets) {
     backend_->set_hit_slop(*live(*v).native_view, node_id_pack(node), insets);
 }
 
-void Tree::context_menu(NodeId node, std::shared_ptr<const ContextMenuItems> items) {
-    // The node's own view, else the first top-most view of its subtree.
-    if (!items) return;
-    std::vector<NodeId> tops = top_native_views(node);
-    if (tops.empty()) {
-        vyr::process::log_warn(kLogTarget, "context_menu on a subtree with no native view — menu dropped");
-        return;
-    }
-    NodeId menu_node = tops.front();
-    auto copy = std::make_shared<const ContextMenuItems>(*items);
-    context_menus_[node] = copy;
-    context_menus_[menu_node] = copy;
-    backend_->set_context_menu(*live(menu_node).native_view, node_id_pack(menu_node), *copy);
-}
-
 void Tree::selectable(NodeId node, bool flag) {
     Node* n = lookup(node);
     if (!n || !n->native_view) return;
@@ -181,13 +166,6 @@ void Tree::tree_treeview_update_keys(NodeId, std::shared_ptr<const TreeViewChang
 void Tree::tree_treeview_update_node(NodeId, std::uint64_t) { hook_missing("tree_treeview_update_node"); }
 std::expected<void, std::string> Tree::tree_treeview_spec(NodeId, const TreeViewMove&) {
     return not_built("tree_treeview_spec");
-}
-void Tree::tree_set_drag_source(NodeId, std::shared_ptr<const DragSource>) { hook_missing("tree_set_drag_source"); }
-void Tree::tree_set_drop_target(NodeId, std::shared_ptr<const DropTarget>) { hook_missing("tree_set_drop_target"); }
-void Tree::context_menu_fn(NodeId, std::shared_ptr<const ContextMenuProvider>) { hook_missing("context_menu_fn"); }
-void Tree::tree_set_menu_action_handler(NodeId, MenuActionHandler) { hook_missing("tree_set_menu_action_handler"); }
-std::shared_ptr<const ContextMenu> Tree::tree_context_menu_of(NodeId) {
-    return hook_missing("tree_context_menu_of"), nullptr;
 }
 
 }  // namespace vyr::core

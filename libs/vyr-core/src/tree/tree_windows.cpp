@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vyr/core/context_menu.hpp"
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/present.hpp"
@@ -181,6 +182,7 @@ void Tree::tree_set_accessibility(NodeId node, const AccessibilityRecord& record
 
 void Tree::tree_set_menu_bar(NodeId, std::shared_ptr<const MenuModel> menu) {
     if (!menu) return;
+    menu_element_ids_collect(menu->items, element_registry_);
     backend_->set_menu_bar(*menu);
 }
 

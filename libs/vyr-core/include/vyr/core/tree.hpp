@@ -407,7 +407,7 @@ private:
     std::vector<std::pair<std::string_view, NativeView>> pending_destroy_;
     std::unordered_map<NodeId, std::shared_ptr<RowHostState>> list_states_;
     std::unordered_map<NodeId, std::shared_ptr<RowHostState>> tree_view_states_;
-    std::unordered_map<NodeId, std::shared_ptr<const void>> context_menus_;
+    std::unordered_map<NodeId, std::shared_ptr<const ContextMenu>> context_menus_;
     std::unordered_map<NodeId, MenuActionHandler> context_menu_actions_;
     std::unordered_map<NodeId, LayoutDirection> layout_directions_;
     std::unordered_map<NodeId, LayoutDirection> applied_directions_;

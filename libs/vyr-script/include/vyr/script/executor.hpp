@@ -78,6 +78,7 @@ struct MenuQuery {
     std::string label;
     std::optional<std::string> command;
     std::vector<std::pair<std::string, std::string>> path;  // (segment, translated segment)
+    std::optional<std::string> item_id;                      // when given, only the item id counts
 };
 struct MenuMatch {
     std::uint64_t action = 0;

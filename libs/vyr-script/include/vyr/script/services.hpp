@@ -1,8 +1,8 @@
 #pragma once
 // What the driver reads through a table instead of calling vyr::core directly:
 // the entries a test substitutes to stage a state (windows, toolbar records, the
-// element-ID registry, the conformance logs, secure fields) and the parts not
-// built yet (context menus of nodes, the dialogs' base folder). An empty
+// element-ID registry, context menus of nodes, the conformance logs, secure
+// fields) and the parts not built yet (the dialogs' base folder). An empty
 // entry logs "not built yet" once (target vyr_script) and the caller answers
 // its step with a failure, never a success.
 
@@ -36,8 +36,8 @@ struct ScriptServices {
     std::function<std::optional<vyr::core::WindowId>()> mounted_window_id;
     std::function<void(vyr::core::WindowId)> window_close;
     std::function<bool(vyr::core::WindowId)> window_exists;
-    // The context menu of a node or its nearest ancestor that has one, built for the point (0, 0).
-    // Open: nothing fills it yet.
+    // The context menu of a node or its nearest ancestor that has one, built now.
+    // vyr::core's tree fills it; tests substitute it.
     std::function<std::optional<std::vector<vyr::core::MenuItem>>(vyr::core::NodeId)> context_menu_model;
     // Toolbar: the items and an item's text. vyr::core's toolbar fills them; tests substitute them.
     std::function<std::vector<ToolbarItemInfo>()> toolbar_items_snapshot;

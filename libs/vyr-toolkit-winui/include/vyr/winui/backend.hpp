@@ -18,6 +18,7 @@
 #include "vyr/core/menu.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/status.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree_services.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/geometry/color.hpp"
@@ -137,6 +138,8 @@ public:
     void window_command(vyr::core::NativeView root_view, const vyr::core::WindowCommand& command) override;
     std::optional<std::pair<double, double>> root_window_size() override;
     void set_menu_bar(const vyr::core::MenuModel& menu) override;
+    std::uint8_t set_toolbar_items(vyr::core::NativeView root_view, const vyr::core::ToolbarChanges& changes) override;
+    void toolbar_command(vyr::core::NativeView root_view, const vyr::core::ToolbarUpdate& update) override;
     vyr::core::PngResult snapshot_window_png() override;
     vyr::core::PngResult snapshot_window_png_for(vyr::core::NativeView root_view) override;
     void quit() override;
@@ -208,6 +211,8 @@ public:
                                                              const vyr::core::SecureFieldOptions& options) override;
     void set_context_menu(vyr::core::NativeView view, vyr::core::NativeViewKey key,
                           const vyr::core::ContextMenuItems& items) override;
+    void set_drag_source(vyr::core::NativeView view, std::shared_ptr<const vyr::core::DragSource> provider) override;
+    void set_drop_target(vyr::core::NativeView view, std::shared_ptr<const vyr::core::DropTarget> target) override;
     bool toggle_nav_pane(vyr::core::NativeView view) override;
     void set_window_drag_region(vyr::core::NativeView view, bool flag) override;
     void set_taskbar_badge(const vyr::core::TaskbarBadge& badge) override;
@@ -242,6 +247,9 @@ std::expected<std::vector<std::uint8_t>, std::string> read_snapshot_file(std::in
 
 // Native cursor code of a cursor.
 std::int32_t cursor_code(const Cursor& cursor);
+
+// The toolbar item records of the items, in order.
+std::string toolbar_record_text(const std::vector<vyr::core::ToolbarItemSpec>& items);
 
 // Refreshes the taskbar jump list: the caller's entries, then the registered ones.
 void update_jump_list(const std::vector<JumpListEntry>& entries);

@@ -1,6 +1,6 @@
 #pragma once
 // Entries the backend calls into parts of the system that are filled in later
-// (the drag-and-drop tables, the jump-list registrations,
+// (the jump-list registrations,
 // the icon glyphs), and the command-line reader that tests substitute. An entry that is
 // still empty logs "<name>: not built yet" once and answers its neutral value.
 
@@ -33,11 +33,6 @@ struct WinuiHooks {
     std::function<std::optional<std::string>(std::uint32_t symbol)> symbol_glyph;
     // Jump-list entries registered at link time, titles already translated. Open; tests substitute it.
     std::function<std::vector<JumpListEntry>()> registered_jump_entries;
-    // The entries below are open: nothing fills them yet.
-    // Moves a view's drag-and-drop registration to its replacement.
-    std::function<void(void* from, void* to)> drag_drop_move;
-    // The drag-and-drop tables forget a destroyed view.
-    std::function<void(void* view)> drag_drop_forget;
 };
 
 // The process's hooks, one table for every thread; set them before the backend runs.
