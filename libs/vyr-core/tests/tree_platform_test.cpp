@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
+#include "vyr/core/context_menu.hpp"
+#include "vyr/core/drag_drop.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/process/log_capture.hpp"
 
@@ -94,6 +96,61 @@ TEST_F(Modifiers, ContextMenuGoesToTheFirstTopMostView) {
     EXPECT_TRUE(log->calls.empty());
     EXPECT_EQ(tree_warnings(),
               (std::vector<std::string>{"context_menu on a subtree with no native view — menu dropped"}));
+}
+
+TEST_F(Modifiers, ContextMenuLookupPrefersHandlerThenProviderThenListUpTheParents) {
+    NodeId box = view(), child = view(), grandchild = view();
+    tree->tree_append_child(root, box);
+    tree->tree_append_child(box, child);
+    tree->tree_append_child(child, grandchild);
+    auto items = std::make_shared<ContextMenuItems>();
+    items->items.push_back(MenuItem{MenuAction{.label = "Cut", .action = 7, .element_id = "edit:cut"}});
+    tree->context_menu(box, items);
+    auto of = [&](NodeId n) { return tree->tree_context_menu_of(n); };
+    ASSERT_TRUE(of(grandchild));
+    EXPECT_EQ(std::get<MenuAction>(of(grandchild)->items()->front().value).label, "Cut");
+    const std::vector<std::string> families = tree->tree_element_ids();
+    EXPECT_NE(std::find(families.begin(), families.end(), "edit"), families.end());
+
+    int built = 0;
+    log->clear();
+    tree->context_menu_fn(child, std::make_shared<ContextMenuProvider>(ContextMenuProvider{[&] {
+        ++built;
+        return std::vector<MenuItem>{MenuItem{MenuAction{.label = "Lazy", .action = 8}}};
+    }}));
+    EXPECT_TRUE(log->calls.empty()) << "a lazy menu never reaches the backend";
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(std::get<MenuAction>(of(grandchild)->items()->front().value).label, "Lazy");
+    EXPECT_EQ(built, 1);
+
+    auto handler = std::make_shared<const std::function<void(std::uint64_t)>>([](std::uint64_t) {});
+    tree->tree_set_menu_action_handler(child, handler);
+    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("view_callback({}, {})", view_of(child),
+                                                                  node_id_pack(child))}));
+    auto found = of(grandchild);
+    ASSERT_TRUE(std::holds_alternative<MenuActionHandler>(found->value));
+    EXPECT_FALSE(found->items().has_value()) << "a handler has no items to show";
+    EXPECT_EQ(std::get<MenuAction>(of(box)->items()->front().value).label, "Cut");
+    EXPECT_EQ(of(root), nullptr);
+}
+
+TEST_F(Modifiers, DragSourcesNeedAViewWhileDropTargetsAreKeptEitherWay) {
+    NodeId shown = view(), bare = wrapper();
+    tree->tree_append_child(root, shown);
+    tree->tree_append_child(root, bare);
+    log->clear();
+    auto source = std::make_shared<DragSource>();
+    tree->tree_set_drag_source(shown, source);
+    tree->tree_set_drag_source(bare, source);
+    auto target = std::make_shared<DropTarget>();
+    target->accepted_types = {"text/plain"};
+    tree->tree_set_drop_target(shown, target);
+    tree->tree_set_drop_target(bare, target);
+    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("drag_source({})", view_of(shown)),
+                                                      fmt::format("drop_target({})", view_of(shown))}));
+    ASSERT_TRUE(tree->tree_drop_target_of(bare));
+    EXPECT_EQ(tree->tree_drop_target_of(bare)->accepted_types, std::vector<std::string>{"text/plain"});
+    EXPECT_NE(tree->tree_drop_target_of(bare).get(), target.get()) << "the tree keeps a copy";
 }
 
 TEST_F(Modifiers, RebuildingModifiersAdoptTheNewView) {

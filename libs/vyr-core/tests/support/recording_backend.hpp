@@ -254,6 +254,11 @@ public:
     void set_context_menu(NativeView v, NativeViewKey key, const ContextMenuItems&) override {
         rec("context_menu", v, key);
     }
+    void register_view_callback(NativeView v, NativeViewKey key, MenuActionHandler) override {
+        rec("view_callback", v, key);
+    }
+    void set_drag_source(NativeView v, std::shared_ptr<const DragSource>) override { rec("drag_source", v); }
+    void set_drop_target(NativeView v, std::shared_ptr<const DropTarget>) override { rec("drop_target", v); }
     std::pair<bool, NativeView> set_selectable(NativeView v, bool flag) override {
         rec("selectable", v, flag);
         return rebuilt(v);

@@ -70,7 +70,7 @@ struct MenuAction {
     std::optional<bool> checked;  // none: not checkable
     std::optional<MenuIcon> icon;
     std::uint8_t role = kMenuRoleNone;
-    // The automation id ("family::key") that names the item to scripts; none when unnamed.
+    // The automation id ("family:key") that names the item to scripts; none when unnamed.
     std::optional<std::string> element_id;
 };
 struct MenuSeparator {};
