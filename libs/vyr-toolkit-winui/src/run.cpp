@@ -247,14 +247,10 @@ void run_registered(const vyr::core::AppDescriptor& descriptor, const vyr::core:
 
 void update_jump_list(const std::vector<JumpListEntry>& entries) {
     std::string id = resolve_app_id();
-    const char* scheme_env = std::getenv("VYR_APP_SCHEME");
-    std::string scheme = scheme_env != nullptr && *scheme_env != '\0' ? scheme_env : "editor";
+    const std::string scheme = app_scheme();
     std::vector<JumpListEntry> all = entries;
-    if (auto& registered = winui_hooks().registered_jump_entries) {
+    if (auto& registered = winui_hooks().registered_jump_entries)
         for (auto& entry : registered()) all.push_back(std::move(entry));
-    } else {
-        winui_not_built("jump-list registrations");
-    }
     std::string text;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (i > 0) text.push_back('\n');
@@ -265,6 +261,12 @@ void update_jump_list(const std::vector<JumpListEntry>& entries) {
     CText c_id = to_c_string(id);
     CText c_text = to_c_string(text);
     vyr_xaml_set_jump_list(c_id.c_str(), c_text.c_str());
+}
+
+void WinuiBackend::update_jump_list(const vyr::core::JumpListEntries& entries) {
+    std::vector<JumpListEntry> converted;
+    for (const vyr::core::JumpListEntry& entry : entries.entries) converted.push_back({entry.url_part, entry.title});
+    vyr::winui::update_jump_list(converted);
 }
 
 }  // namespace vyr::winui

@@ -333,5 +333,14 @@ TEST(JumpList, CallerEntriesThenRegisteredOnesSanitized) {
     EXPECT_EQ(fake().last("vyr_xaml_set_jump_list").s(1), "Open this\teditor://open?x=1\nRecent\teditor://recent");
 }
 
+TEST(JumpList, LauncherShortcutsOfTheApplicationsSchemeBecomeTasks) {
+    const std::vector<vyr::core::LauncherShortcut> shortcuts = {
+        {"editor://new", "missing_key_new"}, {"https://example.org/", "web"}, {"editorx://open", "other"}};
+    std::vector<JumpListEntry> entries = launcher_jump_entries(shortcuts, "editor");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].url_part, "new");
+    EXPECT_NE(entries[0].title.find("missing_key_new"), std::string::npos) << "an untranslated key still names it";
+}
+
 }  // namespace
 }  // namespace vyr::winui

@@ -9,6 +9,7 @@
 #include "vyr/core/element_id.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/present.hpp"
+#include "vyr/core/shortcuts.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_services.hpp"

@@ -32,6 +32,16 @@ struct DynamicShortcut {
 };
 void shortcut_add(DynamicShortcut shortcut);
 
+// The jump list's tasks: each reopens the application at its scheme URL made
+// from the part (the backend adds the registered entries after these).
+struct JumpListEntry {
+    std::string url_part;
+    std::string title;
+};
+struct JumpListEntries {
+    std::vector<JumpListEntry> entries;
+};
+
 // The command that posts the URL; made on first use, the same id afterwards.
 std::uint64_t shortcut_command_for(const std::string& url);
 std::vector<LauncherShortcut> shortcuts_slice();

@@ -17,6 +17,7 @@
 #include "vyr/core/backend.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/present.hpp"
+#include "vyr/core/shortcuts.hpp"
 #include "vyr/core/status.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree_services.hpp"
@@ -154,6 +155,7 @@ public:
     std::vector<std::string> font_families() override;
     void open_url(std::string_view url) override;
     void set_taskbar_progress(std::uint8_t state, double fraction) override;
+    void update_jump_list(const vyr::core::JumpListEntries& entries) override;
     void present_dialog(std::uint64_t token, const vyr::core::PresentationRequest& request) override;
     void dismiss_dialog(std::uint64_t token) override;
     void show_toast(vyr::core::NativeView view, std::string_view text) override;

@@ -14,6 +14,7 @@
 
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/shortcuts.hpp"
 #include "vyr/core/tree_types.hpp"
 #include "vyr/geometry/color.hpp"
 
@@ -31,12 +32,19 @@ struct WinuiHooks {
     std::function<void(std::vector<std::string> arguments)> open_requests_parse;
     // The glyph of a symbolic icon, four upper-case hex digits; none without one. Open: nothing fills it yet.
     std::function<std::optional<std::string>(std::uint32_t symbol)> symbol_glyph;
-    // Jump-list entries registered at link time, titles already translated. Open; tests substitute it.
+    // Jump-list entries registered at link time (the launcher shortcuts of the application's
+    // scheme), titles already translated; tests substitute it.
     std::function<std::vector<JumpListEntry>()> registered_jump_entries;
 };
 
 // The process's hooks, one table for every thread; set them before the backend runs.
 WinuiHooks& winui_hooks();
+
+// The application's URL scheme: VYR_APP_SCHEME, else "editor".
+std::string app_scheme();
+// The jump-list tasks of the shortcuts whose URL has the scheme: the part after "scheme://".
+std::vector<JumpListEntry> launcher_jump_entries(const std::vector<vyr::core::LauncherShortcut>& shortcuts,
+                                                 std::string_view scheme);
 
 // Logs "<name>: not built yet" once per name under "vyr_toolkit_winui".
 void winui_not_built(std::string_view name);
