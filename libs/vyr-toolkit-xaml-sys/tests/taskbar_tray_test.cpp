@@ -6,6 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QThread>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -50,6 +56,57 @@ public:
     std::vector<std::pair<QString, QVariantMap>> updates;
 public slots:
     void update(const QString& app, const QVariantMap& properties) { updates.emplace_back(app, properties); }
+};
+
+// A notification-area host on the private bus: what a desktop's tray registers.
+class TrayWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ host_registered)
+    Q_PROPERTY(int ProtocolVersion READ protocol_version)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    bool host_registered() const { return true; }
+    int protocol_version() const { return 0; }
+    QStringList items() const {
+        QMutexLocker lock(&mutex_);
+        return registered_;
+    }
+public slots:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service) {
+        QMutexLocker lock(&mutex_);
+        registered_ << service;
+    }
+    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString&) {}
+
+private:
+    mutable QMutex mutex_;
+    QStringList registered_;
+};
+
+// An X server of the test's own: the tray needs a window-system platform.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        if (!server_.waitForStarted(5000)) return;
+        QByteArray number;
+        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+            server_.waitForReadyRead(100);
+            number += server_.readAllStandardOutput();
+        }
+        number = number.trimmed();
+        if (!number.isEmpty()) display_ = ":" + number;
+    }
+    ~PrivateDisplay() {
+        server_.kill();
+        server_.waitForFinished(2000);
+    }
+    const QByteArray& display() const { return display_; }
+
+private:
+    QProcess server_;
+    QByteArray display_;
 };
 
 std::vector<std::pair<int32_t, uint64_t>> status_calls;
@@ -212,6 +269,54 @@ TEST(Tray, LongTooltipsAreCutAndOnlyPictureChangesRebuildTheIcon) {
     vyr_xaml_status_icon_retain("");
     vyr_xaml_status_icon_set("a", "again", "E823", "", 0, 0, "");
     EXPECT_GT(icon_named("a")->number, number);  // numbers are never reused
+}
+
+TEST(Tray, WithAHostTheIconIsRegisteredAndNothingIsLogged) {
+    PrivateBus bus;
+    PrivateDisplay display;
+    if (!bus.up() || display.display().isEmpty()) GTEST_SKIP() << "dbus-daemon or Xvfb could not start";
+    vyr::process::testing::EnvGuard env;
+    env.set("QT_QPA_PLATFORM", "xcb");
+    env.set("DISPLAY", display.display().toStdString());
+    env.unset("XDG_CURRENT_DESKTOP");
+    QDBusConnection host = QDBusConnection::connectToBus(bus.address(), "tray-host");
+    ASSERT_TRUE(host.isConnected());
+    // The host answers on a thread of its own: the program asks it with blocking calls.
+    QThread host_thread;
+    host_thread.start();
+    TrayWatcher watcher;
+    watcher.moveToThread(&host_thread);
+    struct Stop {
+        QThread& thread;
+        ~Stop() {
+            thread.quit();
+            thread.wait();
+        }
+    } stop{host_thread};
+    ASSERT_TRUE(host.registerObject("/StatusNotifierWatcher", &watcher,
+                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+
+    vyr::process::LogCapture capture;
+    ASSERT_NE(shell_test::start_main(), nullptr);
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    vyr_xaml_status_icon_set("clock", "Clock", "E823", "", 0, 5, "A\t1\t\t\t\t1\tOpen\n");
+    ASSERT_TRUE(spin_until([&] { return !watcher.items().isEmpty(); }, 5000));
+    EXPECT_EQ(capture.count_containing("no notification area"), 0u);
+    EXPECT_TRUE(icon_named("clock")->icon->isVisible());
+
+    // The item Qt put on the bus carries the tooltip's text.
+    const QString service = watcher.items().front();
+    QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                                      "Get");
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
+    // Qt answers for the item on this thread: wait with the loop turning.
+    QDBusPendingCall pending = host.asyncCall(get, 3000);
+    ASSERT_TRUE(spin_until([&] { return pending.isFinished(); }, 4000));
+    QDBusMessage answer = pending.reply();
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(answer.arguments().value(0).value<QDBusVariant>().variant().toString(), "Active");
 }
 
 #include "taskbar_tray_test.moc"
