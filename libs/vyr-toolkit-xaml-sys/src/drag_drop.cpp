@@ -105,6 +105,7 @@ private:
                                               Qt::KeepAspectRatio));
         drag->setHotSpot(at.toPoint());
         drag->exec(Qt::CopyAction, Qt::CopyAction);
+        drag->deleteLater();
         session_marker().clear();
         return true;
     }

@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDrag>
 #include <QDropEvent>
+#include <QTest>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "element_support.hpp"
@@ -62,7 +66,60 @@ bool drop_on(QWidget* widget, QMimeData& data, Qt::DropActions actions = Qt::Cop
     return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
+struct DragRecord {
+    QByteArray payload;
+    int asked = 0;
+    std::vector<uint64_t> freed;
+};
+DragRecord* drag_record = nullptr;
+
+uint8_t* on_payload(void*, double, double, uint64_t* length) {
+    ++drag_record->asked;
+    if (drag_record->payload.isEmpty()) return nullptr;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(drag_record->payload.size())));
+    std::memcpy(buffer, drag_record->payload.constData(), static_cast<std::size_t>(drag_record->payload.size()));
+    *length = static_cast<uint64_t>(drag_record->payload.size());
+    return buffer;
+}
+void on_free(uint8_t* buffer, uint64_t length) {
+    drag_record->freed.push_back(length);
+    std::free(buffer);
+}
+
+// Presses on the widget and moves past the drag distance, as a user starting a drag.
+void start_dragging(QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint at = widget->mapTo(widget->window(), QPoint(5, 5));
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(window, at + QPoint(30, 30));
+}
+
 }  // namespace
+
+TEST(DragSource, APressAndMoveAsksForThePayloadOnceAndFreesIt) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    DragRecord seen;
+    drag_record = &seen;
+    void* source = placed_container(scene, 0, 0, 100, 100);
+    vyr_xaml_drag_source(source, on_payload, on_free);
+    QWidget* widget = vyr::xaml::handle_widget(source);
+
+    start_dragging(widget);  // no payload: no drag
+    EXPECT_EQ(seen.asked, 1);
+    EXPECT_TRUE(seen.freed.empty());
+    QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), QPoint(35, 35)));
+
+    seen.payload = blob_of({{"text/plain", "dragged"}});
+    start_dragging(widget);
+    EXPECT_EQ(seen.asked, 2);
+    EXPECT_EQ(seen.freed, std::vector<uint64_t>{static_cast<uint64_t>(seen.payload.size())});
+    // The headless platform ends the drag at once; what a drag carries is drag_mime_data's, tested below.
+    EXPECT_TRUE(vyr::xaml::session_marker().isEmpty()) << "the marker goes with the drag";
+    spin_for(10);
+    EXPECT_EQ(widget->findChild<QDrag*>(), nullptr) << "a finished drag is not kept";
+    drag_record = nullptr;
+}
 
 TEST(TransferBlob, WritesTheDocumentedLayoutAndReadsTheFirstItemBack) {
     const QByteArray blob = vyr::xaml::transfer_blob_write({{"text/plain", QByteArray("hi")}});
