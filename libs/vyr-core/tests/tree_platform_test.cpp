@@ -153,6 +153,19 @@ TEST_F(Modifiers, DragSourcesNeedAViewWhileDropTargetsAreKeptEitherWay) {
     EXPECT_NE(tree->tree_drop_target_of(bare).get(), target.get()) << "the tree keeps a copy";
 }
 
+TEST_F(Modifiers, ShareNamesItsSourceViewOnlyWhenTheNodeHasOne) {
+    NodeId shown = view(), bare = wrapper();
+    tree->tree_append_child(root, shown);
+    tree->tree_append_child(root, bare);
+    log->clear();
+    tree->tree_share(shown, SharePayload{"https://a.example/", "A"});
+    tree->tree_share(bare, SharePayload{"https://b.example/", "B"});
+    tree->tree_share(kNullNodeId, SharePayload{"https://c.example/", "C"});
+    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("share(https://a.example/, {})", view_of(shown)),
+                                                      "share(https://b.example/, -1)",
+                                                      "share(https://c.example/, -1)"}));
+}
+
 TEST_F(Modifiers, RebuildingModifiersAdoptTheNewView) {
     NodeId field = view("vyr.text_field");
     tree->tree_append_child(root, field);

@@ -145,7 +145,12 @@ std::expected<std::vector<std::uint8_t>, std::string> Tree::tree_snapshot(NodeId
     return std::unexpected(std::string(kWindowGone));
 }
 
-void Tree::tree_share(NodeId, const SharePayload& payload) { backend_->share(payload); }
+void Tree::tree_share(NodeId node, const SharePayload& payload) {
+    SharePayload request = payload;
+    const Node* n = lookup(node);
+    request.source = n != nullptr ? n->native_view : std::nullopt;
+    backend_->share(request);
+}
 
 bool Tree::tree_toggle_nav_pane(NodeId node) {
     const Node* n = lookup(node);

@@ -258,6 +258,10 @@ public:
         rec("view_callback", v, key);
     }
     void set_drag_source(NativeView v, std::shared_ptr<const DragSource>) override { rec("drag_source", v); }
+    bool share(const SharePayload& request) override {
+        rec("share", request.link, request.source ? static_cast<std::int64_t>(*request.source) : -1);
+        return false;
+    }
     void set_drop_target(NativeView v, std::shared_ptr<const DropTarget>) override { rec("drop_target", v); }
     std::pair<bool, NativeView> set_selectable(NativeView v, bool flag) override {
         rec("selectable", v, flag);

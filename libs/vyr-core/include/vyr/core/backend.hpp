@@ -77,6 +77,7 @@ struct FontParams {
 struct SharePayload {
     std::string link;
     std::string title;
+    std::optional<NativeView> source;  // the view the share was asked from, when it has one
 };
 
 struct DisplayInfo {
