@@ -25,17 +25,8 @@ namespace ev = vyr::core::ev;
 namespace fs = std::filesystem;
 using vyr::xaml::fake;
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public test::BackendTest {
 protected:
-    vyr::xaml::FakeScope scope;
-    WinuiBackend backend;
-
-    void make_main() {
-        VyrXamlChrome chrome{};
-        backend.main_window = vyr_xaml_window_new("main", 800, 600, 0, 0, &chrome);
-        backend.main_root = vyr_xaml_window_root(backend.main_window);
-        fake().clear_calls();
-    }
     void* open(std::uint64_t token, bool own_menu = false) {
         vyr::core::AppDescriptor spec;
         spec.window_title = "second";

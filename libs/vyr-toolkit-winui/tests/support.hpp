@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "vyr/winui/backend.hpp"
 #include "vyr/winui/events.hpp"
 #include "vyr/xaml/fake.hpp"
 
@@ -43,6 +46,20 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// A backend on the fake, with a main window made on request.
+class BackendTest : public ::testing::Test {
+protected:
+    vyr::xaml::FakeScope scope;
+    WinuiBackend backend;
+
+    void make_main() {
+        VyrXamlChrome chrome{};
+        backend.main_window = vyr_xaml_window_new("main", 800, 600, 0, 0, &chrome);
+        backend.main_root = vyr_xaml_window_root(backend.main_window);
+        vyr::xaml::fake().clear_calls();
+    }
 };
 
 }  // namespace vyr::winui::test

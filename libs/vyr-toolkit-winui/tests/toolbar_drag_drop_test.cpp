@@ -79,17 +79,7 @@ TEST(ToolbarRecords, EachKindWritesFifteenFieldsAndItsExtraLines) {
     }
 }
 
-class BackendShellTest : public ::testing::Test {
-protected:
-    vyr::xaml::FakeScope scope;
-    WinuiBackend backend;
-    void make_main() {
-        VyrXamlChrome chrome{};
-        backend.main_window = vyr_xaml_window_new("main", 800, 600, 0, 0, &chrome);
-        backend.main_root = vyr_xaml_window_root(backend.main_window);
-        fake().clear_calls();
-    }
-};
+using BackendShellTest = test::BackendTest;
 
 TEST_F(BackendShellTest, ToolbarEditsRebuildThenSyncAndCommandsMapToTheirEntries) {
     EXPECT_EQ(backend.set_toolbar_items(native_view(nullptr), {}), 0) << "no window, nothing to do";

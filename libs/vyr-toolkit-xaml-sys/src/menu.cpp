@@ -245,7 +245,8 @@ void install_accelerator_filter() {
     qApp->installEventFilter(filter);
 }
 
-void build_menu_items(QMenu* menu, std::string_view text, bool register_accelerators) {
+void build_menu_tree(QMenu* menu, std::string_view text,
+                     const std::function<void(QMenu* parent, const MenuRecord& record)>& add_item) {
     std::vector<QMenu*> stack{menu};
     for (std::string_view line : split_lines(text)) {
         if (line.empty()) continue;
@@ -253,17 +254,18 @@ void build_menu_items(QMenu* menu, std::string_view text, bool register_accelera
         QMenu* top = stack.back();
         if (record.kind == "-") {
             top->addSeparator();
-            continue;
-        }
-        if (record.kind == "S") {
-            QMenu* sub = top->addMenu(literal_label(record.label));
-            stack.push_back(sub);
-            continue;
-        }
-        if (record.kind == "E") {
+        } else if (record.kind == "S") {
+            stack.push_back(top->addMenu(literal_label(record.label)));
+        } else if (record.kind == "E") {
             if (stack.size() > 1) stack.pop_back();
-            continue;
+        } else {
+            add_item(top, record);
         }
+    }
+}
+
+void build_menu_items(QMenu* menu, std::string_view text, bool register_accelerators) {
+    build_menu_tree(menu, text, [register_accelerators](QMenu* top, const MenuRecord& record) {
         QString label = literal_label(record.label);
         auto* item = new QAction(label, top);
         if (record.checked >= 0) {
@@ -302,7 +304,7 @@ void build_menu_items(QMenu* menu, std::string_view text, bool register_accelera
         }
         add_shortcut(item, label, record, register_accelerators, record.enabled ? action : std::function<void()>());
         top->addAction(item);
-    }
+    });
 }
 
 namespace {

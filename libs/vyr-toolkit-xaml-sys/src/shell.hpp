@@ -198,6 +198,10 @@ void create_post_receiver();
 
 // ---------------------------------------------------------------- menus
 
+// Builds the separators and submenus of a menu record text into menu and hands every
+// other record to add_item with the menu it belongs in.
+void build_menu_tree(class QMenu* menu, std::string_view text,
+                     const std::function<void(class QMenu* parent, const MenuRecord& record)>& add_item);
 // Builds the items of a menu record text into menu; register_accelerators fills the
 // punctuation table (main menu bar only).
 void build_menu_items(class QMenu* menu, std::string_view text, bool register_accelerators);

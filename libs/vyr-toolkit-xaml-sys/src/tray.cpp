@@ -124,30 +124,19 @@ void status_icon_activated(uint64_t number, bool context) {
 }
 
 void build_status_menu(QMenu* menu, std::string_view text, void (*choose)(int32_t kind, uint64_t value)) {
-    std::vector<QMenu*> stack{menu};
-    for (std::string_view line : split_lines(text)) {
-        if (line.empty()) continue;
-        MenuRecord record = read_menu_record(line);
-        QMenu* top = stack.back();
-        if (record.kind == "-") {
-            top->addSeparator();
-        } else if (record.kind == "S") {
-            stack.push_back(top->addMenu(literal_menu_label(record.label)));
-        } else if (record.kind == "E") {
-            if (stack.size() > 1) stack.pop_back();
-        } else if (record.kind == "A" || record.role == 8) {
-            QAction* item = top->addAction(literal_menu_label(record.label));
-            item->setEnabled(record.enabled);
-            // Only a checked field of exactly 1 shows a check mark here.
-            if (record.checked == 1) {
-                item->setCheckable(true);
-                item->setChecked(true);
-            }
-            const int32_t kind = record.kind == "A" ? 0 : 1;
-            const uint64_t value = record.kind == "A" ? record.id : 0;
-            QObject::connect(item, &QAction::triggered, item, [choose, kind, value] { choose(kind, value); });
+    build_menu_tree(menu, text, [choose](QMenu* top, const MenuRecord& record) {
+        if (record.kind != "A" && record.role != 8) return;
+        QAction* item = top->addAction(literal_menu_label(record.label));
+        item->setEnabled(record.enabled);
+        // Only a checked field of exactly 1 shows a check mark here.
+        if (record.checked == 1) {
+            item->setCheckable(true);
+            item->setChecked(true);
         }
-    }
+        const int32_t kind = record.kind == "A" ? 0 : 1;
+        const uint64_t value = record.kind == "A" ? record.id : 0;
+        QObject::connect(item, &QAction::triggered, item, [choose, kind, value] { choose(kind, value); });
+    });
 }
 
 }  // namespace vyr::xaml

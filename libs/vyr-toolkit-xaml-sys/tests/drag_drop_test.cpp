@@ -66,6 +66,22 @@ bool drop_on(QWidget* widget, QMimeData& data, Qt::DropActions actions = Qt::Cop
     return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
+// A window with one drop target whose callbacks record what they hear in `seen`.
+struct DropScene {
+    Scene scene = open_scene();
+    DropRecord seen;
+    void* target = nullptr;
+    DropScene() {
+        record = &seen;
+        if (scene.window == nullptr) return;
+        target = placed_container(scene, 0, 0, 100, 100);
+        vyr_xaml_drop_target(target, on_over, on_drop, on_leave);
+    }
+    ~DropScene() { record = nullptr; }
+    DropScene(const DropScene&) = delete;
+    DropScene& operator=(const DropScene&) = delete;
+};
+
 struct DragRecord {
     QByteArray payload;
     int asked = 0;
@@ -198,12 +214,10 @@ TEST(TransferBlob, DragDataCarriesTheBlobAndTheStandardFormats) {
 }
 
 TEST(DropTarget, FilesDroppedOnATargetArriveAsFileUrls) {
-    Scene scene = open_scene();
-    ASSERT_NE(scene.window, nullptr);
-    DropRecord seen;
-    record = &seen;
-    void* target = placed_container(scene, 0, 0, 100, 100);
-    vyr_xaml_drop_target(target, on_over, on_drop, on_leave);
+    DropScene drop;
+    ASSERT_NE(drop.scene.window, nullptr);
+    DropRecord& seen = drop.seen;
+    void* target = drop.target;
     QWidget* widget = vyr::xaml::handle_widget(target);
     EXPECT_TRUE(widget->acceptDrops());
 
@@ -229,16 +243,13 @@ TEST(DropTarget, FilesDroppedOnATargetArriveAsFileUrls) {
     seen.accept = false;
     EXPECT_FALSE(drop_on(widget, ours));
     EXPECT_EQ(seen.drops.size(), 2u);
-    record = nullptr;
 }
 
 TEST(DropTarget, MoveOnlyDragsAndDestroyedTargetsAreRefused) {
-    Scene scene = open_scene();
-    ASSERT_NE(scene.window, nullptr);
-    DropRecord seen;
-    record = &seen;
-    void* target = placed_container(scene, 0, 0, 100, 100);
-    vyr_xaml_drop_target(target, on_over, on_drop, on_leave);
+    DropScene drop;
+    ASSERT_NE(drop.scene.window, nullptr);
+    DropRecord& seen = drop.seen;
+    void* target = drop.target;
     QWidget* widget = vyr::xaml::handle_widget(target);
     QMimeData text;
     text.setText("plain");
@@ -264,7 +275,6 @@ TEST(DropTarget, MoveOnlyDragsAndDestroyedTargetsAreRefused) {
     EXPECT_EQ(seen.over_types.size(), overs);
     EXPECT_TRUE(seen.drops.empty());
     EXPECT_EQ(seen.leaves, 1);
-    record = nullptr;
 }
 
 TEST(DropTarget, TooManyFormatsAreRefusedAndBitmapsBecomePng) {

@@ -32,6 +32,13 @@ QMenu* open_popup_menu() {
     return shown;
 }
 
+// A scene whose menu choices land in `chosen`.
+Scene menu_scene() {
+    chosen.clear();
+    vyr_xaml_set_menu_callback(on_menu);
+    return open_scene();
+}
+
 std::vector<QLabel*> toasts(const Scene& scene) {
     std::vector<QLabel*> out;
     for (QLabel* label : scene.window->root->findChildren<QLabel*>(vyr::xaml::kToastName)) out.push_back(label);
@@ -41,10 +48,8 @@ std::vector<QLabel*> toasts(const Scene& scene) {
 }  // namespace
 
 TEST(ContextMenu, RightClickOpensTheItemsAndAChosenItemRunsItsAction) {
-    Scene scene = open_scene();
+    Scene scene = menu_scene();
     ASSERT_NE(scene.window, nullptr);
-    chosen.clear();
-    vyr_xaml_set_menu_callback(on_menu);
     void* view = placed_container(scene, 10, 10, 100, 60);
     vyr_xaml_set_context_menu(view, "A\t7\t\t\t\t1\tCut & Paste\nA\t8\t\t\t\t0\tGone\n");
     QWidget* widget = vyr::xaml::handle_widget(view);
@@ -68,10 +73,8 @@ TEST(ContextMenu, RightClickOpensTheItemsAndAChosenItemRunsItsAction) {
 }
 
 TEST(ContextMenu, DropDownOpensBelowTheElementAndKeepsTheSentCheckMark) {
-    Scene scene = open_scene();
+    Scene scene = menu_scene();
     ASSERT_NE(scene.window, nullptr);
-    chosen.clear();
-    vyr_xaml_set_menu_callback(on_menu);
     void* view = placed_container(scene, 20, 30, 80, 24);
     vyr_xaml_show_context_menu(view, "A\t3\t\t\t\t1\tWrap\t\t1\n");
     QMenu* menu = open_popup_menu();
