@@ -131,16 +131,11 @@ std::uint8_t winui_capability_support(std::uint8_t cap) {
     // Capabilities whose native entries this build does not have yet (the native
     // layer's not-built list); each comes back when its entries are built.
     static constexpr std::uint8_t not_built[] = {
-        8,  9,  10, 11, 12, 13,         // drag and drop: vyr_xaml_drag_source, vyr_xaml_drop_target
         16, 19, 21, 22,                 // native list: vyr_winui_list_new
         25, 27,                         // tree view: vyr_xaml_tree_new
         33,                             // Snapshot: vyr_xaml_snapshot_window
-        54, 56,                         // badge: vyr_xaml_set_app_badge
-        57, 58,                         // Toolbar: vyr_xaml_toolbar_insert
         65, 66,                         // images: vyr_xaml_image_from_bytes, vyr_xaml_export_canvas
         68,                             // CanvasBitmap: vyr_xaml_canvas_image
-        85,                             // StatusItem: vyr_xaml_status_icon_set
-        86,                             // AppProgress: vyr_xaml_set_app_progress
         104,                            // HitSlop: vyr_xaml_set_hit_slop
     };
     if (cap >= 105) return 2;
