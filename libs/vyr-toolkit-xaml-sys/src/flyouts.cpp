@@ -143,7 +143,9 @@ extern "C" int32_t vyr_xaml_popover(void* anchor, void* content, double width, d
         popover->token = token;
         popover->callback = callback;
         popover->content = content_widget;
-        auto* popup = new QWidget(anchor_widget->window(), Qt::Popup | Qt::FramelessWindowHint);
+        // No parent: closing the anchor's window must not take the content down with the popup.
+        auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        popup->setPalette(anchor_widget->palette());
         popup->setObjectName("vyr_popover");
         popup->setAttribute(Qt::WA_DeleteOnClose, false);
         popover->popup = popup;

@@ -192,8 +192,9 @@ struct Fields {
     std::string_view operator[](std::size_t i) const { return i < f.size() ? f[i] : std::string_view(); }
 };
 
-void insert_item(HostWindow* window, ToolbarState& state, std::size_t index, const std::vector<std::string_view>& lines,
-                 std::size_t& at) {
+// Reads the item whose record is lines[at] (with the records that belong to it)
+// and inserts it at index; `at` moves past what was read.
+void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::string_view>& lines, std::size_t& at) {
     Fields fields{split_fields(lines[at])};
     ++at;
     std::string glyph(fields[5]), image(fields[6]), vector(fields[12]);
@@ -406,7 +407,6 @@ void insert_item(HostWindow* window, ToolbarState& state, std::size_t index, con
     const std::size_t k = std::min(index, state.entries.size());
     state.entries.insert(state.entries.begin() + static_cast<std::ptrdiff_t>(k), item);
     if ((item->action || item->widget) && !item->id.empty()) state.by_id[item->id] = item;
-    (void)window;
 }
 
 void remove_item(ToolbarState& state, const std::string& id) {
@@ -480,7 +480,7 @@ extern "C" void vyr_xaml_toolbar_insert(void* window, int32_t, int32_t index, co
         std::size_t offset = 0;
         for (std::size_t at = 0; at < lines.size();) {
             const std::size_t before = state.entries.size();
-            insert_item(host, state, at_index + offset, lines, at);
+            insert_item(state, at_index + offset, lines, at);
             offset += state.entries.size() - before;
         }
         lay_out(state);

@@ -117,6 +117,24 @@ TEST(Popover, UserDismissCallsBackOnceAndCloseCallsNothing) {
     vyr_xaml_destroy(content);
 }
 
+TEST(Popover, TheContentOutlivesTheAnchorsWindow) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    void* second = vyr_xaml_window_new2("Second", 200, 100, 9, 0, nullptr);
+    ASSERT_NE(second, nullptr);
+    void* anchor = vyr_xaml_container_new();
+    vyr_xaml_add_child(vyr_xaml_window_handle(second), anchor);
+    void* content = vyr_xaml_container_new();
+    ASSERT_EQ(vyr_xaml_popover(anchor, content, 40, 40, 1, nullptr), 1);
+    vyr_xaml_window_free(second);
+    spin_for(30);
+    QWidget* body = vyr::xaml::handle_widget(content);
+    ASSERT_NE(body, nullptr);
+    vyr_xaml_close_popover(content);
+    EXPECT_EQ(body->parentWidget(), nullptr);
+    vyr_xaml_destroy(content);
+}
+
 TEST(Popover, ShowingTheSameContentAgainReplacesTheFirstQuietly) {
     Scene scene = open_scene();
     ASSERT_NE(scene.window, nullptr);
