@@ -26,7 +26,6 @@ extern "C" const char* const vyr_xaml_not_built_entries[] = {
     "vyr_xaml_snapshot_window",
     "vyr_xaml_snapshot_second_window",
     "vyr_xaml_snapshot_offset",
-    "vyr_xaml_toggle_sidebar",
     "vyr_xaml_actual_size",
     "vyr_xaml_image_keep",
     "vyr_xaml_image_release",
@@ -64,12 +63,6 @@ extern "C" int32_t vyr_xaml_snapshot_offset(void* window, double* out) {
     static std::atomic<bool> said{false};
     not_built(said, "vyr_xaml_snapshot_offset");
     return 1;
-}
-
-extern "C" int32_t vyr_xaml_toggle_sidebar(void) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_toggle_sidebar");
-    return {};
 }
 
 extern "C" void vyr_xaml_actual_size(void* element, double* width, double* height) {

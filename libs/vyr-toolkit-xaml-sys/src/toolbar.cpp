@@ -18,6 +18,7 @@
 
 #include <charconv>
 
+#include "elements/elements.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -592,6 +593,10 @@ extern "C" void vyr_xaml_toolbar_set_label(void* window, const char* id, const c
         item->action->setText(text);
         if (tooltip != nullptr) item->action->setToolTip(qt_text_of(tooltip));
     });
+}
+
+extern "C" int32_t vyr_xaml_toggle_sidebar(void) {
+    return entry_guard([] { return static_cast<int32_t>(toggle_first_navigation_pane()); });
 }
 
 extern "C" void vyr_xaml_toolbar_remove(void* window, const char* id) {

@@ -5,6 +5,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -207,6 +208,25 @@ TEST(Toolbar, RemovalForgetsTheIdAndSyncDropsAnEmptyBar) {
     vyr_xaml_toolbar_remove(bar.scene.window, "vyr::sidebar_toggle");
     vyr_xaml_toolbar_sync(bar.scene.window, 0);
     EXPECT_EQ(vyr::xaml::toolbar_state(bar.scene.window), nullptr);
+}
+
+TEST(Toolbar, TheSidebarToggleSwitchesTheFirstLiveNavigationPane) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    vyr::xaml::nav_toggle_views().clear();
+    EXPECT_EQ(vyr_xaml_toggle_sidebar(), 0) << "no navigation view";
+    void* content = nullptr;
+    void* nav = vyr_xaml_nav_new(1, nullptr, nullptr, nullptr, &content, 0, 0, 0, 0, "", nullptr);
+    ASSERT_NE(nav, nullptr);
+    vyr_xaml_add_child(scene.root, nav);
+    QWidget* pane = vyr::xaml::handle_widget(nav)->findChild<QListWidget*>()->parentWidget();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(vyr_xaml_toggle_sidebar(), 1);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(vyr_xaml_toggle_sidebar(), 1);
+    EXPECT_TRUE(pane->isVisible());
+    vyr_xaml_destroy(nav);
+    EXPECT_EQ(vyr_xaml_toggle_sidebar(), 0);
 }
 
 TEST(Toolbar, SecondWindowsCarryTheirOwnToolbar) {
