@@ -1,8 +1,8 @@
 #pragma once
-// Entries the backend calls into parts of the system that are filled in later
-// (the jump-list registrations,
-// the icon glyphs), and the command-line reader that tests substitute. An entry that is
-// still empty logs "<name>: not built yet" once and answers its neutral value.
+// Entries the backend calls into other parts of the system (the jump-list
+// registrations, the icon glyphs) and the command-line reader, which tests
+// substitute. An entry that is still empty logs "<name>: not built yet" once
+// and answers its neutral value.
 
 #include <any>
 #include <cstdint>
