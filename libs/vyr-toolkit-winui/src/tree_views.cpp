@@ -81,6 +81,14 @@ void add_nodes(void* tree, const TreeViewNativeCallbacks& c, std::optional<std::
     }
 }
 
+// A row container that goes takes its row's content with it.
+void give_back(const TreeViewNativeCallbacks& c, void* container) {
+    const auto handle = reinterpret_cast<std::uint64_t>(container);
+    if (c.invalidate_row) c.invalidate_row(handle);
+    if (c.release_row) c.release_row(handle);
+    vyr_xaml_destroy(container);
+}
+
 void reconcile(void* tree, NativeViewKey key, bool structural) {
     std::shared_ptr<TreeViewNativeCallbacks> content;
     std::set<std::uint64_t> emitted;
@@ -104,8 +112,7 @@ void reconcile(void* tree, NativeViewKey key, bool structural) {
         for (std::uint64_t id : emitted) {
             if (seen.contains(id)) continue;
             if (auto it = containers.find(id); it != containers.end()) {
-                if (c.invalidate_row) c.invalidate_row(reinterpret_cast<std::uint64_t>(it->second));
-                vyr_xaml_destroy(it->second);
+                give_back(c, it->second);
                 containers.erase(it);
             }
         }
@@ -124,8 +131,7 @@ void reconcile(void* tree, NativeViewKey key, bool structural) {
             if (c.create_cell) c.create_cell(id, handle);
             if (c.set_row_size) c.set_row_size(handle, width);
         } else if (remembered != containers.end()) {
-            if (c.invalidate_row) c.invalidate_row(reinterpret_cast<std::uint64_t>(remembered->second));
-            vyr_xaml_destroy(remembered->second);
+            give_back(c, remembered->second);
             containers.erase(remembered);
         }
     }
@@ -190,6 +196,21 @@ void tree_view_forget(void* tree) {
 void tree_view_set_content(void* tree, std::shared_ptr<TreeViewNativeCallbacks> content) {
     if (!with_record(tree, [&](TreeRecord& record) { record.content = std::move(content); })) return;
     post_pass(tree, true);
+}
+
+void tree_view_update(void* tree, const std::any& patch) {
+    const auto* update = std::any_cast<vyr::core::TreeViewUpdate>(&patch);
+    if (update == nullptr) return;
+    switch (update->tag) {
+    case 0: post_pass(tree, true); break;
+    case 1: vyr_xaml_tree_expand(tree, update->key, update->flag ? 1 : 0); break;
+    case 2:
+        with_record(tree, [&](TreeRecord& record) { record.selection = update->keys; });
+        vyr_xaml_tree_select(tree, update->keys.data(), static_cast<std::int32_t>(update->keys.size()));
+        break;
+    case 3: vyr_xaml_tree_reveal(tree, update->key); break;
+    default: break;
+    }
 }
 
 void tree_views_reset() { registry().borrow()->clear(); }

@@ -3,6 +3,7 @@
 // rebuild its nodes from the tree's content and bind realized rows, and the
 // native callbacks turned into posted events. UI thread only.
 
+#include <any>
 #include <memory>
 
 #include "vyr/core/native_event.hpp"
@@ -17,6 +18,8 @@ void* tree_view_create(const TreeProps& props, vyr::core::NativeViewKey key);
 // The record goes and the native tree view is freed.
 void tree_view_forget(void* tree);
 void tree_view_set_content(void* tree, std::shared_ptr<vyr::core::TreeViewNativeCallbacks> content);
+// A reload, an expansion, the selection or a reveal from the tree (TreeViewUpdate).
+void tree_view_update(void* tree, const std::any& patch);
 void tree_views_reset();
 
 }  // namespace vyr::winui

@@ -133,6 +133,7 @@ void WinuiBackend::update_native_view(NativeView native, std::string_view kind, 
         case PieceKind::TextArea: return kinds::update_text_area(view, patch);
         case PieceKind::TextField: return kinds::update_text_field(view, patch);
         case PieceKind::List: return list_update(view, patch);
+        case PieceKind::Tree: return tree_view_update(view, patch);
         default: break;
     }
     // Kinds without a built-in updater, and piece kinds, go to their renderer.

@@ -353,8 +353,7 @@ void Tree::tree_invalidate_all_layout() {
         s.node->needs_arrange = true;
         s.node->clear_layout_caches();
     }
-    // List behaviours and tree-view row measures are renewed by the list code.
-    if (!list_states_.empty() || !tree_view_states_.empty()) hook_missing("list relayout of every row");
+    relayout_every_row();
     layout_needed_ = true;
 }
 

@@ -8,6 +8,8 @@
 #include "vyr/core/list.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree_driver.hpp"
+#include "vyr/reactive/effect.hpp"
+#include "vyr/reactive/owner.hpp"
 #include "vyr/script_protocol/text.hpp"
 
 namespace vyr::core {
@@ -71,6 +73,64 @@ void refresh(NodeId list) {
     with_tree([&](TreeOps& t) { t.tree_list_refresh(list); });
 }
 
+// What a flat row shows and the item it is bound to.
+std::pair<CellKind, std::uint64_t> classify(RowTable* table, std::uint64_t flat) {
+    if (table == nullptr) return {CellKind::Item, flat};
+    const RowEntry e = table->entry(flat);
+    switch (e.kind) {
+    case 0: return {CellKind::SectionHeader, e.index};
+    case 2: return {static_cast<CellKind>(e.sub), 0};
+    case 1: return {CellKind::Item, e.index};
+    default: return {CellKind::Item, flat};
+    }
+}
+
+RowRebind build_content(const ListSpec& spec, CellKind kind, std::uint64_t index, NodeId cell) {
+    auto decoration = [&](const std::function<void(NodeId)>& builder) {
+        if (builder) builder(cell);
+        return RowRebind{};
+    };
+    switch (kind) {
+    case CellKind::Header: return decoration(spec.build_header);
+    case CellKind::EmptyState: return decoration(spec.build_empty_state);
+    case CellKind::Footer: return decoration(spec.build_footer);
+    case CellKind::TopInset:
+    case CellKind::BottomInset: return RowRebind{};
+    case CellKind::SectionHeader:
+        if (spec.section_key && spec.build_section_header) return spec.build_section_header(index, cell);
+        [[fallthrough]];
+    case CellKind::Item: return spec.build_row ? spec.build_row(index, cell) : RowRebind{};
+    }
+    return RowRebind{};
+}
+
+// Puts flat row `flat` into `container`: a recycled cell of the same class is
+// rebound, any other gets new content; then the row is laid out at its width.
+void list_cell_create(NodeId list, const std::shared_ptr<const ListSpec>& spec, const std::shared_ptr<RowTable>& table,
+                      std::uint64_t flat, std::uint64_t container, bool remeasure) {
+    const auto [kind, index] = classify(table.get(), flat);
+    const std::uint64_t key = table ? table->row_key(flat) : spec->row_key ? spec->row_key(flat) : flat;
+    auto made = try_with_tree([&](TreeOps& t) {
+        return t.tree_create_list_cell(list, container, static_cast<std::uint8_t>(kind), key);
+    });
+    if (!made || !*made) return;
+    const RowCell cell = **made;
+    if (cell.reused) {
+        if (cell.rebind && (kind == CellKind::Item || kind == CellKind::SectionHeader)) (*cell.rebind)(index);
+    } else {
+        RowRebind rebind =
+            vyr::reactive::reactive_with_owner(cell.owner, [&] { return build_content(*spec, kind, index, cell.cell); });
+        auto record = std::make_shared<ListRowRecord>(ListRowRecord{
+            cell.cell, cell.owner, rebind ? std::make_shared<const RowRebind>(std::move(rebind)) : nullptr, kind, key});
+        try_with_tree([&](TreeOps& t) { t.tree_list_insert_row(list, container, record); });
+    }
+    vyr::reactive::reactive_drain();
+    try_with_tree([&](TreeOps& t) {
+        t.tree_list_apply_row_size(list, container);
+        if (remeasure) t.tree_list_mark_row_dirty(list, container);
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<ListNativeCallbacks> list_build(NodeId list, const std::shared_ptr<const ListSpec>& spec,
@@ -80,13 +140,27 @@ std::shared_ptr<ListNativeCallbacks> list_build(NodeId list, const std::shared_p
     c->row_key = [spec, table](std::uint64_t flat) {
         return table ? table->row_key(flat) : spec->row_key ? spec->row_key(flat) : flat;
     };
-    // Row cells and their row layout are not built yet: nothing is put into a container.
-    c->create_cell = [](std::uint64_t, std::uint64_t) { hook_missing("list row cells"); };
-    c->create_cell_remeasure = c->create_cell;
-    c->invalidate_row = [](std::uint64_t) { hook_missing("list row cells"); };
-    c->release_row = [](std::uint64_t) { hook_missing("list row cells"); };
-    c->set_row_size = [](std::uint64_t, double) { hook_missing("list row cells"); };
-    c->row_height = [](std::uint64_t) { return 0.0; };
+    c->create_cell = [list, spec, table](std::uint64_t flat, std::uint64_t container) {
+        list_cell_create(list, spec, table, flat, container, false);
+    };
+    c->create_cell_remeasure = [list, spec, table](std::uint64_t flat, std::uint64_t container) {
+        list_cell_create(list, spec, table, flat, container, true);
+    };
+    c->invalidate_row = [list](std::uint64_t container) {
+        try_with_tree([&](TreeOps& t) { t.tree_list_invalidate_row(list, container); });
+    };
+    // Never inside another tree operation: the row's owner runs cleanups.
+    c->release_row = [list](std::uint64_t container) {
+        run_or_defer([list, container] { try_with_tree([&](TreeOps& t) { t.tree_list_remove_row(list, container); }); });
+    };
+    c->set_row_size = [list](std::uint64_t container, double width) {
+        try_with_tree([&](TreeOps& t) { t.tree_list_set_row_size(list, container, width); });
+    };
+    c->row_height = [list](std::uint64_t container) {
+        return try_with_tree([&](TreeOps& t) { return t.tree_list_row_height(list, container); })
+            .value_or(std::nullopt)
+            .value_or(0.0);
+    };
     if (spec->report_visible_range) {
         auto memory = std::make_shared<RangeMemory>();
         c->range_changed = [list, spec, table, memory](std::uint64_t first, std::uint64_t last, double extent) {
@@ -246,8 +320,7 @@ void Tree::list_reveal_empty_state(NodeId node, ListState& state) {
     state.was_empty = empty;
     if (!became_empty) return;
     if (auto row = state.row_table->decoration_index(2)) {
-        if (const Node* n = lookup(node); n && n->native_view)
-            backend_->list_update_state(*n->native_view, ListScrollRequest{*row, 1, false});
+        send_list_scroll(node, ListScrollRequest{*row, 1, false});
     }
 }
 
@@ -262,10 +335,7 @@ bool Tree::list_scroll_reveal(NodeId node, const ScrollTarget& target, bool anim
     const bool bottom = std::holds_alternative<ScrollTarget::Bottom>(target.value);
     if (rows == 0) return top || bottom;  // nothing to move
     if (!top && !bottom) return false;
-    const Node* n = lookup(node);
-    if (!n || !n->native_view) return true;
-    backend_->list_update_state(*n->native_view, top ? ListScrollRequest{0, 1, animated}
-                                                     : ListScrollRequest{std::nullopt, 0, animated});
+    send_list_scroll(node, top ? ListScrollRequest{0, 1, animated} : ListScrollRequest{std::nullopt, 0, animated});
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The input and view modifiers that reach the backend directly (toasts,
 // announcements, cursors, drag regions, hit slop, pointer modes, context menus
 // and the rebuilding modifiers), and the tree operations whose bodies come with
-// the modules for images, lists and tree views and drag and drop.
+// the module for images.
 // Until those are in place each logs "not built yet" once and answers its
 // neutral value.
 
@@ -15,11 +15,6 @@ namespace vyr::core {
 namespace {
 
 constexpr std::string_view kLogTarget = "vyr_core::tree";
-
-std::unexpected<std::string> not_built(std::string_view name) {
-    hook_missing(name);
-    return std::unexpected(std::string(name) + ": not built yet");
-}
 
 // A modifier made the backend replace the node's view with one of another class.
 void adopt_rebuilt_view(Backend& backend, Node& node, NativeView view, std::string_view tweak_lost) {
@@ -89,7 +84,6 @@ void Tree::secure(NodeId node, const SecureFieldOptions& options) {
     tree_invalidate_layout(node);
 }
 
-void Tree::tree_register_in_list_cell(NodeId) { hook_missing("tree_register_in_list_cell"); }
 void Tree::tree_load_image(std::uint64_t, const ImageSource&) { hook_missing("tree_load_image"); }
 std::optional<ImageInfo> Tree::tree_image_info(std::uint64_t) {
     return hook_missing("tree_image_info"), std::nullopt;
@@ -102,28 +96,6 @@ void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands>, Size, std
 }
 bool Tree::tree_supports_lifecycle_event(std::uint8_t kind) { return kind < 4 || kind > 6; }
 
-std::optional<NodeId> Tree::tree_create_list_cell(NodeId, std::uint64_t) {
-    return hook_missing("tree_create_list_cell"), std::nullopt;
-}
-void Tree::tree_list_insert_row(NodeId, std::uint64_t, std::shared_ptr<ListRowRecord>) {
-    hook_missing("tree_list_insert_row");
-}
-void Tree::tree_list_apply_row_size(NodeId, std::uint64_t) { hook_missing("tree_list_apply_row_size"); }
-bool Tree::tree_list_set_row_size(NodeId, std::uint64_t, double) {
-    return hook_missing("tree_list_set_row_size"), false;
-}
-std::optional<double> Tree::tree_list_row_height(NodeId, std::uint64_t) {
-    return hook_missing("tree_list_row_height"), std::nullopt;
-}
-std::vector<std::uint64_t> Tree::tree_list_row_keys(NodeId) {
-    return hook_missing("tree_list_row_keys"), std::vector<std::uint64_t>{};
-}
-bool Tree::tree_list_invalidate_row(NodeId, std::uint64_t) { return hook_missing("tree_list_invalidate_row"), false; }
-bool Tree::tree_list_remove_row(NodeId, std::uint64_t) { return hook_missing("tree_list_remove_row"), false; }
-void Tree::tree_list_mark_row_dirty(NodeId, std::uint64_t) { hook_missing("tree_list_mark_row_dirty"); }
-std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId) {
-    return hook_missing("tree_list_cell_nodes"), std::vector<NodeId>{};
-}
 std::optional<HitSlop> Tree::tree_hit_slop_of(NodeId node) {
     auto it = hit_slops_.find(node);
     if (!lookup(node) || it == hit_slops_.end()) return HitSlop{0, 0, 0, 0};
@@ -133,39 +105,6 @@ std::shared_ptr<const DropTarget> Tree::tree_drop_target_of(NodeId node) {
     auto it = drop_targets_.find(node);
     if (!lookup(node) || it == drop_targets_.end()) return nullptr;
     return it->second;
-}
-void Tree::tree_list_scroll_anchor(NodeId, std::uint64_t, const ListScrollOptions&) {
-    hook_missing("tree_list_scroll_anchor");
-}
-std::optional<NodeId> Tree::tree_create_treeview_cell(NodeId, std::uint64_t) {
-    return hook_missing("tree_create_treeview_cell"), std::nullopt;
-}
-void Tree::tree_treeview_insert_row(NodeId, std::uint64_t, std::shared_ptr<TreeViewRowRecord>) {
-    hook_missing("tree_treeview_insert_row");
-}
-void Tree::tree_treeview_apply_row_size(NodeId, std::uint64_t) { hook_missing("tree_treeview_apply_row_size"); }
-bool Tree::tree_treeview_set_row_size(NodeId, std::uint64_t, double) {
-    return hook_missing("tree_treeview_set_row_size"), false;
-}
-bool Tree::tree_treeview_apply_measured(NodeId, std::uint64_t, double) {
-    return hook_missing("tree_treeview_apply_measured"), false;
-}
-std::optional<double> Tree::tree_treeview_row_height(NodeId, std::uint64_t) {
-    return hook_missing("tree_treeview_row_height"), std::nullopt;
-}
-bool Tree::tree_treeview_invalidate_row(NodeId, std::uint64_t) {
-    return hook_missing("tree_treeview_invalidate_row"), false;
-}
-void Tree::tree_treeview_reload(NodeId) { hook_missing("tree_treeview_reload"); }
-void Tree::tree_treeview_update_node_flag(NodeId, std::uint64_t, bool) {
-    hook_missing("tree_treeview_update_node_flag");
-}
-void Tree::tree_treeview_update_keys(NodeId, std::shared_ptr<const TreeViewChanges>) {
-    hook_missing("tree_treeview_update_keys");
-}
-void Tree::tree_treeview_update_node(NodeId, std::uint64_t) { hook_missing("tree_treeview_update_node"); }
-std::expected<void, std::string> Tree::tree_treeview_spec(NodeId, const TreeViewMove&) {
-    return not_built("tree_treeview_spec");
 }
 
 }  // namespace vyr::core

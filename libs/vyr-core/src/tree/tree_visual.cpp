@@ -113,7 +113,18 @@ bool Tree::tree_scroll_to(NodeId node, bool animated) {
         if (p->parent.is_null()) break;
         cur = p->parent;
     }
-    if (!row_host_of_cell(last).is_null()) hook_missing("list scroll request");
+    // A row of a list: the list scrolls to that row.
+    for (const auto& [list, host] : list_states_) {
+        auto state = std::dynamic_pointer_cast<const ListState>(host);
+        if (!state) continue;
+        for (const auto& [container, row] : state->rows) {
+            if (row.cell != last) continue;
+            std::optional<std::uint64_t> flat = list_flat_row_of(*state, row.item_key);
+            if (!flat) return false;
+            send_list_scroll(list, ListScrollRequest{*flat, 0, anim});
+            return true;
+        }
+    }
     return false;
 }
 

@@ -53,7 +53,6 @@ struct ListState;
 struct TreeViewSpec;
 struct TreeViewRowRecord;
 struct TreeViewChanges;
-struct TreeViewMove;
 struct TreeViewNativeCallbacks;
 struct DragSource;
 struct DropTarget;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vyr/core/list_content.hpp"
@@ -19,8 +20,9 @@
 
 namespace vyr::core {
 
-// Builds a row's content under its cell.
-using ListCellBuilder = std::function<void(std::uint64_t index, NodeId cell)>;
+// Builds a row's content under its cell; the answer rebinds that content when
+// the row's container is recycled for another item (empty: build it again).
+using ListCellBuilder = std::function<RowRebind(std::uint64_t index, NodeId cell)>;
 
 struct ListSpec {
     struct ItemHeight {
@@ -101,16 +103,61 @@ private:
 // The id of the c-th section (0-based) with key k.
 std::uint64_t list_section_id(std::uint64_t key, std::uint64_t repeat);
 
+// What a row's cell shows; recycling reuses a cell only within its class
+// (items, section headers, each decoration).
+enum class CellKind : std::uint8_t {
+    TopInset = 0,
+    Header = 1,
+    EmptyState = 2,
+    Footer = 3,
+    BottomInset = 4,
+    Item = 5,
+    SectionHeader = 6,
+};
+
+// A new row as its cell's builder hands it to the tree.
+struct ListRowRecord {
+    NodeId cell;
+    OwnerRef owner{};
+    std::shared_ptr<const RowRebind> rebind;
+    CellKind kind = CellKind::Item;
+    std::uint64_t item_key = 0;
+};
+
+// One realised row, keyed by its native container.
+struct ListRow {
+    std::optional<double> reported_size, applied_size, measured_height;
+    NodeId cell;
+    OwnerRef owner{};
+    std::shared_ptr<const RowRebind> rebind;
+    std::uint64_t item_key = 0;
+    bool current = true;
+    bool dirty = false;
+    bool height_read = false;  // the native list has read a measured height
+    CellKind kind = CellKind::Item;
+};
+
+// A request to bring an item (or the list's end) into view.
+struct ListScrollOptions {
+    bool has_row = true;
+    std::uint8_t alignment = 1;  // as ListScrollRequest
+    bool animated = false;
+};
+
 // One list node's state in the tree.
 struct ListState final : RowHostState {
     std::shared_ptr<const ListSpec> spec;
     std::shared_ptr<RowTable> row_table;  // with sections or decorations only
     std::shared_ptr<ListNativeCallbacks> callbacks;
+    std::unordered_map<std::uint64_t, ListRow> rows;
     bool was_empty = true;
 
-    std::vector<RealisedRow> realised_rows() const override { return {}; }
+    std::vector<RealisedRow> realised_rows() const override;
     bool has_row_table() const override { return row_table != nullptr; }
 };
+
+// The flat row that shows the item key now, if any.
+std::optional<std::uint64_t> list_flat_row_of(const ListState& state, std::uint64_t item_key);
 
 // The callbacks record the backend gets for a list (flat rows throughout).
 std::shared_ptr<ListNativeCallbacks> list_build(NodeId list, const std::shared_ptr<const ListSpec>& spec,

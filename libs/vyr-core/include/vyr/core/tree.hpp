@@ -96,6 +96,9 @@ public:
     virtual bool has_row_table() const { return false; }
 };
 
+enum class CellKind : std::uint8_t;
+struct TreeViewState;
+
 class Tree final : public TreeOps {
 public:
     // Builds the tree with its root container on the main window's view.
@@ -277,15 +280,16 @@ public:
     void tree_noop_h() override {}
     void tree_noop_i() override {}
     void tree_create_list(NodeId node, std::shared_ptr<ListSpec> spec) override;
-    std::optional<NodeId> tree_create_list_cell(NodeId list, std::uint64_t row) override;
-    void tree_list_insert_row(NodeId list, std::uint64_t row_key, std::shared_ptr<ListRowRecord> row) override;
-    void tree_list_apply_row_size(NodeId list, std::uint64_t row_key) override;
-    bool tree_list_set_row_size(NodeId list, std::uint64_t row_key, double width) override;
-    std::optional<double> tree_list_row_height(NodeId list, std::uint64_t row_key) override;
+    std::optional<RowCell> tree_create_list_cell(NodeId list, std::uint64_t container, std::uint8_t kind,
+                                                 std::uint64_t item_key) override;
+    void tree_list_insert_row(NodeId list, std::uint64_t container, std::shared_ptr<ListRowRecord> row) override;
+    void tree_list_apply_row_size(NodeId list, std::uint64_t container) override;
+    bool tree_list_set_row_size(NodeId list, std::uint64_t container, double width) override;
+    std::optional<double> tree_list_row_height(NodeId list, std::uint64_t container) override;
     std::vector<std::uint64_t> tree_list_row_keys(NodeId list) override;
-    bool tree_list_invalidate_row(NodeId list, std::uint64_t row_key) override;
-    bool tree_list_remove_row(NodeId list, std::uint64_t row_key) override;
-    void tree_list_mark_row_dirty(NodeId list, std::uint64_t row_key) override;
+    bool tree_list_invalidate_row(NodeId list, std::uint64_t container) override;
+    bool tree_list_remove_row(NodeId list, std::uint64_t container) override;
+    void tree_list_mark_row_dirty(NodeId list, std::uint64_t container) override;
     void tree_list_refresh(NodeId list) override;
     void tree_list_sync(NodeId list, std::shared_ptr<const ListChanges> changes) override;
     void tree_list_update(NodeId list, std::shared_ptr<const ListChanges> changes) override;
@@ -303,24 +307,26 @@ public:
     std::shared_ptr<const DropTarget> tree_drop_target_of(NodeId node) override;
     std::optional<NodeId> tree_gesture_ancestor(NodeId node, std::uint8_t kind) override;
     std::optional<Rect> tree_frame_relative(NodeId node, NodeId ancestor) override;
-    void tree_list_scroll_anchor(NodeId list, std::uint64_t row, const ListScrollOptions& options) override;
+    void tree_list_scroll_anchor(NodeId list, std::uint64_t item, const ListScrollOptions& options) override;
     void tree_list_update_items(NodeId list, std::shared_ptr<const ListChanges> changes) override;
     void tree_list_update_byte(NodeId list, std::uint8_t value) override;
     std::shared_ptr<const ListState> tree_list_state(NodeId node) override;
     void tree_create_treeview(NodeId node, std::shared_ptr<TreeViewSpec> spec) override;
-    std::optional<NodeId> tree_create_treeview_cell(NodeId tree_view, std::uint64_t row) override;
-    void tree_treeview_insert_row(NodeId tree_view, std::uint64_t row_key,
+    std::optional<RowCell> tree_create_treeview_cell(NodeId tree_view, std::uint64_t container) override;
+    void tree_treeview_insert_row(NodeId tree_view, std::uint64_t container,
                                   std::shared_ptr<TreeViewRowRecord> row) override;
-    void tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t row_key) override;
-    bool tree_treeview_set_row_size(NodeId tree_view, std::uint64_t row_key, double width) override;
-    bool tree_treeview_apply_measured(NodeId tree_view, std::uint64_t row_key, double extent) override;
-    std::optional<double> tree_treeview_row_height(NodeId tree_view, std::uint64_t row_key) override;
-    bool tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t row_key) override;
+    void tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t container) override;
+    bool tree_treeview_set_row_size(NodeId tree_view, std::uint64_t container, double width) override;
+    bool tree_treeview_apply_measured(NodeId tree_view, std::uint64_t container, double width,
+                                      double extent) override;
+    std::optional<double> tree_treeview_row_height(NodeId tree_view, std::uint64_t container) override;
+    bool tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t container) override;
     void tree_treeview_reload(NodeId tree_view) override;
-    void tree_treeview_update_node_flag(NodeId tree_view, std::uint64_t value, bool flag) override;
+    void tree_treeview_update_node_flag(NodeId tree_view, std::uint64_t key, bool flag) override;
     void tree_treeview_update_keys(NodeId tree_view, std::shared_ptr<const TreeViewChanges> changes) override;
-    void tree_treeview_update_node(NodeId tree_view, std::uint64_t value) override;
-    std::expected<void, std::string> tree_treeview_spec(NodeId tree_view, const TreeViewMove& move) override;
+    void tree_treeview_update_node(NodeId tree_view, std::uint64_t key) override;
+    std::shared_ptr<const TreeViewSpec> tree_treeview_spec(NodeId tree_view) override;
+    bool tree_treeview_remove_row(NodeId tree_view, std::uint64_t container) override;
     void tree_set_drag_source(NodeId node, std::shared_ptr<const DragSource> provider) override;
     void tree_set_drop_target(NodeId node, std::shared_ptr<const DropTarget> target) override;
     void context_menu_fn(NodeId node, std::shared_ptr<const ContextMenuProvider> provider) override;
@@ -341,6 +347,20 @@ private:
     // scroll_reveal of a node with a list state.
     bool list_scroll_reveal(NodeId node, const ScrollTarget& target, bool animated);
     void list_reveal_empty_state(NodeId node, ListState& state);
+    // Row cells of lists and tree views: the row layout at a width and the
+    // element ids a row hides while its container shows no current row.
+    std::shared_ptr<ListState> list_state_of(NodeId list) const;
+    std::shared_ptr<TreeViewState> tree_view_state_of(NodeId tree_view) const;
+    NodeId new_row_cell(std::shared_ptr<LayoutBehaviour> behaviour, std::uint64_t container, OwnerRef owner);
+    ListCellInsets list_row_metrics(NodeId list, CellKind kind) const;
+    double row_width(NodeId host, std::optional<double> reported) const;
+    void layout_list_row(NodeId list, std::uint64_t container, bool notify);
+    void layout_tree_view_row(NodeId tree_view, std::uint64_t container);
+    void arrange_row_cell(NodeId cell, double width, double height);
+    void stash_element_ids(NodeId cell);
+    void restore_element_ids(NodeId cell);
+    void send_list_scroll(NodeId list, const ListScrollRequest& request);
+    void relayout_every_row();
     // Calls f with the native view of every nearest node with one at or below node
     // (the walk does not go below a view), in document order.
     template <class F>

@@ -23,6 +23,19 @@
 
 namespace vyr::core {
 
+// Rebinds a recycled row's content to another item (lists) or node key (tree views).
+using RowRebind = std::function<void(std::uint64_t)>;
+
+// A row's cell as the tree hands it to the code that fills it: a reused cell
+// comes with its rebind (none when its content has to be built again), a new
+// one with the owner to build its content under.
+struct RowCell {
+    NodeId cell;
+    OwnerRef owner{};
+    std::shared_ptr<const RowRebind> rebind;
+    bool reused = false;
+};
+
 class TreeOps {
 public:
     virtual ~TreeOps() = default;
@@ -172,15 +185,16 @@ public:
     virtual void tree_noop_h() = 0;
     virtual void tree_noop_i() = 0;  // 140
     virtual void tree_create_list(NodeId node, std::shared_ptr<ListSpec> spec) = 0;
-    virtual std::optional<NodeId> tree_create_list_cell(NodeId list, std::uint64_t row) = 0;
-    virtual void tree_list_insert_row(NodeId list, std::uint64_t row_key, std::shared_ptr<ListRowRecord> row) = 0;
-    virtual void tree_list_apply_row_size(NodeId list, std::uint64_t row_key) = 0;
-    virtual bool tree_list_set_row_size(NodeId list, std::uint64_t row_key, double width) = 0;  // 145
-    virtual std::optional<double> tree_list_row_height(NodeId list, std::uint64_t row_key) = 0;
+    virtual std::optional<RowCell> tree_create_list_cell(NodeId list, std::uint64_t container, std::uint8_t kind,
+                                                         std::uint64_t item_key) = 0;
+    virtual void tree_list_insert_row(NodeId list, std::uint64_t container, std::shared_ptr<ListRowRecord> row) = 0;
+    virtual void tree_list_apply_row_size(NodeId list, std::uint64_t container) = 0;
+    virtual bool tree_list_set_row_size(NodeId list, std::uint64_t container, double width) = 0;  // 145
+    virtual std::optional<double> tree_list_row_height(NodeId list, std::uint64_t container) = 0;
     virtual std::vector<std::uint64_t> tree_list_row_keys(NodeId list) = 0;
-    virtual bool tree_list_invalidate_row(NodeId list, std::uint64_t row_key) = 0;
-    virtual bool tree_list_remove_row(NodeId list, std::uint64_t row_key) = 0;
-    virtual void tree_list_mark_row_dirty(NodeId list, std::uint64_t row_key) = 0;  // 150
+    virtual bool tree_list_invalidate_row(NodeId list, std::uint64_t container) = 0;
+    virtual bool tree_list_remove_row(NodeId list, std::uint64_t container) = 0;
+    virtual void tree_list_mark_row_dirty(NodeId list, std::uint64_t container) = 0;  // 150
     virtual void tree_list_refresh(NodeId list) = 0;
     virtual void tree_list_sync(NodeId list, std::shared_ptr<const ListChanges> changes) = 0;
     virtual void tree_list_update(NodeId list, std::shared_ptr<const ListChanges> changes) = 0;
@@ -198,29 +212,32 @@ public:
     virtual std::shared_ptr<const DropTarget> tree_drop_target_of(NodeId node) = 0;  // 165
     virtual std::optional<NodeId> tree_gesture_ancestor(NodeId node, std::uint8_t kind) = 0;
     virtual std::optional<Rect> tree_frame_relative(NodeId node, NodeId ancestor) = 0;
-    virtual void tree_list_scroll_anchor(NodeId list, std::uint64_t row, const ListScrollOptions& options) = 0;
+    virtual void tree_list_scroll_anchor(NodeId list, std::uint64_t item, const ListScrollOptions& options) = 0;
     virtual void tree_list_update_items(NodeId list, std::shared_ptr<const ListChanges> changes) = 0;
     virtual void tree_list_update_byte(NodeId list, std::uint8_t value) = 0;  // 170
     virtual std::shared_ptr<const ListState> tree_list_state(NodeId node) = 0;
     virtual void tree_create_treeview(NodeId node, std::shared_ptr<TreeViewSpec> spec) = 0;
-    virtual std::optional<NodeId> tree_create_treeview_cell(NodeId tree_view, std::uint64_t row) = 0;
-    virtual void tree_treeview_insert_row(NodeId tree_view, std::uint64_t row_key,
+    virtual std::optional<RowCell> tree_create_treeview_cell(NodeId tree_view, std::uint64_t container) = 0;
+    virtual void tree_treeview_insert_row(NodeId tree_view, std::uint64_t container,
                                           std::shared_ptr<TreeViewRowRecord> row) = 0;
-    virtual void tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t row_key) = 0;  // 175
-    virtual bool tree_treeview_set_row_size(NodeId tree_view, std::uint64_t row_key, double width) = 0;
-    virtual bool tree_treeview_apply_measured(NodeId tree_view, std::uint64_t row_key, double extent) = 0;
-    virtual std::optional<double> tree_treeview_row_height(NodeId tree_view, std::uint64_t row_key) = 0;
-    virtual bool tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t row_key) = 0;
+    virtual void tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t container) = 0;  // 175
+    virtual bool tree_treeview_set_row_size(NodeId tree_view, std::uint64_t container, double width) = 0;
+    virtual bool tree_treeview_apply_measured(NodeId tree_view, std::uint64_t container, double width,
+                                              double extent) = 0;
+    virtual std::optional<double> tree_treeview_row_height(NodeId tree_view, std::uint64_t container) = 0;
+    virtual bool tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t container) = 0;
     virtual void tree_treeview_reload(NodeId tree_view) = 0;  // 180
-    virtual void tree_treeview_update_node_flag(NodeId tree_view, std::uint64_t value, bool flag) = 0;
+    virtual void tree_treeview_update_node_flag(NodeId tree_view, std::uint64_t key, bool flag) = 0;
     virtual void tree_treeview_update_keys(NodeId tree_view, std::shared_ptr<const TreeViewChanges> changes) = 0;
-    virtual void tree_treeview_update_node(NodeId tree_view, std::uint64_t value) = 0;
-    virtual std::expected<void, std::string> tree_treeview_spec(NodeId tree_view, const TreeViewMove& move) = 0;
+    virtual void tree_treeview_update_node(NodeId tree_view, std::uint64_t key) = 0;
+    virtual std::shared_ptr<const TreeViewSpec> tree_treeview_spec(NodeId tree_view) = 0;
     virtual void tree_set_drag_source(NodeId node, std::shared_ptr<const DragSource> provider) = 0;  // 185
     virtual void tree_set_drop_target(NodeId node, std::shared_ptr<const DropTarget> target) = 0;
     virtual void context_menu_fn(NodeId node, std::shared_ptr<const ContextMenuProvider> provider) = 0;
     virtual void tree_set_menu_action_handler(NodeId node, MenuActionHandler handler) = 0;
     virtual std::shared_ptr<const ContextMenu> tree_context_menu_of(NodeId node) = 0;  // 189
+    // The backend gave a tree view's row container back.
+    virtual bool tree_treeview_remove_row(NodeId tree_view, std::uint64_t container) = 0;  // 190
 };
 
 }  // namespace vyr::core

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "vyr/core/node_id.hpp"
 #include "vyr/core/tree.hpp"
@@ -22,7 +24,8 @@ struct TreeViewSpec {
     std::function<std::uint64_t(std::optional<std::uint64_t> parent, std::uint64_t position)> child_key;
     // Children not built yet (an expander shows), kept in the native key set, expanded.
     std::function<bool(std::uint64_t key)> has_unrealized_children, in_key_set, expanded;
-    std::function<void(std::uint64_t key, NodeId cell)> build_cell;
+    // Builds a row's content; the answer rebinds it to another node key (empty: build it again).
+    std::function<RowRebind(std::uint64_t key, NodeId cell)> build_cell;
     std::function<std::string(std::uint64_t key)> label;
     std::function<std::optional<std::uint64_t>(const std::string& row)> resolve_row;
     // Move pair (both or neither): the guard answers true to refuse.
@@ -41,6 +44,8 @@ struct TreeViewNativeCallbacks {
     std::function<bool(std::uint64_t key)> has_unrealized_children, in_key_set, expanded;
     std::function<void(std::uint64_t key, std::uint64_t container)> create_cell;
     std::function<void(std::uint64_t container)> invalidate_row;
+    // The container is gone: its row and content go with it.
+    std::function<void(std::uint64_t container)> release_row;
     std::function<void(std::uint64_t container, double width)> set_row_size;
     std::function<void(std::uint64_t container, double width, double extent)> apply_measured;
     std::function<double(std::uint64_t container)> row_height;
@@ -51,10 +56,40 @@ struct TreeViewNativeCallbacks {
         move_node;
 };
 
+// A new row as its cell's builder hands it to the tree.
+struct TreeViewRowRecord {
+    NodeId cell;
+    OwnerRef owner{};
+    std::shared_ptr<const RowRebind> rebind;
+};
+
+// One realised row, keyed by its native container.
+struct TreeViewRow {
+    std::optional<double> reported_size, native_extent, applied_size, measured_height;
+    NodeId cell;
+    OwnerRef owner{};
+    std::shared_ptr<const RowRebind> rebind;
+};
+
+// The node keys a tree view selects.
+struct TreeViewChanges {
+    std::vector<std::uint64_t> keys;
+};
+
+// What the tree sends a tree view's native view: a reload (0), a node's
+// expansion (1), the selection (2) or a node to bring into view (3).
+struct TreeViewUpdate {
+    std::uint8_t tag = 0;
+    std::uint64_t key = 0;
+    bool flag = false;
+    std::vector<std::uint64_t> keys;
+};
+
 struct TreeViewState final : RowHostState {
     std::shared_ptr<const TreeViewSpec> spec;
     std::shared_ptr<TreeViewNativeCallbacks> callbacks;
-    std::vector<RealisedRow> realised_rows() const override { return {}; }
+    std::unordered_map<std::uint64_t, TreeViewRow> rows;
+    std::vector<RealisedRow> realised_rows() const override;
 };
 
 std::shared_ptr<TreeViewNativeCallbacks> treeview_build(NodeId tree_view, const std::shared_ptr<const TreeViewSpec>& spec);
