@@ -201,13 +201,17 @@ void reconcile(void* list, NativeViewKey key) {
     for (WinuiListVisibleRow& record : fetched) record.row = -1;
     if (n > 0) vyr_winui_list_fetch_visible(list, fetched.data(), n);
 
-    // Containers that no longer show the row they had give it back.
+    // A container the list recycled for another row keeps its cell for the
+    // rebind; one it no longer shows gives its row back.
     for (const auto& [container, memory] : old) {
-        auto same = std::find_if(fetched.begin(), fetched.end(), [&](const WinuiListVisibleRow& r) {
-            return r.key == container && r.row == memory.row && r.binding == memory.stamp;
-        });
-        if (same == fetched.end() || memory.row < 0 || static_cast<std::uint64_t>(memory.row) >= count)
+        auto still = std::find_if(fetched.begin(), fetched.end(),
+                                  [&](const WinuiListVisibleRow& r) { return r.key == container; });
+        if (still == fetched.end()) {
             if (c.release_row) c.release_row(container);
+        } else if (still->row != memory.row || still->binding != memory.stamp || memory.row < 0 ||
+                   static_cast<std::uint64_t>(memory.row) >= count) {
+            if (c.invalidate_row) c.invalidate_row(container);
+        }
     }
 
     std::map<std::uint64_t, Remembered> memory;

@@ -26,7 +26,7 @@ struct Content {
     std::set<std::uint64_t> headers;
     std::map<std::uint64_t, double> heights;  // by container
     std::vector<std::pair<std::uint64_t, std::uint64_t>> created;  // row, container
-    std::vector<std::uint64_t> released;
+    std::vector<std::uint64_t> released, invalidated;
     std::vector<std::pair<std::uint64_t, double>> widths;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> moves;
     std::vector<std::uint64_t> deleted;
@@ -39,6 +39,7 @@ struct Content {
         c->create_cell = [this](std::uint64_t row, std::uint64_t container) { created.emplace_back(row, container); };
         c->create_cell_remeasure = c->create_cell;
         c->release_row = [this](std::uint64_t container) { released.push_back(container); };
+        c->invalidate_row = [this](std::uint64_t container) { invalidated.push_back(container); };
         c->set_row_size = [this](std::uint64_t container, double width) { widths.emplace_back(container, width); };
         c->row_height = [this](std::uint64_t container) { return heights.contains(container) ? heights[container] : 0; };
         c->is_section_header = [this](std::uint64_t row) { return headers.contains(row); };
@@ -114,13 +115,19 @@ TEST_F(ListsTest, RebindsOnlyWhatChangedAndReleasesWhatWent) {
     fake().list_request_reconcile(list);
     fake().run_posts();
     EXPECT_EQ(content.created, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{2, 101}}));
-    EXPECT_EQ(content.released, std::vector<std::uint64_t>{101});
+    EXPECT_EQ(content.invalidated, std::vector<std::uint64_t>{101}) << "a recycled container keeps its cell";
+    EXPECT_TRUE(content.released.empty());
     EXPECT_EQ(content.widths, (std::vector<std::pair<std::uint64_t, double>>{{101, 300}})) << "0.2 is within the slack";
     fake().set_visible_rows(list, {record(100, 0, 1, 301), record(101, 2, 2)});
     fake().list_request_reconcile(list);
     fake().run_posts();
     EXPECT_EQ(content.widths.back(), std::make_pair(std::uint64_t{100}, 301.0)) << "resized, not rebound";
     EXPECT_EQ(content.created.size(), 1u);
+    fake().set_visible_rows(list, {record(101, 2, 2)});
+    fake().list_request_reconcile(list);
+    fake().run_posts();
+    EXPECT_EQ(content.released, std::vector<std::uint64_t>{100}) << "a container the list dropped gives its row back";
+    EXPECT_EQ(content.invalidated.size(), 1u);
 }
 
 TEST_F(ListsTest, HeightsAreFixedAtLeastOneOrMeasured) {

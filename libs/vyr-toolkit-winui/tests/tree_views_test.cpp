@@ -22,7 +22,7 @@ namespace ev = vyr::core::ev;
 struct Outline {
     std::map<std::uint64_t, std::vector<std::uint64_t>> children;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bound;  // key, container
-    std::vector<std::uint64_t> released;
+    std::vector<std::uint64_t> released, given_back;  // invalidated, then released with their host
 
     std::shared_ptr<vyr::core::TreeViewNativeCallbacks> callbacks() {
         auto c = std::make_shared<vyr::core::TreeViewNativeCallbacks>();
@@ -34,6 +34,7 @@ struct Outline {
         c->expanded = [](std::uint64_t key) { return key == 1; };
         c->create_cell = [this](std::uint64_t key, std::uint64_t container) { bound.emplace_back(key, container); };
         c->invalidate_row = [this](std::uint64_t container) { released.push_back(container); };
+        c->release_row = [this](std::uint64_t container) { given_back.push_back(container); };
         return c;
     }
 };
@@ -89,6 +90,7 @@ TEST_F(TreeViewsTest, ANodeThatLeavesIsGivenBackOnceAndHiddenRowsToo) {
     backend.tree_view_set_content(native_view(tree), outline.callbacks());
     fake().run_posts();
     EXPECT_EQ(outline.released, std::vector<std::uint64_t>{host_of_2});
+    EXPECT_EQ(outline.given_back, std::vector<std::uint64_t>{host_of_2}) << "its row's content goes with the host";
     EXPECT_FALSE(fake().is_live(reinterpret_cast<void*>(host_of_2)));
     backend.tree_view_set_content(native_view(tree), outline.callbacks());
     fake().run_posts();
