@@ -30,6 +30,15 @@ bool reusable(CellKind had, CellKind wanted) {
     return class_of(had) == class_of(wanted) && (class_of(had) != KindClass::Decoration || had == wanted);
 }
 
+// The row a container shows in a list or tree view, if any.
+template <class State>
+auto* row_in(const std::shared_ptr<State>& state, std::uint64_t container) {
+    using Row = typename decltype(State::rows)::mapped_type;
+    if (!state) return static_cast<Row*>(nullptr);
+    auto it = state->rows.find(container);
+    return it == state->rows.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 std::vector<RealisedRow> ListState::realised_rows() const {
@@ -165,11 +174,9 @@ void Tree::tree_list_insert_row(NodeId list, std::uint64_t container, std::share
 void Tree::tree_list_apply_row_size(NodeId list, std::uint64_t container) { layout_list_row(list, container, true); }
 
 bool Tree::tree_list_set_row_size(NodeId list, std::uint64_t container, double width) {
-    std::shared_ptr<ListState> state = list_state_of(list);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    it->second.reported_size = width;
+    ListRow* row = row_in(list_state_of(list), container);
+    if (!row) return false;
+    row->reported_size = width;
     // The backend reads the height right after: no separate notice.
     layout_list_row(list, container, false);
     return true;
@@ -228,10 +235,10 @@ void Tree::layout_list_row(NodeId list, std::uint64_t container, bool notify) {
 std::optional<double> Tree::tree_list_row_height(NodeId list, std::uint64_t container) {
     std::shared_ptr<ListState> state = list_state_of(list);
     if (!state) return std::nullopt;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end() || !it->second.current || !it->second.measured_height) return 0.0;
-    it->second.height_read = true;
-    return *it->second.measured_height;
+    ListRow* row = row_in(state, container);
+    if (!row || !row->current || !row->measured_height) return 0.0;
+    row->height_read = true;
+    return *row->measured_height;
 }
 
 std::vector<std::uint64_t> Tree::tree_list_row_keys(NodeId list) {
@@ -243,36 +250,35 @@ std::vector<std::uint64_t> Tree::tree_list_row_keys(NodeId list) {
 }
 
 bool Tree::tree_list_invalidate_row(NodeId list, std::uint64_t container) {
-    std::shared_ptr<ListState> state = list_state_of(list);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    it->second.current = false;
-    it->second.measured_height.reset();
-    it->second.height_read = false;
-    stash_element_ids(it->second.cell);
+    ListRow* row = row_in(list_state_of(list), container);
+    if (!row) return false;
+    row->current = false;
+    row->measured_height.reset();
+    row->height_read = false;
+    stash_element_ids(row->cell);
     return true;
 }
 
 bool Tree::tree_list_remove_row(NodeId list, std::uint64_t container) {
     std::shared_ptr<ListState> state = list_state_of(list);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    const ListRow row = std::move(it->second);
-    state->rows.erase(it);
-    vyr::reactive::reactive_dispose_owner(row.owner);
-    if (lookup(row.cell)) remove_subtree(row.cell);
+    ListRow* row = row_in(state, container);
+    if (!row) return false;
+    const ListRow gone = std::move(*row);
+    state->rows.erase(container);
+    drop_row_content(gone.owner, gone.cell);
     return true;
 }
 
+void Tree::drop_row_content(OwnerRef owner, NodeId cell) {
+    vyr::reactive::reactive_dispose_owner(owner);
+    if (lookup(cell)) remove_subtree(cell);
+}
+
 void Tree::tree_list_mark_row_dirty(NodeId list, std::uint64_t container) {
-    std::shared_ptr<ListState> state = list_state_of(list);
-    if (!state) return;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return;
-    it->second.dirty = true;
-    stash_element_ids(it->second.cell);
+    if (ListRow* row = row_in(list_state_of(list), container)) {
+        row->dirty = true;
+        stash_element_ids(row->cell);
+    }
 }
 
 std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId list) {
@@ -352,26 +358,22 @@ void Tree::tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t containe
 }
 
 bool Tree::tree_treeview_set_row_size(NodeId tree_view, std::uint64_t container, double width) {
-    std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    it->second.reported_size = width;
+    TreeViewRow* row = row_in(tree_view_state_of(tree_view), container);
+    if (!row) return false;
+    row->reported_size = width;
     layout_tree_view_row(tree_view, container);
     return true;
 }
 
 bool Tree::tree_treeview_apply_measured(NodeId tree_view, std::uint64_t container, double width, double extent) {
-    std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    if (!it->second.native_extent || *it->second.native_extent != extent) {
-        invalidate_subtree(it->second.cell);
-        it->second.applied_size.reset();
+    TreeViewRow* row = row_in(tree_view_state_of(tree_view), container);
+    if (!row) return false;
+    if (!row->native_extent || *row->native_extent != extent) {
+        invalidate_subtree(row->cell);
+        row->applied_size.reset();
     }
-    it->second.native_extent = extent;
-    it->second.reported_size = width;
+    row->native_extent = extent;
+    row->reported_size = width;
     layout_tree_view_row(tree_view, container);
     return true;
 }
@@ -397,29 +399,24 @@ void Tree::layout_tree_view_row(NodeId tree_view, std::uint64_t container) {
 std::optional<double> Tree::tree_treeview_row_height(NodeId tree_view, std::uint64_t container) {
     std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
     if (!state) return std::nullopt;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return 0.0;
-    return it->second.measured_height.value_or(0.0);
+    const TreeViewRow* row = row_in(state, container);
+    return row ? row->measured_height.value_or(0.0) : 0.0;
 }
 
 bool Tree::tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t container) {
-    std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    stash_element_ids(it->second.cell);
+    TreeViewRow* row = row_in(tree_view_state_of(tree_view), container);
+    if (!row) return false;
+    stash_element_ids(row->cell);
     return true;
 }
 
 bool Tree::tree_treeview_remove_row(NodeId tree_view, std::uint64_t container) {
     std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
-    if (!state) return false;
-    auto it = state->rows.find(container);
-    if (it == state->rows.end()) return false;
-    const TreeViewRow row = std::move(it->second);
-    state->rows.erase(it);
-    vyr::reactive::reactive_dispose_owner(row.owner);
-    if (lookup(row.cell)) remove_subtree(row.cell);
+    TreeViewRow* row = row_in(state, container);
+    if (!row) return false;
+    const TreeViewRow gone = std::move(*row);
+    state->rows.erase(container);
+    drop_row_content(gone.owner, gone.cell);
     return true;
 }
 

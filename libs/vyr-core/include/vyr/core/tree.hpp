@@ -361,6 +361,8 @@ private:
     void restore_element_ids(NodeId cell);
     void send_list_scroll(NodeId list, const ListScrollRequest& request);
     void relayout_every_row();
+    // Disposes a removed row's owner and removes its cell with the content.
+    void drop_row_content(OwnerRef owner, NodeId cell);
     // Calls f with the native view of every nearest node with one at or below node
     // (the walk does not go below a view), in document order.
     template <class F>
