@@ -39,6 +39,18 @@ auto* row_in(const std::shared_ptr<State>& state, std::uint64_t container) {
     return it == state->rows.end() ? nullptr : &it->second;
 }
 
+// Takes the container's row out of its list or tree view.
+template <class State>
+auto take_row(const std::shared_ptr<State>& state, std::uint64_t container) {
+    std::optional<typename decltype(State::rows)::mapped_type> out;
+    if (!state) return out;
+    if (auto it = state->rows.find(container); it != state->rows.end()) {
+        out = std::move(it->second);
+        state->rows.erase(it);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<RealisedRow> ListState::realised_rows() const {
@@ -260,13 +272,9 @@ bool Tree::tree_list_invalidate_row(NodeId list, std::uint64_t container) {
 }
 
 bool Tree::tree_list_remove_row(NodeId list, std::uint64_t container) {
-    std::shared_ptr<ListState> state = list_state_of(list);
-    ListRow* row = row_in(state, container);
-    if (!row) return false;
-    const ListRow gone = std::move(*row);
-    state->rows.erase(container);
-    drop_row_content(gone.owner, gone.cell);
-    return true;
+    std::optional<ListRow> gone = take_row(list_state_of(list), container);
+    if (gone) drop_row_content(gone->owner, gone->cell);
+    return gone.has_value();
 }
 
 void Tree::drop_row_content(OwnerRef owner, NodeId cell) {
@@ -411,13 +419,9 @@ bool Tree::tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t containe
 }
 
 bool Tree::tree_treeview_remove_row(NodeId tree_view, std::uint64_t container) {
-    std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
-    TreeViewRow* row = row_in(state, container);
-    if (!row) return false;
-    const TreeViewRow gone = std::move(*row);
-    state->rows.erase(container);
-    drop_row_content(gone.owner, gone.cell);
-    return true;
+    std::optional<TreeViewRow> gone = take_row(tree_view_state_of(tree_view), container);
+    if (gone) drop_row_content(gone->owner, gone->cell);
+    return gone.has_value();
 }
 
 // ---- every row at once
