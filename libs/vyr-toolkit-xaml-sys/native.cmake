@@ -15,7 +15,7 @@ target_include_directories(vyr_xaml_native_handle INTERFACE ${CMAKE_CURRENT_SOUR
 target_compile_options(vyr_toolkit_xaml_sys PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
 target_link_libraries(vyr_toolkit_xaml_sys
   PUBLIC vyr::xaml_h vyr::process
-  PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::WebEngineCore fmt::fmt)
+  PRIVATE vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::WebEngineCore fmt::fmt)
 # Every entry of the header must be defined here.
 target_link_options(vyr_toolkit_xaml_sys PRIVATE -Wl,--no-undefined)
 

@@ -145,11 +145,14 @@ std::optional<MappedAsset> asset_read_mapped(std::string_view relative_name) {
     return MappedAsset::map_file(*path);
 }
 
+std::vector<fs::path> image_roots() {
+    return roots({"VYR_IMAGE_ROOT", "VYR_VECTOR_RASTER_ROOT", "VYR_ASSET_ROOT"},
+                 {"../Resources/images", "../Resources/vectors/raster", "../Resources/assets", "images",
+                  "vectors/raster", "assets"});
+}
+
 std::optional<fs::path> image_asset_path(std::string_view name) {
-    std::vector<fs::path> search = roots(
-        {"VYR_IMAGE_ROOT", "VYR_VECTOR_RASTER_ROOT", "VYR_ASSET_ROOT"},
-        {"../Resources/images", "../Resources/vectors/raster", "../Resources/assets", "images", "vectors/raster",
-         "assets"});
+    std::vector<fs::path> search = image_roots();
     const bool has_extension = fs::path(name).has_extension();
     for (const std::string& variant : name_variants(name)) {
         for (const fs::path& root : search) {

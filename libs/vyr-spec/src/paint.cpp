@@ -173,8 +173,11 @@ private:
             push(buffer_.records, Record{op(PaintOp::ImageSource), c.source->x, c.source->y, c.source->width,
                                          c.source->height, 0, 0, 0, 0});
         }
+        // The key travels as its low and high 32 bits (slots 5 and 8): a double
+        // holds each exactly, so no two keys meet on the way.
         push(buffer_.records, Record{op(PaintOp::Image), c.dest.x, c.dest.y, c.dest.width, c.dest.height,
-                                     static_cast<double>(c.key), c.opacity, 0, 0});
+                                     static_cast<double>(c.key & 0xFFFFFFFFu), c.opacity, 0,
+                                     static_cast<double>(c.key >> 32)});
     }
 
     void encode(const PaintCommand::Clip& c) {

@@ -267,6 +267,17 @@ TEST(PaintEncode, ImagesShadowsBlendsAndState) {
     EXPECT_TRUE(b.strings.empty());
 }
 
+TEST(PaintEncode, ImageKeysKeepEveryBitInTwoHalves) {
+    // Keys past 2^24 (a float's integers) and 2^53 (a double's) stay distinct.
+    for (std::uint64_t key : {std::uint64_t{(1u << 24) + 1}, (std::uint64_t{1} << 53) + 1, ~std::uint64_t{0}}) {
+        const PaintBuffer b = encode({PaintCommand{PaintCommand::Image{std::nullopt, key, {0, 0, 1, 1}, 1}}});
+        ASSERT_EQ(b.records.size(), 9u);
+        const auto low = static_cast<std::uint64_t>(b.records[5]), high = static_cast<std::uint64_t>(b.records[8]);
+        EXPECT_EQ(static_cast<double>(low), b.records[5]);
+        EXPECT_EQ((high << 32) | low, key) << key;
+    }
+}
+
 TEST(PaintEncode, ClipByShapeKind) {
     const Shape polygon{Shape::Polygon{{{0, 0}, {1, 1}}}};
     const Shape path{Shape::Path{{PathCommand{PathCommand::MoveTo{1, 2}}}, 1}};

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "elements/controls.hpp"
 #include "menu_records.hpp"
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
@@ -138,21 +139,11 @@ QString literal_label(std::string_view text) {
     return label;
 }
 
-GlyphFontHook glyph_font_hook = nullptr;
-
 QIcon glyph_icon(uint16_t glyph) {
     QFont font = QApplication::font();
     QString text{QChar(glyph)};
     QString family;
-    if (glyph_font_hook != nullptr && glyph_font_hook(glyph, &family, &text)) {
-        if (!family.isEmpty()) font.setFamily(family);
-    } else {
-        static bool said = false;
-        if (!said) {
-            said = true;
-            vyr::process::log_warn("vyr_toolkit_xaml_sys", "vyr-toolkit-winui: the icon font table is not built yet");
-        }
-    }
+    if (icon_font_glyph(glyph, &family, &text)) font.setFamily(family);
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -236,7 +227,6 @@ QIcon menu_glyph_icon(uint16_t glyph) { return glyph_icon(glyph); }
 
 void clear_accelerators() { accelerator_table().clear(); }
 
-void set_glyph_font_hook(GlyphFontHook hook) { glyph_font_hook = hook; }
 
 void install_accelerator_filter() {
     static AcceleratorFilter* filter = nullptr;

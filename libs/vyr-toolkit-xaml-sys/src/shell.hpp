@@ -208,11 +208,6 @@ void build_menu_items(class QMenu* menu, std::string_view text, bool register_ac
 // Replaces the window's menu bar with one built from the text (null text: none).
 void build_menubar(HostWindow* window, std::string_view text, bool register_accelerators);
 void clear_accelerators();
-// The icon font's stand-in for a glyph code point: fills the font family and the
-// text to draw and answers true. Filled by the icon-font table; until then menu
-// icons draw the code point in the default font.
-using GlyphFontHook = bool (*)(uint16_t glyph, QString* family, QString* text);
-void set_glyph_font_hook(GlyphFontHook hook);
 // Installs the application-wide key filter of the accelerator table.
 void install_accelerator_filter();
 // The context menu vyr_xaml_set_context_menu gave the widget, or null.

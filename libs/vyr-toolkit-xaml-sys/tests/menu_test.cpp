@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "elements/controls.hpp"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -347,21 +349,25 @@ TEST(MenuBar, CloseItemClosesTheWindowItIsShownIn) {
 }
 
 namespace {
-std::vector<uint16_t> glyphs_asked;
-bool glyph_font(uint16_t glyph, QString* family, QString* text) {
-    glyphs_asked.push_back(glyph);
-    *family = QApplication::font().family();
-    *text = "+";
-    return true;
+// Pixels of an icon that are not transparent.
+int inked_pixels(const QIcon& icon) {
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0;
+    return inked;
 }
 }  // namespace
 
-TEST(MenuBar, IconGlyphsAreDrawnThroughTheIconFontTable) {
-    vyr::xaml::set_glyph_font_hook(glyph_font);
+TEST(MenuBar, IconGlyphsAreDrawnInTheIconFont) {
+    QString family, text;
+    ASSERT_TRUE(vyr::xaml::icon_font_glyph(0xE8C8, &family, &text)) << "the icon font package is missing";
+    EXPECT_EQ(text, QString(QChar(0xE14D)));
+    EXPECT_FALSE(vyr::xaml::icon_font_glyph(0x1234, &family, &text));
     HostWindow* window = window_with_menu("S\t\t\t\t\t\tEdit\nA\t1\t\t\t\t1\tCopy\tE8C8\nA\t2\t\t\t\t1\tPaste\t\nE");
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(glyphs_asked, std::vector<uint16_t>{0xE8C8});
-    EXPECT_FALSE(item(top_menu(window, 0), 0)->icon().isNull());
+    // The copy glyph is a drawing of some size, not an empty box or nothing.
+    EXPECT_GT(inked_pixels(item(top_menu(window, 0), 0)->icon()), 20);
     EXPECT_TRUE(item(top_menu(window, 0), 1)->icon().isNull());
 }
 

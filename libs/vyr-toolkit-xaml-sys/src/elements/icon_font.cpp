@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "elements/controls.hpp"
-#include "shell.hpp"
 
 namespace vyr::xaml {
 
@@ -22,9 +21,12 @@ namespace {
 
 constexpr const char* kIconFamily = "Material Icons";
 
-// Symbol-font code point, Material Icons code point; sorted by the first.
-constexpr std::array<std::pair<uint16_t, uint16_t>, 42> kGlyphs{{
+// Symbol-font code point, Material Icons code point, sorted by the first: one
+// for every glyph of the backend's symbolic-icon table.
+constexpr std::array<std::pair<uint16_t, uint16_t>, 54> kGlyphs{{
     {0xE700, 0xE5D2},  // navigation menu
+    {0xE706, 0xE430},  // brightness
+    {0xE708, 0xE51C},  // dark mode
     {0xE70D, 0xE5CF},  // chevron down
     {0xE70E, 0xE5CE},  // chevron up
     {0xE70F, 0xE3C9},  // edit
@@ -52,20 +54,30 @@ constexpr std::array<std::pair<uint16_t, uint16_t>, 42> kGlyphs{{
     {0xE768, 0xE037},  // play
     {0xE769, 0xE034},  // pause
     {0xE77F, 0xE14F},  // paste
+    {0xE793, 0xE518},  // light mode
     {0xE7A6, 0xE15A},  // redo
     {0xE7A7, 0xE166},  // undo
     {0xE7BA, 0xE002},  // warning
     {0xE7C3, 0xE873},  // page
+    {0xE7C4, 0xE8F0},  // task view
     {0xE80F, 0xE88A},  // home
     {0xE81C, 0xE889},  // history
+    {0xE81D, 0xE55F},  // location
     {0xE8A3, 0xE8FF},  // zoom in
+    {0xE8A4, 0xE866},  // bookmark
     {0xE8A5, 0xE873},  // document
     {0xE8A7, 0xE89E},  // open in new window
     {0xE8B7, 0xE2C7},  // folder
     {0xE8C6, 0xE14E},  // cut
     {0xE8C8, 0xE14D},  // copy
+    {0xE8CB, 0xE164},  // sort
     {0xE8E5, 0xE2C8},  // open file
+    {0xE8F1, 0xE02F},  // library
     {0xE8FD, 0xE241},  // bulleted list
+    {0xE91F, 0xE40A},  // colour palette
+    {0xE93B, 0xE897},  // lock
+    {0xE943, 0xE86F},  // code
+    {0xE946, 0xE88E},  // info
 }};
 
 static_assert(std::is_sorted(kGlyphs.begin(), kGlyphs.end()));
@@ -74,10 +86,6 @@ bool family_present() {
     static const bool present = QFontDatabase::families().contains(QString::fromLatin1(kIconFamily));
     return present;
 }
-
-bool glyph_hook(uint16_t glyph, QString* family, QString* text) { return icon_font_glyph(glyph, family, text); }
-
-const bool glyph_hook_registered = (set_glyph_font_hook(&glyph_hook), true);
 
 }  // namespace
 

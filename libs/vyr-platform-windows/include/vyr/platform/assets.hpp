@@ -68,6 +68,9 @@ std::optional<MappedAsset> asset_read_mapped(std::string_view relative_name);
 // name has no extension, with png, jpg, jpeg, gif, bmp, webp, pdf, svg in that order.
 std::optional<std::filesystem::path> image_asset_path(std::string_view name);
 
+// The image roots above, in search order: the only folders image files are read from.
+std::vector<std::filesystem::path> image_roots();
+
 // The vector geometry file "<name>.xamlgeom" of an icon, with the same suffix fallback.
 std::optional<std::filesystem::path> xaml_geometry_asset_path(std::string_view name);
 

@@ -1,0 +1,77 @@
+// Window capture: the host window's client area as it is drawn (menu bar,
+// toolbar, content and web view pages included), written as a PNG file.
+
+#include <QApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPixmap>
+
+#include "shell.hpp"
+#include "vyr/xaml/entry_guard.hpp"
+
+namespace vyr::xaml {
+
+namespace {
+
+constexpr const char* kOffsetProperty = "vyr_snapshot_offset";
+
+// Status codes of a capture.
+enum Capture : int32_t { kWritten = 0, kNoWindow = 1, kNoPixels = 2, kWriteFailed = 4, kEscaped = 9 };
+
+// Lets pending layouts and paints settle without running posted work.
+void settle(QWidget* window) {
+    window->ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::Resize);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+int32_t capture(HostWindow* window, const char* path) {
+    if (window == nullptr || path == nullptr) return kNoWindow;
+    settle(window);
+    const QImage image = window->grab().toImage();
+    if (image.isNull() || image.width() < 1 || image.height() < 1) return kNoPixels;
+    QImageWriter writer(QString::fromUtf8(path), "png");
+    if (!writer.write(image)) return kWriteFailed;
+    return kWritten;
+}
+
+}  // namespace
+
+}  // namespace vyr::xaml
+
+using namespace vyr::xaml;
+
+extern "C" int32_t vyr_xaml_snapshot_window(void* window, const char* path) {
+    return entry_guard_or(
+        int32_t{kEscaped},
+        [&]() -> int32_t {
+            HostWindow* host = window_from_handle(window);
+            if (host == nullptr || !host->is_main()) return kNoWindow;
+            host->setProperty(kOffsetProperty, QPointF(0, 0));
+            const int32_t code = capture(host, path);
+            // The capture starts at the client area; the content canvas lies below the bars.
+            if (code == kWritten) host->setProperty(kOffsetProperty, QPointF(host->content->mapTo(host, QPoint(0, 0))));
+            return code;
+        },
+        [](std::string_view why) { diagnostic_line("capture threw {}", why); });
+}
+
+extern "C" int32_t vyr_xaml_snapshot_second_window(void* window, const char* path) {
+    return entry_guard_or(int32_t{kEscaped}, [&]() -> int32_t {
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr || host->is_main()) return kNoWindow;
+        return capture(host, path);
+    });
+}
+
+extern "C" int32_t vyr_xaml_snapshot_offset(void* window, double* out) {
+    return entry_guard_or(int32_t{1}, [&]() -> int32_t {
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr || out == nullptr) return 1;
+        const QPointF offset = host->property(kOffsetProperty).toPointF();
+        out[0] = offset.x();
+        out[1] = offset.y();
+        return 0;
+    });
+}

@@ -1,0 +1,389 @@
+// Image elements: a host widget with one content child fitted into it by the fit
+// mode. Pictures come from kept bytes, raw bytes, files under the image roots,
+// packaged images or vector-icon text, optionally tinted.
+
+#include <QApplication>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "elements/elements.hpp"
+#include "elements/icons.hpp"
+#include "paint/paint_replay.hpp"
+#include "shell.hpp"
+#include "vyr/platform/assets.hpp"
+#include "vyr/process/log.hpp"
+#include "vyr/xaml/entry_guard.hpp"
+
+namespace vyr::xaml {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+QColor packed(uint32_t c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24); }
+
+// The picture inside its rectangle: contain, cover (centred, overflow cut) or stretch.
+QRectF fitted(QSizeF picture, QRectF box, int32_t mode) {
+    if (mode == 2 || picture.isEmpty()) return box;
+    const double sx = box.width() / picture.width(), sy = box.height() / picture.height();
+    const double k = mode == 1 ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF size = picture * k;
+    return QRectF(box.center() - QPointF(size.width() * 0.5, size.height() * 0.5), size);
+}
+
+class RasterContent : public QWidget {
+public:
+    RasterContent(QImage image, int32_t mode) : image_(std::move(image)), mode_(mode) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName("vyr_image_raster");
+    }
+    const QImage& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(fitted(image_.size(), rect(), mode_), image_);
+    }
+
+private:
+    QImage image_;
+    int32_t mode_;
+};
+
+// A packaged image: its alpha in one colour when monochrome.
+class PackagedContent : public QWidget {
+public:
+    PackagedContent(QImage image, int32_t mode) : image_(std::move(image)), mode_(mode) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName("vyr_image_packaged");
+    }
+    void set_look(bool monochrome, std::optional<QColor> foreground) {
+        monochrome_ = monochrome;
+        foreground_ = foreground;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull()) return;
+        QImage shown = image_;
+        if (monochrome_) {
+            QPainter tint(&shown);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(shown.rect(), foreground_.value_or(palette().color(QPalette::WindowText)));
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(fitted(shown.size(), rect(), mode_ == 2 ? 0 : mode_), shown);
+    }
+
+private:
+    QImage image_;
+    int32_t mode_;
+    bool monochrome_ = true;
+    std::optional<QColor> foreground_;
+};
+
+struct ImageView {
+    int32_t mode = 0;
+    int32_t kind = 0;
+    uint32_t colour = 0;
+    bool template_image = false;
+    std::string source_text;
+    Bytes bytes;
+    uint64_t id = 0;
+};
+
+class ImageHost : public QWidget {
+public:
+    ImageHost(QWidget* content, ImageView view) : view(std::move(view)) {
+        setObjectName("vyr_image");
+        replace_content(content);
+    }
+    ImageView view;
+
+    QWidget* content() const {
+        for (QObject* child : children())
+            if (auto* widget = qobject_cast<QWidget*>(child)) return widget;
+        return nullptr;
+    }
+    void replace_content(QWidget* content) {
+        delete this->content();
+        if (content == nullptr) return;
+        content->setParent(this);
+        content->show();
+        lay_out();
+    }
+    void lay_out() {
+        QWidget* child = content();
+        const double W = width(), H = height();
+        if (child == nullptr) return;
+        QSizeF size(W, H);
+        if (auto design = icon_design_size(child); design && view.mode != 2 && design->width() > 0 &&
+                                                    design->height() > 0) {
+            const double s = W / design->width(), t = H / design->height();
+            const double scale = view.mode == 1 ? std::max(s, t) : std::min(s, t);
+            size = *design * scale;
+        }
+        child->setGeometry(clamp_round((W - size.width()) * 0.5), clamp_round((H - size.height()) * 0.5),
+                           clamp_round(size.width()), clamp_round(size.height()));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { lay_out(); }
+};
+
+ImageHost* image_of(void* handle) { return dynamic_cast<ImageHost*>(handle_widget(handle)); }
+
+// Every visible pixel in the tint's colour at its own alpha times the tint's.
+QImage tinted(const QImage& image, uint32_t tint) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), packed(tint));
+    return out;
+}
+
+// Raster content from bytes, else the kept bytes of the id; null when neither exists.
+QWidget* raster_content(const ImageView& view) {
+    const std::vector<uint8_t>* bytes = view.bytes ? view.bytes.get() : kept_image_bytes(view.id);
+    if (bytes == nullptr || bytes->empty()) return nullptr;
+    auto decoded = decode_image_pixels(*bytes, 0, 0);
+    QImage image = decoded ? std::move(*decoded) : QImage();
+    if (!image.isNull() && view.kind == 1) image = tinted(image, view.colour);
+    return new RasterContent(std::move(image), view.mode);
+}
+
+void* make_element(QWidget* content, ImageView view) {
+    auto* host = new ImageHost(content, std::move(view));
+    adopt_element(host);
+    return make_native_handle(host);
+}
+
+Bytes read_file(const std::string& path) {
+    if (path.empty() || !inside_image_roots(path)) return nullptr;
+    std::ifstream in(fs::path(path), std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+    if (in.bad() || bytes->empty()) return nullptr;
+    return bytes;
+}
+
+bool is_web_url(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
+
+void say_no_fetch() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    vyr::process::log_warn("vyr_toolkit_xaml_sys", "image elements do not fetch web URLs; the picture stays empty");
+}
+
+QImage packaged_image(const std::string& name) {
+    if (name.empty()) return {};
+    auto path = vyr::platform::image_asset_path(name);
+    if (!path) return {};
+    std::ifstream in(*path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = decode_image_pixels(bytes, 0, 0);
+    return decoded ? *decoded : QImage();
+}
+
+void rebuild_raster(ImageHost* host) {
+    if (QWidget* content = raster_content(host->view)) host->replace_content(content);
+}
+
+}  // namespace
+
+bool inside_image_roots(const std::string& path) {
+    std::error_code ec;
+    const fs::path file = fs::canonical(fs::path(path), ec);
+    if (ec) return false;
+    for (const fs::path& root : vyr::platform::image_roots()) {
+        const fs::path base = fs::canonical(root, ec);
+        if (ec) continue;
+        auto [end, unused] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+        if (end == base.end()) return true;
+    }
+    return false;
+}
+
+QWidget* packaged_image_widget(const std::string& name, int32_t mode, uint32_t color, int32_t kind) {
+    if (name.empty() || kind == 0) return nullptr;
+    auto* content = new PackagedContent(packaged_image(name), mode);
+    content->set_look(true, kind == 2 ? std::nullopt : std::optional(packed(color)));
+    return content;
+}
+
+}  // namespace vyr::xaml
+
+using namespace vyr::xaml;
+
+extern "C" int32_t vyr_xaml_image_keep(uint64_t id, const uint8_t* bytes, int32_t length) {
+    return entry_guard([&]() -> int32_t {
+        if (bytes == nullptr || length < 1) return 0;
+        keep_image_bytes(id, std::vector<uint8_t>(bytes, bytes + length));
+        drop_kept_bitmap(id);
+        return 1;
+    });
+}
+
+extern "C" void vyr_xaml_image_release(uint64_t id) {
+    entry_guard([&] { release_kept_image(id); });
+}
+
+extern "C" void* vyr_xaml_image_from_kept(uint64_t id, int32_t mode) {
+    return entry_guard([&]() -> void* {
+        if (QApplication::instance() == nullptr) return nullptr;
+        ImageView view{.mode = mode, .id = id};
+        QWidget* content = raster_content(view);
+        if (content == nullptr) content = new RasterContent(QImage(), mode);
+        return make_element(content, std::move(view));
+    });
+}
+
+extern "C" void* vyr_xaml_image_from_bytes(const uint8_t* bytes, int32_t length, int32_t mode) {
+    return entry_guard([&]() -> void* {
+        if (QApplication::instance() == nullptr) return nullptr;
+        ImageView view{.mode = mode};
+        if (bytes != nullptr && length > 0) view.bytes = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
+        QWidget* content = raster_content(view);
+        if (content == nullptr) content = new RasterContent(QImage(), mode);
+        return make_element(content, std::move(view));
+    });
+}
+
+extern "C" void* vyr_xaml_image_load(const char* path_or_url, int32_t mode) {
+    return entry_guard([&]() -> void* {
+        if (QApplication::instance() == nullptr) return nullptr;
+        const std::string text = path_or_url != nullptr ? path_or_url : "";
+        ImageView view{.mode = mode};
+        if (is_web_url(text)) say_no_fetch();
+        else view.bytes = read_file(text);
+        QWidget* content = raster_content(view);
+        if (content == nullptr) content = new RasterContent(QImage(), mode);
+        return make_element(content, std::move(view));
+    });
+}
+
+extern "C" void* vyr_xaml_image_with_name(const char* name, int32_t mode, uint32_t color, int32_t kind) {
+    return entry_guard([&]() -> void* {
+        if (QApplication::instance() == nullptr || name == nullptr) return nullptr;
+        QWidget* content = packaged_image_widget(name, mode, color, kind);
+        if (content == nullptr) return nullptr;
+        return make_element(content, ImageView{.mode = mode, .kind = kind, .colour = color,
+                                               .template_image = kind == 2 || kind == 3});
+    });
+}
+
+extern "C" void* vyr_xaml_vector_image_new(const char* icon_text, int32_t mode, uint32_t color, int32_t kind) {
+    return entry_guard([&]() -> void* {
+        if (QApplication::instance() == nullptr) return nullptr;
+        QWidget* content = icon_element_new(icon_text, mode, color, kind);
+        if (content == nullptr) return nullptr;
+        return make_element(content, ImageView{.mode = mode, .kind = kind, .colour = color,
+                                               .template_image = kind == 2 || kind == 3,
+                                               .source_text = icon_text});
+    });
+}
+
+extern "C" void vyr_xaml_image_set_id(void* element, uint64_t id) {
+    entry_guard([&] {
+        ImageHost* host = image_of(element);
+        if (host == nullptr) return;
+        ImageView copy = host->view;
+        copy.bytes = nullptr;
+        copy.id = id;
+        QWidget* content = raster_content(copy);
+        if (content == nullptr) return;
+        host->replace_content(content);
+        copy.source_text.clear();
+        host->view = std::move(copy);
+    });
+}
+
+static void set_bytes(ImageHost* host, Bytes bytes) {
+    ImageView copy = host->view;
+    copy.bytes = std::move(bytes);
+    copy.id = 0;
+    QWidget* content = raster_content(copy);
+    if (content == nullptr) return;
+    host->replace_content(content);
+    copy.source_text.clear();
+    host->view = std::move(copy);
+}
+
+extern "C" void vyr_xaml_image_set_image_bytes(void* element, const uint8_t* bytes, int32_t length) {
+    entry_guard([&] {
+        ImageHost* host = image_of(element);
+        if (host == nullptr || bytes == nullptr || length < 1) return;
+        set_bytes(host, std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length));
+    });
+}
+
+extern "C" void vyr_xaml_image_set_uri(void* element, const char* path_or_url) {
+    entry_guard([&] {
+        ImageHost* host = image_of(element);
+        if (host == nullptr || path_or_url == nullptr) return;
+        const std::string text = path_or_url;
+        if (is_web_url(text)) {
+            say_no_fetch();
+            return;
+        }
+        if (Bytes bytes = read_file(text)) set_bytes(host, std::move(bytes));
+    });
+}
+
+extern "C" void vyr_xaml_image_set_vector(void* element, const char* icon_text) {
+    entry_guard([&] {
+        ImageHost* host = image_of(element);
+        if (host == nullptr) return;
+        QWidget* content = icon_element_new(icon_text, host->view.mode, host->view.colour, host->view.kind);
+        if (content == nullptr) return;
+        host->replace_content(content);
+        host->view.source_text = icon_text;
+    });
+}
+
+// Shows the element's picture again with its current kind and colour.
+static void recolour(ImageHost* host) {
+    const ImageView& view = host->view;
+    if (!view.source_text.empty()) {
+        if (QWidget* content = icon_element_new(view.source_text.c_str(), view.mode, view.colour, view.kind))
+            host->replace_content(content);
+    } else if (auto* packaged = dynamic_cast<PackagedContent*>(host->content())) {
+        packaged->set_look(view.kind != 0, view.kind == 1 || view.kind == 3 ? std::optional(packed(view.colour))
+                                                                            : std::nullopt);
+    } else {
+        rebuild_raster(host);
+    }
+}
+
+extern "C" void vyr_xaml_image_set_color(void* element, uint32_t color) {
+    entry_guard([&] {
+        ImageHost* host = image_of(element);
+        if (host == nullptr || (host->view.kind != 1 && host->view.kind != 3)) return;
+        host->view.colour = color;
+        recolour(host);
+    });
+}
+
+extern "C" void vyr_xaml_image_set_template(void* element, uint32_t color, int32_t tinted) {
+    entry_guard([&] {
+        ImageHost* host = image_of(element);
+        if (host == nullptr) return;
+        host->view.colour = color;
+        host->view.kind = tinted != 0 ? 1 : host->view.template_image ? 2 : 0;
+        recolour(host);
+    });
+}
