@@ -30,6 +30,9 @@ vyr_tests(NAME vyr_toolkit_xaml_sys_tests
   DEPENDS vyr::toolkit_xaml_sys vyr::process_test_support Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Test
   LABELS qt)
 set_target_properties(vyr_toolkit_xaml_sys_tests PROPERTIES AUTOMOC ON)
+# The driver's PNG reader reads back what the offscreen renderer writes.
+target_sources(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../vyr-script/src/png.cpp)
+target_include_directories(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../vyr-script/include)
 target_include_directories(vyr_toolkit_xaml_sys_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(vyr_toolkit_xaml_sys_tests PRIVATE
   VYR_XAML_HEADER="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h"
