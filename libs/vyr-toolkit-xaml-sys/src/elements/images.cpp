@@ -154,13 +154,14 @@ QImage tinted(const QImage& image, uint32_t tint) {
     return out;
 }
 
-// Raster content from bytes, else the kept bytes of the id; null when neither exists.
+// Raster content from bytes, else the kept bytes of the id; null when neither
+// exists or they do not decode.
 QWidget* raster_content(const ImageView& view) {
     const std::vector<uint8_t>* bytes = view.bytes ? view.bytes.get() : kept_image_bytes(view.id);
     if (bytes == nullptr || bytes->empty()) return nullptr;
     auto decoded = decode_image_pixels(*bytes, 0, 0);
-    QImage image = decoded ? std::move(*decoded) : QImage();
-    if (!image.isNull() && view.kind == 1) image = tinted(image, view.colour);
+    if (!decoded) return nullptr;
+    QImage image = view.kind == 1 ? tinted(*decoded, view.colour) : std::move(*decoded);
     return new RasterContent(std::move(image), view.mode);
 }
 

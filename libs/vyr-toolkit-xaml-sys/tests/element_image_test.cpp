@@ -1,0 +1,246 @@
+// Image elements, vector icons, canvases and window capture, checked on screen.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+
+#include <algorithm>
+
+#include "element_support.hpp"
+#include "elements/icons.hpp"
+#include "tests/support/process_testing.hpp"
+
+using namespace element_test;
+using namespace vyr::xaml;
+
+namespace {
+
+std::vector<uint8_t> png_of(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> solid_png(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    return png_of(image);
+}
+
+QWidget* content_of(void* handle) {
+    for (QObject* child : handle_widget(handle)->children())
+        if (auto* widget = qobject_cast<QWidget*>(child)) return widget;
+    return nullptr;
+}
+
+void* placed(const Scene& scene, void* element, int x, int y, int w, int h) {
+    vyr_xaml_add_child(scene.root, element);
+    vyr_xaml_set_geometry(element, x, y, w, h);
+    return element;
+}
+
+const char* kTriangle = "V 24 24\nP #FF000000 0 none 0\tM 0 0 L 24 0 L 24 24 Z";
+
+}  // namespace
+
+TEST(VectorIcon, Parsing) {
+    VectorIcon icon = parse_vector_icon(kTriangle);
+    EXPECT_EQ(icon.width, 24);
+    ASSERT_EQ(icon.paths.size(), 1u);
+    EXPECT_EQ(icon.paths[0].fill, 0xFF000000u);
+    EXPECT_EQ(icon.paths[0].stroke, 0u);
+    EXPECT_TRUE(vector_path_geometry(icon.paths[0]));
+
+    struct Case {
+        const char* text;
+        std::size_t paths;
+        uint32_t fill;
+    };
+    for (const Case& c : {Case{"V 1 1\nP #FF000000 0 none\tM 0 0", 0, 0},   // three head fields
+                          Case{"V 1 1\nP #F00 0 none 0\tM 0 0", 1, 0},       // four-character colour
+                          Case{"V 1 1\nP #FF0000000 0 none 0\tM 0 0", 1, 0},  // ten characters
+                          Case{"V 1 1\nP #80FF0000 1 #FF00FF00 2.5 Round Bevel\tM 0 0", 1, 0x80FF0000},
+                          Case{"V 1 1\n P #FF000000 0 none 0\tM 0 0", 0, 0}}) {  // nothing may precede the letter
+        VectorIcon parsed = parse_vector_icon(c.text);
+        ASSERT_EQ(parsed.paths.size(), c.paths) << c.text;
+        if (c.paths) {
+            EXPECT_EQ(parsed.paths[0].fill, c.fill) << c.text;
+        }
+    }
+    VectorIcon styled = parse_vector_icon("V 1 1\nP #80FF0000 1 #FF00FF00 2.5 Round Bevel\tM 0 0");
+    EXPECT_TRUE(styled.paths[0].even_odd);
+    EXPECT_EQ(styled.paths[0].stroke_width, 2.5);
+    EXPECT_EQ(styled.paths[0].join, "Bevel");
+
+    for (const char* invalid : {"L 0 0", "M 0 0 l 5 5", "M 0 0\r", "", "M 0 0 A 1 1"})
+        EXPECT_FALSE(vector_path_geometry(VectorPath{.data = invalid, .fill = 1})) << invalid;
+    EXPECT_TRUE(vector_path_geometry(VectorPath{.data = "M 0 0 Z Z", .fill = 1}));
+    EXPECT_TRUE(vector_path_geometry(VectorPath{.data = "M0,0L10,0C1 2 3 4 5 6z", .fill = 1}));
+    // Carriage returns make every path invalid: no element.
+    EXPECT_EQ(icon_element_new("V 24 24\r\nP #FF000000 0 none 0\tM 0 0 L 24 0 Z\r\n", 0, 0, 0), nullptr);
+    EXPECT_EQ(icon_element_new("V 0 10\nP #FF000000 0 none 0\tM 0 0 L 24 0 Z", 0, 0, 0), nullptr);
+}
+
+TEST(VectorIcon, ElementsDrawTheirColoursAndFitModes) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    void* own = placed(scene, vyr_xaml_vector_image_new(kTriangle, 0, 0, 0), 0, 0, 48, 48);
+    void* tinted = placed(scene, vyr_xaml_vector_image_new("V 24 24\nP #80FF0000 0 none 0\tM 0 0 L 24 0 L 24 24 Z", 0,
+                                                            0xFF00FF00, 1),
+                          60, 0, 48, 48);
+    vyr_xaml_container_set_background(placed(scene, vyr_xaml_container_new(), 120, 0, 48, 48), 0xFFFFFFFF);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(tinted, nullptr);
+    const QImage image = pixels(scene.content);
+    EXPECT_EQ(image.pixel(40, 8), qRgb(0, 0, 0));   // inside the triangle
+    EXPECT_NE(image.pixel(8, 40), qRgb(0, 0, 0));   // below its diagonal
+    // Tinted: the tint's colour at the fill's alpha (128) times the tint's (255),
+    // half over the window's background.
+    const QRgb behind = image.pixel(100, 56), green = image.pixel(100, 8);
+    EXPECT_NEAR(qGreen(green), (qGreen(behind) + 255) / 2, 3) << std::hex << green;
+    EXPECT_NEAR(qRed(green), qRed(behind) / 2, 3) << std::hex << green;
+
+    // A 200 by 100 design in a 100 by 100 element: contain, cover, stretch.
+    const char* wide = "V 200 100\nP #FF000000 0 none 0\tM 0 0 L 200 0 L 200 100 Z";
+    struct Case {
+        int mode;
+        QRect geometry;
+    };
+    for (const Case& c : {Case{0, {0, 25, 100, 50}}, Case{1, {-50, 0, 200, 100}}, Case{2, {0, 0, 100, 100}}}) {
+        void* element = placed(scene, vyr_xaml_vector_image_new(wide, c.mode, 0, 0), 0, 100, 100, 100);
+        EXPECT_EQ(content_of(element)->geometry(), c.geometry) << "mode " << c.mode;
+    }
+    void* path_icon = vector_icon_element(kTriangle, 0xFFFF0000, 1, 16);
+    ASSERT_NE(path_icon, nullptr);
+    EXPECT_EQ(handle_widget(path_icon)->size(), QSize(16, 16));
+}
+
+TEST(ImageElement, KeptBytesAndTints) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    const std::vector<uint8_t> red = solid_png(10, 10, QColor(255, 0, 0));
+    ASSERT_EQ(vyr_xaml_image_keep(7001, red.data(), static_cast<int32_t>(red.size())), 1);
+    EXPECT_EQ(vyr_xaml_image_keep(7001, red.data(), 0), 0);
+    void* kept = placed(scene, vyr_xaml_image_from_kept(7001, 2), 0, 0, 20, 20);
+    EXPECT_EQ(pixel(scene.content, 10, 10), qRgb(255, 0, 0));
+    // Keeping the id again and setting it shows the new bytes; releasing changes no built element.
+    const std::vector<uint8_t> blue = solid_png(10, 10, QColor(0, 0, 255));
+    ASSERT_EQ(vyr_xaml_image_keep(7001, blue.data(), static_cast<int32_t>(blue.size())), 1);
+    EXPECT_EQ(pixel(scene.content, 10, 10), qRgb(255, 0, 0));
+    vyr_xaml_image_set_id(kept, 7001);
+    EXPECT_EQ(pixel(scene.content, 10, 10), qRgb(0, 0, 255));
+    vyr_xaml_image_release(7001);
+    EXPECT_EQ(pixel(scene.content, 10, 10), qRgb(0, 0, 255));
+    vyr_xaml_image_set_id(kept, 7001);  // no longer kept: the picture stays
+    EXPECT_EQ(pixel(scene.content, 10, 10), qRgb(0, 0, 255));
+
+    // A tint turns every visible pixel into its colour; off again gives the own colours.
+    void* bytes = placed(scene, vyr_xaml_image_from_bytes(red.data(), static_cast<int32_t>(red.size()), 2), 30, 0, 20, 20);
+    vyr_xaml_image_set_template(bytes, 0xFF00FF00, 1);
+    EXPECT_EQ(pixel(scene.content, 40, 10), qRgb(0, 255, 0));
+    vyr_xaml_image_set_color(bytes, 0xFF0000FF);
+    EXPECT_EQ(pixel(scene.content, 40, 10), qRgb(0, 0, 255));
+    vyr_xaml_image_set_template(bytes, 0, 0);
+    EXPECT_EQ(pixel(scene.content, 40, 10), qRgb(255, 0, 0));
+    vyr_xaml_image_set_color(bytes, 0xFF00FF00);  // kind 0: nothing
+    EXPECT_EQ(pixel(scene.content, 40, 10), qRgb(255, 0, 0));
+
+    // Undecodable bytes make an element without a picture and keep an old one.
+    const uint8_t junk[] = {1, 2, 3};
+    EXPECT_NE(vyr_xaml_image_from_bytes(junk, 3, 0), nullptr);
+    vyr_xaml_image_set_image_bytes(bytes, junk, 3);
+    EXPECT_EQ(pixel(scene.content, 40, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(vyr_xaml_image_with_name("", 0, 0, 1), nullptr);
+    EXPECT_EQ(vyr_xaml_image_with_name("x.png", 0, 0, 0), nullptr);
+}
+
+TEST(ImageElement, FilesAreReadOnlyUnderTheImageRoots) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    vyr::process::testing::TempDir roots, elsewhere;
+    const std::vector<uint8_t> green = solid_png(4, 4, QColor(0, 255, 0));
+    vyr::process::testing::write_file(roots.path() / "ok.png", std::string(green.begin(), green.end()));
+    vyr::process::testing::write_file(elsewhere.path() / "secret.png", std::string(green.begin(), green.end()));
+    vyr::process::testing::EnvGuard env;
+    env.set("VYR_IMAGE_ROOT", roots.path().string());
+    const std::string inside = (roots.path() / "ok.png").string();
+    const std::string escaped = (roots.path() / ".." / elsewhere.path().filename() / "secret.png").string();
+    placed(scene, vyr_xaml_image_load(inside.c_str(), 2), 0, 0, 10, 10);
+    placed(scene, vyr_xaml_image_load((elsewhere.path() / "secret.png").string().c_str(), 2), 20, 0, 10, 10);
+    placed(scene, vyr_xaml_image_load(escaped.c_str(), 2), 40, 0, 10, 10);
+    placed(scene, vyr_xaml_image_load("https://example.invalid/a.png", 2), 60, 0, 10, 10);
+    const QImage image = pixels(scene.content);
+    EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
+    EXPECT_NE(image.pixel(25, 5), qRgb(0, 255, 0));
+    EXPECT_NE(image.pixel(45, 5), qRgb(0, 255, 0));
+    EXPECT_NE(image.pixel(65, 5), qRgb(0, 255, 0));
+}
+
+TEST(CanvasElement, ReplaysTheLastBufferWithinItsOwnPixels) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    vyr_xaml_container_set_background(placed(scene, vyr_xaml_container_new(), 0, 0, 60, 60), 0xFFFF0000);
+    void* canvas = vyr_xaml_canvas_new(1, nullptr, nullptr, nullptr);
+    ASSERT_NE(canvas, nullptr);
+    placed(scene, canvas, 10, 10, 40, 40);
+    // An empty buffer shows the red behind.
+    vyr_xaml_canvas_update(canvas, nullptr, 0, nullptr);
+    EXPECT_EQ(pixel(scene.content, 30, 30), qRgb(255, 0, 0));
+    const double first[] = {0, 0, 0, 40, 40, 0, 0, 0, double(0xFF00FF00u)};
+    const double second[] = {0, 0, 0, 40, 40, 0, 0, 0, double(0xFF0000FFu),  //
+                             25, 7, 0, 0, 0, 0, 0, 0, 0,                     //
+                             0, 10, 10, 10, 10, 0, 0, 0, double(0xFF000000u)};
+    vyr_xaml_canvas_update(canvas, first, 9, "");
+    vyr_xaml_canvas_update(canvas, second, 27, "");
+    const QImage image = pixels(scene.content);
+    EXPECT_EQ(image.pixel(15, 15), qRgb(0, 0, 255));
+    // Erasing punches through the canvas only: the red behind shows.
+    EXPECT_EQ(image.pixel(25, 25), qRgb(255, 0, 0));
+    // An update of a handle that is no canvas does nothing.
+    void* box = vyr_xaml_container_new();
+    vyr_xaml_canvas_update(box, first, 9, "");
+    vyr_xaml_canvas_update(nullptr, first, 9, "");
+}
+
+TEST(WindowCapture, WritesThePngOfTheWindow) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    vyr_xaml_container_set_background(placed(scene, vyr_xaml_container_new(), 0, 0, 50, 50), 0xFF123456);
+    vyr::process::testing::TempDir dir;
+    const std::string path = (dir.path() / "shot.png").string();
+    ASSERT_EQ(vyr_xaml_snapshot_window(scene.window, path.c_str()), 0);
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+    double offset[2] = {-1, -1};
+    ASSERT_EQ(vyr_xaml_snapshot_offset(scene.window, offset), 0);
+    const QPoint content = scene.content->mapTo(scene.window, QPoint(0, 0));
+    EXPECT_EQ(QPointF(offset[0], offset[1]), QPointF(content));
+    EXPECT_EQ(shot.pixel(content.x() + 10, content.y() + 10), qRgb(0x12, 0x34, 0x56));
+
+    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, path.c_str()), 1);
+    EXPECT_EQ(vyr_xaml_snapshot_window(scene.window, (dir.path() / "missing" / "x.png").string().c_str()), 4);
+    EXPECT_EQ(vyr_xaml_snapshot_offset(scene.window, nullptr), 1);
+    EXPECT_EQ(vyr_xaml_snapshot_second_window(scene.window, path.c_str()), 1);
+}
+
+TEST(IconBuilder, GlyphVectorOrNamedImage) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    QWidget* glyph = icon_builder("E710", "", "");
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(glyph)->text(), QString(QChar(0xE145)));
+    // Zero low 16 bits fall through to the vector text.
+    std::string vector = kTriangle;
+    std::replace(vector.begin(), vector.end(), '\n', '\x1f');
+    std::replace(vector.begin(), vector.end(), '\t', '\x1e');
+    QWidget* drawn = icon_builder("10000", "", vector);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->objectName(), "vyr_path_icon");
+    EXPECT_EQ(icon_builder("", "", ""), nullptr);
+    delete glyph;
+    delete drawn;
+}
