@@ -2,6 +2,7 @@
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/list.hpp"
+#include "vyr/core/images.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
@@ -300,15 +301,16 @@ TEST_F(Pump, MenuCommandsReachTheirActionOrWarn) {
 }
 
 TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
-    auto& hooks = core_runtime_hooks();
     std::vector<std::string> routed;
     AwaitedDialog dialog;
     lifecycle_reset_for_tests();
     nav_reset();
-    hooks.image_request_complete = [&](int map, std::uint64_t id, std::optional<std::vector<std::uint8_t>> bytes) {
-        routed.push_back(fmt::format("image {} {} {}", map, id, bytes ? bytes->size() : 0));
-        return true;
-    };
+    image_request_insert<ImageMap::Captured>(4, {.on_complete = [&](std::optional<std::vector<std::uint8_t>> bytes) {
+        routed.push_back(fmt::format("capture 4 {}", bytes ? bytes->size() : 0));
+    }});
+    image_request_insert<ImageMap::Result>(5, {.on_complete = [&](std::optional<std::vector<std::uint8_t>> bytes) {
+        routed.push_back(fmt::format("result 5 {}", bytes ? bytes->size() : 0));
+    }});
     lifecycle_register(LifecyclePhase::DidBecomeActive,
                        [&](LifecyclePhase phase) { routed.push_back(fmt::format("phase {}", static_cast<int>(phase))); });
     nav_register_back_handler(std::make_shared<BackHandler>(BackHandler{[] { return true; }, [&] { routed.push_back("back"); }}));
@@ -320,7 +322,7 @@ TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
     tree_event_deliver(kNoTarget, NativeEvent{ev::Lifecycle{2}});
     tree_event_deliver(kNoTarget, NativeEvent{ev::BackRequested{0}});
     tree_event_deliver(node_id_pack(root), NativeEvent{ev::BackRequested{0}});  // with a target: a node event
-    EXPECT_EQ(routed, (std::vector<std::string>{"image 0 4 2", "image 1 5 0", "phase 2", "back"}));
+    EXPECT_EQ(routed, (std::vector<std::string>{"capture 4 2", "result 5 0", "phase 2", "back"}));
     EXPECT_EQ(dialog.answer(), (vyr::spec::DialogResponse{vyr::spec::DialogResponse::Text{"yes"}}));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"root:33"}));
     lifecycle_reset_for_tests();

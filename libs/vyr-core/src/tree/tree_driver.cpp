@@ -6,6 +6,7 @@
 
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/list.hpp"
+#include "vyr/core/images.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
@@ -64,11 +65,6 @@ TreeThreadState& state() {
 }
 
 }  // namespace
-
-CoreRuntimeHooks& core_runtime_hooks() {
-    static CoreRuntimeHooks hooks;
-    return hooks;
-}
 
 void hook_missing(std::string_view name) { vyr::process::log_not_built_once(kLogTarget, name); }
 
@@ -366,7 +362,6 @@ void route_native(PendingOp op) {
 }
 
 void route(PendingOp op) {
-    auto& hooks = core_runtime_hooks();
     const NativeEvent& e = op.event;
     switch (e.tag()) {
         case tag_of<ev::DialogResponse>: {
@@ -376,24 +371,10 @@ void route(PendingOp op) {
         }
         case tag_of<ev::ImageRegistered>:
         case tag_of<ev::CanvasImageRendered>:
-            if (hooks.image_cache_deliver)
-                hooks.image_cache_deliver(e);
-            else
-                hook_missing("image cache");
-            return;
         case tag_of<ev::ViewCaptured>:
-        case tag_of<ev::ImageResult>: {
-            // Captures and image results complete requests of two separate maps.
-            const auto* captured = e.get_if<ev::ViewCaptured>();
-            const auto* result = e.get_if<ev::ImageResult>();
-            std::uint64_t request = captured ? captured->request : result->request;
-            auto bytes = captured ? captured->bytes : result->bytes;
-            if (hooks.image_request_complete)
-                hooks.image_request_complete(captured ? 0 : 1, request, std::move(bytes));
-            else
-                hook_missing("image request maps");
+        case tag_of<ev::ImageResult>:
+            image_outcome_deliver(e);
             return;
-        }
         case tag_of<ev::MenuBarItem>:
             route_menu_command(e.get_if<ev::MenuBarItem>()->id);
             return;
@@ -444,7 +425,6 @@ void pump_pending_ops() {
             if (tls_state) tls_state->pump_running = false;
         }
     } clear;
-    auto& hooks = core_runtime_hooks();
     bool contained = false;
     std::uint32_t handled = 0;
     auto stop = [&](std::uint32_t passes) {
@@ -460,7 +440,7 @@ void pump_pending_ops() {
                 stop(pass);
                 break;
             }
-            if (hooks.image_releases_flush) hooks.image_releases_flush();
+            image_releases_flush();
             ++state().drain_count;
             nav_publish_route();
             bool cut = false;

@@ -8,6 +8,7 @@
 #include "vyr/core/menu.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {
@@ -85,14 +86,20 @@ void Tree::secure(NodeId node, const SecureFieldOptions& options) {
 }
 
 void Tree::tree_load_image(std::uint64_t, const ImageSource&) { hook_missing("tree_load_image"); }
-std::optional<ImageInfo> Tree::tree_image_info(std::uint64_t) {
-    return hook_missing("tree_image_info"), std::nullopt;
+std::optional<ImageInfo> Tree::tree_image_info(std::uint64_t id) { return backend_->image_info(id); }
+void Tree::tree_image_bytes(NodeId node, std::uint64_t request) {
+    Node* n = lookup(node);
+    if (n == nullptr || !n->native_view) {
+        // Nothing to capture: the request completes as a failure.
+        pending_ops_push_many({PendingOp{kNoTarget, NativeEvent{ev::ViewCaptured{request, std::nullopt}}}});
+        return;
+    }
+    backend_->capture_view(request, *n->native_view, std::nullopt);
 }
-void Tree::tree_image_bytes(NodeId, std::uint64_t) { hook_missing("tree_image_bytes"); }
 std::vector<std::uint8_t> Tree::tree_default_string() { return {0}; }
-void Tree::tree_release_image(std::uint64_t) { hook_missing("tree_release_image"); }
-void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands>, Size, std::uint64_t) {
-    hook_missing("tree_render_offscreen");
+void Tree::tree_release_image(std::uint64_t request) { backend_->unregister_image(request); }
+void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands> commands, Size size, std::uint64_t request) {
+    backend_->render_canvas_image(request, std::move(commands), size, 1.0);
 }
 bool Tree::tree_supports_lifecycle_event(std::uint8_t kind) { return kind < 4 || kind > 6; }
 

@@ -218,6 +218,15 @@ public:
     bool toggle_nav_pane(NativeView v) override { return rec("toggle_nav_pane", v), true; }
     PngResult snapshot_window_png() override { return rec("snapshot_main"), log_->snapshot; }
     PngResult snapshot_window_png_for(NativeView v) override { return rec("snapshot_for", v), log_->snapshot; }
+    void unregister_image(std::uint64_t key) override { rec("unregister_image", key); }
+    std::optional<ImageInfo> image_info(std::uint64_t key) override {
+        rec("image_info", key);
+        return std::nullopt;
+    }
+    void capture_view(std::uint64_t request, NativeView v, std::optional<Size>) override { rec("capture_view", request, v); }
+    void render_canvas_image(std::uint64_t key, std::shared_ptr<const PaintCommands>, Size size, double scale) override {
+        rec("render_canvas_image", key, size.width, size.height, scale);
+    }
     void quit() override { rec("quit"); }
     void set_keep_shell(bool keep) override { rec("keep_shell", keep); }
     bool system_dark() override { return log_->system_dark; }
