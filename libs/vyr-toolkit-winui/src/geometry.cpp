@@ -247,10 +247,6 @@ void WinuiBackend::set_tooltip(NativeView view, std::string_view text) {
     vyr_xaml_set_tooltip(native_handle(view), c.c_str());
 }
 
-void WinuiBackend::paint_canvas(NativeView, const std::shared_ptr<const vyr::core::PaintCommands>&, double, double) {
-    winui_not_built("paint_canvas");
-}
-
 void WinuiBackend::set_taskbar_badge(const vyr::core::TaskbarBadge& badge) {
     std::visit(
         [](const auto& b) {

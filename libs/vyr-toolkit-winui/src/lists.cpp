@@ -19,6 +19,7 @@
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/winui/events.hpp"
 #include "vyr/winui/hooks.hpp"
+#include "vyr/winui/icons.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr_xaml.h"
@@ -133,9 +134,7 @@ void build_row_actions(void* list, const ListNativeCallbacks& content, std::uint
             for (std::size_t i = 0; i < actions.size(); ++i) {
                 const vyr::core::ListSwipeAction& action = actions[i];
                 std::string glyph;
-                if (action.symbol) {
-                    if (auto& glyphs = winui_hooks().symbol_glyph) glyph = glyphs(*action.symbol).value_or("");
-                }
+                if (action.symbol) glyph = icon_glyph(*action.symbol);
                 double colour[4] = {};
                 if (action.colour) {
                     colour[0] = action.colour->r, colour[1] = action.colour->g;

@@ -5,7 +5,7 @@
 
 #include "vyr/platform/assets.hpp"
 #include "vyr/winui/backend.hpp"
-#include "vyr/winui/hooks.hpp"
+#include "vyr/winui/icons.hpp"
 #include "vyr/winui/run.hpp"
 
 namespace vyr::winui {
@@ -13,9 +13,9 @@ namespace vyr::winui {
 namespace {
 
 std::optional<std::string> glyph_for(std::uint32_t symbol) {
-    if (auto& lookup = winui_hooks().symbol_glyph) return lookup(symbol);
-    winui_not_built("symbol_glyph");
-    return std::nullopt;
+    std::string glyph = icon_glyph(symbol);
+    if (glyph.empty()) return std::nullopt;
+    return glyph;
 }
 
 }  // namespace

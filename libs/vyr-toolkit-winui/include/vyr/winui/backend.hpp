@@ -223,6 +223,14 @@ public:
     bool list_update_state(vyr::core::NativeView list, const vyr::core::ListScrollRequest& request) override;
     void tree_view_set_content(vyr::core::NativeView tree_view,
                                std::shared_ptr<vyr::core::TreeViewNativeCallbacks> content) override;
+
+    // Images (images.cpp).
+    void register_image(std::uint64_t key, std::vector<std::uint8_t> bytes) override;
+    void unregister_image(std::uint64_t key) override;
+    std::optional<vyr::core::ImageInfo> image_info(std::uint64_t key) override;
+    void capture_view(std::uint64_t request, vyr::core::NativeView view, std::optional<vyr::core::Size> size) override;
+    void render_canvas_image(std::uint64_t key, std::shared_ptr<const vyr::core::PaintCommands> commands,
+                             vyr::core::Size size, double scale) override;
 };
 
 inline void* native_handle(vyr::core::NativeView view) noexcept {

@@ -1,8 +1,8 @@
 #pragma once
 // Entries the backend calls into other parts of the system (the jump-list
-// registrations, the icon glyphs) and the command-line reader, which tests
-// substitute. An entry that is still empty logs "<name>: not built yet" once
-// and answers its neutral value.
+// registrations) and the command-line reader, which tests substitute. An entry
+// that is still empty logs "<name>: not built yet" once and answers its neutral
+// value.
 
 #include <any>
 #include <cstdint>
@@ -30,8 +30,6 @@ struct JumpListEntry {
 struct WinuiHooks {
     // The command-line reader of the view tree: vyr::core::open_requests_parse; tests substitute it.
     std::function<void(std::vector<std::string> arguments)> open_requests_parse;
-    // The glyph of a symbolic icon, four upper-case hex digits; none without one. Open: nothing fills it yet.
-    std::function<std::optional<std::string>(std::uint32_t symbol)> symbol_glyph;
     // Jump-list entries registered at link time (the launcher shortcuts of the application's
     // scheme), titles already translated; tests substitute it.
     std::function<std::vector<JumpListEntry>()> registered_jump_entries;
