@@ -277,7 +277,9 @@ ScriptResponse run_step_with_evidence(Step step, std::uint32_t request_number) {
 ScriptResponse execute_script_step(Step step, std::uint32_t request_number) {
     return std::visit(
         [&](const auto& kind) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(kind)>, sp::steps::WebEval>)
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, sp::steps::WebEval> || std::is_same_v<Kind, sp::steps::SamplePixel> ||
+                          std::is_same_v<Kind, sp::steps::Screenshot>)
                 return steps::run(kind, request_number);
             else
                 return steps::run(kind);

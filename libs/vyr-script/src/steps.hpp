@@ -94,6 +94,14 @@ ScriptResponse run(const k::DeleteRow&);
 ScriptResponse run(const k::SwipeRow&);
 ScriptResponse run(const k::Expand&);
 ScriptResponse run(const k::TreeMove&);
+// What is on screen: displayed properties, pixels and window captures.
+ScriptResponse run(const k::AssertDisplayed&);
+ScriptResponse run(const k::SamplePixel&, std::uint32_t request_number);
+ScriptResponse run(const k::SamplePixel&) = delete;
+ScriptResponse run(const k::Screenshot&, std::uint32_t request_number);
+ScriptResponse run(const k::Screenshot&) = delete;
+// The in-process capture state, back to its start (tests).
+void capture_state_reset_for_tests();
 
 // Kinds this build does not run yet.
 template <class K>
