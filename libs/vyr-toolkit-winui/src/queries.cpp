@@ -133,9 +133,6 @@ std::uint8_t winui_capability_support(std::uint8_t cap) {
     static constexpr std::uint8_t not_built[] = {
         16, 19, 21, 22,                 // native list: vyr_winui_list_new
         25, 27,                         // tree view: vyr_xaml_tree_new
-        33,                             // Snapshot: vyr_xaml_snapshot_window
-        65, 66,                         // images: vyr_xaml_image_from_bytes, vyr_xaml_export_canvas
-        68,                             // CanvasBitmap: vyr_xaml_canvas_image
         104,                            // HitSlop: vyr_xaml_set_hit_slop
     };
     if (cap >= 105) return 2;

@@ -95,11 +95,12 @@ TEST(Capabilities, SupportLevels) {
 
 TEST(Capabilities, WhatThisBuildLacksNativelyIsUnsupported) {
     vyr::xaml::FakeScope scope;
-    // List recycling, tree, snapshot, image decode and encode, canvas bitmap and hit slop.
-    for (std::uint8_t cap : {16, 19, 21, 22, 25, 27, 33, 65, 66, 68, 104})
+    // List recycling, tree and hit slop.
+    for (std::uint8_t cap : {16, 19, 21, 22, 25, 27, 104})
         EXPECT_EQ(winui_capability_support(cap), 2) << capability_name(cap);
-    // Drag and drop, badge, toolbar, status items and progress have their entries.
-    for (std::uint8_t cap : {8, 9, 10, 11, 12, 13, 54, 56, 57, 58, 85, 86})
+    // Drag and drop, badge, toolbar, status items, progress, snapshots, image
+    // decode and encode and canvas bitmaps have their entries.
+    for (std::uint8_t cap : {8, 9, 10, 11, 12, 13, 54, 56, 57, 58, 85, 86, 33, 65, 66, 68})
         EXPECT_EQ(winui_capability_support(cap), 0) << capability_name(cap);
 }
 
