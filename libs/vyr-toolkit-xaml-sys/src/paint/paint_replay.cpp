@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <optional>
 
@@ -105,13 +104,6 @@ struct Gradient {
     std::vector<paint::GradientStop> stops;
 };
 
-// One drawing item: what it paints, with the painter's world transform set to
-// the instance transform, and its bounds in device pixels.
-struct Item {
-    std::function<void(QPainter&)> draw;
-    QRectF device_bounds;
-};
-
 class Replay {
 public:
     Replay(QPainter& painter, const DisplayList& list, QSizeF size, float scale)
@@ -123,6 +115,9 @@ public:
 
     void run() {
         painter_.save();
+        painter_.setCompositionMode(mode_);
+        painter_.setRenderHint(QPainter::Antialiasing);
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
         const auto& c = list_.commands;
         for (std::size_t at = 0; at + 8 < c.size(); at += 9) command(&c[at]);
         painter_.restore();
@@ -249,9 +244,8 @@ private:
     }
 
     // ---- geometry
-    std::optional<QPainterPath> geometry(int32_t op, const double* k, float& arc_bound_width) {
+    std::optional<QPainterPath> geometry(int32_t op, const double* k) {
         const float x = to_f32(k[1]), y = to_f32(k[2]), w = to_f32(k[3]), h = to_f32(k[4]);
-        arc_bound_width = 0;
         QPainterPath path;
         switch (op) {
             case kFillRect:
@@ -356,69 +350,91 @@ private:
         return QBrush(linear);
     }
 
+    // The box of the shapes that are drawn from their box alone.
+    static std::optional<QRectF> simple_box(int32_t op, const double* k) {
+        const float x = to_f32(k[1]), y = to_f32(k[2]), w = to_f32(k[3]), h = to_f32(k[4]);
+        switch (op) {
+            case kFillRect:
+            case kStrokeRect:
+            case kFillRounded:
+            case kStrokeRounded:
+            case kFillEllipse:
+            case kStrokeEllipse: return QRectF(x, y, w, h);
+            case kLine: return QRectF(QPointF(x, y), QPointF(w, h)).normalized();
+            default: return std::nullopt;
+        }
+    }
+
     void draw(int32_t op, const double* k, const QTransform& t) {
         if (op == kText) return draw_text(k, t);
         if (op == kImage) return draw_image(k, t);
-        float unused = 0;
-        std::optional<QPainterPath> shape = geometry(op, k, unused);
-        if (!shape) return;
+        const bool stroke = is_stroke(op);
+        if (op != kClip && !is_fill(op) && !stroke) return;
+        const std::optional<QRectF> box = op == kClip ? std::nullopt : simple_box(op, k);
+        std::optional<QPainterPath> shape;
+        if (!box) {
+            shape = geometry(op, k);
+            if (!shape) return;
+        }
         if (op == kClip) {
             clips_.push_back({t.map(*shape)});
             clip_dirty_ = true;
             return;
         }
         const float width = to_f32(k[7]);
-        const bool stroke = is_stroke(op);
         if (stroke && !(width > 0)) return;
-        if (!is_fill(op) && !stroke) return;
         const uint32_t colour = static_cast<uint32_t>(saturate_i64(k[8]));
-        const QRectF bounds = shape->boundingRect();
+        const QRectF bounds = box ? box->normalized() : shape->boundingRect();
         std::optional<QBrush> brush = brush_for(bounds, colour);
-        QPainterPath area = *shape;
-        const bool in_range = within_device_range(t.mapRect(bounds).adjusted(-width, -width, width, width));
+        const double pad = stroke ? width : 0;
+        const bool in_range = within_device_range(t.mapRect(bounds).adjusted(-pad, -pad, pad, pad));
+        auto device_bounds = [&] { return t.mapRect(bounds.adjusted(-pad, -pad, pad, pad)); };
         if (!brush || !in_range) {
             // A conic fill paints an outline; so does geometry cut to the canvas.
+            QPainterPath area = shape ? *shape : geometry(op, k).value_or(QPainterPath());
             if (stroke) {
                 QPainterPathStroker stroker(pen_for(op, width, Qt::black));
-                area = stroker.createStroke(*shape);
+                area = stroker.createStroke(area);
             }
             if (!in_range && !cut_to_canvas(area, t)) return;
-        }
-        if (!brush) {
-            const QRectF reference = bounds;
-            std::vector<ConicStop> stops = conic_stops();
-            const double cx = gradient_.x0, cy = gradient_.y0, angle = gradient_.x1;
-            composite({[area, reference, stops, cx, cy, angle](QPainter& p) {
-                           conic_fill(p, area, reference, cx, cy, angle, stops);
-                       },
-                       t.mapRect(area.boundingRect())},
-                      t);
-            return;
-        }
-        if (!in_range) {
-            // Cut geometry: the stroke already lies in its outline.
-            const QBrush fill = *brush;
-            composite({[area, fill](QPainter& p) { p.fillPath(area, fill); }, t.mapRect(area.boundingRect())}, t);
+            const QRectF area_bounds = t.mapRect(area.boundingRect());
+            if (!brush) {
+                const std::vector<ConicStop> stops = conic_stops();
+                const double cx = gradient_.x0, cy = gradient_.y0, angle = gradient_.x1;
+                composite([&](QPainter& p) { conic_fill(p, area, bounds, cx, cy, angle, stops); },
+                          [&] { return area_bounds; }, t);
+            } else {
+                composite([&](QPainter& p) { p.fillPath(area, *brush); }, [&] { return area_bounds; }, t);
+            }
             return;
         }
         if (stroke) {
             const QPen pen = pen_for(op, width, *brush);
-            const QPainterPath path = *shape;
-            composite({[path, pen](QPainter& p) { p.strokePath(path, pen); },
-                       t.mapRect(bounds.adjusted(-width, -width, width, width))},
-                      t);
-        } else {
-            const QPainterPath path = *shape;
-            const QBrush fill = *brush;
-            const bool plain_rect = op == kFillRect;
-            const QRectF rect = bounds;
-            composite({[path, fill, plain_rect, rect](QPainter& p) {
-                           if (plain_rect) p.fillRect(rect, fill);
-                           else p.fillPath(path, fill);
-                       },
-                       t.mapRect(bounds)},
-                      t);
+            composite(
+                [&](QPainter& p) {
+                    if (!box) return p.strokePath(*shape, pen);
+                    p.setPen(pen);
+                    p.setBrush(Qt::NoBrush);
+                    const float r = to_f32(k[5]);
+                    if (op == kLine) p.drawLine(QPointF(to_f32(k[1]), to_f32(k[2])), QPointF(to_f32(k[3]), to_f32(k[4])));
+                    else if (op == kStrokeRect) p.drawRect(*box);
+                    else if (op == kStrokeEllipse) p.drawEllipse(*box);
+                    else p.drawRoundedRect(*box, r, r);
+                },
+                device_bounds, t);
+            return;
         }
+        composite(
+            [&](QPainter& p) {
+                if (!box) return p.fillPath(*shape, *brush);
+                if (op == kFillRect) return p.fillRect(bounds, *brush);
+                p.setPen(Qt::NoPen);
+                p.setBrush(*brush);
+                const float r = to_f32(k[5]);
+                if (op == kFillEllipse) p.drawEllipse(*box);
+                else p.drawRoundedRect(*box, r, r);
+            },
+            device_bounds, t);
     }
 
     // Geometry mapped to device pixels and cut to the canvas grown by a margin;
@@ -478,17 +494,17 @@ private:
         const QRectF box(left, top, layout.width, layout.height);
         if (!within_device_range(t.mapRect(box))) return;
         const QColor colour = colour_of(static_cast<uint32_t>(saturate_i64(k[8])));
-        composite({[layout, left, top, colour](QPainter& p) {
-                       p.setFont(layout.font);
-                       p.setPen(colour);
-                       double baseline = top + layout.baseline;
-                       for (const QString& line : layout.lines) {
-                           p.drawText(QPointF(left, baseline), line);
-                           baseline += layout.line_height;
-                       }
-                   },
-                   t.mapRect(box).adjusted(-2, -2, 2, 2)},
-                  t);
+        composite(
+            [&](QPainter& p) {
+                p.setFont(layout.font);
+                p.setPen(colour);
+                double baseline = top + layout.baseline;
+                for (const QString& line : layout.lines) {
+                    p.drawText(QPointF(left, baseline), line);
+                    baseline += layout.line_height;
+                }
+            },
+            [&] { return t.mapRect(box).adjusted(-2, -2, 2, 2); }, t);
     }
 
     void draw_image(const double* k, const QTransform& t) {
@@ -513,14 +529,13 @@ private:
         if (!within_device_range(t.mapRect(dest))) return;
         const float opacity = to_f32(k[6]);
         const double alpha = std::isnan(opacity) ? 0.0 : std::clamp<double>(opacity, 0, 1);
-        const QImage image = *bitmap;
-        composite({[image, dest, source, alpha](QPainter& p) {
-                       p.setOpacity(alpha);
-                       p.setRenderHint(QPainter::SmoothPixmapTransform);
-                       p.drawImage(dest, image, source);
-                   },
-                   t.mapRect(dest)},
-                  t);
+        composite(
+            [&](QPainter& p) {
+                p.setOpacity(alpha);
+                p.drawImage(dest, *bitmap, source);
+                p.setOpacity(1);
+            },
+            [&] { return t.mapRect(dest); }, t);
     }
 
     // ---- compositing
@@ -537,22 +552,26 @@ private:
         painter_.setClipPath(clip);
     }
 
-    void composite(const Item& item, const QTransform& t) {
+    // Draws one item (a callable painting in the instance coordinates) with the
+    // clips, the shadow below it and the blend mode. Painter state is set only
+    // when it changes: the plain path costs no more than the drawing itself.
+    template <class Draw, class Bounds>
+    void composite(Draw&& draw, Bounds&& device_bounds, const QTransform& t) {
         apply_clip();
-        painter_.setCompositionMode(composition_of(blend_));
-        if (shadow_.on) draw_shadow(item, t);
-        painter_.setWorldTransform(t * base_transform_);
-        painter_.setRenderHint(QPainter::Antialiasing);
-        painter_.save();
-        item.draw(painter_);
-        painter_.restore();
+        const QPainter::CompositionMode mode = composition_of(blend_);
+        if (mode != mode_) painter_.setCompositionMode(mode_ = mode);
+        if (shadow_.on) draw_shadow(draw, device_bounds(), t);
+        const QTransform world = t * base_transform_;
+        if (world != painter_.worldTransform()) painter_.setWorldTransform(world);
+        draw(painter_);
     }
 
     // The item's alpha, blurred and tinted, drawn below it at the scaled offset.
-    void draw_shadow(const Item& item, const QTransform& t) {
+    template <class Draw>
+    void draw_shadow(Draw& draw, QRectF bounds, const QTransform& t) {
         const double sigma = std::min(shadow_.blur * 0.5 * scale_, 250.0);
         const double spread = std::ceil(sigma * 3);
-        QRectF area = item.device_bounds.adjusted(-1, -1, 1, 1) & device_rect_.adjusted(-spread, -spread, spread, spread);
+        QRectF area = bounds.adjusted(-1, -1, 1, 1) & device_rect_.adjusted(-spread, -spread, spread, spread);
         if (!within_device_range(area) || area.isEmpty()) return;
         area = area.adjusted(-spread, -spread, spread, spread).toAlignedRect();
         QImage layer(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -562,7 +581,7 @@ private:
             QPainter p(&layer);
             p.setRenderHint(QPainter::Antialiasing);
             p.setWorldTransform(t * QTransform::fromTranslate(-area.x(), -area.y()));
-            item.draw(p);
+            draw(p);
         }
         QImage shadow = shadow_of(layer, sigma, shadow_.colour);
         painter_.setWorldTransform(base_transform_);
@@ -570,6 +589,7 @@ private:
     }
 
     QPainter& painter_;
+    QPainter::CompositionMode mode_ = QPainter::CompositionMode_SourceOver;
     const DisplayList& list_;
     QSizeF size_;
     float scale_;
