@@ -3,7 +3,6 @@
 // ("vyr_shadow"); and the two modal-cover entries.
 
 #include <QApplication>
-#include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -14,6 +13,7 @@
 #include <optional>
 
 #include "elements/elements.hpp"
+#include "paint/paint_replay.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -50,12 +50,10 @@ protected:
             case Looks::Fill::Linear:
             case Looks::Fill::Radial: painter.fillPath(path, looks.gradient); break;
             case Looks::Fill::Conic: {
-                // Angles grow clockwise on screen from the positive x axis; Qt's turn the other way.
-                QConicalGradient conic(QPointF(looks.conic_cx, looks.conic_cy), -looks.conic_angle);
-                conic.setCoordinateMode(QGradient::ObjectBoundingMode);
-                for (const GradientStop& stop : looks.conic_stops)
-                    conic.setColorAt(std::clamp(1.0 - stop.offset, 0.0, 1.0), color_from_packed(stop.color));
-                painter.fillPath(path, conic);
+                // The stops in the order the backend gave them.
+                std::vector<ConicStop> stops;
+                for (const GradientStop& stop : looks.conic_stops) stops.push_back({stop.offset, stop.color});
+                conic_fill(painter, path, area, looks.conic_cx, looks.conic_cy, looks.conic_angle, stops);
                 break;
             }
             }
