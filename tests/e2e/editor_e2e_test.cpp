@@ -475,4 +475,37 @@ TEST(EditorE2E, AssertionsFocusAndTheAuditReadTheNativeView) {
     json frame = editor.step({{"op", "assert_frame"}, {"id", "editor"}, {"x", 0}, {"y", 0}});
     EXPECT_TRUE(frame.value("ok", false)) << frame.dump();
     EXPECT_FALSE(frame.contains("data") && frame["data"].contains("unread")) << "the native bounds were read: " << frame.dump();
+
+// The capture pictures the window with the web page in it: autodrive's shot
+// writes it at start, an in-process screenshot hands its PNG over, and a pixel
+// the page paints is read back from the capture with the colour it has.
+TEST(EditorE2E, CapturesShowThePageAndItsPixels) {
+    vyr::process::testing::TempDir root;
+    const fs::path shot = root.path() / "start.png";
+    Editor editor(root.path(), {"VYR_AUTODRIVE=shot:" + shot.string()});
+    editor.connect();
+    json ready = editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}});
+    ASSERT_TRUE(ready.value("ok", false)) << ready.dump() << editor.log();
+    for (int i = 0; i < 100 && !fs::exists(shot); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(read_file(shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << editor.log();
+
+    const std::string paint =
+        "(() => { const d = document.createElement('div'); d.id = 'swatch';"
+        " d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;background:#12ab34;z-index:2147483647';"
+        " document.body.appendChild(d); return 'painted'; })()";
+    ASSERT_TRUE(eval(editor, paint, "painted").value("ok", false));
+    json pixel = editor.step({{"op", "sample_pixel"}, {"id", "editor"}, {"x", 0.5}, {"y", 0.5}, {"color", "#12ab34"},
+                              {"tolerance", 6}},
+                             std::chrono::seconds(30));
+    EXPECT_TRUE(pixel.value("ok", false)) << pixel.dump();
+    EXPECT_FALSE(pixel.contains("data")) << "the pixel was read, not assumed: " << pixel.dump();
+    json wrong = editor.send_once(
+        {{"op", "sample_pixel"}, {"id", "editor"}, {"x", 0.5}, {"y", 0.5}, {"color", "#ff0000"}, {"tolerance", 6}});
+    EXPECT_FALSE(wrong.value("ok", true));
+    EXPECT_NE(wrong.value("error", "").find("#12ab34 ≠ #ff0000"), std::string::npos) << wrong.dump();
+
+    json screenshot = editor.step({{"op", "screenshot"}, {"name", "page"}, {"in_process", true}});
+    ASSERT_TRUE(screenshot.value("ok", false)) << screenshot.dump();
+    EXPECT_FALSE(screenshot.value("screenshot_unsupported", true));
+    EXPECT_TRUE(screenshot.value("png_base64", "").starts_with("iVBORw0KGgo")) << "a PNG in Base64";
 }
