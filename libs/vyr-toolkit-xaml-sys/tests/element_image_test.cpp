@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 
@@ -16,14 +15,6 @@ using namespace element_test;
 using namespace vyr::xaml;
 
 namespace {
-
-std::vector<uint8_t> png_of(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return {bytes.begin(), bytes.end()};
-}
 
 std::vector<uint8_t> solid_png(int w, int h, QColor colour) {
     QImage image(w, h, QImage::Format_ARGB32);

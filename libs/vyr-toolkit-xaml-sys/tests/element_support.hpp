@@ -1,9 +1,13 @@
 #pragma once
 // Helpers for the element tests: a main window with its content canvas, pixels of
-// a grabbed widget, containers placed on the canvas.
+// a grabbed widget, containers placed on the canvas, PNG bytes of an image.
 
+#include <QBuffer>
 #include <QImage>
 #include <QWidget>
+
+#include <cstdint>
+#include <vector>
 
 #include "elements/elements.hpp"
 #include "shell_support.hpp"
@@ -38,5 +42,14 @@ inline void* placed_container(const Scene& scene, int x, int y, int width, int h
 inline QImage pixels(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
 inline QRgb pixel(QWidget* widget, int x, int y) { return pixels(widget).pixel(x, y); }
+
+// The image encoded as PNG bytes.
+inline std::vector<uint8_t> png_of(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return {bytes.begin(), bytes.end()};
+}
 
 }  // namespace element_test

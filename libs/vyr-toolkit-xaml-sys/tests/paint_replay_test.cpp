@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <cmath>
@@ -13,11 +12,12 @@
 #include <limits>
 
 #include "paint/paint_replay.hpp"
-#include "shell_support.hpp"
+#include "element_support.hpp"
 #include "vyr/script/png.hpp"
 #include "vyr_xaml.h"
 
 using namespace vyr::xaml;
+using element_test::png_of;
 
 namespace {
 
@@ -61,14 +61,6 @@ QRgb at(const QImage& image, int x, int y) { return image.pixel(x, y); }
 bool near(QRgb a, QRgb b, int tolerance = 8) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
-}
-
-std::vector<uint8_t> png_of(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return {bytes.begin(), bytes.end()};
 }
 
 QImage solid(int w, int h, QColor colour) {
