@@ -61,11 +61,11 @@ TEST(Entries, EveryHeaderEntryIsDefined) {
 }
 
 TEST(Entries, AnEntryNotBuiltYetSaysSoOnceAndAnswersAFailure) {
-    if (!not_built("vyr_xaml_snapshot_window")) GTEST_SKIP() << "window capture is built";
+    if (!not_built("vyr_xaml_primary_pointer")) GTEST_SKIP() << "the pointer kind is built";
     vyr::process::LogCapture capture;
-    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"), 9);
-    EXPECT_EQ(vyr_xaml_snapshot_window(nullptr, "/tmp/x.png"), 9);
-    EXPECT_EQ(capture.count_containing("vyr-toolkit-winui: vyr_xaml_snapshot_window is not built yet"), 1u);
+    EXPECT_EQ(vyr_xaml_primary_pointer(), 1);
+    EXPECT_EQ(vyr_xaml_primary_pointer(), 1);
+    EXPECT_EQ(capture.count_containing("vyr-toolkit-winui: vyr_xaml_primary_pointer is not built yet"), 1u);
     ASSERT_FALSE(capture.records().empty());
     EXPECT_EQ(capture.records().front().level, vyr::process::Level::Warn);
 }
