@@ -4,7 +4,9 @@
 //
 // Record slot 0 is the opcode, slots 1-8 its operands; for drawing records slot 7
 // is the stroke width (0 for fills) and slot 8 the packed colour 0xAARRGGBB.
-// Records marked "string" in the table consume the next string, in order.
+// Records marked "string" in the table consume the next string, in order. An
+// image record carries its 64-bit key as the low 32 bits in slot 5 and the high
+// 32 bits in slot 8, each exact in a double.
 
 #include <array>
 #include <cstdint>
