@@ -107,7 +107,7 @@ struct Gradient {
 class Replay {
 public:
     Replay(QPainter& painter, const DisplayList& list, QSizeF size, float scale)
-        : painter_(painter), list_(list), size_(size), scale_(scale) {
+        : painter_(painter), list_(list), scale_(scale) {
         transform_ = QTransform::fromScale(scale, scale);
         base_transform_ = painter.worldTransform();
         device_rect_ = QRectF(QPointF(0, 0), QSizeF(size.width() * scale, size.height() * scale));
@@ -591,7 +591,6 @@ private:
     QPainter& painter_;
     QPainter::CompositionMode mode_ = QPainter::CompositionMode_SourceOver;
     const DisplayList& list_;
-    QSizeF size_;
     float scale_;
     QTransform base_transform_;
     QRectF device_rect_;
