@@ -123,6 +123,15 @@ TEST(PaintReplay, ShapesAndStrokes) {
                      Commands().op({20, 2}).op({21, 0, 0, 20, 20}).op({0, 0, 0, 10, 10, 0, 0, 0, kBlue}).op(
                          {0, 0, 30, 5, 5, 0, 0, 0, kBlue}),
                      {{{5, 5}, blue}, {{25, 25}, blue}, {{25, 5}, none}, {{2, 32}, blue}, {{22, 32}, none}}});
+    cases.push_back({"instances read one string; the next command reads the following one",
+                     Commands()
+                         .op({20, 2})
+                         .op({21, 0, 0, 20, 0})
+                         .op({11, 0, 0, 0, 0, 0, 0, 0, kBlue})
+                         .text("0,0 10,0 0,10")
+                         .op({11, 0, 0, 0, 0, 0, 0, 0, kBlue})
+                         .text("0,30 10,30 0,40"),
+                     {{{2, 2}, blue}, {{22, 2}, blue}, {{2, 32}, blue}, {{22, 32}, none}}});
     cases.push_back({"the point list keeps its capacity",
                      Commands().op({20, 1}).op({21, 0, 0, 20, 20}).op({0, 0, 0, 10, 10, 0, 0, 0, kBlue}),
                      {{{5, 5}, blue}, {{25, 25}, none}}});
