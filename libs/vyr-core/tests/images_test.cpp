@@ -100,6 +100,8 @@ TEST_F(ImageRequests, TreeOperationsReachTheBackend) {
     tree->tree_image_bytes(canvas, 11);
     tree->tree_render_offscreen(std::make_shared<PaintCommands>(), Size{100, 50}, 12);
     tree->tree_release_image(13);
+    tree->tree_load_image(15, {1, 2, 3});
+    EXPECT_EQ(log->texts("register_image"), (std::vector<std::string>{"register_image(15, 3)"}));
     EXPECT_EQ(log->count("capture_view"), 1u);
     EXPECT_EQ(log->count("render_canvas_image"), 1u);
     EXPECT_EQ(log->texts("unregister_image"), (std::vector<std::string>{"unregister_image(13)"}));

@@ -85,7 +85,9 @@ void Tree::secure(NodeId node, const SecureFieldOptions& options) {
     tree_invalidate_layout(node);
 }
 
-void Tree::tree_load_image(std::uint64_t, const ImageSource&) { hook_missing("tree_load_image"); }
+void Tree::tree_load_image(std::uint64_t request, std::vector<std::uint8_t> bytes) {
+    backend_->register_image(request, std::move(bytes));
+}
 std::optional<ImageInfo> Tree::tree_image_info(std::uint64_t id) { return backend_->image_info(id); }
 void Tree::tree_image_bytes(NodeId node, std::uint64_t request) {
     Node* n = lookup(node);

@@ -218,6 +218,9 @@ public:
     bool toggle_nav_pane(NativeView v) override { return rec("toggle_nav_pane", v), true; }
     PngResult snapshot_window_png() override { return rec("snapshot_main"), log_->snapshot; }
     PngResult snapshot_window_png_for(NativeView v) override { return rec("snapshot_for", v), log_->snapshot; }
+    void register_image(std::uint64_t key, std::vector<std::uint8_t> bytes) override {
+        rec("register_image", key, bytes.size());
+    }
     void unregister_image(std::uint64_t key) override { rec("unregister_image", key); }
     std::optional<ImageInfo> image_info(std::uint64_t key) override {
         rec("image_info", key);

@@ -225,7 +225,7 @@ public:
     std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window_b(NodeId window) override {
         return tree_snapshot_window(window);
     }
-    void tree_load_image(std::uint64_t request, const ImageSource& source) override;
+    void tree_load_image(std::uint64_t request, std::vector<std::uint8_t> bytes) override;
     std::optional<ImageInfo> tree_image_info(std::uint64_t id) override;
     std::uint8_t tree_default_enum() override { return 2; }
     void tree_image_bytes(NodeId node, std::uint64_t request) override;

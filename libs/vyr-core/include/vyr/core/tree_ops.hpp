@@ -134,7 +134,7 @@ public:
     virtual std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window(NodeId window) = 0;  // 90
     virtual std::optional<std::pair<double, double>> tree_main_window_handles() = 0;
     virtual std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot_window_b(NodeId window) = 0;
-    virtual void tree_load_image(std::uint64_t request, const ImageSource& source) = 0;
+    virtual void tree_load_image(std::uint64_t request, std::vector<std::uint8_t> bytes) = 0;
     virtual std::optional<ImageInfo> tree_image_info(std::uint64_t id) = 0;
     virtual std::uint8_t tree_default_enum() = 0;  // 95
     virtual void tree_image_bytes(NodeId node, std::uint64_t request) = 0;
