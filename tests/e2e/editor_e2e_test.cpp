@@ -475,6 +475,7 @@ TEST(EditorE2E, AssertionsFocusAndTheAuditReadTheNativeView) {
     json frame = editor.step({{"op", "assert_frame"}, {"id", "editor"}, {"x", 0}, {"y", 0}});
     EXPECT_TRUE(frame.value("ok", false)) << frame.dump();
     EXPECT_FALSE(frame.contains("data") && frame["data"].contains("unread")) << "the native bounds were read: " << frame.dump();
+}
 
 // The capture pictures the window with the web page in it: autodrive's shot
 // writes it at start, an in-process screenshot hands its PNG over, and a pixel
