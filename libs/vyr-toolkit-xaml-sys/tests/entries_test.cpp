@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -61,11 +62,20 @@ TEST(Entries, EveryHeaderEntryIsDefined) {
 }
 
 TEST(Entries, AnEntryNotBuiltYetSaysSoOnceAndAnswersAFailure) {
-    if (!not_built("vyr_xaml_primary_pointer")) GTEST_SKIP() << "the pointer kind is built";
+    // The first of these entries that is still unbuilt, with the failure it answers.
+    uint64_t key = 7;
+    double width = 7;
+    const std::pair<const char*, std::function<int32_t()>> candidates[] = {
+        {"vyr_winui_list_next_unmeasured", [&] { return vyr_winui_list_next_unmeasured(nullptr, &key, &width); }},
+        {"vyr_xaml_popover", [] { return vyr_xaml_popover(nullptr, nullptr, 10, 10, 1, nullptr) == 0 ? -1 : 0; }},
+    };
+    const auto* unbuilt = std::find_if(std::begin(candidates), std::end(candidates),
+                                       [](const auto& c) { return not_built(c.first); });
+    if (unbuilt == std::end(candidates)) GTEST_SKIP() << "every candidate is built";
     vyr::process::LogCapture capture;
-    EXPECT_EQ(vyr_xaml_primary_pointer(), 1);
-    EXPECT_EQ(vyr_xaml_primary_pointer(), 1);
-    EXPECT_EQ(capture.count_containing("vyr-toolkit-winui: vyr_xaml_primary_pointer is not built yet"), 1u);
+    EXPECT_EQ(unbuilt->second(), -1);
+    EXPECT_EQ(unbuilt->second(), -1);
+    EXPECT_EQ(capture.count_containing(std::string("vyr-toolkit-winui: ") + unbuilt->first + " is not built yet"), 1u);
     ASSERT_FALSE(capture.records().empty());
     EXPECT_EQ(capture.records().front().level, vyr::process::Level::Warn);
 }
