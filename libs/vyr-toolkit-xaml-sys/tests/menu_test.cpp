@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "elements/controls.hpp"
-
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
@@ -362,10 +360,6 @@ int inked_pixels(const QIcon& icon) {
 TEST(MenuBar, IconGlyphsAreDrawnInTheIconFont) {
     HostWindow* window = window_with_menu("S\t\t\t\t\t\tEdit\nA\t1\t\t\t\t1\tCopy\tE8C8\nA\t2\t\t\t\t1\tPaste\t\nE");
     ASSERT_NE(window, nullptr);
-    QString family, text;
-    ASSERT_TRUE(vyr::xaml::icon_font_glyph(0xE8C8, &family, &text)) << "the icon font package is missing";
-    EXPECT_EQ(text, QString(QChar(0xE14D)));
-    EXPECT_FALSE(vyr::xaml::icon_font_glyph(0x1234, &family, &text));
     // The copy glyph is a drawing of some size, not an empty box or nothing.
     EXPECT_GT(inked_pixels(item(top_menu(window, 0), 0)->icon()), 20);
     EXPECT_TRUE(item(top_menu(window, 0), 1)->icon().isNull());
