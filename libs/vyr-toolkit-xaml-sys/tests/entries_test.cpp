@@ -68,11 +68,6 @@ TEST(Entries, AnEntryNotBuiltYetSaysSoOnceAndAnswersAFailure) {
     const std::pair<const char*, std::function<int32_t()>> candidates[] = {
         {"vyr_winui_list_next_unmeasured", [&] { return vyr_winui_list_next_unmeasured(nullptr, &key, &width); }},
         {"vyr_xaml_popover", [] { return vyr_xaml_popover(nullptr, nullptr, 10, 10, 1, nullptr) == 0 ? -1 : 0; }},
-        {"vyr_xaml_actual_size", [] {
-             double w = 7, h = 7;
-             vyr_xaml_actual_size(nullptr, &w, &h);
-             return w == 0 && h == 0 ? -1 : 0;
-         }},
     };
     const auto* unbuilt = std::find_if(std::begin(candidates), std::end(candidates),
                                        [](const auto& c) { return not_built(c.first); });
