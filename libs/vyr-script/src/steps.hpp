@@ -69,6 +69,9 @@ ScriptResponse run(const k::AssertNoPlaceholders&);
 ScriptResponse run(const k::Focus&);
 ScriptResponse run(const k::AssertFocused&);
 ScriptResponse run(const k::A11yAudit&);
+// Conformance.
+ScriptResponse run(const k::Tests&);
+ScriptResponse run(const k::RunTests&);
 // Windows, size classes and client-side steps.
 ScriptResponse run(const k::CloseWindow&);
 ScriptResponse run(const k::Pause&);

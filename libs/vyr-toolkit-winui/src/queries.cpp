@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "vyr/core/capabilities.hpp"
 #include "vyr/platform/fonts.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
@@ -96,33 +97,10 @@ void WinuiBackend::call_kind_hook(std::string_view kind, vyr::core::NativeView v
     if (it != kind_hooks.end() && it->second.destroy) it->second.destroy(*this, view);
 }
 
-namespace {
-
-constexpr std::array<std::string_view, 109> kCapNames = {
-    "SearchField", "ComboBox", "Stepper", "DateTimePicker", "ColorPicker", "PullRefresh", "Pager",
-    "PullRefreshGesture", "DragDrop", "DragExternalImport", "DragExternalExport", "DragMultipleItems",
-    "DragFileReferences", "DragDeferredReceipt", "DragFilePromises", "DragExternalMove", "ListRecycling",
-    "UndoBridge", "EditBridge", "ListReorder", "NavReorder", "ListDelete", "ListSwipeActions", "ListEditing",
-    "ListItem", "Tree", "TreeMove", "TreeSections", "BaselineAlignment", "TextRuns", "TextLinks", "Lottie",
-    "NativeSymbols", "Snapshot", "NavSplit", "NavTabs", "NavTabsAdaptive", "NavRepresent", "NavContentList",
-    "NavHeader", "Appearance", "AppMenu", "Dialogs", "FileDialogs", "FolderDialog", "Animation", "Cover",
-    "CoverSheet", "StatusBarHidden", "TextEditable", "TextSelectable", "LabelSelection", "TextSpellCheck",
-    "MultiWindow", "AppBadgeCount", "AppBadgeText", "AppBadgeDot", "Toolbar", "ToolbarSearch", "Inspector",
-    "Split", "Cursor", "FontList", "ReduceMotion", "Announce", "ImageDecode", "ImageEncode", "ImageProperties",
-    "CanvasBitmap", "CanvasPdf", "WindowStates", "WindowFullscreen", "ContentProtection", "WindowTabbing",
-    "DockMenu", "WindowGeometry", "WindowPosition", "WindowLevel", "WindowAppearance", "RequestAttention",
-    "FramelessWindow", "OverlayTitleBar", "TransparentWindow", "WindowMaterial", "DragRegion", "StatusItem",
-    "AppProgress", "DockVisibility", "Monitors", "DynamicShortcuts", "ListSections", "ShareActions",
-    "ScrollOffset", "ScrollPhases", "ScrollSnap", "ScrollZoom", "ScrollKeyboardDismiss", "PagerProgress",
-    "ListViewport", "ListReaderScroll", "DisclosureGroup", "ListScrollAlign", "Focusable", "KeyPhases",
-    "HitSlop", "NavDrawer", "FormTrailing", "FieldLabel", "NavLargeTitle",
-};
-
-}  // namespace
 
 std::uint8_t WinuiBackend::capability_support(std::uint8_t code) { return winui_capability_support(code); }
 
-std::string_view capability_name(std::uint8_t cap) { return cap < kCapNames.size() ? kCapNames[cap] : ""; }
+std::string_view capability_name(std::uint8_t cap) { return vyr::core::cap_name(cap); }
 
 std::uint8_t winui_capability_support(std::uint8_t cap) {
     static constexpr std::uint8_t level_one[] = {2, 5, 6, 20, 28, 46, 50, 61, 90, 94};

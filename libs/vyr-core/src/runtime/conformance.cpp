@@ -62,7 +62,7 @@ std::vector<ConformanceCase> conformance_tests_collect() {
         cases.push_back(std::move(c));
     }
     std::stable_sort(cases.begin(), cases.end(), [](const ConformanceCase& a, const ConformanceCase& b) {
-        return std::tie(a.library, a.name) < std::tie(b.library, b.name);
+        return a.name < b.name;
     });
     return cases;
 }
@@ -97,6 +97,13 @@ std::optional<std::string> conformance_running_case_name() {
     return running_case.with([](Running& r) -> std::optional<std::string> {
         if (!r.running) return std::nullopt;
         return r.running->name;
+    });
+}
+
+std::shared_ptr<const std::function<void()>> conformance_running_case_setup() {
+    return running_case.with([](Running& r) -> std::shared_ptr<const std::function<void()>> {
+        if (!r.running) return nullptr;
+        return r.running->setup;
     });
 }
 

@@ -12,14 +12,30 @@
 #include <string_view>
 #include <vector>
 
+#include "vyr/core/testing.hpp"
 #include "vyr/process/registration.hpp"
 
 namespace vyr::core {
 
+struct NamedEntry {
+    std::string name;
+    std::function<std::uint8_t()> kind;
+};
+
+enum class CaseKind : std::uint8_t { Gui, Headless };
+
 struct ConformanceCase {
     std::string library;  // from the module path: before the first "::", trimmed, "_" as "-"
     std::string name;
-    std::function<void()> body;
+    std::optional<double> timeout;       // seconds, the case's own deadline
+    std::vector<std::string> proves;     // "kind:<piece kind>" entries also gate on placeholders
+    std::vector<std::uint8_t> required;  // capability codes ("requires" is a keyword)
+    std::vector<NamedEntry> probes;      // each answers a support level 0, 1 or 2
+    std::vector<std::string> shots;      // taken once the case's view is idle, before the body
+    // Handed to the test host unread: what the host mounts for a gui case.
+    std::shared_ptr<const std::function<void()>> setup;
+    std::shared_ptr<const TestBody> body;
+    CaseKind kind = CaseKind::Gui;
 };
 
 using ConformanceDescribe = void (*)(ConformanceCase&);
@@ -41,13 +57,15 @@ void conformance_register(ConformanceRegistration registration);
 // The library name of a module path ("vyr_core::menu" gives "vyr-core").
 std::string conformance_library_name(std::string_view module_path);
 
-// Every registration's case, each description function taken once, sorted by library then name.
+// Every registration's case, each description function taken once, sorted by name.
 std::vector<ConformanceCase> conformance_tests_collect();
 std::optional<std::string> conformance_names_check();
 
 bool conformance_begin_case(ConformanceCase running);
 void conformance_end_case();
 std::optional<std::string> conformance_running_case_name();
+// The running case's setup, for the test host to mount.
+std::shared_ptr<const std::function<void()>> conformance_running_case_setup();
 void conformance_set_result(std::string result);
 std::optional<std::string> conformance_take_result();
 // Called when a case begins and when it ends.
@@ -73,10 +91,6 @@ std::optional<std::string> conformance_host_call(const ConformanceHost& host, co
 std::optional<std::string> conformance_host_send(const ConformanceHost& host);
 std::optional<std::string> conformance_host_send_text(const ConformanceHost& host, std::string text);
 
-struct NamedEntry {
-    std::string name;
-    std::function<std::uint8_t()> kind;
-};
 std::optional<std::string> conformance_first_match_name(const std::vector<NamedEntry>& entries);
 
 // For tests: forget this thread's registrations, running case, result, hook and captures.
