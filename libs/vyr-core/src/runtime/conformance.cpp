@@ -100,8 +100,8 @@ std::optional<std::string> conformance_running_case_name() {
     });
 }
 
-std::shared_ptr<const std::function<void()>> conformance_running_case_setup() {
-    return running_case.with([](Running& r) -> std::shared_ptr<const std::function<void()>> {
+std::shared_ptr<const std::function<void(NodeId)>> conformance_running_case_setup() {
+    return running_case.with([](Running& r) -> std::shared_ptr<const std::function<void(NodeId)>> {
         if (!r.running) return nullptr;
         return r.running->setup;
     });

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vyr/core/node_id.hpp"
 #include "vyr/core/testing.hpp"
 #include "vyr/process/registration.hpp"
 
@@ -32,8 +33,8 @@ struct ConformanceCase {
     std::vector<std::uint8_t> required;  // capability codes ("requires" is a keyword)
     std::vector<NamedEntry> probes;      // each answers a support level 0, 1 or 2
     std::vector<std::string> shots;      // taken once the case's view is idle, before the body
-    // Handed to the test host unread: what the host mounts for a gui case.
-    std::shared_ptr<const std::function<void()>> setup;
+    // Handed to the test host unread: mounts a gui case's view under the host's node.
+    std::shared_ptr<const std::function<void(NodeId)>> setup;
     std::shared_ptr<const TestBody> body;
     CaseKind kind = CaseKind::Gui;
 };
@@ -65,7 +66,7 @@ bool conformance_begin_case(ConformanceCase running);
 void conformance_end_case();
 std::optional<std::string> conformance_running_case_name();
 // The running case's setup, for the test host to mount.
-std::shared_ptr<const std::function<void()>> conformance_running_case_setup();
+std::shared_ptr<const std::function<void(NodeId)>> conformance_running_case_setup();
 void conformance_set_result(std::string result);
 std::optional<std::string> conformance_take_result();
 // Called when a case begins and when it ends.

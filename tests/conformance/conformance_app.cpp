@@ -1,0 +1,182 @@
+// A small application built for testing: it registers a handful of conformance
+// cases and a test host that mounts each gui case's view, and otherwise starts
+// like the editor does, so the runner can be driven over the automation protocol.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "vyr/core/conformance.hpp"
+#include "vyr/core/app.hpp"
+#include "vyr/core/layout.hpp"
+#include "vyr/core/mount.hpp"
+#include "vyr/core/native_event.hpp"
+#include "vyr/core/startup.hpp"
+#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree_types.hpp"
+#include "vyr/process/panic.hpp"
+#include "vyr/process/registration.hpp"
+#include "vyr/winui/views.hpp"
+
+namespace {
+
+using vyr::core::CaseKind;
+using vyr::core::ConformanceCase;
+using vyr::core::NodeId;
+using vyr::core::Task;
+using vyr::core::TestDriver;
+using vyr::core::TestOutcome;
+namespace ts = vyr::core::test_step;
+namespace ev = vyr::core::ev;
+
+// Children one below the other, each as wide as the column.
+class Column final : public vyr::core::LayoutBehaviour {
+public:
+    vyr::core::Size measure(vyr::core::LayoutContext& context, const std::vector<NodeId>& children,
+                            const vyr::core::LayoutProposal& proposal) override {
+        vyr::core::Size total;
+        for (NodeId child : children) {
+            vyr::core::Size s = context.measure_child(child, {proposal.width, std::nullopt});
+            total.width = std::max(total.width, s.width);
+            total.height += s.height;
+        }
+        return total;
+    }
+    void arrange(vyr::core::LayoutContext& context, const std::vector<NodeId>& children,
+                 const vyr::core::Rect& bounds) override {
+        double y = 0;
+        for (NodeId child : children) {
+            vyr::core::Size s = context.measure_child(child, {bounds.width, std::nullopt});
+            context.place_child(child, vyr::core::Rect{0, y, bounds.width, s.height});
+            y += s.height;
+        }
+    }
+};
+
+// Where the test host mounts the running case's view.
+NodeId& host_node() {
+    static NodeId node = vyr::core::kNullNodeId;
+    return node;
+}
+
+NodeId mount(NodeId parent, std::string_view kind, std::any props, std::string id) {
+    NodeId node = vyr::core::piece_mount_node(parent, kind, props, vyr::core::TextStyle{});
+    vyr::core::with_tree([&](vyr::core::TreeOps& tree) { tree.tree_set_element_id(node, std::move(id)); });
+    return node;
+}
+
+void set_label(NodeId label, std::string text) {
+    vyr::core::with_tree([&](vyr::core::TreeOps& tree) {
+        tree.tree_update_node(label, vyr::winui::patches::Label{vyr::winui::patches::Text{std::move(text)}}, true);
+    });
+}
+
+// A button that counts its presses into a label.
+void counter_view(NodeId parent) {
+    NodeId count = mount(parent, "vyr.label", vyr::winui::LabelProps{.text = "0"}, "count");
+    NodeId button = mount(parent, "vyr.button", vyr::winui::ButtonProps{.title = "Add one"}, "add");
+    auto presses = std::make_shared<int>(0);
+    vyr::core::with_tree([&](vyr::core::TreeOps& tree) {
+        tree.tree_add_event_handlers(button, vyr::core::make_event_handler([count, presses](const vyr::core::NativeEvent& e) {
+            if (e.get_if<ev::Click>() || e.get_if<ev::Tap>())
+                set_label(count, std::to_string(++*presses));
+        }));
+    });
+}
+
+Task<TestOutcome> taps_twice(TestDriver drive) {
+    if (auto e = co_await drive(ts::tap("add"))) co_return e;
+    if (auto e = co_await drive(ts::tap("add"))) co_return e;
+    co_return co_await drive(ts::assert_text("count", "2"));
+}
+Task<TestOutcome> expects_wrong_text(TestDriver drive) { co_return co_await drive(ts::assert_text("count", "7")); }
+Task<TestOutcome> passes(TestDriver) { co_return std::nullopt; }
+Task<TestOutcome> opens_a_url(TestDriver drive) {
+    vyr::core::with_tree_open_url("https://example.org/conformance");
+    co_return co_await drive(ts::assert_opened_url("https://example.org/conformance"));
+}
+
+std::shared_ptr<const vyr::core::TestBody> body(Task<TestOutcome> (*f)(TestDriver)) {
+    return std::make_shared<const vyr::core::TestBody>(f);
+}
+std::shared_ptr<const std::function<void(NodeId)>> counter_setup() {
+    return std::make_shared<const std::function<void(NodeId)>>(counter_view);
+}
+
+void counter_taps(ConformanceCase& c) {
+    c.name = "counter_taps";
+    c.proves = {"kind:vyr.button", "taps reach the button"};
+    c.setup = counter_setup();
+    c.body = body(taps_twice);
+}
+void counter_wrong_text(ConformanceCase& c) {
+    c.name = "counter_wrong_text";
+    c.setup = counter_setup();
+    c.body = body(expects_wrong_text);
+}
+void needs_animated_images(ConformanceCase& c) {
+    c.name = "needs_animated_images";
+    c.required = {31};  // Lottie
+    c.body = body(passes);
+}
+void shows_counter(ConformanceCase& c) {
+    c.name = "shows_counter";
+    c.shots = {"counter"};
+    c.setup = counter_setup();
+    c.body = body(passes);
+}
+void captures_urls(ConformanceCase& c) {
+    c.name = "captures_urls";
+    c.kind = CaseKind::Headless;
+    c.body = body(opens_a_url);
+}
+
+}  // namespace
+
+VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", counter_taps})
+VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", counter_wrong_text})
+VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", needs_animated_images})
+VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", shows_counter})
+VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", captures_urls})
+
+namespace {
+
+// The test host: each case begins on a fresh view of its own.
+void install_test_host() {
+    vyr::core::conformance_runner_hook_set(std::make_shared<const std::function<void()>>([] {
+        NodeId host = host_node();
+        vyr::core::with_tree([&](vyr::core::TreeOps& tree) { tree.tree_set_children(host, {}); });
+        if (auto setup = vyr::core::conformance_running_case_setup(); setup && *setup) (*setup)(host);
+    }));
+}
+
+vyr::core::RootView root_view() {
+    install_test_host();
+    vyr::core::View column;
+    column.build = [](NodeId parent) {
+        host_node() = vyr::core::layout_node_mount(parent, std::make_shared<Column>(), vyr::core::TextStyle{}, false);
+        return host_node();
+    };
+    vyr::core::RootView root;
+    root.inner = std::move(column);
+    return root;
+}
+
+vyr::core::AppDescriptor descriptor() {
+    vyr::core::AppDescriptor d;
+    d.window_title = "Vyr Conformance";
+    d.app_name = "Vyr Conformance";
+    return d;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return vyr::core::run_app(descriptor(), root_view);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vyr-conformance-app: %s\n", error.what());
+    }
+    return 1;
+}

@@ -1,0 +1,96 @@
+// Drives the conformance runner of the test application over the automation
+// protocol: the listing, verdicts, shots under each policy, and URL capture.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app_process.hpp"
+#include "tests/support/process_testing.hpp"
+#include "vyr/platform/base64.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+class ConformanceApp : public vyr_e2e::AppProcess {
+public:
+    explicit ConformanceApp(const std::filesystem::path& root) : AppProcess(VYR_CONFORMANCE_APP_PATH, root) {}
+
+    // A whole run: "tests running" is resent until the report comes back.
+    json run(json step) {
+        step["op"] = "run_tests";
+        json reply = this->step(step, std::chrono::seconds(120));
+        EXPECT_TRUE(reply.value("ok", false)) << reply.dump() << log();
+        return reply.value("data", json());
+    }
+};
+
+json result_named(const json& report, std::string_view name) {
+    for (const json& t : report.at("tests"))
+        if (t.at("name") == name) return t;
+    ADD_FAILURE() << "no result for " << name << " in " << report.dump();
+    return json::object();
+}
+
+bool is_png(const std::string& base64) {
+    auto bytes = vyr::platform::base64_decode(base64);
+    return bytes && bytes->size() > 8 && (*bytes)[0] == 0x89 && (*bytes)[1] == 'P' && (*bytes)[2] == 'N' &&
+           (*bytes)[3] == 'G';
+}
+
+TEST(ConformanceE2E, ListsRunsAndKeepsShotsByPolicy) {
+    vyr::process::testing::TempDir root;
+    ConformanceApp app(root.path());
+    app.connect();
+
+    json listing = app.step({{"op", "tests"}});
+    ASSERT_TRUE(listing.value("ok", false)) << listing.dump() << app.log();
+    EXPECT_EQ(listing["data"].dump(),
+              R"([{"kind":"headless","name":"captures_urls","proves":[],"requires":[]},)"
+              R"({"kind":"gui","name":"counter_taps","proves":["kind:vyr.button","taps reach the button"],"requires":[]},)"
+              R"({"kind":"gui","name":"counter_wrong_text","proves":[],"requires":[]},)"
+              R"({"kind":"gui","name":"needs_animated_images","proves":[],"requires":["Lottie"]},)"
+              R"({"kind":"gui","name":"shows_counter","proves":[],"requires":[]}])");
+
+    // Every case, shots kept on failure only.
+    json report = app.run({{"shots", "on-failure"}});
+    ASSERT_EQ(report["tests"].size(), 5u) << report.dump();
+    EXPECT_EQ(report["caps"].size(), 109u);
+    EXPECT_EQ(report["caps"]["Lottie"], "-");
+    EXPECT_EQ(result_named(report, "captures_urls")["verdict"], "pass") << report.dump();
+    EXPECT_EQ(result_named(report, "counter_taps")["verdict"], "pass") << report.dump();
+    EXPECT_EQ(result_named(report, "needs_animated_images").dump(),
+              R"({"kind":"gui","ms":0,"name":"needs_animated_images","proves":[],)"
+              R"("reason":"Cap::Lottie is Unsupported on this toolkit","shots":[],"verdict":"skip"})");
+    json wrong = result_named(report, "counter_wrong_text");
+    EXPECT_EQ(wrong["verdict"], "fail");
+    EXPECT_TRUE(wrong.value("message", "").starts_with("assert_text count: ")) << wrong.dump();
+    EXPECT_EQ(wrong["shots"], json::array({"failed"})) << "a failed case keeps its failure shot";
+    json shows = result_named(report, "shows_counter");
+    EXPECT_EQ(shows["verdict"], "pass") << shows.dump();
+    EXPECT_EQ(shows["shots"], json::array()) << "a passing case keeps no shots under on-failure";
+    ASSERT_EQ(report["shots"].size(), 1u);
+    EXPECT_EQ(report["shots"][0]["test"], "counter_wrong_text");
+    EXPECT_EQ(report["shots"][0]["name"], "failed");
+    EXPECT_TRUE(is_png(report["shots"][0]["png_base64"]));
+
+    // Always keeps the declared shots of a passing case.
+    json always = app.run({{"shots", "always"}, {"filter", {"shows_*"}}});
+    ASSERT_EQ(always["tests"].size(), 1u);
+    EXPECT_EQ(always["tests"][0]["shots"], json::array({"counter"}));
+    ASSERT_EQ(always["shots"].size(), 1u);
+    EXPECT_EQ(always["shots"][0]["name"], "counter");
+    EXPECT_TRUE(is_png(always["shots"][0]["png_base64"]));
+
+    // Never keeps none, not even of a failure.
+    json never = app.run({{"shots", "never"}, {"filter", {"counter_wrong_text", "shows_counter"}}});
+    ASSERT_EQ(never["tests"].size(), 2u);
+    EXPECT_EQ(never["tests"][0]["verdict"], "fail");
+    EXPECT_EQ(never["tests"][0]["shots"], json::array());
+    EXPECT_EQ(never["shots"], json::array());
+}
+
+}  // namespace
