@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <charconv>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -102,17 +101,11 @@ std::optional<double> case_deadline(std::optional<double> run_choice, std::optio
     return 30.0;
 }
 
-std::uint32_t deadline_ms(double secs) {
-    double ms = secs * 1000.0;
-    if (!(ms > 0)) return 0;
-    return static_cast<std::uint32_t>(std::min(ms, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
-}
-
 Task<TestOutcome> run_case_with_deadline(ConformanceCase c, TestDriver drive, std::optional<double> deadline) {
     auto cell = std::make_shared<CaseCell>();
     vyr::core::TaskId id = vyr::core::spawn_on_ui(guarded_case(std::move(c), std::move(drive), cell));
     CaseWait wait{cell, std::nullopt};
-    if (deadline) wait.deadline.emplace(deadline_ms(*deadline));
+    if (deadline) wait.deadline.emplace(ui_delay_ms(*deadline));
     co_await wait;
     if (wait.timed_out && !cell->outcome) {
         vyr::core::task_cancel(id);  // the body is abandoned

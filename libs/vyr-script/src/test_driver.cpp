@@ -102,13 +102,6 @@ std::string subject_text(const nlohmann::json& fields, std::string_view key) {
     return it->dump();
 }
 
-// Whole milliseconds of a seconds count, held to the delay's range.
-std::uint32_t delay_ms(double secs) {
-    double ms = secs * 1000.0;
-    if (!(ms > 0)) return 0;
-    return static_cast<std::uint32_t>(std::min(ms, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
-}
-
 Task<void> delay(std::uint32_t ms) {
     if (ms == 0) co_return;
     co_await UiTimer(ms);
@@ -150,6 +143,12 @@ std::optional<TestStep> native_follow_up(const TestStep& step) {
 }
 
 }  // namespace
+
+std::uint32_t ui_delay_ms(double secs) {
+    double ms = secs * 1000.0;
+    if (!(ms > 0)) return 0;
+    return static_cast<std::uint32_t>(std::min(ms, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
+}
 
 std::string test_step_label(const TestStep& step) {
     const StepForm& form = form_of(step);
@@ -204,7 +203,7 @@ namespace {
 Task<TestOutcome> drive(TestStep step, std::shared_ptr<DriverLists> lists) {
     if (step.kind == TestStepKind::Pause) {
         const nlohmann::json& secs = step.fields["secs"];
-        co_await delay(delay_ms(secs.is_number() ? secs.get<double>() : 0.0));
+        co_await delay(ui_delay_ms(secs.is_number() ? secs.get<double>() : 0.0));
         co_return std::nullopt;
     }
     if (TestOutcome failed = co_await run_test_step(step, lists)) co_return failed;

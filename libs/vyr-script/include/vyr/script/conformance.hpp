@@ -66,6 +66,8 @@ ScriptResponse run_conformance_tests(const std::vector<std::string>& filter, Sho
                                      std::optional<double> case_timeout_secs);
 // Whether a case name is kept by the filter texts ("*" matches any run of bytes).
 bool conformance_filter_keeps(std::string_view name, const std::vector<std::string>& filter);
+// A UI-thread delay of the seconds: whole milliseconds, held to 0 .. 4 294 967 295.
+std::uint32_t ui_delay_ms(double secs);
 // "30" for thirty seconds, "2.5" for two and a half: the shortest text that reads back.
 std::string shortest_seconds(double secs);
 
