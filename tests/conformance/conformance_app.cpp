@@ -66,8 +66,12 @@ NodeId mount(NodeId parent, std::string_view kind, std::any props, std::string i
     return node;
 }
 
-void set_label(NodeId label, std::string text) {
+// The count is the label's value; its text is what the label shows and what the
+// automation snapshot reads.
+void show_count(NodeId label, int count) {
+    std::string text = std::to_string(count);
     vyr::core::with_tree([&](vyr::core::TreeOps& tree) {
+        tree.tree_set_number_value(label, count, text);
         tree.tree_update_node(label, vyr::winui::patches::Label{vyr::winui::patches::Text{std::move(text)}}, true);
     });
 }
@@ -77,10 +81,11 @@ void counter_view(NodeId parent) {
     NodeId count = mount(parent, "vyr.label", vyr::winui::LabelProps{.text = "0"}, "count");
     NodeId button = mount(parent, "vyr.button", vyr::winui::ButtonProps{.title = "Add one"}, "add");
     auto presses = std::make_shared<int>(0);
+    show_count(count, 0);
     vyr::core::with_tree([&](vyr::core::TreeOps& tree) {
         tree.tree_add_event_handlers(button, vyr::core::make_event_handler([count, presses](const vyr::core::NativeEvent& e) {
-            if (e.get_if<ev::Click>() || e.get_if<ev::Tap>())
-                set_label(count, std::to_string(++*presses));
+            if (e.get_if<ev::Click>())
+                show_count(count, ++*presses);
         }));
     });
 }
