@@ -229,7 +229,7 @@ TEST_F(ConformanceRunTest, VerdictsFollowGatesOutcomesAndFailures) {
 
 TEST_F(ConformanceRunTest, ARetryableStepIsTriedEveryTenthOfASecondForFiveSeconds) {
     add(headless("step", submits_missing));
-    ASSERT_EQ(run_tests().error, "tests running");
+    ASSERT_EQ(run_tests({}, ShotsPolicy::Never).error, "tests running");  // no "failed" shot retrying too
     std::size_t pauses = 0;
     for (;;) {
         poster->run_pending();
