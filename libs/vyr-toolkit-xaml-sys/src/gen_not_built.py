@@ -98,7 +98,7 @@ def main():
         "",
         "namespace {",
         "",
-        "void not_built(std::atomic<bool>& said, const char* entry) noexcept {",
+        "[[maybe_unused]] void not_built(std::atomic<bool>& said, const char* entry) noexcept {",
         "    if (said.exchange(true)) return;",
         "    try {",
         '        vyr::process::log_warn("vyr_toolkit_xaml_sys", "vyr-toolkit-winui: {} is not built yet", entry);',

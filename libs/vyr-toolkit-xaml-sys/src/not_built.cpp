@@ -11,7 +11,7 @@
 
 namespace {
 
-void not_built(std::atomic<bool>& said, const char* entry) noexcept {
+[[maybe_unused]] void not_built(std::atomic<bool>& said, const char* entry) noexcept {
     if (said.exchange(true)) return;
     try {
         vyr::process::log_warn("vyr_toolkit_xaml_sys", "vyr-toolkit-winui: {} is not built yet", entry);
@@ -23,11 +23,5 @@ void not_built(std::atomic<bool>& said, const char* entry) noexcept {
 
 // The entries below, in header order.
 extern "C" const char* const vyr_xaml_not_built_entries[] = {
-    "vyr_xaml_actual_size",
     nullptr,
 };
-
-extern "C" void vyr_xaml_actual_size(void* element, double* width, double* height) {
-    static std::atomic<bool> said{false};
-    not_built(said, "vyr_xaml_actual_size");
-}

@@ -38,6 +38,20 @@ TEST(ElementTree, ChildrenStackInCallOrderWithTheLastOnTop) {
     EXPECT_FALSE(handle_widget(inner)->isVisible());
 }
 
+TEST(ElementTree, ActualSizeIsTheLaidOutSizeAndZeroForNoElement) {
+    Scene scene = open_scene();
+    void* box = placed_container(scene, 10, 10, 50, 30);
+    double w = -1, h = -1;
+    vyr_xaml_actual_size(box, &w, &h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 30);
+    vyr_xaml_destroy(box);
+    vyr_xaml_actual_size(box, &w, &h);
+    EXPECT_EQ(w, 0) << "a destroyed handle reads as no element";
+    EXPECT_EQ(h, 0);
+    vyr_xaml_actual_size(nullptr, nullptr, nullptr);  // null outs are not written
+}
+
 TEST(ElementTree, OnlyPanelsTakeChildrenAndCyclesAreRefused) {
     Scene scene = open_scene();
     void* outer = placed_container(scene, 0, 0, 100, 100);

@@ -269,6 +269,17 @@ extern "C" void vyr_xaml_set_enabled(void* element, int32_t enabled) {
     });
 }
 
+extern "C" void vyr_xaml_actual_size(void* element, double* width, double* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    entry_guard([&] {
+        QWidget* widget = handle_widget(element);
+        if (widget == nullptr) return;
+        if (width) *width = widget->width();
+        if (height) *height = widget->height();
+    });
+}
+
 extern "C" void vyr_xaml_set_flow_direction(void* element, int32_t right_to_left) {
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
