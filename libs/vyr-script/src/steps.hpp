@@ -106,10 +106,4 @@ ScriptResponse run(const k::Screenshot&) = delete;
 // The in-process capture state, back to its start (tests).
 void capture_state_reset_for_tests();
 
-// Kinds this build does not run yet.
-template <class K>
-ScriptResponse run(const K&) {
-    return reply_fail(fmt::format("{}: not supported by this build yet", K::op), false);
-}
-
 }  // namespace vyr::script::steps
