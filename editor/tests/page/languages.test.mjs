@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { baseName, languageFor } from '../../workspace/src/languages.js';
+import { baseName, languageFor, PROSE_LANGUAGES, SOURCE_LANGUAGES } from '../../workspace/src/languages.js';
 import { loadSyntax, SYNTAX_KEYS, syntaxFor, syntaxReady } from '../../workspace/src/syntax.js';
 import { classHighlighter, EditorState, highlightTree, syntaxTree } from './cm.mjs';
 
@@ -14,14 +14,19 @@ test('language by file name', () => {
     ['/home/me/src/lib.rs', 'rust'], ['C:\\work\\notes.md', 'markdown'], ['folder.d/', 'plain'],
     ['Makefile', 'plain'], ['.bashrc', 'plain'], ['archive.tar.gz', 'plain'], ['trailing.', 'plain'],
     ['notes.md.bak', 'plain'], ['', 'plain'], [null, 'plain'],
+    ['schema.sql', 'sql'], ['ci.yml', 'yaml'], ['compose.YAML', 'yaml'], ['pom.xml', 'xml'], ['icon.svg', 'xml'],
+    ['main.go', 'go_lang'], ['Main.java', 'java'],
   ];
   for (const [name, want] of cases) assert.equal(languageFor(name), want, String(name));
 });
 
 test('every language chosen has syntax support or is plain text', () => {
-  for (const name of ['a.md', 'a.rs', 'a.json', 'a.cpp', 'a.js', 'a.ts', 'a.py', 'a.html', 'a.css']) {
+  for (const name of ['a.md', 'a.rs', 'a.json', 'a.cpp', 'a.js', 'a.ts', 'a.py', 'a.html', 'a.css', 'a.sql', 'a.yaml',
+    'a.xml', 'a.go', 'a.java']) {
     assert.ok(SYNTAX_KEYS.includes(languageFor(name)), name);
   }
+  // The picker offers every language with support, and plain text.
+  assert.deepEqual([...PROSE_LANGUAGES, ...SOURCE_LANGUAGES].sort(), ['plain', ...SYNTAX_KEYS].sort());
 });
 
 test('base name strips folders of either separator', () => {
@@ -41,6 +46,11 @@ const SAMPLES = {
   python: ['def f(x):\n    return x\n', 'FunctionDefinition'],
   html: ['<p class="x">hi</p>\n', 'Element'],
   css: ['a { color: red; }\n', 'RuleSet'],
+  sql: ['SELECT a FROM t;\n', 'Statement'],
+  yaml: ['a: 1\nb: [x]\n', 'Pair'],
+  xml: ['<root a="1"><b/></root>\n', 'SelfClosingTag'],
+  go_lang: ['package p\nfunc F() {}\n', 'FunctionDecl'],
+  java: ['class A { void m() {} }\n', 'MethodDeclaration'],
 };
 
 test('a language loads on first use and then parses its documents', async () => {
@@ -71,6 +81,11 @@ test('a loaded grammar gives the classes the page styles', async () => {
     ['rust', 'fn main() {}\n', 'fn', 'tok-keyword'],
     ['json', '{"a": "b"}\n', '"b"', 'tok-string'],
     ['cpp', '// note\nint x;\n', '// note', 'tok-comment'],
+    ['sql', 'SELECT 1;\n', 'SELECT', 'tok-keyword'],
+    ['yaml', 'a: "b"\n', '"b"', 'tok-string'],
+    ['go_lang', 'func f() {}\n', 'func', 'tok-keyword'],
+    ['java', 'class A { String s = "x"; }\n', '"x"', 'tok-string'],
+    ['xml', '<!-- c --><a/>\n', '<!-- c -->', 'tok-comment'],
   ];
   for (const [key, text, piece, cls] of cases) {
     const state = EditorState.create({ doc: text, extensions: await loadSyntax(key) });

@@ -12,6 +12,11 @@ const BY_EXTENSION = new Map([
   ['py', 'python'], ['pyw', 'python'], ['pyi', 'python'],
   ['html', 'html'], ['htm', 'html'], ['xhtml', 'html'],
   ['css', 'css'],
+  ['sql', 'sql'], ['ddl', 'sql'],
+  ['yaml', 'yaml'], ['yml', 'yaml'],
+  ['xml', 'xml'], ['xsd', 'xml'], ['xsl', 'xml'], ['xslt', 'xml'], ['svg', 'xml'], ['plist', 'xml'], ['csproj', 'xml'],
+  ['go', 'go_lang'],
+  ['java', 'java'],
 ]);
 
 const BY_NAME = new Map([
@@ -20,6 +25,13 @@ const BY_NAME = new Map([
   ['.eslintrc', 'json'],
   ['sconstruct', 'python'],
   ['sconscript', 'python'],
+]);
+
+// Every language the page offers, in the order the language picker lists them:
+// prose first, then source files.
+export const PROSE_LANGUAGES = Object.freeze(['plain', 'markdown']);
+export const SOURCE_LANGUAGES = Object.freeze([
+  'cpp', 'css', 'go_lang', 'html', 'java', 'javascript', 'json', 'python', 'rust', 'sql', 'typescript', 'xml', 'yaml',
 ]);
 
 // File name without folders; both separators count since paths may come from anywhere.

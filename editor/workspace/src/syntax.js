@@ -12,6 +12,11 @@ const LOADERS = {
   python: () => import('@codemirror/lang-python').then((m) => m.python()),
   html: () => import('@codemirror/lang-html').then((m) => m.html()),
   css: () => import('@codemirror/lang-css').then((m) => m.css()),
+  sql: () => import('@codemirror/lang-sql').then((m) => m.sql()),
+  yaml: () => import('@codemirror/lang-yaml').then((m) => m.yaml()),
+  xml: () => import('@codemirror/lang-xml').then((m) => m.xml()),
+  go_lang: () => import('@codemirror/lang-go').then((m) => m.go()),
+  java: () => import('@codemirror/lang-java').then((m) => m.java()),
 };
 
 const ready = new Map();
