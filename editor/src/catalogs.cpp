@@ -129,6 +129,10 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"file_name", "File name", "Nom du fichier"},
     {"download", "Download", "Télécharger"},
     {"download_started", "Download started", "Téléchargement commencé"},
+    // The page's own labels, beyond the catalog's first 123.
+    {"mixed", "Mixed", "Mixte"},
+    {"commands", "Commands", "Commandes"},
+    {"revert", "Revert to saved", "Revenir à la version enregistrée"},
 }};
 // clang-format on
 

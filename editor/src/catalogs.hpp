@@ -7,7 +7,9 @@
 
 namespace vyr::editor {
 
-inline constexpr std::size_t kMessageCount = 123;
+// The first 123 messages are the editor's catalog proper; the page's own labels follow.
+inline constexpr std::size_t kCatalogCount = 123;
+inline constexpr std::size_t kMessageCount = 126;
 
 struct Message {
     std::string_view key;

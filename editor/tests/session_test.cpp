@@ -217,7 +217,7 @@ TEST(Catalogs, BothHoldTheSameKeysInFluentLines) {
     }
     EXPECT_EQ(keys.size(), messages.size()) << "no key twice";
     EXPECT_EQ(messages.front().key, "app_title");
-    EXPECT_EQ(messages.back().key, "download_started");
+    EXPECT_EQ(messages[kCatalogCount - 1].key, "download_started");
     for (const std::string& text : {english_catalog(), french_catalog()}) {
         EXPECT_TRUE(text.starts_with("# "));
         EXPECT_NE(text.find("\r\n\r\napp_title = "), std::string::npos);

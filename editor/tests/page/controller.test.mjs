@@ -1,25 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Controller, suggestedName } from '../../workspace/src/controller.js';
-import { EXAMPLES, FakeChannel, FakeScreen, FakeTimers, LABELS, makeState, settle } from './fakes.mjs';
-
-// A page started the way the host starts it, with `answer` deciding the host's replies.
-async function started({ settings = {}, answer, now } = {}) {
-  const channel = new FakeChannel(answer);
-  const screen = new FakeScreen();
-  const timers = new FakeTimers();
-  const c = new Controller({ channel, ui: screen, labels: LABELS, examples: EXAMPLES, makeState, timers, now });
-  screen.controller = c;
-  c.attach(channel);
-  await channel.call('start', settings);
-  await settle();
-  return { c, channel, screen, timers, ws: c.workspace };
-}
-
-async function openFromHost(channel, id, name, text, recent = [`/docs/${name}`]) {
-  await channel.push(`open${id}`, text);
-  return channel.call('open', { id, name, recent });
-}
+import { EXAMPLES, FakeChannel, FakeScreen, FakeTimers, LABELS, makeState, openFromHost, settle, started } from './fakes.mjs';
 
 test('first start opens the examples and stores settings; later starts do not', async () => {
   const first = await started({ settings: null });

@@ -1,13 +1,14 @@
 // A stand-in for window.vyrChannel and the screen, recording what the page does.
 import { EditorState, history, redo, undo } from './cm.mjs';
-import { separatorOf } from '../../workspace/src/textformat.js';
+import { Controller } from '../../workspace/src/controller.js';
+import { runEdit } from '../../workspace/src/editing.js';
+import { lineBreakExtension } from '../../workspace/src/textformat.js';
 
 export const CHUNK = 24576;
 
 // Like the page's editor: a file's own line separator, and undo history.
 export function makeState(text, doc) {
-  const sep = separatorOf(doc?.format);
-  return EditorState.create({ doc: text, extensions: [history(), sep === null ? [] : EditorState.lineSeparator.of(sep)] });
+  return EditorState.create({ doc: text, extensions: [history(), lineBreakExtension(doc?.format)] });
 }
 
 // `answer(method, value)` decides each reply: a value, a Promise, or a throw.
@@ -88,6 +89,20 @@ export class FakeScreen {
   find() { this.found = (this.found ?? 0) + 1; }
   goTo() {}
   toggleSettings() { this.settingsOpen = !this.settingsOpen; }
+  // A transaction on the active document, as the editor view would dispatch it.
+  apply(spec) {
+    const doc = this.controller.workspace.active();
+    this.controller.edited(doc.id, doc.state.update(spec).state);
+  }
+  edit(name) {
+    const doc = this.controller.workspace.active();
+    this.edits = [...(this.edits ?? []), name];
+    return runEdit(name, { state: doc.state, dispatch: (tr) => this.controller.edited(doc.id, tr.state) }, doc.language);
+  }
+  toggleDrawer() { return false; }
+  showOutline() { this.outlines = (this.outlines ?? 0) + 1; }
+  palette() { this.palettes = (this.palettes ?? 0) + 1; }
+  setFocusMode(on) { this.focusMode = on; }
   // Typing: one undoable input transaction on the active document.
   replaceText(text) {
     const doc = this.controller.workspace.active();
@@ -117,6 +132,7 @@ export const LABELS = {
   open_error: 'Couldn’t open this file. Choose UTF-8 text up to 32 MiB.', save_error: 'Couldn’t save. Your changes are still open.',
   save_limit: 'The document exceeds the 32 MiB save limit.', conflict: 'The file has changed on disk. Use Save as to keep both versions.',
   restore_error: 'Some edits are too large for automatic recovery. Save your work.', recovered: 'Recovered unsaved documents', saved: 'Saved',
+  copy_name: 'copy', confirm_revert: 'Discard edits and return to the saved version?',
 };
 
 export const EXAMPLES = [
@@ -124,3 +140,22 @@ export const EXAMPLES = [
   { name: 'tide.rs', text: 'fn main() {}\n' },
   { name: 'shots.json', text: '{"shots": []}\n' },
 ];
+
+// A page started the way the host starts it, with `answer` deciding the host's replies.
+export async function started({ settings = {}, answer, now } = {}) {
+  const channel = new FakeChannel(answer);
+  const screen = new FakeScreen();
+  const timers = new FakeTimers();
+  const c = new Controller({ channel, ui: screen, labels: LABELS, examples: EXAMPLES, makeState, timers, now });
+  screen.controller = c;
+  c.attach(channel);
+  await channel.call('start', settings);
+  await settle();
+  return { c, channel, screen, timers, ws: c.workspace };
+}
+
+export async function openFromHost(channel, id, name, text, recent = [`/docs/${name}`]) {
+  await channel.push(`open${id}`, text);
+  return channel.call('open', { id, name, recent });
+}
+

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  changeSetting, DEFAULT_SETTINGS, isDarkTheme, SETTINGS_LIMIT, settingsText, themeOf, validateSettings,
+  changeSetting, DEFAULT_SETTINGS, highlightList, HIGHLIGHTS, isDarkTheme, SETTINGS_LIMIT, settingsText, themeOf,
+  validateSettings,
 } from '../../workspace/src/settings.js';
 
 test('stored settings are taken field by field, bad fields fall back', () => {
@@ -15,6 +16,11 @@ test('stored settings are taken field by field, bad fields fall back', () => {
     [{ fontSize: 32, tabSize: 2, numbers: false, sidebar: false, font: 'serif' },
       { fontSize: 32, tabSize: 2, numbers: false, sidebar: false, font: 'serif' }],
     [{ fontSize: 33, extra: 'kept out' }, {}],
+    [{ keywordColor: '#AA0011', stringColor: '#0a3069', highlightColor: '#123456' },
+      { keywordColor: '#aa0011', stringColor: '#0a3069', highlightColor: '#123456' }],
+    [{ keywordColor: 'red', stringColor: '#abc', highlightColor: null }, {}],
+    [{ highlights: ['TODO', ' FIXME ', '', 'TODO', 42, 'x\u0007y', 'z'.repeat(49)] }, { highlights: ['TODO', 'FIXME'] }],
+    [{ highlights: 'TODO' }, {}],
   ];
   for (const [stored, changes] of cases) {
     assert.deepEqual(validateSettings(stored), { ...DEFAULT_SETTINGS, ...changes }, JSON.stringify(stored));
@@ -28,6 +34,17 @@ test('a change must be a value the field takes', () => {
   assert.throws(() => changeSetting(s, 'fontSize', 200), /invalid value/);
   assert.throws(() => changeSetting(s, 'appearance', 'neon'), /invalid value/);
   assert.throws(() => changeSetting(s, 'colour', 'red'), /unknown setting/);
+});
+
+test('the words to highlight are a short list, one entry per line', () => {
+  assert.deepEqual(highlightList('TODO\r\nFIXME\n\n  note to self  \rTODO'), ['TODO', 'FIXME', 'note to self']);
+  assert.equal(highlightList(Array.from({ length: 40 }, (_, i) => `w${i}`).join('\n')).length, HIGHLIGHTS.count);
+  // The most the list can hold still fits the host's limit with every other setting.
+  const widest = Array.from({ length: HIGHLIGHTS.count }, (_, i) => String.fromCodePoint(0x1f600 + i).repeat(HIGHLIGHTS.length));
+  const s = changeSetting(DEFAULT_SETTINGS, 'highlights', highlightList(widest));
+  assert.equal(s.highlights.length, HIGHLIGHTS.count);
+  assert.notEqual(settingsText({ ...s, keywordColor: '#000000', stringColor: '#000000' }), null);
+  assert.throws(() => changeSetting(s, 'highlights', ['a', 'a']), /invalid value/);
 });
 
 test('settings text is compact JSON with sorted keys within the host limit', () => {

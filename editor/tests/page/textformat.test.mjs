@@ -1,7 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorState } from './cm.mjs';
-import { readFormat, readStreamFormat, separatorOf, splitLines, textPieces } from '../../workspace/src/textformat.js';
+import { EditorState, undo } from './cm.mjs';
+import {
+  convertLineBreaks, readFormat, readStreamFormat, separatorOf, splitLines, textPieces,
+} from '../../workspace/src/textformat.js';
 import { StreamText } from '../../workspace/src/streams.js';
 import { makeState } from './fakes.mjs';
 
@@ -67,4 +69,41 @@ test('a streamed text reads as the same text read whole would', () => {
     assert.deepEqual(EditorState.create({ doc: streamed.text }).doc.toJSON(), EditorState.create({ doc: whole }).doc.toJSON(),
       JSON.stringify(text));
   }
+});
+
+test('a conversion writes every break as the chosen one and keeps the lines', () => {
+  const cases = [
+    ['a\nb\n', 'crlf', 'a\r\nb\r\n'],
+    ['a\r\nb\r\n', 'lf', 'a\nb\n'],
+    ['a\r\nb', 'cr', 'a\rb'],
+    ['a\rb\rc', 'crlf', 'a\r\nb\r\nc'],
+    // Mixed files: every kind of break, CRLF counted once, at the start, the end and doubled.
+    ['a\r\nb\nc\rd', 'lf', 'a\nb\nc\nd'],
+    ['\r\na\n\r\r\n', 'crlf', '\r\na\r\n\r\n\r\n'],
+    ['x\r\r\ny\n', 'lf', 'x\n\ny\n'],
+    ['\n\ra\r', 'cr', '\r\ra\r'],
+    ['', 'crlf', ''],
+  ];
+  for (const [text, target, want] of cases) {
+    const { text: body, format } = readFormat(text);
+    const before = makeState(body, { format });
+    const after = before.update(convertLineBreaks(before, target)).state;
+    const written = [...textPieces(after, { ...format, lineBreak: target })].join('');
+    assert.equal(written, want, `${JSON.stringify(text)} to ${target}`);
+    assert.deepEqual(readFormat(written).format.lineBreak, want.includes('\r') || want.includes('\n') ? target : 'lf');
+    assert.equal(after.doc.lines, readFormat(want).text.split(/\r\n|\r|\n/).length, 'one line per break');
+    // Typing a new line afterwards takes the chosen break too.
+    const typed = after.update({ changes: { from: 0, insert: after.lineBreak } }).state;
+    assert.equal([...textPieces(typed, { ...format, lineBreak: target })].join(''), (separatorOf({ lineBreak: target }) ?? '\n') + want);
+  }
+});
+
+test('a conversion is kept out of the undo history but edits before it still undo', () => {
+  const state = makeState('a\nb', { format: { bom: false, lineBreak: 'lf' } });
+  const edited = state.update({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' }).state;
+  const converted = edited.update(convertLineBreaks(edited, 'crlf')).state;
+  let undone = null;
+  undo({ state: converted, dispatch: (tr) => { undone = tr.state; } });
+  assert.equal(undone.sliceDoc(), 'a\r\nb', 'the typing is undone, the breaks stay converted');
+  assert.throws(() => convertLineBreaks(state, 'mixed'), /unknown line break/);
 });

@@ -1,18 +1,62 @@
-// The commands the host's menu sends as "command". A shortcut can reach the
-// page both as a key press and as the host's menu call; whichever comes
-// second within a short window is the same press and is dropped.
+// The commands of the page. The host's menu sends the first twelve as
+// "command"; the others are the page's own, reached from its command palette,
+// its toolbar and its keys. A shortcut can reach the page both as a key press
+// and as the host's menu call; whichever comes second within a short window
+// is the same press and is dropped.
 
 export const COMMANDS = Object.freeze([
   'new_doc', 'open', 'save', 'save_as', 'close', 'reopen',
   'undo', 'redo', 'find', 'go_to', 'sidebar', 'settings',
 ]);
 
-// The page's own bindings, matching the host's menu.
+// The page's own commands, each named in the palette by the label of the same key.
+export const PAGE_COMMANDS = Object.freeze([
+  'save_all', 'close_all', 'duplicate_doc', 'revert', 'outline', 'focus', 'palette', 'clear_recent',
+  'select_all', 'add_cursor', 'single_cursor', 'duplicate_line', 'toggle_comment', 'indent', 'outdent',
+  'bold', 'italic', 'link', 'heading', 'code',
+]);
+
+export const ALL_COMMANDS = Object.freeze([...COMMANDS, ...PAGE_COMMANDS]);
+
+// The page's bindings of the host's commands, matching the host's menu.
 export const KEYS = Object.freeze({
   'Mod-n': 'new_doc', 'Mod-o': 'open', 'Mod-s': 'save', 'Mod-Shift-s': 'save_as',
   'Mod-w': 'close', 'Mod-Shift-t': 'reopen', 'Mod-z': 'undo', 'Mod-Shift-z': 'redo',
   'Mod-y': 'redo', 'Mod-f': 'find', 'Mod-l': 'go_to', 'Mod-Shift-b': 'sidebar', 'Mod-,': 'settings',
 });
+
+// The page's own bindings. The Markdown ones act only in Markdown documents.
+export const PAGE_KEYS = Object.freeze({
+  'Mod-Alt-s': 'save_all', 'Mod-Alt-w': 'close_all', 'Mod-Shift-o': 'outline', 'Mod-Shift-Enter': 'focus',
+  'Mod-Shift-p': 'palette', F1: 'palette', 'Mod-Shift-d': 'duplicate_line',
+  'Mod-b': 'bold', 'Mod-i': 'italic', 'Mod-k': 'link', 'Mod-e': 'code', 'Mod-Shift-h': 'heading',
+});
+
+// Commands the text editor binds itself: shown in the palette, not bound again.
+export const EDITOR_KEYS = Object.freeze({
+  'Mod-a': 'select_all', 'Mod-Alt-ArrowDown': 'add_cursor', Escape: 'single_cursor',
+  'Shift-Alt-ArrowDown': 'duplicate_line', 'Mod-/': 'toggle_comment', 'Mod-]': 'indent', 'Mod-[': 'outdent',
+});
+
+export const MARKDOWN_COMMANDS = Object.freeze(['bold', 'italic', 'link', 'heading', 'code']);
+
+// The first key of a command, for the palette: host keys, then the page's, then the editor's.
+export function keyOf(command) {
+  for (const table of [KEYS, PAGE_KEYS, EDITOR_KEYS]) {
+    for (const [key, name] of Object.entries(table)) if (name === command) return key;
+  }
+  return null;
+}
+
+// "Mod-Shift-s" as a person reads it: "Ctrl+Shift+S".
+export function keyText(key) {
+  if (!key) return '';
+  return key.split('-').map((part, i, all) => {
+    if (i < all.length - 1) return part === 'Mod' ? 'Ctrl' : part;
+    if (part === '') return '-';
+    return part.length === 1 ? part.toUpperCase() : part.replace(/^Arrow/, '');
+  }).join('+');
+}
 
 export const ECHO_MS = 400;
 
@@ -36,9 +80,12 @@ export class CommandGate {
   }
 }
 
-// The binding name of a key event ("Mod-Shift-s"), or null without Ctrl or Cmd.
+// The binding name of a key event ("Mod-Shift-s", "Mod-Alt-w", "F1"), or null
+// for a key that no binding of the page could name.
 export function keyName(e) {
-  if (!(e.ctrlKey || e.metaKey) || e.altKey) return null;
+  const fn = /^F\d{1,2}$/.test(e.key);
+  if (!(e.ctrlKey || e.metaKey) && !fn) return null;
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-  return `Mod-${e.shiftKey ? 'Shift-' : ''}${key}`;
+  const mods = `${e.ctrlKey || e.metaKey ? 'Mod-' : ''}${e.altKey ? 'Alt-' : ''}${e.shiftKey ? 'Shift-' : ''}`;
+  return mods + key;
 }

@@ -1,13 +1,15 @@
 // The workspace's behaviour, between the host channel and the screen. The
 // screen is reached only through `ui`, so all of this runs without a DOM.
 
-import { COMMANDS, CommandGate } from './commands.js';
+import { ALL_COMMANDS, COMMANDS, CommandGate, MARKDOWN_COMMANDS } from './commands.js';
 import { Workspace } from './documents.js';
-import { baseName } from './languages.js';
+import { isEdit } from './editing.js';
+import { baseName, PROSE_LANGUAGES, SOURCE_LANGUAGES } from './languages.js';
+import { documentHints, withHint } from './names.js';
 import { buildRecovery, parseRecovery } from './recovery.js';
 import { changeSetting, DEFAULT_SETTINGS, settingsText, themeOf, validateSettings } from './settings.js';
 import { StreamCollector, utf8Chunks, utf8Length } from './streams.js';
-import { readFormat, readStreamFormat, textPieces } from './textformat.js';
+import { convertLineBreaks, LINE_BREAKS, lineBreakEffect, readFormat, readStreamFormat, textPieces } from './textformat.js';
 
 export const SAVE_LIMIT = 33554432;
 // Requests that wait for a file dialog: the person takes their time.
@@ -43,6 +45,7 @@ export class Controller {
     this.title = null;
     this.saving = Promise.resolve();
     this.quitting = null;
+    this.focusMode = false;
     this.recovery = { timer: null, running: null, again: false, stored: false, skipped: 0 };
     this.workspace.onChange(() => this.syncTitle());
   }
@@ -154,10 +157,15 @@ export class Controller {
     return this.channel.request('settings', JSON.parse(text)).then(() => true, () => false);
   }
 
+  // The name a document is shown by: its folder is added where names collide.
+  shownName(doc) {
+    return withHint(doc.name, documentHints(this.workspace.docs).get(doc.id));
+  }
+
   syncTitle() {
     const doc = this.workspace.active();
     const app = this.label('app_title');
-    const title = doc ? `${doc.dirty ? '• ' : ''}${doc.name} — ${app}` : app;
+    const title = doc ? `${doc.dirty ? '• ' : ''}${this.shownName(doc)} — ${app}` : app;
     if (title === this.title || !this.started) return;
     this.title = title;
     this.channel.request('title', title).catch(() => {});
@@ -165,25 +173,157 @@ export class Controller {
 
   // ---- commands ----
 
+  // source: "host" (the menu; only its twelve commands), "key", or "palette"
+  // (a deliberate choice, never an echo of a key press).
   command(name, source = 'host') {
-    if (!COMMANDS.includes(name)) throw new Error('Invalid');
-    if (!this.gate.admit(name, source)) return null;
+    if (!(source === 'host' ? COMMANDS : ALL_COMMANDS).includes(name)) throw new Error('Invalid');
+    if (source !== 'palette' && !this.gate.admit(name, source)) return null;
     const doc = this.workspace.active();
     switch (name) {
       case 'new_doc': this.workspace.create({}); this.ui.focus(); break;
       case 'open': this.openDialog(); break;
       case 'save': if (doc) this.save(doc); break;
       case 'save_as': if (doc) this.save(doc, true); break;
+      case 'save_all': this.saveAll(); break;
       case 'close': if (doc) this.close(doc.id); break;
+      case 'close_all': this.closeAll(); break;
       case 'reopen': this.reopen(); break;
+      case 'duplicate_doc': if (doc) this.duplicate(doc); break;
+      case 'revert': if (doc) this.revert(doc); break;
+      case 'clear_recent': this.clearRecent(); break;
       case 'undo': this.ui.undo(); break;
       case 'redo': this.ui.redo(); break;
       case 'find': this.ui.find(); break;
       case 'go_to': this.ui.goTo(); break;
-      case 'sidebar': this.setSetting('sidebar', !this.settings.sidebar); break;
+      // A window too narrow for the sidebar shows it over the text instead.
+      case 'sidebar': if (!this.ui.toggleDrawer()) this.setSetting('sidebar', !this.settings.sidebar); break;
       case 'settings': this.ui.toggleSettings(); break;
+      case 'outline': this.ui.showOutline(); break;
+      case 'focus': this.setFocusMode(!this.focusMode); break;
+      case 'palette': this.ui.palette(); break;
+      default: if (isEdit(name)) this.ui.edit(name); break;
     }
     return null;
+  }
+
+  // The commands the palette offers now, with their labels: the Markdown
+  // ones in Markdown documents, revert only where there is a saved version.
+  paletteEntries() {
+    const doc = this.workspace.active();
+    const markdown = doc?.language === 'markdown';
+    const entries = [];
+    for (const name of ALL_COMMANDS) {
+      if (name === 'palette') continue;
+      if (MARKDOWN_COMMANDS.includes(name) && !markdown) continue;
+      if (name === 'revert' && !(doc?.dirty && doc.saved !== null)) continue;
+      if (name === 'clear_recent' && this.workspace.recent.length === 0) continue;
+      const key = name === 'focus' && this.focusMode ? 'exit_focus' : name;
+      entries.push({ name, label: this.label(key) });
+    }
+    return entries;
+  }
+
+  setFocusMode(on) {
+    this.focusMode = on === true;
+    this.ui.setFocusMode(this.focusMode);
+    this.ui.focus();
+  }
+
+  // ---- documents ----
+
+  duplicate(doc) {
+    this.workspace.duplicate(doc.id, this.label('copy_name'));
+    this.scheduleRecovery();
+    this.ui.focus();
+  }
+
+  // Back to the text last opened or saved, after asking; an undo brings the edits back.
+  async revert(doc) {
+    if (!doc.dirty || doc.saved === null) return false;
+    const choice = await this.ui.ask(this.label('confirm_revert'), ['restore', 'cancel'], this.shownName(doc));
+    if (choice !== 'restore' || !this.workspace.get(doc.id) || doc.saved === null) return false;
+    this.workspace.activate(doc.id);
+    this.ui.apply({
+      changes: { from: 0, to: doc.state.doc.length, insert: doc.saved },
+      effects: lineBreakEffect(doc.savedFormat),
+      userEvent: 'revert',
+    });
+    this.workspace.setFormat(doc.id, doc.savedFormat);
+    this.scheduleRecovery();
+    this.ui.focus();
+    return true;
+  }
+
+  // Converts the active document's line breaks; "mixed" is not a target.
+  setLineBreak(lineBreak) {
+    const doc = this.workspace.active();
+    if (!doc || !LINE_BREAKS.includes(lineBreak) || doc.format.lineBreak === lineBreak) return false;
+    this.ui.apply(convertLineBreaks(doc.state, lineBreak));
+    this.workspace.setFormat(doc.id, { ...doc.format, lineBreak });
+    this.scheduleRecovery();
+    return true;
+  }
+
+  // UTF-8 with or without a byte order mark, from the next save on.
+  setEncoding(bom) {
+    const doc = this.workspace.active();
+    if (!doc || doc.format.bom === bom) return false;
+    this.workspace.setFormat(doc.id, { ...doc.format, bom: bom === true });
+    this.scheduleRecovery();
+    return true;
+  }
+
+  setLanguage(language) {
+    const doc = this.workspace.active();
+    if (!doc || !(PROSE_LANGUAGES.includes(language) || SOURCE_LANGUAGES.includes(language))) return false;
+    this.workspace.setLanguage(doc.id, language);
+    return true;
+  }
+
+  // An example shown at the first start, again: the open one, or a fresh copy.
+  openExample(index) {
+    const ex = this.examples[index];
+    if (!ex || typeof ex.name !== 'string' || typeof ex.text !== 'string') return;
+    const open = this.workspace.docs.find((d) => d.name === ex.name && d.path === null);
+    if (open) this.workspace.activate(open.id);
+    else { this.workspace.takePlaceholder(); this.workspace.create({ name: ex.name, text: ex.text }); }
+    this.ui.focus();
+  }
+
+  // Every unsaved document in tab order; a refused or cancelled one does not stop the others.
+  async saveAll() {
+    let saved = 0;
+    for (const doc of this.workspace.dirtyDocs()) {
+      if (!this.workspace.get(doc.id)) continue;
+      this.workspace.activate(doc.id);
+      if (await this.save(doc)) saved++;
+    }
+    return saved;
+  }
+
+  // One question for all unsaved documents, as at quitting; then every tab closes.
+  async closeAll() {
+    const dirty = this.workspace.dirtyDocs();
+    if (dirty.length > 0) {
+      const names = dirty.map((d) => this.shownName(d)).join(', ');
+      const choice = await this.ui.ask(this.label('confirm_close'), ['save', 'discard', 'cancel'], names);
+      if (choice === 'save') {
+        for (const doc of dirty) {
+          this.workspace.activate(doc.id);
+          if (!(await this.save(doc))) return false;
+        }
+      } else if (choice !== 'discard') {
+        return false;
+      }
+    }
+    for (const doc of [...this.workspace.docs]) {
+      this.workspace.close(doc.id);
+      if (doc.hostId !== null) this.channel.request('forget', doc.hostId).catch(() => {});
+    }
+    this.workspace.create({ placeholder: true });
+    this.scheduleRecovery();
+    this.ui.focus();
+    return true;
   }
 
   // ---- opening ----
@@ -252,7 +392,8 @@ export class Controller {
     if (!this.workspace.get(doc.id)) return false;
     const text = doc.state.doc;
     const state = doc.state;
-    if (text.length > SAVE_LIMIT || utf8Length(textPieces(state, doc.format)) > SAVE_LIMIT) {
+    const format = doc.format;
+    if (text.length > SAVE_LIMIT || utf8Length(textPieces(state, format)) > SAVE_LIMIT) {
       this.ui.notice(this.label('save_limit'), 'error');
       return false;
     }
@@ -262,7 +403,7 @@ export class Controller {
       : { name: suggestedName(doc.name) };
     let reply;
     try {
-      await this.channel.sendStream('save', utf8Chunks(textPieces(state, doc.format)), { timeout: TRANSFER_TIMEOUT });
+      await this.channel.sendStream('save', utf8Chunks(textPieces(state, format)), { timeout: TRANSFER_TIMEOUT });
       reply = await this.channel.request('save', value, { timeout: direct ? TRANSFER_TIMEOUT : DIALOG_TIMEOUT });
     } catch (e) {
       this.ui.notice(this.label(e.message === 'Conflict' ? 'conflict' : 'save_error'), 'error');
@@ -271,6 +412,7 @@ export class Controller {
     if (reply === null || typeof reply !== 'object' || !Number.isInteger(reply.id)) return false;
     const path = Array.isArray(reply.recent) && typeof reply.recent[0] === 'string' ? reply.recent[0] : undefined;
     this.workspace.markSaved(doc.id, text, {
+      format,
       hostId: reply.id,
       name: typeof reply.name === 'string' && reply.name !== '' ? reply.name : undefined,
       path,
@@ -288,7 +430,7 @@ export class Controller {
     const doc = this.workspace.get(id);
     if (!doc) return false;
     if (doc.dirty) {
-      const choice = await this.ui.ask(this.label('confirm_close'), ['save', 'discard', 'cancel'], doc.name);
+      const choice = await this.ui.ask(this.label('confirm_close'), ['save', 'discard', 'cancel'], this.shownName(doc));
       if (choice === 'save') {
         if (!(await this.save(doc))) return false;
       } else if (choice !== 'discard') {
@@ -312,7 +454,7 @@ export class Controller {
     if (index >= 0 && !entry.dirty && (await this.reopenRecent(index))) return true;
     this.workspace.takePlaceholder();
     const unsaved = entry.dirty || (entry.path === null && entry.state.doc.length > 0);
-    this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path, format: entry.format });
+    this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path, format: entry.format, language: entry.language });
     this.scheduleRecovery();
     return true;
   }
@@ -342,7 +484,7 @@ export class Controller {
       await this.uploadRecovery(true);
       return true;
     }
-    const names = dirty.map((d) => d.name).join(', ');
+    const names = dirty.map((d) => this.shownName(d)).join(', ');
     const choice = await this.ui.ask(this.label('confirm_close'), ['save', 'discard', 'cancel'], names);
     if (choice === 'discard') {
       await this.uploadRecovery(true);

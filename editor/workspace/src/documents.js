@@ -2,8 +2,8 @@
 // the recent list the host last sent. Each document keeps its own editor
 // state, so undo history and selection stay with it across tab switches.
 
-import { languageFor } from './languages.js';
-import { PLAIN_FORMAT } from './textformat.js';
+import { baseName, languageFor } from './languages.js';
+import { PLAIN_FORMAT, sameFormat } from './textformat.js';
 
 export const CLOSED_LIMIT = 20;
 export const RECENT_LIMIT = 10;
@@ -40,21 +40,24 @@ export class Workspace {
   }
 
   // A new tab after the active one (or at the end); it becomes active. A lazy
-  // document builds its editor state when something first reads it.
-  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT, lazy = false }) {
+  // document builds its editor state when something first reads it. A
+  // language given here was chosen by the person and outlives renames.
+  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT, lazy = false, language = null }) {
     const doc = {
       id: ++this.serial,
       hostId,
       path,
       name: name ?? this.untitledName(),
       language: 'plain',
+      chosenLanguage: language,
       state: null,
       saved: null,
       dirty: false,
       placeholder,
       format,
+      savedFormat: format,
     };
-    doc.language = languageFor(doc.name);
+    doc.language = language ?? languageFor(doc.name);
     if (lazy && !state && !dirty) {
       deferState(doc, () => this.makeState(text, doc));
     } else {
@@ -94,26 +97,60 @@ export class Workspace {
     doc.state = state;
     if (state.doc === before.doc) return;
     doc.placeholder = false;
-    const dirty = doc.saved === null || !state.doc.eq(doc.saved);
+    this.recheck(doc);
+  }
+
+  // Unsaved when the text or the way it is written differs from the file's.
+  recheck(doc) {
+    const dirty = doc.saved === null || !doc.state.doc.eq(doc.saved) || !sameFormat(doc.format, doc.savedFormat);
     if (dirty !== doc.dirty) {
       doc.dirty = dirty;
       this.changed('dirty');
     }
   }
 
+  // The line breaks or byte order mark the document is written with from now on.
+  setFormat(id, format) {
+    const doc = this.get(id);
+    if (!doc || sameFormat(doc.format, format)) return;
+    doc.format = { bom: format.bom, lineBreak: format.lineBreak };
+    doc.placeholder = false;
+    this.recheck(doc);
+    this.changed('format');
+  }
+
+  setLanguage(id, language) {
+    const doc = this.get(id);
+    if (!doc || doc.language === language) return;
+    doc.language = language;
+    doc.chosenLanguage = language;
+    this.changed('language');
+  }
+
+  // A new unsaved document with the text of `id`, right after it, named
+  // "<name> <copy>" before the extension, numbered when that name is taken.
+  duplicate(id, copyLabel) {
+    const doc = this.get(id);
+    if (!doc) return null;
+    const name = copyName(doc.name, copyLabel, new Set(this.docs.map((d) => d.name)));
+    this.activeId = doc.id;
+    return this.create({ name, text: doc.state.doc, dirty: true, format: doc.format, language: doc.chosenLanguage });
+  }
+
   // After a save: `text` is the Text that was uploaded, which may be older
   // than the document if the person kept typing meanwhile.
-  markSaved(id, text, { hostId, name, path } = {}) {
+  markSaved(id, text, { hostId, name, path, format } = {}) {
     const doc = this.get(id);
     if (!doc) return;
     doc.saved = text;
+    if (format !== undefined) doc.savedFormat = format;
     if (hostId !== undefined) doc.hostId = hostId;
     if (path !== undefined) doc.path = path;
     if (name != null && name !== doc.name) {
       doc.name = name;
-      doc.language = languageFor(name);
+      doc.language = doc.chosenLanguage ?? languageFor(name);
     }
-    doc.dirty = !doc.state.doc.eq(text);
+    doc.dirty = !doc.state.doc.eq(text) || !sameFormat(doc.format, doc.savedFormat);
     doc.placeholder = false;
     this.changed('docs');
   }
@@ -124,7 +161,7 @@ export class Workspace {
     if (at < 0) return null;
     const [doc] = this.docs.splice(at, 1);
     if (!(doc.placeholder && doc.state.doc.length === 0)) {
-      this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, format: doc.format });
+      this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, format: doc.format, language: doc.chosenLanguage });
       if (this.closed.length > CLOSED_LIMIT) this.closed.shift();
     }
     if (this.activeId === id) {
@@ -154,6 +191,18 @@ export class Workspace {
 
   snapshot() {
     return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.sliceDoc(), dirty: d.dirty }));
+  }
+}
+
+// "notes.txt" -> "notes copy.txt", then "notes copy 2.txt"; a leading dot is part of the stem.
+export function copyName(name, copyLabel, used) {
+  const base = baseName(name) || name;
+  const dot = base.lastIndexOf('.');
+  const stem = dot > 0 ? base.slice(0, dot) : base;
+  const ext = dot > 0 ? base.slice(dot) : '';
+  for (let n = 1; ; n++) {
+    const candidate = `${stem} ${copyLabel}${n > 1 ? ` ${n}` : ''}${ext}`;
+    if (!used.has(candidate)) return candidate;
   }
 }
 

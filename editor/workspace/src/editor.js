@@ -5,25 +5,25 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab, redo, undo } from '@codemirror/commands';
 import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
 import { gotoLine, highlightSelectionMatches, openSearchPanel, search, searchKeymap } from '@codemirror/search';
-import { Compartment, EditorState, Prec } from '@codemirror/state';
+import { Compartment, EditorSelection, EditorState, Prec } from '@codemirror/state';
 import {
   crosshairCursor, drawSelection, dropCursor, EditorView, highlightActiveLine, highlightActiveLineGutter,
   highlightSpecialChars, keymap, lineNumbers, rectangularSelection,
 } from '@codemirror/view';
 import { classHighlighter } from '@lezer/highlight';
 
-import { KEYS } from './commands.js';
-import { separatorOf, splitLines } from './textformat.js';
+import { KEYS, MARKDOWN_COMMANDS, PAGE_KEYS } from './commands.js';
+import { runEdit } from './editing.js';
+import { FindPanel } from './findpanel.js';
+import { highlightWords } from './highlights.js';
+import { lineBreakExtension, separatorOf, splitLines } from './textformat.js';
 import { loadSyntax, syntaxFor, syntaxReady } from './syntax.js';
 
 // Grammars are decoded when the page is idle, after the first paint.
 const later = (fn) => (typeof requestIdleCallback === 'function' ? requestIdleCallback(fn, { timeout: 200 }) : setTimeout(fn, 0));
 
-const PHRASES = {
-  Find: 'find', Replace: 'replace', next: 'next', previous: 'previous', all: 'select_all',
-  'match case': 'match_case', 'by word': 'whole_word', regexp: 'regex', replace: 'replace',
-  'replace all': 'replace_all', close: 'cancel', 'Go to line': 'go_to', go: 'go',
-};
+// The texts of CodeMirror's own go-to-line dialog; the find panel is the page's.
+const PHRASES = { close: 'cancel', 'Go to line': 'go_to', go: 'go' };
 
 export class EditorPane {
   // onState(docId, state) sees every new state; onCommand(name) runs a page command from a key.
@@ -36,18 +36,30 @@ export class EditorPane {
     this.version = 0;
     this.parts = {
       language: new Compartment(), numbers: new Compartment(), wrap: new Compartment(), tab: new Compartment(),
-      dark: new Compartment(),
+      dark: new Compartment(), highlights: new Compartment(),
     };
+    this.highlighted = { key: '[]', extension: [] };
     const phrases = {};
     for (const [phrase, key] of Object.entries(PHRASES)) if (labels[key]) phrases[phrase] = labels[key];
-    const commandKeys = Object.entries(KEYS).map(([key, name]) => ({ key, run: () => { onCommand(name); return true; }, preventDefault: true }));
+    // Markdown formatting keys give way to the editor's own outside Markdown.
+    const commandKeys = Object.entries({ ...KEYS, ...PAGE_KEYS }).map(([key, name]) => ({
+      key,
+      run: () => {
+        if (MARKDOWN_COMMANDS.includes(name) && this.doc?.language !== 'markdown') return false;
+        onCommand(name);
+        return true;
+      },
+      preventDefault: true,
+    }));
     this.base = [
       Prec.highest(keymap.of(commandKeys)),
       EditorState.phrases.of(phrases),
       highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(), dropCursor(),
       EditorState.allowMultipleSelections.of(true), indentOnInput(), syntaxHighlighting(classHighlighter),
       bracketMatching(), rectangularSelection(), crosshairCursor(), highlightActiveLine(), highlightSelectionMatches(),
-      search({ top: true }),
+      search({ top: true, createPanel: (view) => new FindPanel(view, labels) }),
+      // Pasted text takes the document's own line breaks.
+      EditorView.clipboardInputFilter.of((text, state) => text.replace(/\r\n?|\n/g, state.lineBreak)),
       keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
       EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
       // The text box's own name: screen readers announce it on focus.
@@ -69,8 +81,9 @@ export class EditorPane {
   }
 
   raw(language) {
-    const s = this.settings ?? { numbers: true, wrap: false, tabSize: 4 };
+    const s = this.settings ?? { numbers: true, wrap: false, tabSize: 4, highlights: [] };
     return {
+      highlights: this.highlightsFor(s.highlights),
       dark: EditorView.darkTheme.of(this.dark === true),
       language: syntaxFor(language),
       numbers: s.numbers ? lineNumbers() : [],
@@ -79,11 +92,19 @@ export class EditorPane {
     };
   }
 
+  // One extension per list of words, kept while the list stays the same.
+  highlightsFor(words) {
+    const key = JSON.stringify(words ?? []);
+    if (key !== this.highlighted.key) this.highlighted = { key, extension: highlightWords(words) };
+    return this.highlighted.extension;
+  }
+
   configured(language) {
     const raw = this.raw(language);
-    const { language: lang, numbers, wrap, tab, dark } = this.parts;
+    const { language: lang, numbers, wrap, tab, dark, highlights } = this.parts;
     // Line numbers sit left of the fold markers.
-    return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab), dark.of(raw.dark)];
+    return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab), dark.of(raw.dark),
+      highlights.of(raw.highlights)];
   }
 
   // Which language a document's state was configured with; null while its grammar loads.
@@ -107,15 +128,13 @@ export class EditorPane {
     }, () => { this.wanted.delete(key); }));
   }
 
+  // A file keeps its own line breaks.
   makeState(text, doc) {
     this.configuredFor(doc);
-    const sep = separatorOf(doc.format);
-    // A file keeps its own line breaks; pasted text takes them too.
-    const breaks = sep === null ? [] : [
-      EditorState.lineSeparator.of(sep),
-      EditorView.clipboardInputFilter.of((t) => t.replace(/\r\n?|\n/g, sep)),
-    ];
-    return EditorState.create({ doc: splitLines(text, sep), extensions: [this.base, breaks, this.configured(doc.language)] });
+    return EditorState.create({
+      doc: splitLines(text, separatorOf(doc.format)),
+      extensions: [this.base, lineBreakExtension(doc.format), this.configured(doc.language)],
+    });
   }
 
   // Shows a document; its state keeps its own history and selection.
@@ -153,6 +172,30 @@ export class EditorPane {
   redo() { if (this.view) { redo(this.view); this.view.focus(); } }
   find() { if (this.view) openSearchPanel(this.view); }
   goTo() { if (this.view) gotoLine(this.view); }
+
+  // One of the page's editing commands on the shown document.
+  edit(name) {
+    if (!this.view) return false;
+    const done = runEdit(name, this.view, this.doc?.language);
+    this.view.focus();
+    return done;
+  }
+
+  // A transaction on the shown document (a conversion, a revert).
+  apply(spec) {
+    if (!this.view) throw new Error('no document shown');
+    this.view.dispatch(spec);
+  }
+
+  // Puts the cursor at `pos` with its line in the middle of the view.
+  reveal(pos) {
+    if (!this.view) return;
+    const at = Math.min(pos, this.view.state.doc.length);
+    this.view.dispatch({ selection: EditorSelection.cursor(at), effects: EditorView.scrollIntoView(at, { y: 'center' }) });
+    this.view.focus();
+  }
+
+  state() { return this.view?.state ?? null; }
 
   // The text a key press would target: only the shown editor's.
   holds(target) { return this.view !== null && this.view.contentDOM.contains(target); }

@@ -1,11 +1,18 @@
 // Entry of the page script: the host runs the bundle as the body of a
 // function of `config` and needs `true` back at once.
 
+import { syntaxTree } from '@codemirror/language';
+
 import { Controller } from './controller.js';
-import { KEYS, keyName } from './commands.js';
+import { KEYS, keyName, PAGE_KEYS } from './commands.js';
 import { EditorPane } from './editor.js';
+import { isEdit } from './editing.js';
+import { outlineOf } from './outline.js';
 import { isDarkTheme } from './settings.js';
 import { Screen } from './ui.js';
+
+// The outline follows the text once typing pauses.
+const OUTLINE_DELAY = 300;
 
 let app = null;
 
@@ -49,9 +56,26 @@ export function boot(config) {
       }
       queued = null;
       screen.renderStatus(pane.cursor(), controller.workspace.active());
+      outlineSoon();
     });
   };
 
+  // Outlined again when the text, its parse or its language changed, and only while it shows.
+  let outlineTimer = null;
+  let outlined = null;
+  const refreshOutline = () => {
+    outlineTimer = null;
+    const doc = controller.workspace.active();
+    const state = pane.state();
+    if (!doc || !state || !screen.outlineShown()) return;
+    const seen = { text: state.doc, tree: syntaxTree(state), language: doc.language };
+    if (outlined && outlined.text === seen.text && outlined.tree === seen.tree && outlined.language === seen.language) return;
+    outlined = seen;
+    screen.renderOutline(outlineOf(state, doc.language), (pos) => pane.reveal(pos));
+  };
+  const outlineSoon = () => {
+    if (outlineTimer === null) outlineTimer = setTimeout(refreshOutline, OUTLINE_DELAY);
+  };
   const ui = {
     applySettings: (settings, theme) => {
       screen.applySettings(settings, theme);
@@ -66,6 +90,12 @@ export function boot(config) {
     goTo: () => { showActive(); pane.goTo(); },
     toggleSettings: () => screen.toggleSettings(),
     replaceText: (text) => { showActive(); pane.replaceText(text); },
+    edit: (name) => { showActive(); pane.edit(name); },
+    apply: (spec) => { showActive(); pane.apply(spec); },
+    toggleDrawer: () => screen.toggleDrawer(),
+    showOutline: () => { screen.openOutline(); refreshOutline(); screen.focusOutline(); },
+    palette: () => screen.showPalette(),
+    setFocusMode: (on) => screen.setFocusMode(on),
   };
   controller = new Controller({
     channel, ui, labels, examples: Array.isArray(cfg.examples) ? cfg.examples : [],
@@ -78,17 +108,25 @@ export function boot(config) {
     onCommand: (name) => controller.command(name, 'key'),
   });
   screen.controller = controller;
+  screen.statusBar.onCounted = () => render(false);
   controller.workspace.onChange(() => render(true));
 
   // Shortcuts while the focus is outside the editor's text (tabs, sidebar,
   // settings, the find panel); a text field keeps its own undo.
   document.addEventListener('keydown', (e) => {
-    if (e.defaultPrevented || pane.holds(e.target)) return;
+    if (e.defaultPrevented) return;
+    // Escape that nothing else took leaves focus mode, from the text too.
+    if (e.key === 'Escape' && controller.focusMode) {
+      e.preventDefault();
+      controller.command('focus', 'key');
+      return;
+    }
+    if (pane.holds(e.target)) return;
     const name = keyName(e);
-    const command = name && KEYS[name];
+    const command = name && (KEYS[name] ?? PAGE_KEYS[name]);
     if (!command) return;
     const field = e.target instanceof Element && e.target.closest('input, textarea, select');
-    if (field && (command === 'undo' || command === 'redo')) return;
+    if (field && (command === 'undo' || command === 'redo' || isEdit(command))) return;
     e.preventDefault();
     controller.command(command, 'key');
   });

@@ -8,6 +8,9 @@ export const APPEARANCES = ['system', 'daylight', 'midnight', 'sepia', 'forest']
 export const FONTS = ['mono', 'sans', 'serif'];
 export const FONT_SIZE = { min: 9, max: 32 };
 export const TAB_SIZES = [2, 3, 4, 8];
+// Words to highlight: a few short entries, so the settings stay well inside the host's limit.
+export const HIGHLIGHTS = { count: 24, length: 48 };
+export const HIGHLIGHT_COLOR = '#f2cc60';
 
 export const DEFAULT_SETTINGS = Object.freeze({
   appearance: 'system',
@@ -17,7 +20,32 @@ export const DEFAULT_SETTINGS = Object.freeze({
   sidebar: true,
   tabSize: 4,
   wrap: false,
+  // Token colours chosen over the palette's; null keeps the palette's own.
+  keywordColor: null,
+  stringColor: null,
+  highlights: Object.freeze([]),
+  highlightColor: HIGHLIGHT_COLOR,
 });
+
+const COLOR = /^#[0-9a-f]{6}$/i;
+
+function colorOr(value, fallback) {
+  return typeof value === 'string' && COLOR.test(value) ? value.toLowerCase() : fallback;
+}
+
+// One entry per line; blank lines, repeats and overlong entries are dropped.
+export function highlightList(value) {
+  const lines = Array.isArray(value) ? value : typeof value === 'string' ? value.split(/\r\n|\r|\n/) : [];
+  const out = [];
+  for (const line of lines) {
+    if (typeof line !== 'string') continue;
+    const word = line.trim();
+    if (word === '' || /\p{Cc}/u.test(word) || [...word].length > HIGHLIGHTS.length || out.includes(word)) continue;
+    out.push(word);
+    if (out.length === HIGHLIGHTS.count) break;
+  }
+  return out;
+}
 
 function oneOf(value, allowed, fallback) {
   return allowed.includes(value) ? value : fallback;
@@ -39,6 +67,10 @@ export function validateSettings(value) {
     sidebar: boolOr(src.sidebar, d.sidebar),
     tabSize: oneOf(src.tabSize, TAB_SIZES, d.tabSize),
     wrap: boolOr(src.wrap, d.wrap),
+    keywordColor: colorOr(src.keywordColor, d.keywordColor),
+    stringColor: colorOr(src.stringColor, d.stringColor),
+    highlights: Array.isArray(src.highlights) ? highlightList(src.highlights) : [],
+    highlightColor: colorOr(src.highlightColor, d.highlightColor),
   };
 }
 
@@ -46,7 +78,8 @@ export function validateSettings(value) {
 export function changeSetting(settings, key, value) {
   if (!Object.hasOwn(DEFAULT_SETTINGS, key)) throw new Error(`unknown setting ${key}`);
   const next = validateSettings({ ...settings, [key]: value });
-  if (next[key] !== value) throw new Error(`invalid value for ${key}`);
+  const same = Array.isArray(next[key]) ? JSON.stringify(next[key]) === JSON.stringify(value) : next[key] === value;
+  if (!same) throw new Error(`invalid value for ${key}`);
   return next;
 }
 

@@ -1,22 +1,15 @@
 // The page's DOM: toolbar, tabs, sidebar, editor, settings, status bar,
 // notices and the in-page dialog. Every text goes in as text, never as markup.
 
-import { APPEARANCES, FONT_SIZE, FONTS, isDarkTheme, TAB_SIZES } from './settings.js';
+import { el } from './dom.js';
+import { documentHints, recentNames, withHint } from './names.js';
+import { Palette } from './palette.js';
+import { APPEARANCES, FONT_SIZE, FONTS, highlightList, HIGHLIGHTS, isDarkTheme, TAB_SIZES } from './settings.js';
+import { StatusBar } from './statusbar.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [k, v] of Object.entries(props)) {
-    if (k === 'class') node.className = v;
-    else if (k === 'text') node.textContent = v;
-    else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
-    else if (v === true) node.setAttribute(k, '');
-    else if (v !== false && v != null) node.setAttribute(k, String(v));
-  }
-  for (const c of children) if (c) node.append(c);
-  return node;
-}
+// Keep in step with the narrow-window rules of workspace.css.
+export const NARROW_WIDTH = 760;
 
 export class Screen {
   constructor({ root, labels, icons }) {
@@ -32,31 +25,50 @@ export class Screen {
     this.tabs = el('div', { class: 'vyr-tabs', role: 'tablist', 'aria-label': labels.documents });
     this.toolbar = el('div', { class: 'vyr-toolbar', role: 'toolbar', 'aria-label': labels.file_actions },
       this.button('sidebar', 'sidebar', () => this.run('sidebar')),
-      this.button('new_doc', 'new', () => this.run('new_doc')),
-      this.button('open', 'open', () => this.run('open')),
+      this.button('new_doc', 'new', () => this.run('new_doc'), 'vyr-tool-optional'),
+      this.button('open', 'open', () => this.run('open'), 'vyr-tool-optional'),
       this.button('save', 'save', () => this.run('save')),
-      this.button('find', 'search', () => this.run('find')),
+      this.button('find', 'search', () => this.run('find'), 'vyr-tool-optional'),
+      this.button('commands', 'commands', () => this.run('palette')),
+      this.button('focus', 'focus', () => this.run('focus'), 'vyr-tool-optional'),
       this.button('settings', 'settings', () => this.run('settings')),
     );
     this.header = el('header', { class: 'vyr-header' }, this.toolbar, this.tabs);
 
     this.docList = el('ul', { class: 'vyr-list', 'aria-label': labels.documents });
+    this.outlineList = el('ul', { class: 'vyr-list vyr-outline', 'aria-label': labels.outline });
+    this.recentHeading = el('h2', { text: labels.recent });
     this.recentList = el('ul', { class: 'vyr-list', 'aria-label': labels.recent });
+    this.exampleList = el('ul', { class: 'vyr-list', 'aria-label': labels.examples });
     this.clearButton = el('button', { type: 'button', class: 'vyr-link', text: labels.clear_recent, onclick: () => this.controller.clearRecent() });
-    this.sidebar = el('aside', { class: 'vyr-sidebar' },
+    this.sidebar = el('aside', { class: 'vyr-sidebar', 'aria-label': labels.workspace },
       el('h2', { text: labels.documents }), this.docList,
-      el('h2', { text: labels.recent }), this.recentList, this.clearButton);
+      el('h2', { text: labels.outline }), this.outlineList,
+      this.recentHeading, this.recentList, this.clearButton,
+      el('h2', { text: labels.examples }), this.exampleList);
 
     this.editorHost = el('main', { class: 'vyr-editor', 'aria-label': labels.editor });
     this.settingsPanel = this.buildSettings();
-    this.status = {
-      position: el('span'), selection: el('span'), language: el('span'), lineBreak: el('span'), encoding: el('span'),
-    };
-    this.statusBar = el('footer', { class: 'vyr-status' },
-      this.status.position, this.status.selection, el('span', { class: 'vyr-grow' }), this.status.language, this.status.lineBreak, this.status.encoding);
+    this.statusBar = new StatusBar({
+      labels,
+      actions: {
+        setLanguage: (key) => this.controller.setLanguage(key),
+        setLineBreak: (key) => { this.controller.setLineBreak(key); this.controller.ui.focus(); },
+        setEncoding: (bom) => { this.controller.setEncoding(bom); this.controller.ui.focus(); },
+      },
+    });
     this.noticeBox = el('div', { class: 'vyr-notice', role: 'status', 'aria-live': 'polite', hidden: true });
-    this.body = el('div', { class: 'vyr-body' }, this.sidebar, this.editorHost, this.settingsPanel);
-    root.append(this.header, this.body, this.statusBar, this.noticeBox);
+    // Shown over the text while the sidebar is a drawer in a narrow window.
+    this.scrim = el('div', { class: 'vyr-scrim', onclick: () => this.closeOverlays() });
+    this.exitFocus = el('button', { type: 'button', class: 'vyr-exit-focus', text: labels.exit_focus, onclick: () => this.run('focus') });
+    this.body = el('div', { class: 'vyr-body' }, this.sidebar, this.scrim, this.editorHost, this.settingsPanel, this.exitFocus);
+    this.palette = new Palette({
+      root, labels, entries: () => this.controller.paletteEntries(), run: (name) => this.controller.command(name, 'palette'),
+    });
+    root.append(this.header, this.body, this.statusBar.dom, this.noticeBox);
+    // Below this width the sidebar and the settings lie over the text instead of beside it.
+    this.narrowQuery = typeof matchMedia === 'function' ? matchMedia(`(max-width: ${NARROW_WIDTH}px)`) : null;
+    this.narrowQuery?.addEventListener('change', () => this.closeOverlays());
   }
 
   run(command) { this.controller.command(command, 'key'); }
@@ -73,9 +85,9 @@ export class Screen {
     return svg;
   }
 
-  button(labelKey, iconName, onclick) {
+  button(labelKey, iconName, onclick, extra = '') {
     const label = this.labels[labelKey];
-    const b = el('button', { type: 'button', class: 'vyr-tool', title: label, 'aria-label': label, onclick });
+    const b = el('button', { type: 'button', class: `vyr-tool ${extra}`.trim(), title: label, 'aria-label': label, onclick });
     b.append(this.icon(iconName) ?? document.createTextNode(label));
     return b;
   }
@@ -106,7 +118,33 @@ export class Screen {
       row('appearance', this.fields.appearance), row('font', this.fields.font),
       row('font_size', this.fields.fontSize), row('tab_size', this.fields.tabSize),
       row('wrap', this.fields.wrap), row('numbers', this.fields.numbers),
+      ...this.highlightRows(),
       el('button', { type: 'button', class: 'vyr-link', text: L.reset, onclick: () => this.controller.resetSettings() }));
+  }
+
+  // Token colours over the palette's, and the words marked in every document.
+  highlightRows() {
+    const L = this.labels;
+    const color = (key, resettable) => {
+      const input = el('input', { type: 'color', onchange: (e) => this.change(key, e.target.value) });
+      const reset = resettable ? el('button', { type: 'button', class: 'vyr-reset', text: '↺', title: L.reset,
+        'aria-label': `${L.reset}: ${L[key === 'keywordColor' ? 'keyword' : 'string_color']}`, onclick: () => this.change(key, null) }) : null;
+      return { input, reset };
+    };
+    this.colors = { keywordColor: color('keywordColor', true), stringColor: color('stringColor', true),
+      highlightColor: color('highlightColor', false) };
+    this.fields.highlights = el('textarea', { rows: 3, placeholder: L.highlight_help, 'aria-label': L.highlight_help,
+      spellcheck: 'false', maxlength: HIGHLIGHTS.count * (HIGHLIGHTS.length + 1),
+      onchange: (e) => this.change('highlights', highlightList(e.target.value)) });
+    const colorRow = (labelKey, key) => el('div', { class: 'vyr-field' },
+      el('label', { text: L[labelKey], for: `vyr-${key}` }),
+      el('span', { class: 'vyr-color' }, this.colors[key].reset, Object.assign(this.colors[key].input, { id: `vyr-${key}` })));
+    return [
+      el('h2', { text: L.highlights }),
+      colorRow('keyword', 'keywordColor'), colorRow('string_color', 'stringColor'),
+      el('label', { class: 'vyr-field vyr-field-block' }, el('span', { text: L.highlight_help }), this.fields.highlights),
+      colorRow('highlight_color', 'highlightColor'),
+    ];
   }
 
   change(key, value) {
@@ -124,10 +162,24 @@ export class Screen {
     this.fields.tabSize.value = String(s.tabSize);
     this.fields.wrap.checked = s.wrap;
     this.fields.numbers.checked = s.numbers;
+    this.showHighlights(s);
+  }
+
+  // A colour left to the palette shows the palette's own.
+  showHighlights(s) {
+    const style = getComputedStyle(this.root);
+    const shown = (value, variable) => value ?? toHex(style.getPropertyValue(variable));
+    this.colors.keywordColor.input.value = shown(s.keywordColor, '--tok-keyword');
+    this.colors.stringColor.input.value = shown(s.stringColor, '--tok-string');
+    this.colors.highlightColor.input.value = s.highlightColor;
+    this.colors.keywordColor.reset.hidden = s.keywordColor === null;
+    this.colors.stringColor.reset.hidden = s.stringColor === null;
+    if (document.activeElement !== this.fields.highlights) this.fields.highlights.value = s.highlights.join('\n');
   }
 
   toggleSettings() {
     this.settingsPanel.hidden = !this.settingsPanel.hidden;
+    delete this.root.dataset.drawer;
     if (!this.settingsPanel.hidden) this.fields.appearance.focus();
   }
 
@@ -136,14 +188,76 @@ export class Screen {
     this.root.dataset.font = settings.font;
     this.root.style.setProperty('--vyr-font-size', `${settings.fontSize}px`);
     this.root.style.colorScheme = isDarkTheme(theme) ? 'dark' : 'light';
+    for (const [variable, value] of [['--tok-keyword', settings.keywordColor], ['--tok-string', settings.stringColor]]) {
+      if (value === null) this.root.style.removeProperty(variable);
+      else this.root.style.setProperty(variable, value);
+    }
+    // The mark lies under the text, so it is drawn see-through.
+    this.root.style.setProperty('--vyr-highlight', `${settings.highlightColor}66`);
     this.sidebar.hidden = !settings.sidebar;
     this.showSettings(settings);
+  }
+
+  // ---- narrow windows, focus mode, the palette ----
+
+  narrow() { return this.narrowQuery?.matches === true; }
+
+  // In a narrow window the sidebar opens over the text; false when the window is wide.
+  toggleDrawer(open = this.root.dataset.drawer !== 'open') {
+    if (!this.narrow()) return false;
+    if (open) {
+      this.settingsPanel.hidden = true;
+      this.root.dataset.drawer = 'open';
+    } else {
+      delete this.root.dataset.drawer;
+    }
+    return true;
+  }
+
+  closeOverlays() {
+    delete this.root.dataset.drawer;
+    if (this.narrow()) this.settingsPanel.hidden = true;
+  }
+
+  setFocusMode(on) {
+    this.closeOverlays();
+    if (on) this.root.dataset.focus = 'true';
+    else delete this.root.dataset.focus;
+  }
+
+  showPalette() { this.palette.show(); }
+
+  // The outline of the shown document; choosing an entry reveals it in the text.
+  renderOutline(entries, reveal) {
+    if (entries.length === 0) {
+      this.outlineList.replaceChildren(el('li', { class: 'vyr-empty', text: this.labels.no_outline }));
+      return;
+    }
+    this.outlineList.replaceChildren(...entries.map((entry) => el('li', {},
+      el('button', { type: 'button', class: 'vyr-item', title: entry.label, text: entry.label,
+        style: `padding-inline-start: ${12 + 12 * Math.min(entry.level - 1, 5)}px`,
+        onclick: () => { this.closeOverlays(); reveal(entry.from); } }))));
+  }
+
+  // Opens the sidebar where the outline is.
+  openOutline() {
+    if (this.root.dataset.focus === 'true') this.controller.setFocusMode(false);
+    if (!this.toggleDrawer(true) && this.sidebar.hidden) this.controller.setSetting('sidebar', true);
+  }
+
+  focusOutline() {
+    this.outlineList.querySelector('button')?.focus();
+  }
+
+  outlineShown() {
+    return !this.sidebar.hidden && (!this.narrow() || this.root.dataset.drawer === 'open') && this.root.dataset.focus !== 'true';
   }
 
   // ---- tabs, sidebar, status ----
 
   render(workspace) {
     const active = workspace.activeId;
+    const hints = documentHints(workspace.docs);
     const tabs = workspace.docs.map((doc) => {
       const tab = el('div', { class: 'vyr-tab', role: 'tab', 'aria-selected': doc.id === active ? 'true' : 'false',
         tabindex: doc.id === active ? 0 : -1, title: doc.path ?? doc.name, 'data-dirty': doc.dirty ? 'true' : 'false',
@@ -151,6 +265,7 @@ export class Screen {
         onauxclick: (e) => { if (e.button === 1) this.controller.close(doc.id); },
         onkeydown: (e) => this.tabKey(e, workspace, doc.id) });
       tab.append(el('span', { class: 'vyr-tab-name', text: doc.name }));
+      if (hints.get(doc.id)) tab.append(el('span', { class: 'vyr-tab-hint', text: hints.get(doc.id) }));
       if (doc.dirty) tab.append(el('span', { class: 'vyr-dirty', 'aria-label': this.labels.unsaved, title: this.labels.unsaved, text: '●' }));
       const close = el('button', { type: 'button', class: 'vyr-tab-close', tabindex: -1, title: this.labels.close, 'aria-label': this.labels.close,
         onclick: (e) => { e.stopPropagation(); this.controller.close(doc.id); } });
@@ -163,10 +278,16 @@ export class Screen {
 
     this.docList.replaceChildren(...workspace.docs.map((doc) => el('li', {},
       el('button', { type: 'button', class: doc.id === active ? 'vyr-item vyr-current' : 'vyr-item', title: doc.path ?? doc.name,
-        text: doc.dirty ? `${doc.name} ●` : doc.name, onclick: () => this.controller.select(doc.id) }))));
+        text: `${withHint(doc.name, hints.get(doc.id))}${doc.dirty ? ' ●' : ''}`, onclick: () => this.select(doc.id) }))));
+    const recent = recentNames(workspace.recent);
     this.recentList.replaceChildren(...workspace.recent.map((path, i) => el('li', {},
-      el('button', { type: 'button', class: 'vyr-item', title: path, text: baseOf(path), onclick: () => this.controller.openRecent(i) }))));
+      el('button', { type: 'button', class: 'vyr-item', title: path, text: recent[i], onclick: () => this.controller.openRecent(i) }))));
     this.clearButton.hidden = workspace.recent.length === 0;
+    this.recentHeading.hidden = workspace.recent.length === 0;
+    if (this.exampleList.childElementCount !== this.controller.examples.length) {
+      this.exampleList.replaceChildren(...this.controller.examples.map((ex, i) => el('li', {},
+        el('button', { type: 'button', class: 'vyr-item', text: ex.name, onclick: () => { this.closeOverlays(); this.controller.openExample(i); } }))));
+    }
   }
 
   tabKey(e, workspace, id) {
@@ -182,13 +303,12 @@ export class Screen {
   }
 
   renderStatus(cursor, doc) {
-    const L = this.labels;
-    this.status.position.textContent = `${L.line} ${cursor.line}, ${L.column} ${cursor.column}`;
-    this.status.selection.textContent = cursor.selected > 0 ? `${L.selection} ${cursor.selected}` : (cursor.cursors > 1 ? `${L.cursors} ${cursor.cursors}` : '');
-    this.status.language.textContent = doc ? (L[doc.language] ?? doc.language) : '';
-    const lineBreak = doc?.format.lineBreak;
-    this.status.lineBreak.textContent = doc ? (L[lineBreak === 'mixed' ? 'lf' : lineBreak] ?? '') : '';
-    this.status.encoding.textContent = doc ? (doc.format.bom ? L.bom : L.utf8) ?? '' : '';
+    this.statusBar.render(cursor, doc);
+  }
+
+  select(id) {
+    this.closeOverlays();
+    this.controller.select(id);
   }
 
   // ---- notices and the dialog ----
@@ -237,7 +357,12 @@ export class Screen {
   }
 }
 
-function baseOf(path) {
-  const t = path.replace(/[\\/]+$/, '');
-  return t.slice(Math.max(t.lastIndexOf('/'), t.lastIndexOf('\\')) + 1) || path;
+// "#rrggbb" of a computed colour ("#abc", "#aabbcc" or "rgb(…)"), black when unreadable.
+function toHex(text) {
+  const t = text.trim();
+  if (/^#[0-9a-f]{6}$/i.test(t)) return t.toLowerCase();
+  if (/^#[0-9a-f]{3}$/i.test(t)) return `#${[...t.slice(1)].map((c) => c + c).join('')}`.toLowerCase();
+  const m = /^rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(t);
+  if (!m) return '#000000';
+  return `#${m.slice(1, 4).map((n) => Number(n).toString(16).padStart(2, '0')).join('')}`;
 }
