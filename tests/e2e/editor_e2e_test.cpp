@@ -128,6 +128,71 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
     EXPECT_EQ(names_in(docs), (std::set<std::string>{"kept.txt", "notes.txt", "out.txt"}));
 }
 
+// The status bar's pickers: converting line breaks and switching the byte order
+// mark change the bytes the next save writes, and a language picked there
+// highlights the text.
+TEST(EditorE2E, StatusBarPickersChangeWhatIsSavedAndHowTheTextIsShown) {
+    vyr::process::testing::TempDir root;
+    fs::path docs = root.path() / "docs";
+    write_file(docs / "windows.txt", "one\r\ntwo\r\n");
+    write_file(docs / "mixed.txt", "a\r\nb\nc\rd");
+    write_file(docs / "query.txt", "SELECT name FROM shots;\n");
+    Editor editor(root.path());
+    editor.connect();
+    auto page_says = [&](const std::string& script, const std::string& expect) {
+        json reply = eval(editor, script, expect);
+        if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << script << " → " << reply.dump() << editor.log();
+    };
+    ASSERT_TRUE(page_says("String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    auto open = [&](const std::string& name) {
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
+        ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / name).string()}}).value("ok", false));
+        ASSERT_TRUE(page_says("document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", name));
+    };
+    auto pick = [](const std::string& picker, const std::string& value) {
+        return "(() => { const s = document.querySelector('.vyr-picker-" + picker + "'); s.value = '" + value +
+               "'; s.dispatchEvent(new Event('change')); return 'picked ' + s.value; })()";
+    };
+    auto shown = [](const std::string& picker) {
+        return "(() => { const s = document.querySelector('.vyr-picker-" + picker + "'); return s.value + ':' + "
+               "s.selectedOptions[0].textContent; })()";
+    };
+    auto save_and_read = [&](const std::string& name) {
+        EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "true"));
+        EXPECT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
+        EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "false"));
+        return read_file(docs / name);
+    };
+
+    open("windows.txt");
+    ASSERT_TRUE(page_says(shown("breaks"), "crlf:CRLF"));
+    ASSERT_TRUE(page_says(pick("breaks", "lf"), "picked lf"));
+    EXPECT_EQ(save_and_read("windows.txt"), "one\ntwo\n");
+    ASSERT_TRUE(page_says(shown("encoding"), "utf8:UTF-8"));
+    ASSERT_TRUE(page_says(pick("encoding", "bom"), "picked bom"));
+    EXPECT_EQ(save_and_read("windows.txt"), "\xEF\xBB\xBFone\ntwo\n");
+    ASSERT_TRUE(page_says(pick("encoding", "utf8"), "picked utf8"));
+    EXPECT_EQ(save_and_read("windows.txt"), "one\ntwo\n");
+
+    // A file that mixes its breaks says so, and converting writes one kind throughout.
+    open("mixed.txt");
+    ASSERT_TRUE(page_says(shown("breaks"), "mixed:Mixed"));
+    ASSERT_TRUE(page_says(pick("breaks", "crlf"), "picked crlf"));
+    EXPECT_EQ(save_and_read("mixed.txt"), "a\r\nb\r\nc\r\nd");
+
+    // A text file read as SQL: its keywords are drawn as keywords.
+    open("query.txt");
+    ASSERT_TRUE(page_says(shown("language"), "plain:Plain text"));
+    const std::string keywords =
+        "Array.from(document.querySelectorAll('.cm-content .tok-keyword')).map(e => e.textContent).join(' ') || 'none'";
+    ASSERT_TRUE(page_says(keywords, "none"));
+    ASSERT_TRUE(page_says(pick("language", "sql"), "picked sql"));
+    EXPECT_TRUE(page_says(keywords, "SELECT FROM"));
+    EXPECT_TRUE(page_says(shown("language"), "sql:SQL"));
+    EXPECT_EQ(read_file(docs / "query.txt"), "SELECT name FROM shots;\n") << "picking a language changes no byte";
+}
+
 // A plain start, with no runtime folder from the session, writes every line of
 // standard error in the logger's format, headless and on an X display (where the
 // engine has its own log to say more), and the folder it makes is private.
