@@ -64,7 +64,6 @@ export function boot(config) {
   let outlineTimer = null;
   let outlined = null;
   const refreshOutline = () => {
-    outlineTimer = null;
     const doc = controller.workspace.active();
     const state = pane.state();
     if (!doc || !state || !screen.outlineShown()) return;
@@ -74,12 +73,14 @@ export function boot(config) {
     screen.renderOutline(outlineOf(state, doc.language), (pos) => pane.reveal(pos));
   };
   const outlineSoon = () => {
-    if (outlineTimer === null) outlineTimer = setTimeout(refreshOutline, OUTLINE_DELAY);
+    clearTimeout(outlineTimer);
+    outlineTimer = setTimeout(refreshOutline, OUTLINE_DELAY);
   };
   const ui = {
     applySettings: (settings, theme) => {
       screen.applySettings(settings, theme);
       pane.applySettings(settings, controller.workspace.active(), isDarkTheme(theme));
+      outlineSoon();
     },
     notice: (text, kind) => screen.notice(text, kind),
     ask: (message, choices, detail) => screen.ask(message, choices, detail),
@@ -92,7 +93,7 @@ export function boot(config) {
     replaceText: (text) => { showActive(); pane.replaceText(text); },
     edit: (name) => { showActive(); pane.edit(name); },
     apply: (spec) => { showActive(); pane.apply(spec); },
-    toggleDrawer: () => screen.toggleDrawer(),
+    toggleDrawer: () => { const narrow = screen.toggleDrawer(); outlineSoon(); return narrow; },
     showOutline: () => { screen.openOutline(); refreshOutline(); screen.focusOutline(); },
     palette: () => screen.showPalette(),
     setFocusMode: (on) => screen.setFocusMode(on),

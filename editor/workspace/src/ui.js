@@ -52,7 +52,7 @@ export class Screen {
     this.statusBar = new StatusBar({
       labels,
       actions: {
-        setLanguage: (key) => this.controller.setLanguage(key),
+        setLanguage: (key) => { this.controller.setLanguage(key); this.controller.ui.focus(); },
         setLineBreak: (key) => { this.controller.setLineBreak(key); this.controller.ui.focus(); },
         setEncoding: (bom) => { this.controller.setEncoding(bom); this.controller.ui.focus(); },
       },
