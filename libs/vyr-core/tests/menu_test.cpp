@@ -145,6 +145,43 @@ TEST_F(MenuTest, PlacementThreeReadsFileEditViewAppMenusHelp) {
     EXPECT_EQ(act(sub(bar[5]).items[0]).action, 0u);
 }
 
+// The bar's own menus and their items speak the current locale; an application
+// menu marked with a standard kind takes that menu's place whatever its title.
+TEST_F(MenuTest, StandardMenusAndTheirItemsSpeakTheCurrentLocale) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> defaults;  // File supplied, then the default Edit, View and Help
+        std::vector<std::string> items;     // cut, delete, full screen, about
+        std::vector<std::string> marked;    // the application's File, Edit and View, then Help
+    } cases[] = {
+        {"en", {"Mine", "Edit", "View", "Help"}, {"Cut", "Delete", "Enter Full Screen", "About"},
+         {"File", "Edit", "View", "Help"}},
+        {"fr", {"Mine", "Édition", "Affichage", "Aide"}, {"Couper", "Supprimer", "Passer en plein écran", "À propos"},
+         {"Fichier", "Édition", "Présentation", "Aide"}},
+        {"de", {"Mine", "Bearbeiten", "Ansicht", "Hilfe"}, {"Ausschneiden", "Löschen", "Vollbildmodus aktivieren", "Über"},
+         {"File", "Edit", "View", "Hilfe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        vyr::l10n_ui::l10n_current_locale().set(c.locale);
+        auto bar = menu_bar_arrange(3, {submenu("Mine", {}, 0)});
+        ASSERT_EQ(titles(bar), c.defaults);
+        const auto& edit = sub(bar[1]).items;
+        ASSERT_EQ(edit.size(), 8u);
+        std::vector<std::string> labels{act(edit[3]).label, act(edit[6]).label, act(sub(bar[2]).items[0]).label,
+                                        act(sub(bar[3]).items[0]).label};
+        EXPECT_EQ(labels, c.items);
+
+        // As the application's own menus titled in its catalog (or not at all in this locale).
+        const std::vector<std::string>& own = c.marked;
+        auto marked = menu_bar_arrange(3, {submenu(own[0], {action("Open", 1)}, 0), submenu(own[1], {action("Find", 2)}, 1),
+                                           submenu(own[2], {action("Sidebar", 3)}, 2)});
+        EXPECT_EQ(titles(marked), c.marked);
+        EXPECT_EQ(act(sub(marked[2]).items[0]).label, "Sidebar");
+    }
+    vyr::l10n_ui::l10n_current_locale().set("en");
+}
+
 TEST_F(MenuTest, PlacementsChooseTheTrailingMenus) {
     struct Case {
         std::uint8_t placement;

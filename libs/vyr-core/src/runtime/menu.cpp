@@ -152,9 +152,11 @@ std::string lower_text(std::string_view text) {
     return out;
 }
 
+// Labelled in the current locale: the native layer's own defaults are English.
 MenuItem role_item(MenuRole role, std::uint64_t action = 0) {
     MenuAction a;
     a.role = static_cast<std::uint8_t>(role);
+    a.label = vyr::l10n_ui::l10n_tr(menu_role_key(a.role));
     a.action = action;
     return MenuItem{std::move(a)};
 }
@@ -403,11 +405,8 @@ void menu_bar_compose(std::vector<MenuItem> menus) {
         };
         walk(menus);
         if (!found) {
-            MenuAction p;
-            p.role = static_cast<std::uint8_t>(MenuRole::Preferences);
-            p.label = vyr::l10n_ui::l10n_tr(menu_role_key(p.role));
-            p.shortcut = menu_role_shortcut(p.role);
-            p.action = prefs;
+            MenuItem p = role_item(MenuRole::Preferences, prefs);
+            std::get<MenuAction>(p.value).shortcut = menu_role_shortcut(static_cast<std::uint8_t>(MenuRole::Preferences));
             std::vector<MenuItem>* into = &menus;
             for (MenuItem& item : menus)
                 if (auto* s = std::get_if<MenuSubmenu>(&item.value)) {
@@ -415,7 +414,7 @@ void menu_bar_compose(std::vector<MenuItem> menus) {
                     break;
                 }
             into->push_back(MenuItem{MenuSeparator{}});
-            into->push_back(MenuItem{std::move(p)});
+            into->push_back(std::move(p));
         }
     }
 
