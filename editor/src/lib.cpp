@@ -93,8 +93,11 @@ vyr::pieces::MenuPieceItem action(const SharedPage& page, const char* command, c
 
 vyr::pieces::MenuPieceItem separator() { return vyr::pieces::MenuPieceItem{vyr::pieces::MenuPieceSeparator{}}; }
 
-vyr::pieces::MenuPieceItem submenu(const char* key, std::vector<vyr::pieces::MenuPieceItem> items) {
-    return vyr::pieces::MenuPieceItem{vyr::pieces::MenuPieceSubmenu{live_text(key), std::move(items), std::nullopt}};
+// The standard kind makes the menu the bar's File, Edit or View in every locale,
+// whatever the framework calls that menu there.
+vyr::pieces::MenuPieceItem submenu(const char* key, vyr::core::MenuKind kind,
+                                   std::vector<vyr::pieces::MenuPieceItem> items) {
+    return vyr::pieces::MenuPieceItem{vyr::pieces::MenuPieceSubmenu{live_text(key), std::move(items), kind}};
 }
 
 constexpr std::uint32_t kPrimary = vyr::core::kMenuModPrimary;
@@ -109,21 +112,22 @@ std::function<void()> editor_menu_action(SharedPage page, std::string command) {
 }
 
 std::vector<vyr::pieces::MenuPieceItem> editor_menus(const SharedPage& page) {
+    using vyr::core::MenuKind;
     using vyr::core::MenuRole;
     using vyr::pieces::menu_role_item;
     std::vector<vyr::pieces::MenuPieceItem> menus;
-    menus.push_back(submenu("file_menu", {action(page, "new_doc", "n", kPrimary), action(page, "open", "o", kPrimary),
-                                          separator(), action(page, "save", "s", kPrimary),
-                                          action(page, "save_as", "s", kPrimaryShift), separator(),
-                                          action(page, "close", "w", kPrimary),
-                                          action(page, "reopen", "t", kPrimaryShift), menu_role_item(MenuRole::Close)}));
-    menus.push_back(submenu("edit_menu", {action(page, "undo", "z", kPrimary), action(page, "redo", "z", kPrimaryShift),
-                                          separator(), menu_role_item(MenuRole::Cut), menu_role_item(MenuRole::Copy),
-                                          menu_role_item(MenuRole::Paste), menu_role_item(MenuRole::SelectAll),
-                                          separator(), action(page, "find", "f", kPrimary),
-                                          action(page, "go_to", "l", kPrimary)}));
-    menus.push_back(submenu("view_menu", {action(page, "sidebar", "b", kPrimaryShift),
-                                          action(page, "settings", ",", kPrimary)}));
+    menus.push_back(submenu("file_menu", MenuKind::File,
+                            {action(page, "new_doc", "n", kPrimary), action(page, "open", "o", kPrimary), separator(),
+                             action(page, "save", "s", kPrimary), action(page, "save_as", "s", kPrimaryShift),
+                             separator(), action(page, "close", "w", kPrimary),
+                             action(page, "reopen", "t", kPrimaryShift), menu_role_item(MenuRole::Close)}));
+    menus.push_back(submenu("edit_menu", MenuKind::Edit,
+                            {action(page, "undo", "z", kPrimary), action(page, "redo", "z", kPrimaryShift),
+                             separator(), menu_role_item(MenuRole::Cut), menu_role_item(MenuRole::Copy),
+                             menu_role_item(MenuRole::Paste), menu_role_item(MenuRole::SelectAll), separator(),
+                             action(page, "find", "f", kPrimary), action(page, "go_to", "l", kPrimary)}));
+    menus.push_back(submenu("view_menu", MenuKind::View,
+                            {action(page, "sidebar", "b", kPrimaryShift), action(page, "settings", ",", kPrimary)}));
     return menus;
 }
 

@@ -58,6 +58,10 @@ TEST_F(Menus, FileEditAndViewCarryTheCommandsAndRoles) {
     // No catalogs installed here: labels show their keys in the missing form.
     auto k = [](const char* key) { return "\u27e8" + std::string(key) + "\u27e9"; };
     EXPECT_EQ(file.title.read(), k("file_menu"));
+    // Marked as the standard menus, so the bar never adds its own beside them.
+    EXPECT_EQ(file.kind, vyr::core::MenuKind::File);
+    EXPECT_EQ(edit.kind, vyr::core::MenuKind::Edit);
+    EXPECT_EQ(view.kind, vyr::core::MenuKind::View);
     EXPECT_EQ(rows(file), (std::vector<std::string>{k("new_doc") + "|n|1", k("open") + "|o|1", "-", k("save") + "|s|1",
                                                     k("save_as") + "|s|257", "-", k("close") + "|w|1",
                                                     k("reopen") + "|t|257", "role 11"}));
