@@ -187,6 +187,13 @@ void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescri
         vyr_xaml_set_app_icon(window, path.c_str());
     }
 
+    // The about box of an about item the application left to the platform.
+    {
+        CText name = to_c_string(descriptor.app_name.value_or(descriptor.window_title));
+        CText version = to_c_string(descriptor.app_version.value_or(""));
+        vyr_xaml_set_about_info(name.c_str(), version.c_str());
+    }
+
     // 12. Size limits.
     if (descriptor.max_size) {
         double min_w = descriptor.min_size ? descriptor.min_size->width : 0.0;

@@ -76,6 +76,7 @@ TEST_F(RunTest, CallsTheNativeLayerInOrderAndMountsOnce) {
     std::vector<std::string> expected = {
         "vyr_xaml_set_forward_callback",       "vyr_xaml_claim_instance",
         "vyr_xaml_set_inset_callback",         "vyr_xaml_window_new",
+        "vyr_xaml_set_about_info",
         "vyr_xaml_set_status_icon_callback",   "vyr_xaml_set_jump_list",
         "vyr_xaml_set_menu_callback",          "vyr_xaml_label_link_callback",
         "vyr_xaml_set_toolbar_callback",       "vyr_xaml_set_main_activate_callback",
@@ -100,6 +101,7 @@ TEST_F(RunTest, CallsTheNativeLayerInOrderAndMountsOnce) {
     EXPECT_EQ(created.i(3), 320);  // truncated
     EXPECT_EQ(created.i(4), 400);
     EXPECT_EQ(fake().last("vyr_xaml_claim_instance").s(0), "dev.vyr.app");
+
     EXPECT_EQ(fake().count("vyr_xaml_set_tint_colors"), 0u);
     EXPECT_EQ(fake().count("vyr_xaml_window_set_content_limits"), 0u);
 
@@ -109,6 +111,27 @@ TEST_F(RunTest, CallsTheNativeLayerInOrderAndMountsOnce) {
     EXPECT_EQ(m.width, 1136);
     EXPECT_EQ(m.height, 756);
     EXPECT_TRUE(fake().faults().empty());
+}
+
+TEST_F(RunTest, TheAboutBoxNamesTheApplicationAndItsVersion) {
+    struct Case {
+        std::optional<std::string> name, version;
+        std::string shown_name, shown_version;
+    } cases[] = {
+        {"Notes", "2.0", "Notes", "2.0"},
+        {std::nullopt, std::nullopt, "Vyr Editor", ""},  // called by its title
+    };
+    for (const Case& c : cases) {
+        fake().reset();
+        vyr::core::AppDescriptor d;
+        d.window_title = "Vyr Editor";
+        d.app_name = c.name;
+        d.app_version = c.version;
+        winui_run(std::make_unique<WinuiBackend>(), d, {});
+        ASSERT_EQ(fake().count("vyr_xaml_set_about_info"), 1u);
+        EXPECT_EQ(fake().last("vyr_xaml_set_about_info").s(0), c.shown_name);
+        EXPECT_EQ(fake().last("vyr_xaml_set_about_info").s(1), c.shown_version);
+    }
 }
 
 TEST_F(RunTest, AppIdComesFromTheEnvironmentUnlessEmpty) {

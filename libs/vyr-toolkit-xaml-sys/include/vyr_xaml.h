@@ -323,6 +323,8 @@ int32_t vyr_xaml_snapshot_offset(void* window, double* out);
 /* Replaces the main window's menu bar and accelerator table (menu record text). */
 void vyr_xaml_set_app_menu(void* window, const char* menu);
 void vyr_xaml_set_menu_callback(VyrMenuFn callback);
+/* The name and version the about box of a standard about item shows (UTF-8, may be null). */
+void vyr_xaml_set_about_info(const char* name, const char* version);
 /* Sets (or with empty text removes) the element's context menu. */
 void vyr_xaml_set_context_menu(void* element, const char* menu);
 /* Opens the menu below the element now. */

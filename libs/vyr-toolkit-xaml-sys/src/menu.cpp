@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -171,6 +173,121 @@ void post_close(HostWindow* window) {
         window, [target] { if (target) target->close(); }, Qt::QueuedConnection);
 }
 
+// ---- standard items the application left to the platform
+
+struct AboutInfo {
+    QString name;
+    QString version;
+};
+
+AboutInfo& about_info() {
+    static AboutInfo info;
+    return info;
+}
+
+// The platform's about box: the application's icon, name and version, titled
+// with the item's own (localized) label. One at a time.
+void show_about_box(HostWindow* window, const QString& title) {
+    static QPointer<QMessageBox> shown;
+    if (shown && shown->isVisible()) {
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    const AboutInfo& info = about_info();
+    QString name = info.name;
+    if (name.isEmpty() && main_window() != nullptr) name = main_window()->windowTitle();
+    auto* box = new QMessageBox(window);
+    box->setObjectName("vyr_about");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(info.version.isEmpty() ? name : name + ' ' + info.version);
+    if (QIcon icon = QApplication::windowIcon(); !icon.isNull()) box->setIconPixmap(icon.pixmap(64, 64));
+    box->setStandardButtons(QMessageBox::Ok);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    shown = box;
+    box->open();
+}
+
+void toggle_full_screen(HostWindow* window) { window->setWindowState(window->windowState() ^ Qt::WindowFullScreen); }
+
+std::optional<QKeySequence::StandardKey> edit_key(int32_t role) {
+    switch (role) {
+    case 0: return QKeySequence::Cut;
+    case 1: return QKeySequence::Copy;
+    case 2: return QKeySequence::Paste;
+    case 3: return QKeySequence::SelectAll;
+    case 4: return QKeySequence::Undo;
+    case 5: return QKeySequence::Redo;
+    case 6: return QKeySequence::Delete;
+    default: return std::nullopt;
+    }
+}
+
+bool has_selection(QWidget* widget) {
+    QInputMethodQueryEvent query(Qt::ImCurrentSelection);
+    QApplication::sendEvent(widget, &query);
+    return !query.value(Qt::ImCurrentSelection).toString().isEmpty();
+}
+
+// An edit item acts on the window's focused widget (a text field, the page of a
+// web view) as the person's key for the command does.
+void send_edit_key(HostWindow* window, QKeySequence::StandardKey command) {
+    // A synthesised key is first offered to the shortcuts, ours among them: the
+    // item must not answer its own key.
+    static bool sending = false;
+    if (sending) return;
+    QWidget* target = window->focusWidget();
+    if (target == nullptr || target == window->focus_holder) return;
+    // Delete takes the selection away, never the character after the cursor.
+    if (command == QKeySequence::Delete && !has_selection(target)) return;
+    QList<QKeySequence> bindings = QKeySequence::keyBindings(command);
+    if (bindings.isEmpty() || bindings.front().isEmpty()) return;
+    QKeyCombination keys = bindings.front()[0];
+    QPointer<QWidget> alive(target);
+    sending = true;
+    QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+    QApplication::sendEvent(target, &press);
+    if (alive) {
+        QKeyEvent release(QEvent::KeyRelease, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(target, &release);
+    }
+    sending = false;
+}
+
+// What a standard item without the application's own action does here, or
+// nothing for roles only an application can carry out (preferences, new
+// window, check for updates) and unknown ones. `item` finds the window it is
+// shown in; tray and other window-less menus act on the main window.
+std::function<void()> standard_action(int32_t role, QAction* item, const QString& label) {
+    QPointer<QAction> shown_in(item);
+    auto window = [shown_in]() -> HostWindow* {
+        HostWindow* host = shown_in ? window_of_object(shown_in) : nullptr;
+        return host != nullptr ? host : main_window();
+    };
+    if (std::optional<QKeySequence::StandardKey> key = edit_key(role)) {
+        return [window, command = *key] {
+            if (HostWindow* host = window()) send_edit_key(host, command);
+        };
+    }
+    switch (role) {
+    case 7:
+        return [window, label] { show_about_box(window(), label); };
+    case 8: return [] { post_close(main_window()); };
+    case 10:
+        return [window] {
+            if (HostWindow* host = window()) host->showMinimized();
+        };
+    case 11: return [window] { post_close(window()); };
+    case 12:
+        return [window] {
+            if (HostWindow* host = window()) toggle_full_screen(host);
+        };
+    default: return {};
+    }
+}
+
 void add_shortcut(QAction* item, const QString& label, const MenuRecord& record, bool register_accelerators,
                   std::function<void()> action) {
     if (record.key == 0) return;
@@ -266,33 +383,28 @@ void build_menu_items(QMenu* menu, std::string_view text, bool register_accelera
         item->setEnabled(record.enabled);
 
         std::function<void()> action;
-        bool close_item = false;
         if (record.kind == "A") {
             uint64_t id = record.id;
             action = [id] {
                 if (VyrMenuFn callback = callbacks().menu) callback(id);
             };
-        } else if (record.role == 8) {
-            action = [] { post_close(main_window()); };
-        } else if (record.role == 11) {
-            close_item = true;
+        } else {
+            action = standard_action(record.role, item, qt_text(record.label));
+            // A standard item nothing here can carry out is shown as unavailable.
+            if (!action) item->setEnabled(false);
         }
-        if (action || close_item) {
+        if (action) {
             bool checkable = record.checked >= 0;
             bool checked = record.checked > 0;
-            QObject::connect(item, &QAction::triggered, item, [item, action, close_item, checkable, checked] {
+            QObject::connect(item, &QAction::triggered, item, [item, action, checkable, checked] {
                 entry_guard([&] {
                     // The check mark shows what the backend sent, never a flip of its own.
                     if (checkable) item->setChecked(checked);
-                    if (close_item) {
-                        post_close(window_of_object(item));
-                    } else if (action) {
-                        action();
-                    }
+                    action();
                 });
             });
         }
-        add_shortcut(item, label, record, register_accelerators, record.enabled ? action : std::function<void()>());
+        add_shortcut(item, label, record, register_accelerators, item->isEnabled() ? action : std::function<void()>());
         top->addAction(item);
     });
 }
@@ -388,6 +500,12 @@ extern "C" void vyr_xaml_set_app_menu(void* window, const char* menu) {
 }
 
 extern "C" void vyr_xaml_set_menu_callback(VyrMenuFn callback) { callbacks().menu = callback; }
+
+extern "C" void vyr_xaml_set_about_info(const char* name, const char* version) {
+    entry_guard([&] {
+        about_info() = {qt_text(text_or_empty(name)), qt_text(text_or_empty(version))};
+    });
+}
 
 extern "C" void vyr_xaml_window_set_menu(void* window, const char* menu) {
     entry_guard([&] {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "menu_records.hpp"
@@ -26,7 +30,12 @@ void on_request_close() { ++close_requests; }
 std::vector<uint64_t> second_closed;
 void on_second_close(uint64_t token) { second_closed.push_back(token); }
 
+std::vector<std::pair<uint64_t, uint32_t>> states;
+void on_state(uint64_t token, uint32_t state) { states.emplace_back(token, state); }
+
 HostWindow* window_with_menu(const std::string& menu) {
+    clicked.clear();
+    close_requests = 0;
     HostWindow* window = start_main();
     if (window == nullptr) return nullptr;
     vyr_xaml_set_menu_callback(on_menu);
@@ -314,14 +323,20 @@ TEST(MenuBar, TheFirstOfTwoItemsWithOneShortcutKeepsIt) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST(MenuBar, QuitAsksTheBackendToCloseAndUnknownRolesDoNothing) {
-    HostWindow* window = window_with_menu("S\t\t\t\t\t\tFile\nR\t\t8\t\t\t1\tQuit\nR\t\t0\t\t\t1\tAbout\nE");
+TEST(MenuBar, QuitAsksTheBackendToCloseAndRolesOnlyAnApplicationCarriesOutAreUnavailable) {
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tFile\nR\t\t8\t\t\t1\tQuit\nR\t\t9\t\t\t1\tSettings\nR\t\t13\t\t\t1\tNew Window\n"
+        "R\t\t14\t\t\t1\tUpdates\nR\t\t99\t\t\t1\tOdd\nE");
     ASSERT_NE(window, nullptr);
     vyr_xaml_set_request_close_callback(on_request_close);
     QMenu* file = top_menu(window, 0);
-    item(file, 1)->trigger();
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_FALSE(item(file, i)->isEnabled()) << item(file, i)->text().toStdString();
+        item(file, i)->trigger();
+    }
     spin_for(20);
     EXPECT_EQ(close_requests, 0);
+    EXPECT_TRUE(item(file, 0)->isEnabled());
     item(file, 0)->trigger();
     ASSERT_TRUE(spin_until([] { return close_requests == 1; }));
     // The main window stays open until the backend tears it down.
@@ -329,7 +344,139 @@ TEST(MenuBar, QuitAsksTheBackendToCloseAndUnknownRolesDoNothing) {
     EXPECT_TRUE(clicked.empty());
 }
 
+// The standard edit items act on the focused field as the person's keys for them do.
+TEST(MenuBar, EditItemsActOnTheFocusedFieldAsTheirKeysDo) {
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tEdit\n"
+        "R\t0\t4\t90\t1\t1\tUndo\nR\t0\t5\t89\t1\t1\tRedo\nR\t0\t0\t88\t1\t1\tCut\nR\t0\t1\t67\t1\t1\tCopy\n"
+        "R\t0\t2\t86\t1\t1\tPaste\nR\t0\t6\t0\t0\t1\tDelete\nR\t0\t3\t65\t1\t1\tSelect All\nE");
+    ASSERT_NE(window, nullptr);
+    auto* field = new QLineEdit(window->content);
+    field->setText("one two");
+    field->setCursorPosition(0);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(spin_until([&] { return field->hasFocus(); }));
+    QApplication::clipboard()->setText("before");
+    QMenu* edit = top_menu(window, 0);
+    enum { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
+    struct Step {
+        int item;
+        const char* text;
+        const char* clipboard;
+        const char* what;
+    };
+    const Step steps[] = {
+        {Delete, "one two", "before", "delete without a selection keeps the character after the cursor"},
+        {SelectAll, "one two", "before", "select all"},
+        {Copy, "one two", "one two", "copy"},
+        {Cut, "", "one two", "cut"},
+        {Undo, "one two", "one two", "undo"},
+        {Redo, "", "one two", "redo"},
+        {Paste, "one two", "one two", "paste"},
+        {SelectAll, "one two", "one two", "select all again"},
+        {Delete, "", "one two", "delete takes the selection"},
+    };
+    for (const Step& step : steps) {
+        item(edit, step.item)->trigger();
+        EXPECT_EQ(field->text().toStdString(), step.text) << step.what;
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), step.clipboard) << step.what;
+    }
+    EXPECT_TRUE(clicked.empty());
+    delete field;
+
+    // With nothing editable focused the key finds only the item's own shortcut,
+    // which does not answer it again.
+    auto* button = new QPushButton("Go", window->content);
+    button->show();
+    button->setFocus();
+    ASSERT_TRUE(spin_until([&] { return button->hasFocus(); }));
+    item(edit, Cut)->trigger();
+    item(edit, Paste)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "one two");
+    delete button;
+}
+
+TEST(MenuBar, FullScreenAndMinimizeActOnTheWindowTheItemIsShownIn) {
+    HostWindow* window = window_with_menu("S\t\t\t\t\t\tView\nR\t0\t12\t0\t0\t1\tFull Screen\nE");
+    ASSERT_NE(window, nullptr);
+    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 300, 200, 42, 0, nullptr));
+    ASSERT_NE(second, nullptr);
+    vyr_xaml_window_set_menu(second, "S\t\t\t\t\t\tWindow\nR\t0\t12\t0\t0\t1\tFull Screen\nR\t0\t10\t0\t0\t1\tMinimize\nE");
+    states.clear();
+    vyr_xaml_set_window_state_callback(on_state);
+
+    QAction* main_full = item(top_menu(window, 0), 0);
+    main_full->trigger();
+    ASSERT_TRUE(spin_until([&] { return window->isFullScreen(); }));
+    EXPECT_FALSE(second->isFullScreen());
+    main_full->trigger();
+    ASSERT_TRUE(spin_until([&] { return !window->isFullScreen(); }));
+    EXPECT_EQ(states, (std::vector<std::pair<uint64_t, uint32_t>>{{VYR_XAML_MAIN_WINDOW_TOKEN, 3},
+                                                                  {VYR_XAML_MAIN_WINDOW_TOKEN, 0}}));
+
+    states.clear();
+    QMenu* menu = top_menu(second, 0);
+    item(menu, 0)->trigger();
+    ASSERT_TRUE(spin_until([&] { return second->isFullScreen(); }));
+    item(menu, 1)->trigger();
+    ASSERT_TRUE(spin_until([&] { return second->isMinimized(); }));
+    EXPECT_FALSE(window->isMinimized() || window->isFullScreen());
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), (std::pair<uint64_t, uint32_t>{42, 3}));
+    EXPECT_EQ(states.back(), (std::pair<uint64_t, uint32_t>{42, 1}));
+    vyr_xaml_set_window_state_callback(nullptr);
+    vyr_xaml_window_free(second);
+}
+
+namespace {
+QMessageBox* about_box() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "vyr_about" && top->isVisible()) return qobject_cast<QMessageBox*>(top);
+    return nullptr;
+}
+}  // namespace
+
+TEST(MenuBar, AboutWithoutTheApplicationsHandlerShowsTheAboutBox) {
+    vyr_xaml_set_about_info("Notes <b>", "2.0");
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tAide\nR\t0\t7\t0\t0\t1\tÀ propos\nA\t5\t-1\t0\t0\t1\tÀ propos de Notes\nE");
+    ASSERT_NE(window, nullptr);
+    QMenu* help = top_menu(window, 0);
+    // The application's own about item reaches the application only.
+    item(help, 1)->trigger();
+    spin_for(20);
+    EXPECT_EQ(clicked, std::vector<uint64_t>{5});
+    EXPECT_EQ(about_box(), nullptr);
+
+    item(help, 0)->trigger();
+    ASSERT_TRUE(spin_until([] { return about_box() != nullptr; }));
+    QMessageBox* box = about_box();
+    EXPECT_EQ(box->windowTitle(), "À propos");
+    EXPECT_EQ(box->text(), "Notes <b> 2.0");
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->parentWidget(), window);
+    // Chosen again, the box that is open comes forward.
+    item(help, 0)->trigger();
+    spin_for(20);
+    int shown = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) shown += top->objectName() == "vyr_about" && top->isVisible();
+    EXPECT_EQ(shown, 1);
+    box->accept();
+    ASSERT_TRUE(spin_until([] { return about_box() == nullptr; }));
+
+    // Without a name the window's title names the application.
+    vyr_xaml_set_about_info(nullptr, nullptr);
+    item(help, 0)->trigger();
+    ASSERT_TRUE(spin_until([] { return about_box() != nullptr; }));
+    EXPECT_EQ(about_box()->text(), window->windowTitle());
+    about_box()->accept();
+    ASSERT_TRUE(spin_until([] { return about_box() == nullptr; }));
+    EXPECT_EQ(clicked, std::vector<uint64_t>{5});
+}
+
 TEST(MenuBar, CloseItemClosesTheWindowItIsShownIn) {
+    close_requests = 0;
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     vyr_xaml_set_request_close_callback(on_request_close);
