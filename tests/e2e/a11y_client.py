@@ -86,10 +86,9 @@ def page_ready(frame):
     return documents and find_all(documents[0], "tool bar", limit=8)
 
 
-def main():
-    if len(sys.argv) != 2:
-        fail("usage: a11y_client.py <vyr-editor>")
-    editor_path = sys.argv[1]
+def run_editor(editor_path, locale, check):
+    """Starts the editor in `locale` on its own X server, waits until its window
+    and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame)."""
     try:
         import pyatspi
     except ImportError:
@@ -105,7 +104,7 @@ def main():
     env = {k: v for k, v in os.environ.items() if not k.startswith(("VYR", "QT_", "XDG_RUNTIME_DIR"))}
     env.update({
         "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-        "QTWEBENGINE_DISABLE_SANDBOX": "1", "VYR_LOCALE": "en", "VYR_APP_ID": "dev.vyr.e2e.a11y" + str(os.getpid()),
+        "QTWEBENGINE_DISABLE_SANDBOX": "1", "VYR_LOCALE": locale, "VYR_APP_ID": "dev.vyr.e2e.a11y" + str(os.getpid()),
         "VYR_DATA_DIR": os.path.join(root, "data"), "VYR_CACHE_DIR": os.path.join(root, "cache"),
         "VYR_PREFS_DIR": os.path.join(root, "prefs"), "XDG_RUNTIME_DIR": os.path.join(root, "runtime"),
     })
@@ -125,42 +124,7 @@ def main():
             time.sleep(0.5)
         if frame is None:
             fail("no window named \"… — Vyr Editor\" reached the accessibility bus:\n" + open(log_path).read())
-
-        menu_bars = find_all(frame, "menu bar", limit=6)
-        if not menu_bars:
-            fail("the window has no menu bar")
-        items = [item.name for item in children(menu_bars[0]) if item.getRoleName() == "menu item"]
-        if items != ["File", "Edit", "View", "Help"]:
-            fail(f"menu bar items {items}")
-        file_items = [i.name for menu in children(children(menu_bars[0])[0]) for i in children(menu)]
-        for wanted in ("Open…", "Save", "Save as…"):
-            if wanted not in file_items:
-                fail(f"the File menu lacks {wanted!r}: {file_items}")
-
-        # The editor declares its web view's label; the web document holds the page.
-        fillers = [f.name for f in find_all(frame, "filler", limit=6)]
-        if "Workspace" not in fillers:
-            fail(f"no view named 'Workspace' (the web view) among {fillers}")
-        documents = find_all(frame, "document web")
-        if not documents or documents[0].name != "Vyr Editor":
-            fail("the web document is missing or unnamed")
-        page = documents[0]
-        if not page_ready(frame):
-            fail("the web document shows none of the page's controls")
-        toolbar = find_all(page, "tool bar")[0]
-        buttons = [b.name for b in find_all(toolbar, "push button")]
-        if toolbar.name != "File actions" or "Save" not in buttons or "Open…" not in buttons:
-            fail(f"toolbar {toolbar.name!r} with {buttons}")
-        tab_lists = find_all(page, "page tab list")
-        if not tab_lists or tab_lists[0].name != "Documents" or not find_all(tab_lists[0], "page tab"):
-            fail("no document tabs")
-        lists = [item.name for item in find_all(page, "list")]
-        if "Documents" not in lists:
-            fail(f"the sidebar's document list is missing: {lists}")
-        texts = [t.name for t in find_all(page, "text", limit=20)]
-        if "Editor" not in texts:
-            fail(f"the editor's text box is not named 'Editor': {texts}")
-        print("ok: window, menu bar, web view and page controls reach AT-SPI")
+        check(pyatspi, frame.parent, frame)
     finally:
         editor.terminate()
         try:
@@ -171,6 +135,50 @@ def main():
         server.terminate()
         server.wait()
         shutil.rmtree(root, ignore_errors=True)
+
+
+def check_window(pyatspi, app, frame):
+    menu_bars = find_all(frame, "menu bar", limit=6)
+    if not menu_bars:
+        fail("the window has no menu bar")
+    items = [item.name for item in children(menu_bars[0]) if item.getRoleName() == "menu item"]
+    if items != ["File", "Edit", "View", "Help"]:
+        fail(f"menu bar items {items}")
+    file_items = [i.name for menu in children(children(menu_bars[0])[0]) for i in children(menu)]
+    for wanted in ("Open…", "Save", "Save as…"):
+        if wanted not in file_items:
+            fail(f"the File menu lacks {wanted!r}: {file_items}")
+
+    # The editor declares its web view's label; the web document holds the page.
+    fillers = [f.name for f in find_all(frame, "filler", limit=6)]
+    if "Workspace" not in fillers:
+        fail(f"no view named 'Workspace' (the web view) among {fillers}")
+    documents = find_all(frame, "document web")
+    if not documents or documents[0].name != "Vyr Editor":
+        fail("the web document is missing or unnamed")
+    page = documents[0]
+    if not page_ready(frame):
+        fail("the web document shows none of the page's controls")
+    toolbar = find_all(page, "tool bar")[0]
+    buttons = [b.name for b in find_all(toolbar, "push button")]
+    if toolbar.name != "File actions" or "Save" not in buttons or "Open…" not in buttons:
+        fail(f"toolbar {toolbar.name!r} with {buttons}")
+    tab_lists = find_all(page, "page tab list")
+    if not tab_lists or tab_lists[0].name != "Documents" or not find_all(tab_lists[0], "page tab"):
+        fail("no document tabs")
+    lists = [item.name for item in find_all(page, "list")]
+    if "Documents" not in lists:
+        fail(f"the sidebar's document list is missing: {lists}")
+    texts = [t.name for t in find_all(page, "text", limit=20)]
+    if "Editor" not in texts:
+        fail(f"the editor's text box is not named 'Editor': {texts}")
+    print("ok: window, menu bar, web view and page controls reach AT-SPI")
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: a11y_client.py <vyr-editor>")
+    run_editor(sys.argv[1], "en", check_window)
 
 
 if __name__ == "__main__":
