@@ -1,11 +1,12 @@
-// Menu bars from the menu record text, and the accelerator table of punctuation
+// Menu bars from the menu record text, what the standard items the application
+// left to the platform do here, and the accelerator table of punctuation
 // shortcuts, which the application-wide key filter matches before any widget
 // sees the key (the keyboard layout does not change what these keys mean).
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -199,7 +200,6 @@ void show_about_box(HostWindow* window, const QString& title) {
     if (name.isEmpty() && main_window() != nullptr) name = main_window()->windowTitle();
     auto* box = new QMessageBox(window);
     box->setObjectName("vyr_about");
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(title);
     box->setTextFormat(Qt::PlainText);
     box->setText(info.version.isEmpty() ? name : name + ' ' + info.version);
@@ -272,8 +272,7 @@ std::function<void()> standard_action(int32_t role, QAction* item, const QString
         };
     }
     switch (role) {
-    case 7:
-        return [window, label] { show_about_box(window(), label); };
+    case 7: return [window, label] { show_about_box(window(), label); };
     case 8: return [] { post_close(main_window()); };
     case 10:
         return [window] {
