@@ -89,6 +89,13 @@ def page_ready(frame):
 def run_editor(editor_path, locale, check):
     """Starts the editor in `locale` on its own X server, waits until its window
     and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame)."""
+    root = tempfile.mkdtemp(prefix="vyr-a11y-")
+    runtime = os.path.join(root, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    # The accessibility bus keeps its socket in the runtime folder: a private one
+    # keeps clients that run at the same time off each other's bus.
+    subprocess.run(["dbus-update-activation-environment", "XDG_RUNTIME_DIR=" + runtime], check=False)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
     try:
         import pyatspi
     except ImportError:
@@ -96,19 +103,18 @@ def run_editor(editor_path, locale, check):
     try:
         pyatspi.Registry.getDesktop(0).childCount
     except Exception as error:  # no org.a11y.Bus on this session bus
+        shutil.rmtree(root, ignore_errors=True)
         print(f"SKIP: the AT-SPI bus cannot start here: {error}")
         sys.exit(SKIP)
 
-    root = tempfile.mkdtemp(prefix="vyr-a11y-")
     server, display = start_x()
     env = {k: v for k, v in os.environ.items() if not k.startswith(("VYR", "QT_", "XDG_RUNTIME_DIR"))}
     env.update({
         "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         "QTWEBENGINE_DISABLE_SANDBOX": "1", "VYR_LOCALE": locale, "VYR_APP_ID": "dev.vyr.e2e.a11y" + str(os.getpid()),
         "VYR_DATA_DIR": os.path.join(root, "data"), "VYR_CACHE_DIR": os.path.join(root, "cache"),
-        "VYR_PREFS_DIR": os.path.join(root, "prefs"), "XDG_RUNTIME_DIR": os.path.join(root, "runtime"),
+        "VYR_PREFS_DIR": os.path.join(root, "prefs"), "XDG_RUNTIME_DIR": runtime,
     })
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     log_path = os.path.join(root, "editor.log")
     with open(log_path, "w") as log:
         editor = subprocess.Popen([editor_path], env=env, stdout=log, stderr=log)
