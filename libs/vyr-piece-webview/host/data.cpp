@@ -15,7 +15,7 @@
 #include <QWebEngineHistory>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -74,6 +74,25 @@ QUrl required_url(const Json& request, const char* key) {
 }
 
 // ---- cookies -----------------------------------------------------------------
+
+// The number a text begins with, after white space, in the C locale whatever the
+// process's locale; the rest of the text is ignored. No number, or one out of
+// range, is an invalid request.
+double leading_number(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+        // One sign only, as a number is written.
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) throw InvalidRequest{};
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end == text.data() || !std::isfinite(value)) throw InvalidRequest{};
+    return negative ? -value : value;
+}
 
 struct CookieMirror {
     std::vector<QNetworkCookie> cookies;
@@ -172,11 +191,7 @@ std::string set_cookie(QWebEngineProfile& profile, const QUrl& url, const std::s
         } else if (name == "httponly") {
             cookie.setHttpOnly(true);
         } else if (name == "max-age") {
-            // Read as strtod reads it; a C locale number is what a cookie holds.
-            errno = 0;
-            char* end = nullptr;
-            const double seconds = std::strtod(value.c_str(), &end);
-            if (end == value.c_str() || errno == ERANGE || !std::isfinite(seconds)) throw InvalidRequest{};
+            const double seconds = leading_number(value);
             const double at_time = static_cast<double>(std::time(nullptr)) + seconds;
             expiry = at_time > 0 ? at_time : 0;
             max_age_set = true;
@@ -209,16 +224,22 @@ bool view_on_screen(const ViewRecord& record) {
     return view != nullptr && view->isVisible() && view->width() > 0 && view->height() > 0;
 }
 
+// What this host does with the view as it is.
 std::string capabilities(const ViewRecord& record) {
     Json j = Json::object();
-    j["inline"] = true;
+    // Inline documents and resource sites are served by the profile's scheme handler.
+    const bool served = record.page != nullptr && serves_sites(*record.page->profile());
+    j["inline"] = served;
     j["menus"] = true;
     j["profiles"] = true;
-    j["clear"] = true;
+    // The profile clears its HTTP cache, visited links and cookies, but not the
+    // pages' storage: not the clearing of every browsing datum asked for.
+    j["clear"] = false;
     j["print"] = true;
-    j["resources"] = true;
+    j["resources"] = served;
     j["find"] = record.page != nullptr;
-    j["files"] = true;
+    // Choosers reach the framework once interception is on and someone takes them.
+    j["files"] = record.intercept_files && state().files != nullptr;
     return success(json_text(j));
 }
 
@@ -266,10 +287,10 @@ std::string navigation(const ViewRecord& record) {
 
 std::string snapshot(ViewRecord& record, const Json& request) {
     if (!view_on_screen(record)) return error_reply("SnapshotError", "view not on screen");
+    // Not a number, or out of the 32-bit range: no scaling.
     int width = 0;
     if (auto it = request.find("width"); it != request.end()) {
-        if (!it->is_number()) throw InvalidRequest{};
-        const double w = std::trunc(it->get<double>());
+        const double w = it->is_number() ? std::trunc(it->get<double>()) : -1;
         width = (std::isfinite(w) && w >= std::numeric_limits<std::int32_t>::min() &&
                  w <= std::numeric_limits<std::int32_t>::max())
                     ? static_cast<int>(w)
@@ -303,18 +324,15 @@ std::string clear(ViewRecord& record) {
 
 std::string print(ViewRecord& record) {
     QWebEngineView* view = record.view;
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    auto* dialog = new QPrintDialog(printer, view);
+    // The connections hold the printer: it lives as long as the dialog and the print
+    // that use it, and goes with them when the view goes first (its dialog goes too).
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto* dialog = new QPrintDialog(printer.get(), view);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, view, [view = QPointer<QWebEngineView>(view), printer](int result) {
-        if (result == QDialog::Accepted && view) {
-            // The printer must live until the engine has printed into it.
-            QObject::connect(view, &QWebEngineView::printFinished, view, [printer](bool) { delete printer; },
-                             Qt::SingleShotConnection);
-            view->print(printer);
-        } else {
-            delete printer;
-        }
+        if (result != QDialog::Accepted || !view) return;
+        QObject::connect(view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
+        view->print(printer.get());
     });
     dialog->open();
     return success("true");

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vyr/webview/host.hpp"
 #include "vyr_xaml.h"
@@ -64,7 +66,12 @@ struct ViewRecord {
     double zoom = 1.0;
     bool javascript = true;
     std::uint64_t content_key = 0;
-    QStringList page_scripts;
+    struct PageScript {
+        QString source;
+        bool when_ready = false;  // once the document is parsed, else at its creation
+        bool top_only = false;    // never in a frame
+    };
+    std::vector<PageScript> page_scripts;
     bool content_installed = false;
     QString navigation_start_url;
     bool intercept_files = false;
@@ -76,9 +83,21 @@ struct ViewRecord {
     std::uint64_t find_sequence = 0;
     // The reply of the search under way: a newer search or a navigation answers it.
     std::function<void(std::string)> find_reply;
-    // Choosers and page dialogs waiting in a nested loop; a free waits for them to return.
+    // Prompts (choosers, page dialogs, credentials, downloads) waiting in a nested
+    // loop; a free waits for them to return.
     int open_choosers = 0;
     bool dispose_pending = false;
+    // How often credentials were asked for each (proxy, host, realm) since the last
+    // successful load: the earlier answers failed.
+    std::map<QString, std::uint32_t> auth_asks;
+};
+
+// The decision on a prompt as the host applies it; unset texts are absent.
+struct PromptAnswer {
+    bool ok = false;
+    std::optional<QString> text, user, password, name, folder;
+    QStringList paths;
+    ~PromptAnswer();  // the password does not outlive the answer
 };
 
 // Process-wide state of the host.
@@ -90,18 +109,22 @@ struct HostState {
     VyrWebStateFn state = nullptr;
     VyrWebNoticeFn notice = nullptr;
     VyrWebDialogFn dialog = nullptr;
+    VyrWebDialogPromptFn dialog_prompt = nullptr;
+    VyrWebAuthPromptFn auth_prompt = nullptr;
+    VyrWebDownloadPromptFn download_prompt = nullptr;
     std::map<void*, void*> handles;                          // any handle -> engine handle
     std::map<void*, std::unique_ptr<ViewRecord>> records;   // engine handle -> record
     std::map<void*, void*> reuse;                            // reuse key -> engine handle
 
-    struct FileRequest {
+    // Prompts waiting for their answer, by request number (one sequence for every kind).
+    struct PendingPrompt {
         void* engine = nullptr;
         QEventLoop* loop = nullptr;
-        QStringList* result = nullptr;
+        PromptAnswer* answer = nullptr;
         bool* answered = nullptr;
     };
-    std::map<std::uint64_t, FileRequest> file_requests;
-    std::uint64_t next_file_request = 1;
+    std::map<std::uint64_t, PendingPrompt> prompts;
+    std::uint64_t next_prompt = 1;
 };
 HostState& state();
 
@@ -110,6 +133,8 @@ ViewRecord* record_of_engine(void* engine);
 
 // The profile a view uses; null with `error` set when its folder is unusable.
 QWebEngineProfile* profile_for(ViewRecord& record, std::string& error);
+// Whether the profile serves the asset and resource sites.
+bool serves_sites(QWebEngineProfile& profile);
 // Tells the profile's scheme handler about the view's site.
 void register_sites(QWebEngineProfile& profile, const ViewRecord& record);
 
@@ -200,6 +225,19 @@ void data_operation(ViewRecord& record, std::string_view request, std::function<
 void cookie_mirror_attach(QWebEngineProfile& profile);
 // Disposes a view freed while one of its nested loops ran, once the last one returns.
 void nested_loop_left(void* engine);
+// Reports a prompt through `report` (given its request number) and waits in a nested
+// loop for the answer; a view freed meanwhile answers cancel.
+PromptAnswer await_prompt(void* engine, const std::function<void(std::uint64_t request)>& report);
+// Ends the wait of a prompt; an unknown number (answered, or its view freed) does nothing.
+void prompt_answered(std::uint64_t request, PromptAnswer answer);
+// Answers cancel to every prompt of a view that goes.
+void forget_prompts(void* engine);
+// Downloads of a profile are decided by the framework's download prompt.
+void connect_downloads(QWebEngineProfile& profile);
+// The page end of a file chooser's cancel: a document-creation script that records
+// the file input a click or key activated, and the script that sends it "cancel".
+QString chooser_recorder_script();
+void chooser_closed(HostPage& page, bool cancelled);
 void apply_zoom(ViewRecord& record);
 void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail);
 

@@ -1,18 +1,36 @@
-// What the page reports beside its state: the engine's own script dialogs
-// (told to the framework while they are up, since the page's script waits on
-// them), load errors and the loss of the renderer process.
+// What the page asks of the framework and reports beside its state: its script
+// dialogs, requests for credentials, downloads and the end of a file chooser,
+// each a prompt the framework answers while the engine waits in a nested loop;
+// load errors and the loss of the renderer process.
 
+#include <QAuthenticator>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "host_internal.hpp"
+#include "vyr/webview/prompts.hpp"
 
 namespace vyr::webview::host {
 
 namespace {
+
+std::string text_out(const QString& text) { return text.toUtf8().toStdString(); }
+
+void diagnostic(const std::string& text) {
+    std::string line = "vyr-piece-webview: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
 
 // Chromium's network error numbers, by the kinds the framework tells apart.
 const char* load_error_kind(QWebEngineLoadingInfo::ErrorDomain domain, int code) {
@@ -48,6 +66,10 @@ void on_loading(void* engine, const QWebEngineLoadingInfo& info) {
         find_interrupt(*record);
         return;
     }
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        record->auth_asks.clear();
+        return;
+    }
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
     // A refused navigation (error page suppressed, code 0) is not the page's fault to report.
     if (info.errorCode() == 0 && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain) return;
@@ -58,28 +80,191 @@ void on_loading(void* engine, const QWebEngineLoadingInfo& info) {
                                      {"text", info.errorString()}});
 }
 
-// Runs one of the engine's own dialogs with the framework told that it is up.
-template <class F>
-auto page_dialog(void* engine, F&& show) {
-    ViewRecord* record = record_of_engine(engine);
-    const std::uint64_t token = record != nullptr ? record->token : 0;
-    VyrWebDialogFn callback = state().dialog;
-    if (record != nullptr) ++record->open_choosers;
-    if (callback != nullptr && token != 0) callback(token, 1);
-    struct Closed {
-        void* engine;
-        std::uint64_t token;
-        VyrWebDialogFn callback;
-        ~Closed() {
-            ViewRecord* r = record_of_engine(engine);
-            if (callback != nullptr && token != 0 && r != nullptr && r->token == token) callback(token, 0);
-            if (r != nullptr) nested_loop_left(engine);
-        }
-    } closed{engine, token, callback};
-    return show();
+// The page's script waits while its dialog is up: the framework is told, so that
+// the page's calls are not timed out meanwhile.
+struct PageDialogOpen {
+    void* engine;
+    std::uint64_t token;
+    VyrWebDialogFn callback;
+    explicit PageDialogOpen(void* e) : engine(e), token(0), callback(state().dialog) {
+        if (ViewRecord* record = record_of_engine(engine)) token = record->token;
+        if (callback != nullptr && token != 0) callback(token, 1);
+    }
+    ~PageDialogOpen() {
+        ViewRecord* r = record_of_engine(engine);
+        if (callback != nullptr && token != 0 && r != nullptr && r->token == token) callback(token, 0);
+    }
+    PageDialogOpen(const PageDialogOpen&) = delete;
+    PageDialogOpen& operator=(const PageDialogOpen&) = delete;
+};
+
+// Asks the framework about a page's alert (0), confirm (1) or prompt (2). Without
+// anyone to ask the dialog is dismissed: confirm and prompt answer cancel.
+PromptAnswer ask_dialog(void* engine, std::uint8_t kind, const QUrl& origin, const QString& message,
+                        const QString& default_text) {
+    try {
+        ViewRecord* record = record_of_engine(engine);
+        VyrWebDialogPromptFn callback = state().dialog_prompt;
+        if (record == nullptr || record->token == 0 || callback == nullptr) return {};
+        const std::uint64_t token = record->token;
+        const std::string text = text_out(message), initial = text_out(default_text),
+                          url = text_out(origin.toString(QUrl::FullyEncoded));
+        PageDialogOpen open(engine);
+        return await_prompt(engine, [&](std::uint64_t request) {
+            callback(token, request, kind, text.c_str(), initial.c_str(), url.c_str());
+        });
+    } catch (...) {
+        return {};
+    }
 }
 
+// Fills the engine's authenticator from the framework's answer; anything but an
+// answer with a user name cancels the request. The texts are never logged.
+void ask_credentials(void* engine, const QString& host, QAuthenticator* authenticator, bool proxy) {
+    try {
+        ViewRecord* record = record_of_engine(engine);
+        VyrWebAuthPromptFn callback = state().auth_prompt;
+        if (record == nullptr || record->token == 0 || callback == nullptr || authenticator == nullptr) {
+            if (authenticator != nullptr) *authenticator = QAuthenticator();
+            return;
+        }
+        const QString key = (proxy ? QStringLiteral("proxy ") : QStringLiteral("host ")) + host + '\n' +
+                            authenticator->realm();
+        const std::uint32_t failures = record->auth_asks[key]++;
+        const std::uint64_t token = record->token;
+        const std::string h = text_out(host), realm = text_out(authenticator->realm());
+        PromptAnswer answer = await_prompt(engine, [&](std::uint64_t request) {
+            callback(token, request, h.c_str(), realm.c_str(), proxy ? 1 : 0, failures);
+        });
+        if (!answer.ok || !answer.user) {
+            *authenticator = QAuthenticator();
+            return;
+        }
+        authenticator->setUser(*answer.user);
+        authenticator->setPassword(answer.password.value_or(QString()));
+    } catch (...) {
+        if (authenticator != nullptr) *authenticator = QAuthenticator();
+    }
+}
+
+// `name` in `folder`, or the first free "name (n)" beside it: a download never
+// replaces a file that is there.
+QString free_file_name(const QDir& folder, const QString& name) {
+    if (!QFileInfo::exists(folder.filePath(name))) return name;
+    const QFileInfo info(name);
+    const QString stem = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
+    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
+                               ? QString()
+                               : QStringLiteral(".") + info.completeSuffix();
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        if (!QFileInfo::exists(folder.filePath(candidate))) return candidate;
+    }
+    return {};
+}
+
+void on_download(QWebEngineDownloadRequest* download) {
+    if (download == nullptr) return;
+    QPointer<QWebEngineDownloadRequest> guard(download);
+    try {
+        auto* page = qobject_cast<HostPage*>(download->page());
+        ViewRecord* record = page != nullptr ? record_of_engine(page->engine()) : nullptr;
+        VyrWebDownloadPromptFn callback = state().download_prompt;
+        // Saving the page itself is not something this host starts.
+        if (record == nullptr || record->token == 0 || callback == nullptr || download->isSavePageDownload()) {
+            download->cancel();
+            return;
+        }
+        const std::uint64_t token = record->token;
+        const std::string url = text_out(download->url().toString(QUrl::FullyEncoded)),
+                          suggested = text_out(download->suggestedFileName()), mime = text_out(download->mimeType());
+        const std::int64_t size = download->totalBytes() >= 0 ? download->totalBytes() : -1;
+        PromptAnswer answer = await_prompt(page->engine(), [&](std::uint64_t request) {
+            callback(token, request, url.c_str(), suggested.c_str(), mime.c_str(), size);
+        });
+        if (!guard) return;
+        if (!answer.ok) {
+            download->cancel();
+            return;
+        }
+        QString folder = answer.folder.value_or(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        if (folder.isEmpty()) folder = QDir::homePath();
+        const QFileInfo where(folder);
+        if (!where.isAbsolute() || !where.isDir()) {
+            diagnostic("download not saved: " + text_out(folder) + " is not a folder");
+            download->cancel();
+            return;
+        }
+        // The name stays a plain file name inside the folder, whoever chose it.
+        const std::string chosen = answer.name ? text_out(*answer.name) : suggested;
+        const QDir dir(where.absoluteFilePath());
+        const QString name = free_file_name(dir, QString::fromStdString(vyr::webview::download_name(chosen)));
+        if (name.isEmpty()) {
+            diagnostic("download not saved: no free name in " + text_out(folder));
+            download->cancel();
+            return;
+        }
+        download->setDownloadDirectory(dir.absolutePath());
+        download->setDownloadFileName(name);
+        download->accept();
+    } catch (...) {
+        if (guard) guard->cancel();
+    }
+}
+
+constexpr char kChooserKey[] = "vyr.files.input";
+
 }  // namespace
+
+PromptAnswer::~PromptAnswer() {
+    if (password) password->fill(QChar(u'\0'));
+}
+
+PromptAnswer await_prompt(void* engine, const std::function<void(std::uint64_t request)>& report) {
+    PromptAnswer answer;
+    ViewRecord* record = record_of_engine(engine);
+    if (record == nullptr) return answer;
+    const std::uint64_t request = state().next_prompt++;
+    bool answered = false;
+    QEventLoop loop;
+    state().prompts[request] = {engine, &loop, &answer, &answered};
+    ++record->open_choosers;
+    struct Left {
+        void* engine;
+        std::uint64_t request;
+        ~Left() {
+            state().prompts.erase(request);
+            nested_loop_left(engine);
+        }
+    } left{engine, request};
+    report(request);  // the answer may come at once
+    if (!answered) loop.exec();
+    return answer;
+}
+
+void prompt_answered(std::uint64_t request, PromptAnswer answer) {
+    auto& prompts = state().prompts;
+    auto it = prompts.find(request);
+    if (it == prompts.end()) return;
+    HostState::PendingPrompt entry = it->second;
+    prompts.erase(it);
+    if (record_of_engine(entry.engine) != nullptr && entry.answer != nullptr) *entry.answer = std::move(answer);
+    if (entry.answered != nullptr) *entry.answered = true;
+    if (entry.loop != nullptr) entry.loop->quit();
+}
+
+void forget_prompts(void* engine) {
+    auto& prompts = state().prompts;
+    for (auto it = prompts.begin(); it != prompts.end();) {
+        if (it->second.engine != engine) {
+            ++it;
+            continue;
+        }
+        if (it->second.answered != nullptr) *it->second.answered = true;
+        if (it->second.loop != nullptr) it->second.loop->quit();
+        it = prompts.erase(it);
+    }
+}
 
 void connect_page_reports(ViewRecord& record) {
     HostPage* page = record.page;
@@ -94,20 +279,57 @@ void connect_page_reports(ViewRecord& record) {
                                               status == QWebEnginePage::AbnormalTerminationStatus;
                          send_notice(*r, QJsonObject{{"kind", "renderer-gone"}, {"crashed", crashed}});
                      });
+    QObject::connect(page, &QWebEnginePage::authenticationRequired, page,
+                     [engine](const QUrl& url, QAuthenticator* authenticator) {
+                         ask_credentials(engine, url.host(), authenticator, false);
+                     });
+    QObject::connect(page, &QWebEnginePage::proxyAuthenticationRequired, page,
+                     [engine](const QUrl&, QAuthenticator* authenticator, const QString& proxy_host) {
+                         ask_credentials(engine, proxy_host, authenticator, true);
+                     });
+}
+
+void connect_downloads(QWebEngineProfile& profile) {
+    // A download not accepted inside the signal is deleted: the connection is direct.
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile, &on_download, Qt::DirectConnection);
+}
+
+QString chooser_recorder_script() {
+    return QStringLiteral(
+               "(function(){var k=Symbol.for('%1');"
+               "function note(e){var t=e.composedPath?e.composedPath()[0]:e.target;"
+               "if(t&&t.tagName==='INPUT'&&String(t.type).toLowerCase()==='file')window[k]=t;}"
+               "document.addEventListener('click',note,true);"
+               "document.addEventListener('keydown',function(e){if(e.key==='Enter'||e.key===' ')note(e);},true);"
+               "})();")
+        .arg(QLatin1String(kChooserKey));
+}
+
+void chooser_closed(HostPage& page, bool cancelled) {
+    // After the engine has taken the (empty) answer: the record is used once.
+    const QString script = QStringLiteral(
+                               "(function(){var k=Symbol.for('%1');var t=window[k];window[k]=null;"
+                               "if(%2&&t&&t.isConnected)t.dispatchEvent(new Event('cancel',{bubbles:true}));})()")
+                               .arg(QLatin1String(kChooserKey), cancelled ? QStringLiteral("true") : QStringLiteral("false"));
+    QPointer<HostPage> guard(&page);
+    QTimer::singleShot(0, &page, [guard, script] {
+        if (guard) guard->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    });
 }
 
 void HostPage::javaScriptAlert(const QUrl& origin, const QString& message) {
-    page_dialog(engine_, [&] { QWebEnginePage::javaScriptAlert(origin, message); });
+    ask_dialog(engine_, 0, origin, message, {});
 }
 
 bool HostPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
-    return page_dialog(engine_, [&] { return QWebEnginePage::javaScriptConfirm(origin, message); });
+    return ask_dialog(engine_, 1, origin, message, {}).ok;
 }
 
 bool HostPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& default_text,
                                 QString* result) {
-    return page_dialog(engine_,
-                       [&] { return QWebEnginePage::javaScriptPrompt(origin, message, default_text, result); });
+    PromptAnswer answer = ask_dialog(engine_, 2, origin, message, default_text);
+    if (answer.ok && result != nullptr) *result = answer.text.value_or(QString());
+    return answer.ok;
 }
 
 }  // namespace vyr::webview::host

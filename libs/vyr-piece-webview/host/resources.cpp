@@ -320,8 +320,11 @@ QWebEngineProfile* profile_for(ViewRecord& record, std::string& error) {
     profile->installUrlSchemeHandler(kScheme.toByteArray(), handler);
     profiles()[key] = {profile, handler};
     cookie_mirror_attach(*profile);
+    connect_downloads(*profile);
     return profile;
 }
+
+bool serves_sites(QWebEngineProfile& profile) { return handler_of(profile) != nullptr; }
 
 void register_sites(QWebEngineProfile& profile, const ViewRecord& record) {
     SchemeHandler* handler = handler_of(profile);

@@ -84,12 +84,14 @@ QString web_channel_library() {
     return QString::fromUtf8(file.readAll());
 }
 
-QWebEngineScript document_script(const QString& name, const QString& source, bool sub_frames) {
+QWebEngineScript document_script(const QString& name, const QString& source, bool sub_frames,
+                                 QWebEngineScript::InjectionPoint point = QWebEngineScript::DocumentCreation,
+                                 QWebEngineScript::ScriptWorldId world = QWebEngineScript::MainWorld) {
     QWebEngineScript script;
     script.setName(name);
     script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setInjectionPoint(point);
+    script.setWorldId(world);
     script.setRunsOnSubFrames(sub_frames);
     return script;
 }
@@ -109,19 +111,6 @@ void set_placeholder_text(ViewRecord& record, const QString& text, bool error) {
     record.placeholder->setText(text);
     record.placeholder->setWordWrap(error);
     record.stack->setCurrentWidget(record.placeholder);
-}
-
-void forget_file_requests(void* engine) {
-    auto& requests = state().file_requests;
-    for (auto it = requests.begin(); it != requests.end();) {
-        if (it->second.engine == engine) {
-            if (it->second.answered) *it->second.answered = true;
-            if (it->second.loop) it->second.loop->quit();
-            it = requests.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 void release_handle(void* handle) { vyr::xaml::destroy_native_handle(handle); }
@@ -153,9 +142,15 @@ void install_content(ViewRecord& record) {
     auto& scripts = page->scripts();
     scripts.insert(document_script(QStringLiteral("vyr-webchannel"), web_channel_library(), false));
     scripts.insert(document_script(QStringLiteral("vyr-message-bridge"), shim_script(record.bridge_key), false));
+    // Out of the page's reach: which file input opened a chooser, so that a cancel reaches it.
+    scripts.insert(document_script(QStringLiteral("vyr-chooser"), chooser_recorder_script(), false,
+                                   QWebEngineScript::DocumentCreation, QWebEngineScript::ApplicationWorld));
     int n = 0;
-    for (const QString& source : record.page_scripts)
-        scripts.insert(document_script(QStringLiteral("vyr-page-script-%1").arg(++n), source, true));
+    for (const ViewRecord::PageScript& page_script : record.page_scripts)
+        scripts.insert(document_script(QStringLiteral("vyr-page-script-%1").arg(++n), page_script.source,
+                                       !page_script.top_only,
+                                       page_script.when_ready ? QWebEngineScript::DocumentReady
+                                                              : QWebEngineScript::DocumentCreation));
     navigate(record, record.start_url);
 }
 
@@ -349,21 +344,20 @@ QStringList HostPage::chooseFiles(FileSelectionMode mode, const QStringList& old
                                   const QStringList& accepted_mime_types) {
     ViewRecord* record = record_of_engine(engine_);
     VyrWebFilesFn callback = state().files;
-    if (record == nullptr || !record->intercept_files || record->token == 0 || callback == nullptr)
-        return QWebEnginePage::chooseFiles(mode, old_files, accepted_mime_types);
-    const std::uint64_t request = state().next_file_request++;
-    QStringList result;
-    bool answered = false;
-    QEventLoop loop;
-    state().file_requests[request] = {engine_, &loop, &result, &answered};
-    ++record->open_choosers;
+    if (record == nullptr || !record->intercept_files || record->token == 0 || callback == nullptr) {
+        QStringList chosen = QWebEnginePage::chooseFiles(mode, old_files, accepted_mime_types);
+        chooser_closed(*this, chosen.isEmpty());
+        return chosen;
+    }
+    const std::uint64_t token = record->token;
     const std::string accept = text_out(accepted_mime_types.join(','));
-    callback(record->token, request, accept.c_str(), mode == FileSelectOpenMultiple ? 1 : 0);
-    if (!answered) loop.exec();
-    if (auto it = state().file_requests.find(request); it != state().file_requests.end())
-        state().file_requests.erase(it);
-    nested_loop_left(engine_);
+    PromptAnswer answer = await_prompt(engine_, [&](std::uint64_t request) {
+        callback(token, request, accept.c_str(), mode == FileSelectOpenMultiple ? 1 : 0);
+    });
+    QStringList result = answer.ok ? answer.paths : QStringList();
     if (mode != FileSelectOpenMultiple && result.size() > 1) result = result.mid(0, 1);
+    // The engine of Qt 6.4 tells the page nothing of a cancelled chooser.
+    chooser_closed(*this, result.isEmpty());
     return result;
 }
 
@@ -573,7 +567,7 @@ extern "C" void vyr_webview_xaml_free(void* view) {
         void* engine = record->engine_handle;
         // The framework's handle is its own to release; only the table forgets it.
         if (view != engine) host.handles.erase(view);
-        forget_file_requests(engine);
+        forget_prompts(engine);
         if (record->reuse_key != nullptr) {
             record->token = 0;
             record->url_callback = nullptr;
@@ -743,16 +737,22 @@ extern "C" void vyr_webview_xaml_set_scripts(void* view, uint64_t content_key, c
         if (record->content_installed || scripts == nullptr || *scripts == '\0') return;
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray(scripts));
         bool valid = document.isArray();
-        if (valid) {
-            for (const QJsonValue& value : document.array()) {
-                if (!value.isString()) {
-                    valid = false;
-                    break;
-                }
-                record->page_scripts.append(value.toString());
+        // A text runs at every document's creation in every frame; an object says when and where.
+        for (const QJsonValue& value : document.array()) {
+            if (value.isString()) {
+                record->page_scripts.push_back({value.toString(), false, false});
+                continue;
             }
+            const QJsonObject entry = value.toObject();
+            if (!entry.value("source").isString()) {
+                valid = false;
+                break;
+            }
+            record->page_scripts.push_back({entry.value("source").toString(),
+                                            entry.value("wait_for_document").toBool(),
+                                            entry.value("top_frame_only").toBool()});
         }
-        if (!valid) diagnostic("page scripts were not valid JSON");
+        if (!valid) diagnostic("page scripts were not a JSON array of scripts");
     });
 }
 
@@ -798,19 +798,36 @@ extern "C" void vyr_webview_xaml_set_notice_callbacks(VyrWebNoticeFn notice, Vyr
     state().dialog = dialog;
 }
 
+extern "C" void vyr_webview_xaml_set_prompt_callbacks(VyrWebDialogPromptFn dialog, VyrWebAuthPromptFn auth,
+                                                      VyrWebDownloadPromptFn download) {
+    state().dialog_prompt = dialog;
+    state().auth_prompt = auth;
+    state().download_prompt = download;
+}
+
+extern "C" void vyr_webview_xaml_prompt_answer(uint64_t request, uint8_t ok, const char* text, const char* user,
+                                               const char* password, const char* paths, const char* name,
+                                               const char* folder) {
+    entry_guard([&] {
+        PromptAnswer answer;
+        answer.ok = ok != 0;
+        auto field = [](const char* value) {
+            return value == nullptr ? std::optional<QString>() : std::optional<QString>(QString::fromUtf8(value));
+        };
+        answer.text = field(text);
+        answer.user = field(user);
+        answer.password = field(password);
+        answer.name = field(name);
+        answer.folder = field(folder);
+        for (const QString& piece : text_in(paths).split(QChar(0x1f)))
+            if (!piece.isEmpty()) answer.paths.append(piece);
+        prompt_answered(request, std::move(answer));
+    });
+}
+
 extern "C" void vyr_webview_xaml_files_answer(uint64_t request, const char* paths) {
     entry_guard([&] {
-        auto& requests = state().file_requests;
-        auto it = requests.find(request);
-        if (it == requests.end()) return;
-        HostState::FileRequest entry = it->second;
-        requests.erase(it);
-        QStringList chosen;
-        const QString all = text_in(paths);
-        for (const QString& piece : all.split(QChar(0x1f)))
-            if (!piece.isEmpty()) chosen.append(piece);
-        if (record_of_engine(entry.engine) != nullptr && entry.result != nullptr) *entry.result = chosen;
-        if (entry.answered != nullptr) *entry.answered = true;
-        if (entry.loop != nullptr) entry.loop->quit();
+        const bool chosen = !text_in(paths).split(QChar(0x1f), Qt::SkipEmptyParts).isEmpty();
+        vyr_webview_xaml_prompt_answer(request, chosen ? 1 : 0, nullptr, nullptr, nullptr, paths, nullptr, nullptr);
     });
 }

@@ -230,12 +230,9 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
             }
             case -11: prompt_dispatch(ctx.prompts, payload, ctx.target); return;
             case -12: {
+                // The notice handling sees every payload; it drops what it cannot read.
                 auto notice = notice_read(payload);
-                if (!notice) {
-                    vyr::process::log_debug(kTarget, "vyr-piece-webview: notice dropped: {}", notice.error());
-                    return;
-                }
-                if (auto* gone = std::get_if<notice::RendererGone>(&*notice)) {
+                if (auto* gone = notice ? std::get_if<notice::RendererGone>(&*notice) : nullptr) {
                     if (ctx.channel) channel_disconnect(*ctx.channel);
                     if (ctx.tracker)
                         navigation_push(*ctx.tracker,
@@ -245,7 +242,7 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 return;
             }
             case -13: dispatch_context_menu(ctx, payload); return;
-            case -14:
+            case static_cast<int>(kChannelWakeCode):
                 if (ctx.channel) channel_schedule_pump(*ctx.channel);
                 return;
             case static_cast<int>(kPageDialogCode):

@@ -230,7 +230,7 @@ std::string answer_write(const Answer& a) {
     // Room for every field escaped at its longest, so the text never moves and
     // leaves no copy of the password behind.
     std::size_t room = 64;
-    for (const auto* field : {&a.text, &a.user, &a.password, &a.name})
+    for (const auto* field : {&a.text, &a.user, &a.password, &a.name, &a.folder})
         if (*field) room += 6 * (*field)->size() + 16;
     for (const std::string& path : a.paths) room += 6 * path.size() + 4;
     std::string out;
@@ -255,6 +255,7 @@ std::string answer_write(const Answer& a) {
         out.push_back(']');
     }
     member("name", a.name);
+    member("folder", a.folder);
     out += "}";
     return out;
 }
@@ -285,6 +286,8 @@ ReadResult<Answer> answer_read(std::string_view text) {
     a.paths = std::move(paths);
     VYR_TRY(name, optional_text(*value, "name", "Answer"));
     a.name = std::move(name);
+    VYR_TRY(folder, optional_text(*value, "folder", "Answer"));
+    a.folder = std::move(folder);
     return a;
 }
 
@@ -346,6 +349,13 @@ void PromptResponder::paths(std::vector<std::string> paths) {
     Answer a;
     a.ok = !paths.empty();
     a.paths = std::move(paths);
+    send(a);
+}
+void PromptResponder::save(std::string folder, std::string name) {
+    Answer a;
+    a.ok = true;
+    a.name = std::move(name);
+    a.folder = std::move(folder);
     send(a);
 }
 void PromptResponder::answer(Answer answer) { send(answer); }

@@ -28,7 +28,11 @@ std::optional<ViewNode> mount_piece(std::string_view kind, std::shared_ptr<const
 
 void attach_events(ViewNode view, std::function<void(double code, std::string_view payload)> handler) {
     auto body = [handler = std::move(handler)](const vyr::core::NativeEvent& event) {
-        if (const auto* piece = event.get_if<vyr::core::ev::Piece>()) handler(piece->code, piece->value);
+        // Any other event of the node (focus, size) may come with page work: it wakes the channel.
+        if (const auto* piece = event.get_if<vyr::core::ev::Piece>())
+            handler(piece->code, piece->value);
+        else
+            handler(kChannelWakeCode, {});
     };
     vyr::core::EventHandler wrapped = vyr::core::make_event_handler(std::move(body));
     vyr::core::try_with_tree([&](vyr::core::TreeOps& t) { t.tree_add_event_handlers(node_of(view), wrapped); });

@@ -196,7 +196,11 @@ WebViewState shared_state(const WebViewConfig& config, vyr::reactive::OwnerKey o
         eval_fail_view(view);
         eval_mark_unsupported(view, false);
         auto held = vyr::reactive::untrack_core([&] { return state.node.try_get(); });
-        if (held && *held == std::optional<ViewNode>(view)) state.node.set(std::nullopt);
+        // A state that outlives the view says it is gone, unless another view took it over.
+        if (held && *held == std::optional<ViewNode>(view)) {
+            state.availability.set(static_cast<std::uint8_t>(Availability::Gone));
+            state.node.set(std::nullopt);
+        }
     });
     return state;
 }
@@ -311,6 +315,26 @@ std::shared_ptr<WebViewEventContext> event_context(WebViewConfig& config, const 
         ctx->state_binding = std::make_shared<BindingSlot<WebStateReport>>();
         ctx->state_binding->deliver = std::move(config.state_handler);
     }
+    if (config.numbers_handler) {
+        ctx->numeric_binding = std::make_shared<BindingSlot<WebNumbers>>();
+        ctx->numeric_binding->deliver = std::move(config.numbers_handler);
+    }
+    ctx->address_binding = std::move(config.address_handler);
+    ctx->navigated_handler = std::move(config.navigated_handler);
+    ctx->rules_error_handler = std::move(config.rules_error_handler);
+    // The tracker records a report before the application hears of it.
+    if (config.navigation_handler)
+        ctx->navigation_handler = [tracker = start.tracker, handler = std::move(config.navigation_handler)](
+                                      const NavigationEvent& event) {
+            navigation_reported(*tracker, event);
+            handler(event);
+        };
+    if (config.history_handler)
+        ctx->history_handler = [tracker = start.tracker, handler = std::move(config.history_handler)](
+                                   const std::vector<HistoryEntry>& entries) {
+            navigation_push(*tracker, NavigationEvent{NavigationEventKind::Entries, {}, {}, 0, false, entries});
+            handler(entries);
+        };
     ctx->state = state;
     if (config.media_suspended) {
         ctx->media_suspended = std::make_shared<bool>(config.media_suspended->get_untracked());
@@ -332,6 +356,7 @@ void attach_events(vyr::reactive::OwnerKey owner, const std::optional<ViewNode>&
         drain = vyr::core::spawn_on_ui(blocked_load_task(ctx->blocked_loads, std::move(deliver_blocked)));
     vyr::reactive::on_cleanup_webview_a(owner, [ctx, drain] {
         if (ctx->state_binding && ctx->state_binding->task) vyr::core::task_cancel(ctx->state_binding->task);
+        if (ctx->numeric_binding && ctx->numeric_binding->task) vyr::core::task_cancel(ctx->numeric_binding->task);
         if (drain) vyr::core::task_cancel(drain);
         ctx->page_dialog_hold.reset();
     });

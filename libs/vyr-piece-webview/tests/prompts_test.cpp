@@ -69,12 +69,15 @@ TEST(Answer, WritesOnlyWhatIsSetInOrderAndReadsStrictly) {
     EXPECT_EQ(answer_read(answer_write(odd))->password, "\xef\xbf\xbd");
     full.user = "u";
     full.text = "";
+    full.folder = "/d";
     const std::string json = answer_write(full);
-    EXPECT_EQ(json, R"({"ok":true,"text":"","user":"u","password":"p\"w","paths":["/a"],"name":"n"})");
+    EXPECT_EQ(json,
+              R"({"ok":true,"text":"","user":"u","password":"p\"w","paths":["/a"],"name":"n","folder":"/d"})");
     auto back = answer_read(json);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->password, "p\"w");
     EXPECT_EQ(back->paths, std::vector<std::string>{"/a"});
+    EXPECT_EQ(back->folder, std::optional<std::string>("/d"));
 
     auto nulls = answer_read(R"({"ok":true,"text":null,"name":null})");
     ASSERT_TRUE(nulls);

@@ -197,6 +197,15 @@ typedef void (*VyrWebFilesFn)(uint64_t token, uint64_t request, const char* acce
 typedef void (*VyrWebNoticeFn)(uint64_t token, const char* notice);
 /* The page's own script dialog opened (1) or closed (0). */
 typedef void (*VyrWebDialogFn)(uint64_t token, uint8_t open);
+/* Prompts that wait for vyr_webview_xaml_prompt_answer with their request number: a page's
+   script dialog (kind 0 alert, 1 confirm, 2 prompt), a request for credentials, a download
+   (size negative when unknown). */
+typedef void (*VyrWebDialogPromptFn)(uint64_t token, uint64_t request, uint8_t kind, const char* message,
+                                     const char* default_text, const char* url);
+typedef void (*VyrWebAuthPromptFn)(uint64_t token, uint64_t request, const char* host, const char* realm,
+                                   uint8_t proxy, uint32_t failures);
+typedef void (*VyrWebDownloadPromptFn)(uint64_t token, uint64_t request, const char* url, const char* name,
+                                       const char* mime, int64_t size);
 
 /* ===================================================================== */
 /* Application start and the main window                                   */
@@ -828,8 +837,14 @@ void vyr_webview_xaml_set_eval_callback(VyrWebEvalFn callback);
 void vyr_webview_xaml_set_files_callback(VyrWebFilesFn callback);
 void vyr_webview_xaml_set_state_callback(VyrWebStateFn callback);
 void vyr_webview_xaml_set_notice_callbacks(VyrWebNoticeFn notice, VyrWebDialogFn dialog);
+void vyr_webview_xaml_set_prompt_callbacks(VyrWebDialogPromptFn dialog, VyrWebAuthPromptFn auth,
+                                           VyrWebDownloadPromptFn download);
 /* paths joined by U+001F; empty cancels the request. */
 void vyr_webview_xaml_files_answer(uint64_t request, const char* paths);
+/* The answer to any prompt; a null text is a field the answer does not set. paths: joined by
+   U+001F (a file chooser); name and folder: where a download is saved. */
+void vyr_webview_xaml_prompt_answer(uint64_t request, uint8_t ok, const char* text, const char* user,
+                                    const char* password, const char* paths, const char* name, const char* folder);
 /* The engine's standard edit action on the page's focused element: 0 cut, 1 copy,
    2 paste, 3 select all; other values do nothing. */
 void vyr_webview_xaml_edit_action(void* view, uint8_t action);

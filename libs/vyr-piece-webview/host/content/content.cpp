@@ -166,20 +166,20 @@ std::vector<DocumentScript> bridge_script(const ScriptConfig& config, bool skip_
     return out;
 }
 
-std::string document_script_text(const DocumentScript& entry) {
-    std::string text = entry.text;
-    if (entry.wait_for_document)
-        text = "(function(){var run=function(){\n" + text +
-               "\n};if(document.readyState==='loading')"
-               "document.addEventListener('DOMContentLoaded',run,{once:true});else run();\n})();";
-    if (entry.top_frame_only) text = "if(window.top===window){\n" + text + "\n}";
-    return text;
-}
-
 std::string document_scripts_json(const std::vector<DocumentScript>& scripts) {
     try {
-        nlohmann::json array = nlohmann::json::array();
-        for (const DocumentScript& entry : scripts) array.push_back(document_script_text(entry));
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const DocumentScript& entry : scripts) {
+            if (!entry.wait_for_document && !entry.top_frame_only) {
+                array.push_back(entry.text);
+                continue;
+            }
+            nlohmann::ordered_json object;
+            object["source"] = entry.text;
+            object["wait_for_document"] = entry.wait_for_document;
+            object["top_frame_only"] = entry.top_frame_only;
+            array.push_back(std::move(object));
+        }
         return array.dump();
     } catch (...) {
         return {};

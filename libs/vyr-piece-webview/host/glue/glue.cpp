@@ -98,6 +98,32 @@ extern "C" void xaml_on_state(std::uint64_t token, const char* text) {
 extern "C" void xaml_on_prompt(std::uint64_t token, std::uint64_t request, const char* accept, std::uint8_t multiple) {
     guarded([&] { raise(token, prompt_event(request, accept, multiple)); });
 }
+extern "C" void xaml_on_dialog_prompt(std::uint64_t token, std::uint64_t request, std::uint8_t kind,
+                                      const char* message, const char* default_text, const char* url) {
+    guarded([&] {
+        if (kind > static_cast<std::uint8_t>(DialogKind::Prompt)) return;
+        raise(token, Piece{prompt_report_write(prompt::Dialog{request, static_cast<DialogKind>(kind),
+                                                               native_text(message), native_text(default_text),
+                                                               native_text(url)}),
+                           "webview:prompt", -11});
+    });
+}
+extern "C" void xaml_on_auth_prompt(std::uint64_t token, std::uint64_t request, const char* host, const char* realm,
+                                    std::uint8_t proxy, std::uint32_t failures) {
+    guarded([&] {
+        raise(token, Piece{prompt_report_write(
+                               prompt::Auth{request, native_text(host), native_text(realm), proxy != 0, failures}),
+                           "webview:prompt", -11});
+    });
+}
+extern "C" void xaml_on_download_prompt(std::uint64_t token, std::uint64_t request, const char* url,
+                                        const char* name, const char* mime, std::int64_t size) {
+    guarded([&] {
+        raise(token, Piece{prompt_report_write(prompt::Download{request, native_text(url), native_text(name),
+                                                                native_text(mime), size}),
+                           "webview:prompt", -11});
+    });
+}
 extern "C" void xaml_on_notice(std::uint64_t token, const char* notice) {
     guarded([&] {
         if (notice != nullptr) raise(token, Piece{native_text(notice), "webview:notice", -12});
@@ -121,6 +147,29 @@ void webview_register_callbacks() {
     vyr_webview_xaml_set_content_callbacks(&xaml_request_filter_c, &xaml_on_message);
     vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
     vyr_webview_xaml_set_notice_callbacks(&xaml_on_notice, &xaml_on_page_dialog);
+    vyr_webview_xaml_set_prompt_callbacks(&xaml_on_dialog_prompt, &xaml_on_auth_prompt, &xaml_on_download_prompt);
+}
+
+// Hands an answer to the host field by field; one that does not read cancels.
+void prompt_answer_apply(std::uint64_t request, std::string_view json) {
+    auto answer = answer_read(json);
+    if (!answer) {
+        vyr_webview_xaml_prompt_answer(request, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    std::string paths;
+    for (std::size_t i = 0; i < answer->paths.size(); ++i) {
+        if (i > 0) paths.push_back(kUnit);
+        paths += c_text(answer->paths[i]);
+    }
+    auto field = [](std::optional<std::string>& text) -> const char* {
+        if (!text) return nullptr;
+        if (text->find('\0') != std::string::npos) secret_wipe(*text);
+        return text->c_str();
+    };
+    vyr_webview_xaml_prompt_answer(request, answer->ok ? 1 : 0, field(answer->text), field(answer->user),
+                                   field(answer->password), answer->paths.empty() ? nullptr : paths.c_str(),
+                                   field(answer->name), field(answer->folder));
 }
 
 // The request-filter key each native view was given, released with the view (UI thread).
@@ -322,7 +371,8 @@ void* xaml_view_create(const WebProps& props, std::uint64_t token) {
         ScriptConfig config;
         config.handler_names = props.content.message_names;
         config.user_styles = props.content.user_styles;
-        for (const std::string& text : props.content.user_scripts) config.user_scripts.push_back({text, false, false});
+        for (const DocumentScript& script : props.content.user_scripts)
+            config.user_scripts.push_back({c_text(script.text), script.wait_for_document, script.top_frame_only});
         const std::string json = c_text(document_scripts_json(bridge_script(config, false)));
         vyr_webview_xaml_set_scripts(handle, content_key, json.c_str());
     }
@@ -369,7 +419,7 @@ void xaml_command_apply(void* handle, const WebCommand& command) {
             } else if constexpr (std::is_same_v<T, cmd::Reply>) {
                 vyr_webview_xaml_post_message(handle, c_text(reply_message_json(c.id, c.value)).c_str());
             } else if constexpr (std::is_same_v<T, cmd::Files>) {
-                vyr_webview_xaml_files_answer(c.request, c_text(answer_paths_text(c.answer)).c_str());
+                prompt_answer_apply(c.request, c.answer);
             } else if constexpr (std::is_same_v<T, cmd::Edit>) {
                 vyr_webview_xaml_edit_action(handle, c.action);
             }

@@ -145,10 +145,7 @@ TEST(DocumentScripts, TheListFollowsTheConfiguration) {
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_NE(scripts[0].text.find("data-vyr-user-style"), std::string::npos);
     EXPECT_NE(scripts[0].text.find("\"body{color:red}\""), std::string::npos);
-    EXPECT_EQ(document_script_text(scripts[1]),
-              "if(window.top===window){\n(function(){var run=function(){\nuser();\n};"
-              "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',run,{once:true});"
-              "else run();\n})();\n}");
+    EXPECT_EQ(scripts[1], (DocumentScript{"user();", true, true}));
     config.handler_names = {"save", "__vyrChannelSignal"};
     scripts = bridge_script(config, true);
     ASSERT_EQ(scripts.size(), 2u);
@@ -157,7 +154,10 @@ TEST(DocumentScripts, TheListFollowsTheConfiguration) {
     EXPECT_NE(scripts[0].text.find("__vyrChannelWake"), std::string::npos) << "the channel's own wake";
     config.handler_names = {"save"};
     EXPECT_EQ(bridge_script(config, true)[0].text.find("__vyrChannelWake"), std::string::npos);
-    EXPECT_EQ(document_scripts_json({{"a\"b", false, false}}), R"(["a\"b"])");
+    // A plain script goes as its text; one with flags carries them for the host.
+    EXPECT_EQ(document_scripts_json({{"a\"b", false, false}, {"c", true, false}, {"d", false, true}}),
+              R"(["a\"b",{"source":"c","wait_for_document":true,"top_frame_only":false},)"
+              R"({"source":"d","wait_for_document":false,"top_frame_only":true}])");
 }
 
 TEST(RendererGlue, HostTextsBecomeThePiecePayloads) {

@@ -50,7 +50,7 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_EQ(fake().names(), (std::vector<std::string>{
                                   "vyr_webview_xaml_set_eval_callback", "vyr_webview_xaml_set_state_callback",
                                   "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback", "vyr_webview_xaml_set_notice_callbacks",
-                                  "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
+                                  "vyr_webview_xaml_set_prompt_callbacks", "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
                                   "vyr_webview_xaml_intercept_files", "vyr_webview_xaml_set_menu",
                                   "vyr_webview_xaml_set_navigation_policy"}));
     const auto made = fake().last("vyr_webview_xaml_new");
@@ -125,7 +125,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
         {cmd::Reply{3, std::nullopt}, "vyr_webview_xaml_post_message"},
         {cmd::Media{1, true}, nullptr},
         {cmd::Edit{3}, "vyr_webview_xaml_edit_action"},
-        {cmd::Files{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_files_answer"},
+        {cmd::Files{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_prompt_answer"},
     };
     for (const Case& c : cases) {
         fake().clear_calls();
@@ -136,8 +136,23 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
             EXPECT_EQ(fake().names(), std::vector<std::string>{c.entry}) << int(web_command_kind(c.command));
         }
     }
-    EXPECT_EQ(fake().last("vyr_webview_xaml_files_answer").u(0), 2u);
-    EXPECT_EQ(fake().last("vyr_webview_xaml_files_answer").s(1), std::string("/a\x1f/b"));
+    // Every kind of answer reaches the host field by field; an unset field is null.
+    const auto paths = fake().last("vyr_webview_xaml_prompt_answer");
+    EXPECT_EQ(paths.u(0), 2u);
+    EXPECT_EQ(paths.u(1), 1u);
+    EXPECT_EQ(paths.s(5), std::string("/a\x1f/b"));
+    for (std::size_t field : {2u, 3u, 4u, 6u, 7u}) EXPECT_TRUE(paths.is_null(field)) << field;
+    xaml_command_apply(handle, cmd::Files{4, R"({"ok":true,"user":"ann","password":"s\u0000e","name":"a.txt","folder":"/d"})"});
+    const auto login = fake().last("vyr_webview_xaml_prompt_answer");
+    EXPECT_EQ(login.s(3), "ann");
+    EXPECT_FALSE(login.is_null(4));
+    EXPECT_EQ(login.s(4), "") << "a password with a NUL cannot cross: it goes empty, not cut short";
+    EXPECT_TRUE(login.is_null(5));
+    EXPECT_EQ(login.s(6), "a.txt");
+    EXPECT_EQ(login.s(7), "/d");
+    xaml_command_apply(handle, cmd::Files{5, "not json"});
+    EXPECT_EQ(fake().last("vyr_webview_xaml_prompt_answer").u(0), 5u);
+    EXPECT_EQ(fake().last("vyr_webview_xaml_prompt_answer").u(1), 0u) << "an answer that does not read cancels";
     xaml_command_apply(handle, cmd::Reply{3, std::nullopt});
     EXPECT_EQ(fake().last("vyr_webview_xaml_post_message").s(1), R"({"value":null,"vyrMessageReply":3})");
     xaml_command_apply(handle, cmd::Eval{7, "2"});
@@ -164,7 +179,16 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
                                             static_cast<const char*>(nullptr)));
     ASSERT_TRUE(fake().call<VyrWebDialogFn>("vyr_webview_xaml_set_notice_callbacks", nullptr, 1, std::uint64_t{5},
                                             std::uint8_t{1}));
-    ASSERT_EQ(events.pieces.size(), 6u);
+    const char* prompts = "vyr_webview_xaml_set_prompt_callbacks";
+    ASSERT_TRUE(fake().call<VyrWebDialogPromptFn>(prompts, nullptr, 0, std::uint64_t{5}, std::uint64_t{2},
+                                                  std::uint8_t{2}, "Name?", "ann", "https://a.test"));
+    ASSERT_TRUE(fake().call<VyrWebDialogPromptFn>(prompts, nullptr, 0, std::uint64_t{5}, std::uint64_t{3},
+                                                  std::uint8_t{3}, "", "", ""));  // no such dialog: nothing
+    ASSERT_TRUE(fake().call<VyrWebAuthPromptFn>(prompts, nullptr, 1, std::uint64_t{5}, std::uint64_t{4}, "a.test",
+                                                "vyr", std::uint8_t{1}, std::uint32_t{2}));
+    ASSERT_TRUE(fake().call<VyrWebDownloadPromptFn>(prompts, nullptr, 2, std::uint64_t{5}, std::uint64_t{5},
+                                                    "https://a.test/f", "f.txt", "text/plain", std::int64_t{-1}));
+    ASSERT_EQ(events.pieces.size(), 9u);
     EXPECT_EQ(events.pieces[0].first, 5u);
     EXPECT_EQ(events.pieces[0].second, (vyr::core::ev::Piece{"https://a.test/\xEF\xBF\xBD", "webview:url", 0}));
     EXPECT_EQ(events.pieces[1].second, (vyr::core::ev::Piece{"https://b.test/", "webview:link", -1}));
@@ -173,6 +197,14 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
     EXPECT_EQ(events.pieces[4].second,
               (vyr::core::ev::Piece{R"({"kind":"renderer-gone","crashed":true})", "webview:notice", -12}));
     EXPECT_EQ(events.pieces[5].second, (vyr::core::ev::Piece{"1", "webview:page-dialog", kPageDialogCode}));
+    EXPECT_EQ(events.pieces[6].second,
+              (vyr::core::ev::Piece{
+                  R"({"kind":"dialog","id":2,"dialog":"prompt","message":"Name?","default_text":"ann","url":"https://a.test"})",
+                  "webview:prompt", -11}));
+    EXPECT_EQ(events.pieces[7].second.value,
+              R"({"kind":"auth","id":4,"host":"a.test","realm":"vyr","proxy":true,"failures":2})");
+    EXPECT_EQ(events.pieces[8].second.value,
+              R"({"kind":"download","id":5,"url":"https://a.test/f","name":"f.txt","mime":"text/plain","size":-1})");
 }
 
 TEST(RendererGlue, AMalformedSequenceFromTheHostBecomesOneReplacementCharacter) {

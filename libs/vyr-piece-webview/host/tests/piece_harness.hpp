@@ -16,6 +16,7 @@
 #include "vyr/webview/channel.hpp"
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/dispatch.hpp"
+#include "vyr/webview/glue.hpp"
 #include "vyr/webview/prompts.hpp"
 #include "vyr/webview/reports.hpp"
 
@@ -49,18 +50,10 @@ inline PieceUnderTest*& current_piece() {
 }
 inline void dispatch(double code, std::string_view payload) { current_piece()->dispatch(code, payload); }
 
-// Commands of the piece reach the host as the renderer glue hands them on.
+// Commands of the piece reach the host through the renderer glue.
 inline void send_commands_to(void** view) {
-    using namespace vyr::webview;
-    webview_set_command_sink([view](ViewNode, WebCommand command) {
-        if (auto* e = std::get_if<cmd::Eval>(&command)) vyr_webview_xaml_eval(*view, e->request, e->text.c_str());
-        if (auto* f = std::get_if<cmd::Files>(&command))
-            vyr_webview_xaml_files_answer(f->request, answer_paths_text(f->answer).c_str());
-        if (auto* r = std::get_if<cmd::Reply>(&command)) {
-            Json reply{{"vyrMessageReply", r->id}, {"value", r->value ? Json(*r->value) : Json(nullptr)}};
-            vyr_webview_xaml_post_message(*view, reply.dump().c_str());
-        }
-    });
+    vyr::webview::webview_set_command_sink(
+        [view](vyr::webview::ViewNode, vyr::webview::WebCommand command) { vyr::webview::xaml_command_apply(*view, command); });
 }
 
 // Evaluation replies and page messages go to the current piece, as the glue raises them.

@@ -158,21 +158,29 @@ TEST(WebHostPrompts, APageAlertLongerThanThePageCallLimitKeepsTheChannel) {
     host_reports_to_dispatch();
     vyr_webview_xaml_set_notice_callbacks(nullptr,
                                           [](std::uint64_t, std::uint8_t open) { dispatch(kPageDialogCode, open ? "1" : "0"); });
+    vyr_webview_xaml_set_prompt_callbacks(
+        [](std::uint64_t, std::uint64_t request, std::uint8_t kind, const char* message, const char* initial,
+           const char* url) {
+            dispatch(-11, prompt_report_write(prompt::Dialog{request, static_cast<DialogKind>(kind), message, initial, url}));
+        },
+        nullptr, nullptr);
+    // The person answers the alert after the page-call limit has passed.
+    std::shared_ptr<PromptResponder> alert;
+    piece.context.prompts.dialog = [&](const prompt::Dialog&, PromptResponder responder) {
+        alert = std::make_shared<PromptResponder>(std::move(responder));
+        QTimer::singleShot(kCallTimeoutMs + 1500, [&] { alert->ok(); });
+    };
     view = open_channel_site(assets);
     if (QWidget* host = vyr::xaml::handle_widget(view)) host->show();
     ASSERT_TRUE(wait_for([&] { return state.connection.get_untracked().has_value(); }));
     const std::uint64_t epoch = *state.connection.get_untracked();
 
-    // While the alert is up (inside the engine's own nested loop) the host calls
-    // the page; the person answers after the page-call limit has passed.
+    // While the alert is up (the host waits for its answer in a nested loop) the host calls the page.
     std::optional<std::expected<Json, ChannelError>> answer;
     bool held = false;
     QTimer::singleShot(500, [&] {
         held = piece.context.page_dialog_hold.has_value();
         vyr::core::spawn_on_ui(store(channel_request_with_timeout(channel, "ping", Json(1), 60000), &answer));
-    });
-    QTimer::singleShot(kCallTimeoutMs + 1500, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->accept();
     });
     eval(view, "setTimeout(function(){alert('wait for me');},0); ''");
     ASSERT_TRUE(wait_for([&] { return answer.has_value(); }, 40000));

@@ -30,6 +30,8 @@ struct WebCommandTarget {
     bool unavailable = false;
 };
 
+// Wakes the channel's pump (no payload).
+inline constexpr double kChannelWakeCode = -14;
 // The page's own script dialog (alert, confirm, prompt) opened ("1") or closed ("0").
 inline constexpr double kPageDialogCode = -15;
 
@@ -73,6 +75,10 @@ struct WebViewEventContext {
     LinkHandler link_handler;
     LinkHandler other_link_handler;
     std::function<void()> navigated_handler;
+    // The application's navigation and history handlers, wrapped by the builder so
+    // that the navigation tracker records each event first.
+    std::function<void(const NavigationEvent&)> navigation_handler;
+    std::function<void(const std::vector<HistoryEntry>&)> history_handler;
     // The view's shared state (for evaluations) and the media-suspended switch.
     std::optional<WebViewState> state;
     std::shared_ptr<bool> media_suspended;

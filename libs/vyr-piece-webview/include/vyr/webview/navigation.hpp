@@ -25,6 +25,9 @@ enum class NavigationEventKind : std::uint8_t {
     Controls = 6,  // one flag (media suspended)
 };
 
+// One entry of a view's history: two texts (address and title) and a flag.
+using HistoryEntry = std::tuple<std::string, std::string, bool>;
+
 struct NavigationEvent {
     NavigationEventKind kind = NavigationEventKind::Started;
     // Reported: the page event's URL, text, value and flag; Engine and Controls: flag.
@@ -32,7 +35,7 @@ struct NavigationEvent {
     std::string text;
     std::uint64_t value = 0;
     bool flag = false;
-    std::vector<std::tuple<std::string, std::string, bool>> entries;
+    std::vector<HistoryEntry> entries;
 };
 
 struct NavigationRecord {

@@ -67,7 +67,9 @@ struct Answer {
     std::optional<std::string> user;
     std::optional<std::string> password;
     std::vector<std::string> paths;
+    // A download: the file name (kept inside the folder) and the folder it is saved into.
     std::optional<std::string> name;
+    std::optional<std::string> folder;
 
     Answer() = default;
     Answer(const Answer&) = default;
@@ -101,7 +103,9 @@ public:
     void text(std::string text);
     // ok when at least one path is given.
     void paths(std::vector<std::string> paths);
-    // Any other answer (credentials, a download's name).
+    // Saves a download as `name` in `folder` (an absolute path to an existing folder).
+    void save(std::string folder, std::string name);
+    // Any other answer (credentials, for one).
     void answer(Answer answer);
 
 private:

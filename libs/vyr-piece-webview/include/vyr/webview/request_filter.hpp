@@ -1,7 +1,7 @@
 #pragma once
 // The request filter context a view shares with the native host's request
-// callback, and its bounded backlog of blocked-load reports, which a task of
-// the piece drains to the application.
+// callback, its bounded backlog of blocked-load reports, which a task of the
+// piece drains to the application, and the view's document-start scripts.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,16 @@
 #include "vyr/webview/reports.hpp"
 
 namespace vyr::webview {
+
+// A script run at the start of every document of the view.
+struct DocumentScript {
+    std::string text;
+    // Runs once the document is parsed instead of when it is created.
+    bool wait_for_document = false;
+    // Runs in the top document only, never in a frame.
+    bool top_frame_only = false;
+    friend bool operator==(const DocumentScript&, const DocumentScript&) = default;
+};
 
 struct FilterRequest {
     std::optional<std::string> page_url;

@@ -35,7 +35,7 @@ using Source = std::variant<T, vyr::reactive::Signal<T>>;
 struct ContentSettings {
     // Sees every request of the page and may block it; none lets everything through.
     std::shared_ptr<RequestFilterContext> request_filter;
-    std::vector<std::string> user_scripts;
+    std::vector<DocumentScript> user_scripts;
     std::vector<std::string> user_styles;
     std::vector<std::string> message_names;
 };
@@ -66,6 +66,16 @@ struct WebViewConfig {
     LinkHandler link_handler;
     LinkHandler other_scheme_link_handler;
     NavigationObserver navigation_observer;
+    // A navigation the page reports (a Reported event) and the view's history
+    // entries: the navigation tracker records each before the handler sees it.
+    std::function<void(const NavigationEvent&)> navigation_handler;
+    std::function<void(const std::vector<HistoryEntry>&)> history_handler;
+    // Each accepted address change: the address, then the navigated handler.
+    std::function<void(std::string)> address_handler;
+    std::function<void()> navigated_handler;
+    // The numeric report, coalesced over 16 ms and delivered when it changed.
+    std::function<void(const WebNumbers&)> numbers_handler;
+    std::function<void(const ContentRulesError&)> rules_error_handler;
     std::vector<std::pair<std::string, MessageHandler>> message_handlers;
     MessagePolicy message_policy;
     std::function<void(const NewTabRequest&)> new_tab_handler;

@@ -25,12 +25,6 @@ std::shared_ptr<RequestFilterContext> request_filter_find(std::uint64_t key);
 // The resource kind of an engine resource context number and main-frame flag.
 BlockedLoadKind resource_kind_of_context(std::int32_t context, bool main_frame);
 
-struct DocumentScript {
-    std::string text;
-    bool wait_for_document = false;
-    bool top_frame_only = false;
-};
-
 struct ScriptConfig {
     std::vector<std::string> handler_names;
     std::vector<std::string> user_styles;
@@ -40,9 +34,8 @@ struct ScriptConfig {
 // In order: the message bridge (when there are handler names), one script per
 // user style (unless skipped), then the user scripts.
 std::vector<DocumentScript> bridge_script(const ScriptConfig& config, bool skip_styles);
-// The entry's text with its wait and top-frame wrappers.
-std::string document_script_text(const DocumentScript& entry);
-// The JSON array of wrapped texts the host takes; "" when it cannot be encoded.
+// The JSON array the host takes: a plain script as its text, one with flags as
+// {"source", "wait_for_document", "top_frame_only"}; "" when it cannot be encoded.
 std::string document_scripts_json(const std::vector<DocumentScript>& scripts);
 
 }  // namespace vyr::webview
