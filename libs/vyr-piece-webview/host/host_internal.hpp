@@ -63,6 +63,7 @@ struct ViewRecord {
     bool loading = false;
     double progress = 1.0;
     std::string last_state;
+    std::string last_history;
     double zoom = 1.0;
     bool javascript = true;
     std::uint64_t content_key = 0;
@@ -112,6 +113,8 @@ struct HostState {
     VyrWebDialogPromptFn dialog_prompt = nullptr;
     VyrWebAuthPromptFn auth_prompt = nullptr;
     VyrWebDownloadPromptFn download_prompt = nullptr;
+    VyrWebNavigationFn navigation = nullptr;
+    VyrWebHistoryFn history = nullptr;
     std::map<void*, void*> handles;                          // any handle -> engine handle
     std::map<void*, std::unique_ptr<ViewRecord>> records;   // engine handle -> record
     std::map<void*, void*> reuse;                            // reuse key -> engine handle
@@ -213,6 +216,8 @@ private:
 std::int32_t resource_context(int qt_resource_type);
 
 void report_state(ViewRecord& record);
+// The history's entries, when they differ from the last ones reported.
+void report_history(ViewRecord& record);
 // The failure form of an evaluation reply: "0", name and message joined by U+001F.
 std::string error_reply(std::string_view name, std::string_view message);
 // Ends the search in force: its term is forgotten and a search under way answers "Search interrupted".

@@ -23,7 +23,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -173,6 +175,16 @@ void on_loading(void* engine, const QWebEngineLoadingInfo& info) {
     if (record == nullptr) return;
     record->progress = 1.0;
     report_state(*record);
+    if (VyrWebNavigationFn navigation = state().navigation; navigation != nullptr && record->token != 0) {
+        const bool loaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        const std::string address = text_out(info.url().toString(QUrl::FullyEncoded));
+        const std::string text = loaded ? std::string() : text_out(info.errorString());
+        const auto value = static_cast<std::uint64_t>(loaded ? 0 : std::abs(info.errorCode()));
+        navigation(record->token, address.c_str(), text.c_str(), value, loaded ? 1 : 0);
+        record = record_of_engine(engine);
+        if (record == nullptr) return;
+    }
+    report_history(*record);
 }
 
 void on_new_window(void* engine, QWebEngineNewWindowRequest& request) {
@@ -205,6 +217,10 @@ void engine_ready(ViewRecord& record) {
     };
     QObject::connect(page, &QWebEnginePage::titleChanged, page, report);
     QObject::connect(page, &QWebEnginePage::urlChanged, page, report);
+    // A change within the document (a fragment, the page's own history entries) is no load.
+    QObject::connect(page, &QWebEnginePage::urlChanged, page, [engine] {
+        if (ViewRecord* r = record_of_engine(engine); r != nullptr && !r->loading) report_history(*r);
+    });
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, record.javascript);
     if (record.zoom != 1.0) apply_zoom(record);
     connect_page_reports(record);
@@ -301,6 +317,31 @@ void report_state(ViewRecord& record) {
     text += text_out(record.page->title());
     if (text == record.last_state) return;
     record.last_state = text;
+    callback(record.token, text.c_str());
+}
+
+void report_history(ViewRecord& record) {
+    VyrWebHistoryFn callback = state().history;
+    if (callback == nullptr || !record.page || record.token == 0) return;
+    // The separator cannot occur inside a field.
+    auto field = [](const QString& value) {
+        std::string out = text_out(value);
+        std::replace(out.begin(), out.end(), kUnit, ' ');
+        return out;
+    };
+    const QWebEngineHistory* history = record.page->history();
+    const QList<QWebEngineHistoryItem> items = history->items();
+    std::string text;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0) text.push_back(kUnit);
+        text += field(items[i].url().toString(QUrl::FullyEncoded));
+        text.push_back(kUnit);
+        text += field(items[i].title());
+        text.push_back(kUnit);
+        text.push_back(i == history->currentItemIndex() ? '1' : '0');
+    }
+    if (text.empty() || text == record.last_history) return;
+    record.last_history = text;
     callback(record.token, text.c_str());
 }
 
@@ -497,6 +538,7 @@ extern "C" void* vyr_webview_xaml_new(const char* start_url, uint64_t token, Vyr
                     record->token = token;
                     record->url_callback = url_callback;
                     record->last_state.clear();
+                    record->last_history.clear();
                     void* handle = vyr::xaml::make_native_handle(record->host);
                     host.handles[handle] = record->engine_handle;
                     return handle;
@@ -803,6 +845,11 @@ extern "C" void vyr_webview_xaml_set_prompt_callbacks(VyrWebDialogPromptFn dialo
     state().dialog_prompt = dialog;
     state().auth_prompt = auth;
     state().download_prompt = download;
+}
+
+extern "C" void vyr_webview_xaml_set_navigation_callbacks(VyrWebNavigationFn navigation, VyrWebHistoryFn history) {
+    state().navigation = navigation;
+    state().history = history;
 }
 
 extern "C" void vyr_webview_xaml_prompt_answer(uint64_t request, uint8_t ok, const char* text, const char* user,

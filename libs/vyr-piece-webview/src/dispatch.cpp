@@ -245,6 +245,14 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
             case static_cast<int>(kChannelWakeCode):
                 if (ctx.channel) channel_schedule_pump(*ctx.channel);
                 return;
+            case static_cast<int>(kNavigationReportCode):
+                if (ctx.navigation_handler)
+                    if (auto event = navigation_report_parse(payload)) ctx.navigation_handler(*event);
+                return;
+            case static_cast<int>(kHistoryCode):
+                if (ctx.history_handler)
+                    if (auto entries = history_entries_parse(payload)) ctx.history_handler(*entries);
+                return;
             case static_cast<int>(kPageDialogCode):
                 if (payload == "1" && ctx.channel && !ctx.page_dialog_hold)
                     ctx.page_dialog_hold.emplace(channel_hold_call_deadlines(*ctx.channel));

@@ -167,6 +167,54 @@ std::optional<WebNumbers> web_numbers_parse(std::string_view text) {
     return WebNumbers{*a, *b, *c, fields[3] == "1"};
 }
 
+std::optional<NavigationEvent> navigation_report_parse(std::string_view text) {
+    auto s1 = text.find('\x1f');
+    if (s1 != 1 || (text[0] != '0' && text[0] != '1')) return std::nullopt;
+    auto s2 = text.find('\x1f', s1 + 1);
+    if (s2 == std::string_view::npos) return std::nullopt;
+    std::string_view digits = text.substr(s1 + 1, s2 - s1 - 1);
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    auto s3 = text.find('\x1f', s2 + 1);
+    NavigationEvent event;
+    event.kind = NavigationEventKind::Reported;
+    event.flag = text[0] == '1';
+    event.value = value;
+    event.url = std::string(text.substr(s2 + 1, s3 == std::string_view::npos ? std::string_view::npos : s3 - s2 - 1));
+    if (s3 != std::string_view::npos) event.text = std::string(text.substr(s3 + 1));
+    return event;
+}
+
+std::string navigation_report_write(const NavigationEvent& event) {
+    std::string out(event.flag ? "1" : "0");
+    out.push_back('\x1f');
+    out += std::to_string(event.value);
+    out.push_back('\x1f');
+    out += event.url;
+    out.push_back('\x1f');
+    out += event.text;
+    return out;
+}
+
+std::optional<std::vector<HistoryEntry>> history_entries_parse(std::string_view text) {
+    std::vector<HistoryEntry> entries;
+    if (text.empty()) return entries;
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        auto sep = text.find('\x1f', start);
+        fields.push_back(text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start));
+        if (sep == std::string_view::npos) break;
+        start = sep + 1;
+    }
+    if (fields.size() % 3 != 0) return std::nullopt;
+    for (std::size_t i = 0; i < fields.size(); i += 3) {
+        if (fields[i + 2] != "0" && fields[i + 2] != "1") return std::nullopt;
+        entries.emplace_back(std::string(fields[i]), std::string(fields[i + 1]), fields[i + 2] == "1");
+    }
+    return entries;
+}
+
 bool in_view_scheme(std::string_view url) {
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return true;

@@ -64,6 +64,30 @@ TEST(StateText, NumbersPayload) {
         EXPECT_FALSE(web_numbers_parse(bad)) << bad;
 }
 
+TEST(StateText, NavigationReportsAndHistoryEntries) {
+    const NavigationEvent loaded{NavigationEventKind::Reported, "https://a/x", "", 0, true, {}};
+    EXPECT_EQ(navigation_report_write(loaded), "1\x1f" "0\x1fhttps://a/x\x1f");
+    auto back = navigation_report_parse(navigation_report_write(loaded));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, NavigationEventKind::Reported);
+    EXPECT_EQ(std::tie(back->url, back->text, back->value, back->flag), std::tie(loaded.url, loaded.text, loaded.value, loaded.flag));
+    auto failed = navigation_report_parse("0\x1f" "105\x1fhttps://b/\x1fnot\x1f found");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->value, 105u);
+    EXPECT_FALSE(failed->flag);
+    EXPECT_EQ(failed->text, "not\x1f found") << "the text runs to the end";
+    EXPECT_EQ(navigation_report_parse("1\x1f" "0\x1fu")->text, "");
+    for (std::string_view bad : {"", "2\x1f" "0\x1fu", "11\x1f" "0\x1fu", "1\x1f\x1fu", "1\x1f-1\x1fu",
+                                 "1\x1f" "1x\x1fu", "1\x1f" "0"})
+        EXPECT_FALSE(navigation_report_parse(bad)) << bad;
+
+    EXPECT_EQ(history_entries_parse("https://a/\x1f" "A\x1f" "0\x1fhttps://b/\x1f\x1f" "1"),
+              (std::vector<HistoryEntry>{{"https://a/", "A", false}, {"https://b/", "", true}}));
+    EXPECT_EQ(history_entries_parse(""), std::vector<HistoryEntry>{});
+    for (std::string_view bad : {"u\x1ft", "u\x1ft\x1fyes", "u\x1ft\x1f" "1\x1f"})
+        EXPECT_FALSE(history_entries_parse(bad)) << bad;
+}
+
 TEST(Links, LoadableSchemesAndTheHandlerThatDecides) {
     for (std::string_view url : {"http://a", "HTTPS://a", "blob:x", "data:,x", "file:///x", "about:blank",
                                  "chrome://x", "javascript:1", "view-source:x", "vyr-tab:1", "vyr-resource://x",

@@ -5,6 +5,7 @@
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"
+#include "vyr/webview/eval.hpp"
 #include "vyr/webview/state.hpp"
 #include "vyr/webview/webview.hpp"
 
@@ -46,6 +47,21 @@ protected:
         poster_->run_pending();
     }
 
+    void deliver(ViewNode view, vyr::core::NativeEvent event) {
+        vyr::core::tree_event_deliver(view.packed(), std::move(event));
+        vyr::core::pump_pending_ops();
+        poster_->run_pending();
+    }
+    // The evaluations sent to the view since the last call.
+    std::vector<cmd::Eval> evals() {
+        std::vector<cmd::Eval> out;
+        for (const auto& patch : log->patches)
+            if (const auto* c = std::any_cast<WebCommand>(&patch))
+                if (const auto* e = std::get_if<cmd::Eval>(c)) out.push_back(*e);
+        log->clear();
+        return out;
+    }
+
     vyr::reactive::testing::TestPoster* poster_ = nullptr;
     vyr::reactive::OwnerKey owner_{};
     std::shared_ptr<RecordingBackend::Log> log = std::make_shared<RecordingBackend::Log>();
@@ -80,6 +96,38 @@ TEST_F(TreeGlue, LinksFromThePageReachTheTreesUrlOpening) {
     native_event(view, -1, "https://example.org/");
     native_event(view, -1, "file:///etc/passwd");
     EXPECT_EQ(log->texts("open_url"), (std::vector<std::string>{"open_url(https://example.org/)"}));
+}
+
+TEST_F(TreeGlue, EveryOtherEventOfTheNodeWakesItsChannel) {
+    install_tree();
+    Channel channel = channel_new();
+    ViewNode view{};
+    vyr::reactive::reactive_with_owner(owner_, [&] { view = webview_builder(webview_set_channel(webview_new("site"), channel)); });
+    // The page's address installs the channel; the page answers the install, then every exchange with nothing.
+    log->clear();
+    native_event(view, 0, channel_page_prefix("site") + "index.html");
+    std::vector<cmd::Eval> sent = evals();
+    ASSERT_EQ(sent.size(), 1u);
+    vyr::webview::eval_reply_deliver(sent[0].request, "1\x1ftrue");
+    poster_->run_pending();
+    ASSERT_TRUE(channel_epoch(channel));
+    auto settle = [&] {
+        int exchanges = 0;
+        for (sent = evals(); !sent.empty(); sent = evals()) {
+            for (const auto& e : sent) {
+                EXPECT_NE(e.text.find("window.vyrChannel.exchange("), std::string::npos);
+                vyr::webview::eval_reply_deliver(e.request, "1\x1f{}");
+                ++exchanges;
+            }
+            poster_->run_pending();
+        }
+        return exchanges;
+    };
+    settle();
+    deliver(view, vyr::core::NativeEvent{vyr::core::ev::Resized{10, 20}});
+    EXPECT_EQ(settle(), 1) << "a size report of the node wakes the pump once";
+    deliver(view, vyr::core::NativeEvent{vyr::core::ev::FocusChanged{true}});
+    EXPECT_EQ(settle(), 1);
 }
 
 }  // namespace

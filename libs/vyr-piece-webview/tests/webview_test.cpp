@@ -182,6 +182,39 @@ TEST_F(BuilderTest, MenuChoicesPromptsAndTheRequestFilterReachTheApplication) {
     EXPECT_FALSE(props_->content.request_filter);
 }
 
+TEST_F(BuilderTest, TheConfigurationsHandlersHearTheirEvents) {
+    WebViewConfig c = webview_new("");
+    c.start_url = "https://example.org/";
+    std::vector<std::string> heard;
+    c.navigation_observer = [&](const NavigationRecord& r) { heard.push_back("record " + std::to_string(int(r.event.kind))); };
+    c.address_handler = [&](std::string a) { heard.push_back("address " + a); };
+    c.navigated_handler = [&] { heard.push_back("navigated"); };
+    std::vector<WebNumbers> numbers;
+    c.numbers_handler = [&](const WebNumbers& n) { numbers.push_back(n); };
+    c.rules_error_handler = [&](const ContentRulesError& e) { heard.push_back("rules " + e.id); };
+    c.navigation_handler = [&](const NavigationEvent& e) { heard.push_back("loaded " + e.url); };
+    c.history_handler = [&](const std::vector<HistoryEntry>& h) { heard.push_back("history " + std::to_string(h.size())); };
+    build(std::move(c));
+    ASSERT_TRUE(handler_);
+
+    handler_(0, "https://example.org/a");
+    handler_(kNavigationReportCode, "1\x1f" "0\x1fhttps://example.org/a\x1f");
+    handler_(kHistoryCode, "https://example.org/\x1f\x1f" "0\x1fhttps://example.org/a\x1f\x1f" "1");
+    handler_(kHistoryCode, "broken");
+    handler_(-9, R"({"id":"list","message":"bad rule"})");
+    // The tracker records each report before the handler hears it.
+    EXPECT_EQ(heard, (std::vector<std::string>{"record 2", "address https://example.org/a", "navigated", "record 3",
+                                               "loaded https://example.org/a", "record 5", "history 2", "rules list"}));
+
+    // Numeric reports within 16 ms reach the handler as the last one, and only when it changed.
+    handler_(-6, "1\x1f" "2\x1f" "3\x1f" "0");
+    handler_(-6, "4\x1f" "5\x1f" "6\x1f" "1");
+    fire(16);
+    handler_(-6, "4\x1f" "5\x1f" "6\x1f" "1");
+    fire(16);
+    EXPECT_EQ(numbers, (std::vector<WebNumbers>{{4, 5, 6, true}}));
+}
+
 TEST_F(BuilderTest, AChannelAttachedToAnotherViewIsLetGo) {
     Channel ch = channel_new();
     WebViewConfig a = webview_new("site");

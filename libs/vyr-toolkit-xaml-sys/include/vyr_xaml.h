@@ -206,6 +206,13 @@ typedef void (*VyrWebAuthPromptFn)(uint64_t token, uint64_t request, const char*
                                    uint8_t proxy, uint32_t failures);
 typedef void (*VyrWebDownloadPromptFn)(uint64_t token, uint64_t request, const char* url, const char* name,
                                        const char* mime, int64_t size);
+/* A load of the top document ended: loaded (1) or not, the engine's number (0, an HTTP
+   status or a network error), the address and the engine's text. */
+typedef void (*VyrWebNavigationFn)(uint64_t token, const char* url, const char* text, uint64_t value,
+                                   uint8_t loaded);
+/* The view's history: address, title and "1" (the current entry) or "0" of each entry,
+   every field joined to the next by U+001F. */
+typedef void (*VyrWebHistoryFn)(uint64_t token, const char* entries);
 
 /* ===================================================================== */
 /* Application start and the main window                                   */
@@ -839,6 +846,7 @@ void vyr_webview_xaml_set_state_callback(VyrWebStateFn callback);
 void vyr_webview_xaml_set_notice_callbacks(VyrWebNoticeFn notice, VyrWebDialogFn dialog);
 void vyr_webview_xaml_set_prompt_callbacks(VyrWebDialogPromptFn dialog, VyrWebAuthPromptFn auth,
                                            VyrWebDownloadPromptFn download);
+void vyr_webview_xaml_set_navigation_callbacks(VyrWebNavigationFn navigation, VyrWebHistoryFn history);
 /* paths joined by U+001F; empty cancels the request. */
 void vyr_webview_xaml_files_answer(uint64_t request, const char* paths);
 /* The answer to any prompt; a null text is a field the answer does not set. paths: joined by

@@ -124,6 +124,18 @@ extern "C" void xaml_on_download_prompt(std::uint64_t token, std::uint64_t reque
                            "webview:prompt", -11});
     });
 }
+extern "C" void xaml_on_navigation(std::uint64_t token, const char* url, const char* text, std::uint64_t value,
+                                   std::uint8_t loaded) {
+    guarded([&] {
+        NavigationEvent event{NavigationEventKind::Reported, native_text(url), native_text(text), value, loaded != 0, {}};
+        raise(token, Piece{navigation_report_write(event), "webview:navigation", kNavigationReportCode});
+    });
+}
+extern "C" void xaml_on_history(std::uint64_t token, const char* entries) {
+    guarded([&] {
+        if (entries != nullptr) raise(token, Piece{native_text(entries), "webview:history", kHistoryCode});
+    });
+}
 extern "C" void xaml_on_notice(std::uint64_t token, const char* notice) {
     guarded([&] {
         if (notice != nullptr) raise(token, Piece{native_text(notice), "webview:notice", -12});
@@ -148,6 +160,7 @@ void webview_register_callbacks() {
     vyr_webview_xaml_set_files_callback(&xaml_on_prompt);
     vyr_webview_xaml_set_notice_callbacks(&xaml_on_notice, &xaml_on_page_dialog);
     vyr_webview_xaml_set_prompt_callbacks(&xaml_on_dialog_prompt, &xaml_on_auth_prompt, &xaml_on_download_prompt);
+    vyr_webview_xaml_set_navigation_callbacks(&xaml_on_navigation, &xaml_on_history);
 }
 
 // Hands an answer to the host field by field; one that does not read cancels.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -52,7 +53,13 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
          err("StorageError", "invalid cookie")},
         {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=abc"})",
          err("StorageError", "invalid request")},
-        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=600"})", ok("true")},
+        // Max-Age is read as a number in the C locale: white space before it and text after it are let be.
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=+60"})", ok("true")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=1e999"})",
+         err("StorageError", "invalid request")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age=--1"})",
+         err("StorageError", "invalid request")},
+        {R"({"operation":"set-cookie","url":"https://shop.test/a/b","cookie":"k=v; Max-Age= 600.5s"})", ok("true")},
         {R"({"operation":"set-cookie","url":"https://shop.test/","cookie":"s=1; Secure; Domain=.shop.test"})",
          ok("true")},
         {R"({"operation":"cookies","url":"https://shop.test/a/c"})", ok(R"("k=v; s=1")")},
@@ -68,9 +75,13 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
     QTest::qWait(300);
     EXPECT_EQ(data(view, {{"operation", "cookies"}, {"url", "https://shop.test/a/c"}}), ok(R"("")"));
 
+    // What this host does: it serves sites, prints and finds; clearing leaves the pages' storage, and
+    // choosers stay the engine's until interception is switched on.
     const Json caps = Json::parse(data(view, {{"operation", "capabilities"}}).substr(2));
-    for (const char* key : {"inline", "menus", "profiles", "clear", "print", "resources", "find", "files"})
-        EXPECT_TRUE(caps.contains(key)) << key;
+    EXPECT_EQ(caps, (Json{{"inline", true}, {"menus", true}, {"profiles", true}, {"clear", false}, {"print", true},
+                          {"resources", true}, {"find", true}, {"files", false}}));
+    vyr_webview_xaml_intercept_files(view, 1);
+    EXPECT_EQ(Json::parse(data(view, {{"operation", "capabilities"}}).substr(2))["files"], true);
 
     const Json nav = Json::parse(data(view, {{"operation", "navigation"}}).substr(2));
     EXPECT_EQ(nav["url"], kEntry);
@@ -91,6 +102,11 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), 100);
     EXPECT_EQ(shot.pixelColor(50, shot.height() / 2), QColor(0, 0, 255)) << "the page's own pixels";
+    // A width that is not a number, or none at all, is no scaling.
+    for (const Json& width : {Json("100"), Json(nullptr), Json(-5), Json(1e12)}) {
+        const QImage whole = QImage::fromData(reply_bytes(data(view, {{"operation", "snapshot"}, {"width", width}})), "PNG");
+        EXPECT_EQ(whole.width(), engine_view(view)->width()) << width.dump();
+    }
 
     const QByteArray pdf = reply_bytes(data(view, {{"operation", "pdf"}}));
     EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(16).toStdString();
@@ -99,11 +115,29 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
     EXPECT_EQ(data(view, {{"operation", "print"}}), ok("true"));
     ASSERT_TRUE(wait_for([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    ASSERT_TRUE(wait_for([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
 
     // A view off screen has nothing to capture.
     vyr::xaml::handle_widget(view)->hide();
     EXPECT_EQ(data(view, {{"operation", "snapshot"}}), err("SnapshotError", "view not on screen"));
     vyr_webview_xaml_free(view);
+}
+
+TEST(WebHostData, AViewFreedWhileItsPrintDialogIsOpenTakesTheDialogAlong) {
+    AssetFolder assets;
+    assets.put("site/index.html", "<!doctype html><title>Print</title><p>page");
+    void* view = open_site(assets);
+    ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
+    EXPECT_EQ(data(view, {{"operation", "print"}}), ok("true"));
+    ASSERT_TRUE(wait_for([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+    QPointer<QWidget> dialog = QApplication::activeModalWidget();
+    vyr_webview_xaml_free(view);
+    // The view is deleted from the event loop, which these tests stand in for.
+    ASSERT_TRUE(wait_for([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }, 5000)) << "the dialog goes with its view";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_EQ(fake().names(), (std::vector<std::string>{
                                   "vyr_webview_xaml_set_eval_callback", "vyr_webview_xaml_set_state_callback",
                                   "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback", "vyr_webview_xaml_set_notice_callbacks",
-                                  "vyr_webview_xaml_set_prompt_callbacks", "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
+                                  "vyr_webview_xaml_set_prompt_callbacks", "vyr_webview_xaml_set_navigation_callbacks",
+                                  "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
                                   "vyr_webview_xaml_intercept_files", "vyr_webview_xaml_set_menu",
                                   "vyr_webview_xaml_set_navigation_policy"}));
     const auto made = fake().last("vyr_webview_xaml_new");
@@ -188,7 +189,11 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
                                                 "vyr", std::uint8_t{1}, std::uint32_t{2}));
     ASSERT_TRUE(fake().call<VyrWebDownloadPromptFn>(prompts, nullptr, 2, std::uint64_t{5}, std::uint64_t{5},
                                                     "https://a.test/f", "f.txt", "text/plain", std::int64_t{-1}));
-    ASSERT_EQ(events.pieces.size(), 9u);
+    const char* loads = "vyr_webview_xaml_set_navigation_callbacks";
+    ASSERT_TRUE(fake().call<VyrWebNavigationFn>(loads, nullptr, 0, std::uint64_t{5}, "https://a.test/", "gone",
+                                                std::uint64_t{404}, std::uint8_t{0}));
+    ASSERT_TRUE(fake().call<VyrWebHistoryFn>(loads, nullptr, 1, std::uint64_t{5}, "https://a.test/\x1f" "A\x1f" "1"));
+    ASSERT_EQ(events.pieces.size(), 11u);
     EXPECT_EQ(events.pieces[0].first, 5u);
     EXPECT_EQ(events.pieces[0].second, (vyr::core::ev::Piece{"https://a.test/\xEF\xBF\xBD", "webview:url", 0}));
     EXPECT_EQ(events.pieces[1].second, (vyr::core::ev::Piece{"https://b.test/", "webview:link", -1}));
@@ -205,6 +210,10 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
               R"({"kind":"auth","id":4,"host":"a.test","realm":"vyr","proxy":true,"failures":2})");
     EXPECT_EQ(events.pieces[8].second.value,
               R"({"kind":"download","id":5,"url":"https://a.test/f","name":"f.txt","mime":"text/plain","size":-1})");
+    EXPECT_EQ(events.pieces[9].second,
+              (vyr::core::ev::Piece{"0\x1f" "404\x1fhttps://a.test/\x1fgone", "webview:navigation", kNavigationReportCode}));
+    EXPECT_EQ(events.pieces[10].second,
+              (vyr::core::ev::Piece{"https://a.test/\x1f" "A\x1f" "1", "webview:history", kHistoryCode}));
 }
 
 TEST(RendererGlue, AMalformedSequenceFromTheHostBecomesOneReplacementCharacter) {

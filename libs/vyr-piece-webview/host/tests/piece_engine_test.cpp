@@ -268,6 +268,30 @@ TEST(WebHostPiece, ADocumentReadyTopFrameScriptRunsOnceInTheTopFrameOnly) {
         << runs.dump();
 }
 
+TEST(WebHostPiece, LoadsAndTheHistoryReachTheNavigationAndHistoryHandlers) {
+    LoopbackHttp http;
+    http.put("/one", {kHtml, "<!doctype html><title>One</title>", ""});
+    http.put("/two", {kHtml, "<!doctype html><title>Two</title>", ""});
+    std::vector<NavigationEvent> loads;
+    std::vector<std::vector<HistoryEntry>> histories;
+    std::vector<NavigationEventKind> recorded_kinds;
+    WebViewConfig config = page_at(http.url("/one"));
+    config.navigation_observer = [&](const NavigationRecord& r) { recorded_kinds.push_back(r.event.kind); };
+    config.navigation_handler = [&](const NavigationEvent& e) { loads.push_back(e); };
+    config.history_handler = [&](const std::vector<HistoryEntry>& h) { histories.push_back(h); };
+    Hosted piece(std::move(config));
+    ASSERT_TRUE(piece.shows("One"));
+    piece.eval("location.href='/two';true");
+    ASSERT_TRUE(piece.shows("Two"));
+    ASSERT_TRUE(wait_for([&] { return loads.size() >= 2 && !histories.empty() && histories.back().size() == 2; }));
+    EXPECT_EQ(loads[0].url, http.url("/one"));
+    EXPECT_TRUE(loads[0].flag);
+    EXPECT_EQ(loads.back().url, http.url("/two"));
+    EXPECT_EQ(histories.back(), (std::vector<HistoryEntry>{{http.url("/one"), "One", false}, {http.url("/two"), "Two", true}}));
+    EXPECT_NE(std::find(recorded_kinds.begin(), recorded_kinds.end(), NavigationEventKind::Reported), recorded_kinds.end());
+    EXPECT_NE(std::find(recorded_kinds.begin(), recorded_kinds.end(), NavigationEventKind::Entries), recorded_kinds.end());
+}
+
 TEST(WebHostPiece, AViewDestroyedWhileSharedReportsGone) {
     LoopbackHttp http;
     http.put("/page", {kHtml, "<!doctype html><title>Shared</title>", ""});

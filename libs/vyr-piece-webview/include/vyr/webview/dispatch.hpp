@@ -34,6 +34,10 @@ struct WebCommandTarget {
 inline constexpr double kChannelWakeCode = -14;
 // The page's own script dialog (alert, confirm, prompt) opened ("1") or closed ("0").
 inline constexpr double kPageDialogCode = -15;
+// A finished load of the top document (navigation_report_parse) and the view's
+// history (history_entries_parse), for the navigation and history handlers.
+inline constexpr double kNavigationReportCode = -16;
+inline constexpr double kHistoryCode = -17;
 
 // Sends or answers a command: an unavailable view answers Eval at once with
 // "Unsupported" / "private browsing unavailable" and drops everything else.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "vyr/webview/navigation.hpp"
 #include "vyr/webview/resources.hpp"
@@ -42,6 +43,15 @@ struct WebNumbers {
     friend bool operator==(const WebNumbers&, const WebNumbers&) = default;
 };
 std::optional<WebNumbers> web_numbers_parse(std::string_view text);
+
+// A finished load of the top document as the host reports it: "1" (loaded) or "0",
+// the engine's number (digits), the address and the engine's text (the rest),
+// joined by U+001F. A Reported event with the address, text, number and flag.
+std::optional<NavigationEvent> navigation_report_parse(std::string_view text);
+std::string navigation_report_write(const NavigationEvent& event);
+// The view's history: address, title and "1" or "0" (current) of each entry, every
+// field joined to the next by U+001F; an empty text is an empty history.
+std::optional<std::vector<HistoryEntry>> history_entries_parse(std::string_view text);
 
 // ---- links -----------------------------------------------------------------------
 
