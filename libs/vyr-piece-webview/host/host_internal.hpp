@@ -151,7 +151,7 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
                             const QStringList& accepted_mime_types) override;
-    // The engine's own dialogs, told to the framework while they are up.
+    // The page's dialogs: prompts the framework answers, never the engine's own dialog.
     void javaScriptAlert(const QUrl& origin, const QString& message) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& default_text,

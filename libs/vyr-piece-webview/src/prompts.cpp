@@ -303,7 +303,7 @@ std::string answer_paths_text(std::string_view answer_json) {
 }
 
 namespace cmd {
-Files::~Files() { secret_wipe(answer); }
+Answer::~Answer() { secret_wipe(answer); }
 }  // namespace cmd
 
 // ---- the responder -----------------------------------------------------------
@@ -364,7 +364,7 @@ PromptResponder::Sink prompt_answer_sink(const WebCommandTarget& target) {
     return [target](std::uint64_t id, const Answer& answer) {
         if (target.unavailable) return;
         std::string json = answer_write(answer);
-        webview_command(target, cmd::Files{id, std::move(json)});
+        webview_command(target, cmd::Answer{id, std::move(json)});
     };
 }
 

@@ -168,7 +168,7 @@ protected:
     std::vector<std::pair<std::uint64_t, std::string>> answers() {
         std::vector<std::pair<std::uint64_t, std::string>> out;
         for (auto& s : sent_)
-            if (auto* f = std::get_if<cmd::Files>(&s.command)) out.emplace_back(f->request, f->answer);
+            if (auto* f = std::get_if<cmd::Answer>(&s.command)) out.emplace_back(f->request, f->answer);
         return out;
     }
     void respond(DialogResponse response) {

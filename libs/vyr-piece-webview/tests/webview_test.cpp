@@ -171,7 +171,7 @@ TEST_F(BuilderTest, MenuChoicesPromptsAndTheRequestFilterReachTheApplication) {
     EXPECT_EQ(chosen, std::vector<WebMenuAction>{action});
 
     handler_(-11, R"({"kind":"files","id":1,"accept":[],"multiple":false})");
-    auto files = sent_of<cmd::Files>();
+    auto files = sent_of<cmd::Answer>();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].request, 1u);
     EXPECT_EQ(files[0].answer, R"({"ok":true,"paths":["/tmp/a"]})");

@@ -431,7 +431,7 @@ void xaml_command_apply(void* handle, const WebCommand& command) {
                 vyr_webview_xaml_set_javascript(handle, c.enabled ? 1 : 0);
             } else if constexpr (std::is_same_v<T, cmd::Reply>) {
                 vyr_webview_xaml_post_message(handle, c_text(reply_message_json(c.id, c.value)).c_str());
-            } else if constexpr (std::is_same_v<T, cmd::Files>) {
+            } else if constexpr (std::is_same_v<T, cmd::Answer>) {
                 prompt_answer_apply(c.request, c.answer);
             } else if constexpr (std::is_same_v<T, cmd::Edit>) {
                 vyr_webview_xaml_edit_action(handle, c.action);

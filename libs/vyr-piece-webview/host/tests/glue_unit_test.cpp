@@ -126,7 +126,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
         {cmd::Reply{3, std::nullopt}, "vyr_webview_xaml_post_message"},
         {cmd::Media{1, true}, nullptr},
         {cmd::Edit{3}, "vyr_webview_xaml_edit_action"},
-        {cmd::Files{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_prompt_answer"},
+        {cmd::Answer{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_prompt_answer"},
     };
     for (const Case& c : cases) {
         fake().clear_calls();
@@ -143,7 +143,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
     EXPECT_EQ(paths.u(1), 1u);
     EXPECT_EQ(paths.s(5), std::string("/a\x1f/b"));
     for (std::size_t field : {2u, 3u, 4u, 6u, 7u}) EXPECT_TRUE(paths.is_null(field)) << field;
-    xaml_command_apply(handle, cmd::Files{4, R"({"ok":true,"user":"ann","password":"s\u0000e","name":"a.txt","folder":"/d"})"});
+    xaml_command_apply(handle, cmd::Answer{4, R"({"ok":true,"user":"ann","password":"s\u0000e","name":"a.txt","folder":"/d"})"});
     const auto login = fake().last("vyr_webview_xaml_prompt_answer");
     EXPECT_EQ(login.s(3), "ann");
     EXPECT_FALSE(login.is_null(4));
@@ -151,7 +151,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
     EXPECT_TRUE(login.is_null(5));
     EXPECT_EQ(login.s(6), "a.txt");
     EXPECT_EQ(login.s(7), "/d");
-    xaml_command_apply(handle, cmd::Files{5, "not json"});
+    xaml_command_apply(handle, cmd::Answer{5, "not json"});
     EXPECT_EQ(fake().last("vyr_webview_xaml_prompt_answer").u(0), 5u);
     EXPECT_EQ(fake().last("vyr_webview_xaml_prompt_answer").u(1), 0u) << "an answer that does not read cancels";
     xaml_command_apply(handle, cmd::Reply{3, std::nullopt});

@@ -1,6 +1,6 @@
 #pragma once
 // Page prompts and notices: the prompt report the native host raises (code -11)
-// and the answer that goes back as cmd::Files; the application's handler of each
+// and the answer that goes back as cmd::Answer; the application's handler of each
 // prompt kind, else a built-in default on the framework's dialogs; the notices
 // of load errors and renderer loss (code -12). UI thread only.
 
@@ -114,7 +114,7 @@ private:
     std::shared_ptr<Sink> sink_;  // empty once answered
 };
 
-// The sink that sends answers to a view as cmd::Files; none for an unavailable view.
+// The sink that sends answers to a view as cmd::Answer; none for an unavailable view.
 PromptResponder::Sink prompt_answer_sink(const WebCommandTarget& target);
 
 // A download as its handler sees it: a name that stays inside the folder it is

@@ -60,11 +60,11 @@ struct JavaScript { bool enabled = true; };
 struct Menu { std::vector<WebMenuItem> items; };
 struct Reply { std::uint64_t id = 0; std::optional<std::string> value; };
 struct Media { std::uint64_t id = 0; bool allow = false; };
-// The answer may hold a password: every copy is wiped when it goes.
-struct Files {
+// The answer to a prompt, as JSON. It may hold a password: every copy is wiped when it goes.
+struct Answer {
     std::uint64_t request = 0;
     std::string answer;
-    ~Files();
+    ~Answer();
 };
 struct Edit { std::uint8_t action = 0; };  // EditAction
 }  // namespace cmd
@@ -72,7 +72,7 @@ struct Edit { std::uint8_t action = 0; };  // EditAction
 // One operation for the native view; the alternative's index is the command kind.
 using WebCommand = std::variant<cmd::Navigate, cmd::LoadHtml, cmd::Back, cmd::Forward, cmd::Stop, cmd::Reload,
                                 cmd::ForceReload, cmd::Eval, cmd::RefreshState, cmd::Zoom, cmd::Flag,
-                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Files, cmd::Edit>;
+                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Answer, cmd::Edit>;
 
 inline std::uint8_t web_command_kind(const WebCommand& c) noexcept { return static_cast<std::uint8_t>(c.index()); }
 
