@@ -238,8 +238,8 @@ std::string capabilities(const ViewRecord& record) {
     j["print"] = true;
     j["resources"] = served;
     j["find"] = record.page != nullptr;
-    // Choosers reach the framework once interception is on and someone takes them.
-    j["files"] = record.intercept_files && state().files != nullptr;
+    // Choosers can be handed to the framework whenever someone takes them.
+    j["files"] = state().files != nullptr;
     return success(json_text(j));
 }
 

@@ -187,8 +187,12 @@ void on_download(QWebEngineDownloadRequest* download) {
             download->cancel();
             return;
         }
-        QString folder = answer.folder.value_or(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-        if (folder.isEmpty()) folder = QDir::homePath();
+        // Without a folder of the application's: the user's downloads, else the home folder.
+        QString folder = answer.folder.value_or(QString());
+        if (!answer.folder) {
+            folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+            if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+        }
         const QFileInfo where(folder);
         if (!where.isAbsolute() || !where.isDir()) {
             diagnostic("download not saved: " + text_out(folder) + " is not a folder");

@@ -75,13 +75,11 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
     QTest::qWait(300);
     EXPECT_EQ(data(view, {{"operation", "cookies"}, {"url", "https://shop.test/a/c"}}), ok(R"("")"));
 
-    // What this host does: it serves sites, prints and finds; clearing leaves the pages' storage, and
-    // choosers stay the engine's until interception is switched on.
+    // What this host does: it serves sites, prints, finds and hands choosers over; clearing leaves the
+    // pages' storage.
     const Json caps = Json::parse(data(view, {{"operation", "capabilities"}}).substr(2));
     EXPECT_EQ(caps, (Json{{"inline", true}, {"menus", true}, {"profiles", true}, {"clear", false}, {"print", true},
-                          {"resources", true}, {"find", true}, {"files", false}}));
-    vyr_webview_xaml_intercept_files(view, 1);
-    EXPECT_EQ(Json::parse(data(view, {{"operation", "capabilities"}}).substr(2))["files"], true);
+                          {"resources", true}, {"find", true}, {"files", true}}));
 
     const Json nav = Json::parse(data(view, {{"operation", "navigation"}}).substr(2));
     EXPECT_EQ(nav["url"], kEntry);
