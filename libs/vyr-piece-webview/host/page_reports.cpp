@@ -151,11 +151,10 @@ void ask_credentials(void* engine, const QString& host, QAuthenticator* authenti
 // replaces a file that is there.
 QString free_file_name(const QDir& folder, const QString& name) {
     if (!QFileInfo::exists(folder.filePath(name))) return name;
-    const QFileInfo info(name);
-    const QString stem = info.completeBaseName().isEmpty() ? name : info.completeBaseName();
-    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
-                               ? QString()
-                               : QStringLiteral(".") + info.completeSuffix();
+    // The number goes before the last extension: "report.v2 (1).txt".
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1; n < 10000; ++n) {
         const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
         if (!QFileInfo::exists(folder.filePath(candidate))) return candidate;
