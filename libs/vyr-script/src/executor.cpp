@@ -146,7 +146,6 @@ std::string_view width_class_display(std::uint8_t c) {
     static constexpr std::string_view names[] = {"Compact", "Medium", "Expanded", "Large", "ExtraLarge"};
     return c < 5 ? names[c] : "Unknown";
 }
-std::string_view height_class_display(std::uint8_t c) { return c < 3 ? width_class_display(c) : "Unknown"; }
 
 std::string_view role_command_name(std::uint8_t role) {
     static constexpr std::string_view names[] = {

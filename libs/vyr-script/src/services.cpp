@@ -17,7 +17,6 @@ ScriptServices script_services_defaults() {
     s.window_id_by_key = [](std::string_view key) { return vyr::core::window_id_by_key(key); };
     s.mounted_window_id = [] { return vyr::core::mounted_window_id(); };
     s.window_close = [](vyr::core::WindowId id) { vyr::core::window_close(id); };
-    s.window_exists = [](vyr::core::WindowId id) { return vyr::core::window_record(id).has_value(); };
     s.toolbar_items_snapshot = [] {
         std::vector<ToolbarItemInfo> out;
         for (const vyr::core::ToolbarItemSpec& item : vyr::core::toolbar_items_snapshot())

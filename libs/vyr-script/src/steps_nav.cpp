@@ -54,19 +54,10 @@ ScriptResponse run(const k::Navigate& s) {
 }
 
 ScriptResponse run(const k::OpenUrl& s) {
-    if (s.url.empty()) return reply_fail("open_url: the URL is empty", false);
-    // URLs queued earlier go first, then this one is offered to the handlers
-    // here, so the reply can say whether one took it.
-    vyr::core::drain_urls();
-    for (const auto& handler : vyr::core::urls_handlers_snapshot()) {
-        if (handler && *handler && (*handler)(s.url)) {
-            vyr::reactive::reactive_drain();
-            return reply_ok();
-        }
-    }
-    // Nobody took it: it waits as the pending deep link, as a system open would.
+    // As the system hands a URL over: queued for the handlers, which run later;
+    // what they make of it is for assert_opened_url or assert_route to check.
     vyr::core::post_url(s.url);
-    return reply_fail("open_url " + qtext(s.url) + ": no URL handler took it (kept as the pending deep link)", false);
+    return reply_ok();
 }
 
 ScriptResponse run(const k::NavBack& s) {

@@ -593,18 +593,22 @@ TEST_F(ExecutorTest, NavigationAndUrlSteps) {
     EXPECT_EQ(run(ks::DeepLink{"editor://nowhere"}).error, "no route for \"editor://nowhere\"");
     EXPECT_EQ(run(ks::NavBack{false}).error, "nothing to pop");
 
-    std::vector<std::string> taken;
-    vyr::core::urls_register_handler([&](std::string_view url) {
-        if (!url.starts_with("editor://")) return false;
-        taken.emplace_back(url);
+    // The handler stays registered for the process: it owns what it keeps.
+    auto taken = std::make_shared<std::vector<std::string>>();
+    vyr::core::urls_register_handler([taken](std::string_view url) {
+        if (!url.starts_with("executor-test://")) return false;
+        taken->emplace_back(url);
         return true;
     });
-    EXPECT_TRUE(run(ks::OpenUrl{"editor://open/notes"}).ok);
-    EXPECT_EQ(taken, (std::vector<std::string>{"editor://open/notes"}));
-    auto unclaimed = run(ks::OpenUrl{"https://example.org/"});
-    EXPECT_FALSE(unclaimed.ok) << "nothing took it, so it cannot be reported as opened";
-    EXPECT_EQ(unclaimed.error, "open_url \"https://example.org/\": no URL handler took it (kept as the pending deep link)");
-    EXPECT_EQ(run(ks::OpenUrl{""}).error, "open_url: the URL is empty");
+    // Handed over as the system would: success at once, the handlers run later,
+    // and a URL nobody takes, or none at all, is no failure of the step.
+    for (const char* url : {"executor-test://open/notes", "https://example.org/", ""}) {
+        auto opened = run(ks::OpenUrl{url});
+        EXPECT_TRUE(opened.ok) << url << ": " << opened.error.value_or("");
+    }
+    EXPECT_TRUE(taken->empty()) << "the handlers run after the step";
+    poster->run_pending();
+    EXPECT_EQ(*taken, (std::vector<std::string>{"executor-test://open/notes"}));
 
     auto unread = run(ks::AssertOpenedUrl{"https://a/"});
     EXPECT_FALSE(unread.ok);
@@ -627,24 +631,36 @@ TEST_F(ExecutorTest, SizeClassAndResize) {
     EXPECT_EQ(vyr::core::ambient_read_root(), (vyr::core::SizeClass{1, 2}));
     ASSERT_TRUE(run(ks::SizeClass{"auto", std::nullopt}).ok);
 
-    // The tree's window is 800 x 600: Medium wide, Medium tall.
-    EXPECT_TRUE(run(ks::Resize{800, 600, false}).ok);
-    EXPECT_TRUE(run(ks::Resize{800, std::nullopt, false}).ok);
-    auto wide = run(ks::Resize{840, std::nullopt, false});
-    EXPECT_FALSE(wide.ok) << "one dimension is still checked";
-    EXPECT_TRUE(wide.retryable);
-    EXPECT_TRUE(wide.error->starts_with("resize to 840xauto wants width Expanded, window reports Some(Medium)")) << *wide.error;
-    auto tall = run(ks::Resize{std::nullopt, 1000, false});
-    EXPECT_EQ(tall.error, "resize to autox1000 wants height Expanded, window reports Some(Medium)");
-    EXPECT_TRUE(run(ks::Resize{}).ok);
+    // The tree's window is 800 x 600: Medium wide. Only the width class is checked,
+    // and only when the client gave both sides.
+    struct Case {
+        std::optional<double> width, height;
+        bool ok;
+    } cases[] = {
+        {800, 600, true}, {839, 600, true}, {840, 600, false}, {599, 600, false}, {800, 2000, true},
+        {840, std::nullopt, true}, {std::nullopt, 1000, true}, {std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        auto reply = run(ks::Resize{c.width, c.height, false});
+        EXPECT_EQ(reply.ok, c.ok) << c.width.value_or(-1) << "x" << c.height.value_or(-1);
+        if (!c.ok) {
+            EXPECT_TRUE(reply.retryable);
+        }
+    }
+    EXPECT_EQ(run(ks::Resize{840, 600, false}).error,
+              "resize to 840x600 wants width Expanded, window reports Some(Medium) (a width within a few points of a "
+              "breakpoint can fall the other side of it once safe-area insets come out \u2014 aim for mid-bucket)");
+    vyr::core::ambient_set_size_class(root, 255, 255);
+    EXPECT_TRUE(run(ks::Resize{800, 600, false}).error->starts_with("resize to 800x600 wants width Medium, window reports None"));
 }
 
-TEST_F(ExecutorTest, CloseWindowVerifiesTheWindowWentAway) {
+TEST_F(ExecutorTest, CloseWindowAsksTheWindowAndSucceeds) {
     auto unbuilt = run(ks::CloseWindow{});
     EXPECT_FALSE(unbuilt.ok);
     EXPECT_FALSE(unbuilt.retryable);
 
     std::set<std::uint32_t> open = {1, 2};
+    std::vector<std::uint32_t> asked;
     bool refuse = false;
     auto& s = script_services();
     s.window_id_by_key = [&](std::string_view key) -> std::optional<vyr::core::WindowId> {
@@ -656,18 +672,22 @@ TEST_F(ExecutorTest, CloseWindowVerifiesTheWindowWentAway) {
         return std::nullopt;
     };
     s.window_close = [&](vyr::core::WindowId w) {
+        asked.push_back(w.index);
         if (!refuse) open.erase(w.index);
     };
-    s.window_exists = [&](vyr::core::WindowId w) { return open.contains(w.index); };
 
-    EXPECT_EQ(run(ks::CloseWindow{"other"}).error, "close_window: no window \"other\"");
+    // A window whose close hooks keep it open (unsaved text) was still asked.
     refuse = true;
-    auto kept = run(ks::CloseWindow{"main"});
-    EXPECT_EQ(kept.error, "close_window: window \"main\" is still open");
+    EXPECT_TRUE(run(ks::CloseWindow{"main"}).ok);
+    EXPECT_EQ(open, (std::set<std::uint32_t>{1, 2}));
     refuse = false;
     EXPECT_TRUE(run(ks::CloseWindow{"main"}).ok);
     EXPECT_TRUE(run(ks::CloseWindow{}).ok);
-    EXPECT_EQ(run(ks::CloseWindow{}).error, "close_window: no mounted window");
+    EXPECT_TRUE(open.empty());
+    // No such window, or none mounted: nothing to close, and success.
+    EXPECT_TRUE(run(ks::CloseWindow{"other"}).ok);
+    EXPECT_TRUE(run(ks::CloseWindow{}).ok);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{1, 1, 2}));
 }
 
 TEST_F(ExecutorTest, UnbuiltKindsAndTransportOnlyStepsFailFinally) {

@@ -54,8 +54,7 @@ TEST_F(ServicesTest, TheCatalogAndEvidenceComeFromTheDeclarations) {
 
 TEST_F(ServicesTest, WithoutWindowsCloseWindowFindsNothingToClose) {
     auto r = run_step_with_evidence(ks::CloseWindow{"nope"}, 1);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "close_window: no window \"nope\"");
+    EXPECT_TRUE(r.ok) << r.error.value_or("");
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ std::optional<std::uint8_t> pointer_kind_from_name(std::string_view name);
 std::optional<std::uint8_t> width_class_from_name(std::string_view name);
 std::optional<std::uint8_t> height_class_from_name(std::string_view name);
 std::string_view width_class_display(std::uint8_t width_class);
-std::string_view height_class_display(std::uint8_t height_class);
 // The standard command name of a role ("vyr_copy" for Copy).
 std::string_view role_command_name(std::uint8_t role);
 

@@ -35,7 +35,6 @@ struct ScriptServices {
     std::function<std::optional<vyr::core::WindowId>(std::string_view key)> window_id_by_key;
     std::function<std::optional<vyr::core::WindowId>()> mounted_window_id;
     std::function<void(vyr::core::WindowId)> window_close;
-    std::function<bool(vyr::core::WindowId)> window_exists;
     // The context menu of a node or its nearest ancestor that has one, built now.
     // vyr::core's tree fills it; tests substitute it.
     std::function<std::optional<std::vector<vyr::core::MenuItem>>(vyr::core::NodeId)> context_menu_model;
