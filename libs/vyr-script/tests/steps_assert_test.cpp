@@ -310,4 +310,36 @@ TEST_F(AssertSteps, AuditFindsWhatDidNotReachThePeer) {
     EXPECT_TRUE(missing.retryable);
 }
 
+// Nodes without a native view of their own are audited too, and records come in
+// tree order, not in the order the nodes were made.
+TEST_F(AssertSteps, AuditCoversViewlessNodesInTreeOrder) {
+    auto labelled = [&](NodeId node, std::string id, std::string label) {
+        tree->tree_set_element_id(node, std::move(id));
+        vyr::core::AccessibilityRecord r;
+        r.label = std::move(label);
+        tree->tree_set_accessibility(node, r);
+    };
+    NodeId made_first = view();
+    NodeId panel = wrapper();
+    NodeId inner = view();
+    tree->tree_append_child(panel, inner);
+    tree->tree_append_child(holder, panel);
+    tree->tree_append_child(holder, made_first);
+    labelled(made_first, "last", "Last");
+    labelled(panel, "panel", "Panel");
+    labelled(inner, "inner", "Inner");
+    NodeId loose = view();  // under no root
+    labelled(loose, "loose", "Loose");
+
+    auto one = run(ks::A11yAudit{"panel"});
+    EXPECT_FALSE(one.retryable);
+    EXPECT_EQ(one.error, "a11y_audit: panel: label None ≠ expected \"Panel\"");
+    EXPECT_EQ(run(ks::A11yAudit{}).error,
+              "a11y_audit: panel: label None ≠ expected \"Panel\"; inner: label None ≠ expected \"Inner\"; "
+              "last: label None ≠ expected \"Last\"; loose: label None ≠ expected \"Loose\"");
+    peer(inner).name = "Inner";
+    peer(inner).automation_id = "inner";
+    EXPECT_TRUE(run(ks::A11yAudit{"inner"}).ok);
+}
+
 }  // namespace

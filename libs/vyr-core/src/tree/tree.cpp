@@ -719,12 +719,35 @@ std::optional<NativeProbe> Tree::tree_native_probe(NodeId node) {
 }
 
 std::vector<AccessibilitySnapshot> Tree::tree_accessibility_snapshots() {
-    std::vector<AccessibilitySnapshot> out;
+    // Tree order: each root's subtree in the order of the roots, then the subtrees
+    // under no root (row cells, views not attached yet) in slot order. A node with
+    // no native view of its own is there too: what it declares reached no peer.
+    std::vector<NodeId> tops;
+    for (const RootEntry& e : roots_)
+        if (lookup(e.id)) tops.push_back(e.id);
     for (std::size_t i = 1; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
-        if (!s.node || !s.node->element_id || !s.node->native_view) continue;
-        out.push_back(AccessibilitySnapshot{*s.node->element_id, std::string(s.node->kind), s.node->accessibility,
-                                            backend_->accessibility_info(*s.node->native_view)});
+        NodeId id{static_cast<std::uint32_t>(i), s.generation};
+        if (s.node && (s.node->parent.is_null() || s.node->parent == id || !lookup(s.node->parent)))
+            tops.push_back(id);
+    }
+    std::vector<AccessibilitySnapshot> out;
+    std::vector<bool> seen(slots_.size(), false);
+    std::vector<NodeId> stack;
+    for (NodeId top : tops) {
+        stack.push_back(top);
+        while (!stack.empty()) {
+            NodeId id = stack.back();
+            stack.pop_back();
+            const Node* n = lookup(id);
+            if (!n || seen[id.index]) continue;
+            seen[id.index] = true;
+            if (n->element_id)
+                out.push_back(AccessibilitySnapshot{
+                    *n->element_id, std::string(n->kind), n->accessibility,
+                    n->native_view ? backend_->accessibility_info(*n->native_view) : NativeAccessibilityInfo{}});
+            stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+        }
     }
     return out;
 }

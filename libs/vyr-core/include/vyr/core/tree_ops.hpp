@@ -125,6 +125,7 @@ public:
     virtual std::optional<AccessibilityRecord> tree_accessibility_record(NodeId node) = 0;
     virtual std::optional<NativeAccessibilityInfo> tree_native_accessibility_info(NodeId node) = 0;
     virtual std::optional<NativeProbe> tree_native_probe(NodeId node) = 0;
+    // One per node that carries an element id, in tree order.
     virtual std::vector<AccessibilitySnapshot> tree_accessibility_snapshots() = 0;
     virtual std::optional<NodeId> tree_find_by_element_id(std::string_view id) = 0;  // 85
     virtual bool tree_toggle_nav_pane(NodeId node) = 0;
