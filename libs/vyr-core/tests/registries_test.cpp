@@ -117,8 +117,12 @@ TEST(Placeholders, EachKindIsReportedOnce) {
 TEST(HostFrames, SettledUntilAHookSaysOtherwise) {
     EXPECT_TRUE(host_frames_settled());
     int calls = 0;
-    host_frame_hook_add([&] { return ++calls, false; });
-    host_frame_hook_add([&] { return ++calls, true; });
+    std::uint64_t pending = host_frame_hook_add([&] { return ++calls, false; });
+    std::uint64_t settled = host_frame_hook_add([&] { return ++calls, true; });
     EXPECT_FALSE(host_frames_settled());
     EXPECT_EQ(calls, 1);  // stops at the first false
+    host_frame_hook_remove(pending);
+    EXPECT_TRUE(host_frames_settled());
+    EXPECT_EQ(calls, 2);
+    host_frame_hook_remove(settled);
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "steps.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/core/windows.hpp"
 #include "vyr/platform/base64.hpp"
@@ -60,9 +61,17 @@ std::uint64_t saturate_u64(double value) {
     return static_cast<std::uint64_t>(value);
 }
 
+// A failure the dispatcher retries after the short pause: a frame is due soon.
+ScriptResponse soon(std::string text) {
+    ScriptResponse reply = reply_fail(std::move(text), true);
+    reply.fast_retry = true;
+    return reply;
+}
+
 std::optional<ScriptResponse> readiness() {
     vyr::reactive::reactive_drain();
     if (!vyr::core::with_tree_lists_settled()) return reply_fail("ui transitions still settling", true);
+    if (!vyr::core::host_frames_settled()) return soon("waiting for a host's pending frame");
     return std::nullopt;
 }
 
@@ -136,15 +145,16 @@ ScriptResponse run(const k::AssertDisplayed& s) {
     return reply_ok();
 }
 
-ScriptResponse run(const k::SamplePixel& s, std::uint32_t) {
+ScriptResponse run(const k::SamplePixel& s, std::uint32_t request_number) {
     const std::optional<Rgb> wanted = parse_colour(s.color);
     if (!wanted) return reply_fail(fmt::format("sample_pixel: {} is not #rrggbb", qtext(s.color)), false);
     if (vyr::core::with_tree([](vyr::core::TreeOps& t) { return t.tree_capability(kSnapshotCapability); }) ==
         kUnsupported)
         return unread({"pixel"});
     if (auto failure = readiness()) return *failure;
-    if (auto checked = vyr::core::with_tree_check_window(vyr::core::kNullNodeId); !checked)
-        return reply_fail(fmt::format("sample_pixel readiness: {}", checked.error()), false);
+    auto checked = vyr::core::with_tree_check_window(vyr::core::kNullNodeId, request_number);
+    if (!checked) return reply_fail(fmt::format("sample_pixel readiness: {}", checked.error()), false);
+    if (*checked == vyr::core::RenderCheckpoint::NotYetRendered) return soon("waiting for a render checkpoint");
     Lookup<vyr::core::NodeId> node = resolve_script_element(s.id);
     if (!node) return node.failure;
     const std::optional<vyr::core::Rect> frame = vyr::core::with_tree_absolute_frame(*node.value);
@@ -188,10 +198,15 @@ ScriptResponse run(const k::Screenshot& s, std::uint32_t request_number) {
         if (!id) return reply_fail(fmt::format("no window {}", qtext(*s.window)), true);
         window = vyr::core::window_root(*id);
     }
-    if (auto checked = vyr::core::with_tree_check_window(window); !checked)
-        return reply_fail(fmt::format("screenshot readiness: {}", checked.error()), false);
-    // This backend keeps no render checkpoints: no capture revision without a capture.
-    if (!s.in_process) return reply_ok();
+    auto checked = vyr::core::with_tree_check_window(window, request_number);
+    if (!checked) return reply_fail(fmt::format("screenshot readiness: {}", checked.error()), false);
+    if (*checked == vyr::core::RenderCheckpoint::NotYetRendered)
+        return soon("waiting for screenshot render checkpoint");
+    if (!s.in_process) {
+        ScriptResponse reply = reply_ok();
+        if (*checked == vyr::core::RenderCheckpoint::Rendered) reply.capture_revision = request_number;
+        return reply;
+    }
     auto bytes = s.window ? vyr::core::with_tree_snapshot(window) : vyr::core::with_tree_snapshot_window_script();
     CaptureState& state = capture_state();
     if (bytes) {

@@ -5,6 +5,7 @@
 #include "../src/steps.hpp"
 #include "png_fixture.hpp"
 #include "tests/support/tree_fixture.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/platform/base64.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
@@ -15,6 +16,7 @@ namespace {
 using namespace vyr::script;
 using vyr::core::NodeId;
 namespace ks = vyr::script_protocol::steps;
+namespace sp = vyr::script_protocol;
 
 // An RGBA capture of the window: red where the rectangle lies, white elsewhere.
 png_fixture::Bytes capture(std::uint32_t w, std::uint32_t h, vyr::core::Rect red) {
@@ -119,6 +121,37 @@ TEST_F(PixelSteps, ScreenshotsCarryTheBytesOrSayTheyAreUnsupported) {
     EXPECT_EQ(shot.png_base64, vyr::platform::base64_encode(png));
     EXPECT_EQ(shot.capture_revision, 17u);
     EXPECT_EQ(run(ks::Screenshot{"a", std::nullopt, "no-such-window", true}).error, "no window \"no-such-window\"");
+}
+
+// A host whose frame is still pending holds both captures back with the short
+// retry; only that wait asks for it.
+TEST_F(PixelSteps, CapturesWaitForAHostsPendingFrame) {
+    NodeId node = element("swatch");
+    log->snapshot = capture(800, 600, *vyr::core::with_tree_absolute_frame(node));
+    bool pending = true;
+    struct Hook {
+        std::uint64_t key;
+        ~Hook() { vyr::core::host_frame_hook_remove(key); }
+    } hook{vyr::core::host_frame_hook_add([&] { return !pending; })};
+
+    const sp::Step steps[] = {ks::SamplePixel{"swatch", 0.5, 0.5, "#ff0000", std::nullopt},
+                              ks::Screenshot{"a", std::nullopt, std::nullopt, false},
+                              ks::Screenshot{"a", std::nullopt, std::nullopt, true}};
+    for (const sp::Step& step : steps) {
+        const auto waiting = run(step);
+        EXPECT_FALSE(waiting.ok);
+        EXPECT_TRUE(waiting.retryable);
+        EXPECT_TRUE(waiting.fast_retry);
+        EXPECT_EQ(waiting.error, "waiting for a host's pending frame");
+    }
+    pending = false;
+    for (const sp::Step& step : steps) {
+        const auto reply = run(step);
+        EXPECT_TRUE(reply.ok) << reply.error.value_or("");
+    }
+    const auto mismatch = run(ks::SamplePixel{"swatch", 0.5, 0.5, "#00ff00", std::nullopt});
+    EXPECT_TRUE(mismatch.retryable);
+    EXPECT_FALSE(mismatch.fast_retry) << "a colour that may still change waits the usual pause";
 }
 
 TEST_F(PixelSteps, AssertDisplayedComparesWhatTheNativeSideRead) {

@@ -13,8 +13,10 @@ std::vector<std::string> with_tree_element_ids() {
     return with_tree([](TreeOps& t) { return t.tree_element_ids(); });
 }
 
-std::expected<void, std::string> with_tree_check_window(NodeId window) {
-    return with_tree([&](TreeOps& t) { return t.tree_check_window(window); });
+std::expected<RenderCheckpoint, std::string> with_tree_check_window(NodeId window, std::uint32_t) {
+    std::expected<void, std::string> live = with_tree([&](TreeOps& t) { return t.tree_check_window(window); });
+    if (!live) return std::unexpected(std::move(live.error()));
+    return RenderCheckpoint::NotKept;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> with_tree_snapshot(NodeId window) {

@@ -149,8 +149,12 @@ std::vector<EventHandler> in_tree_wrapper_handlers(TreeOps& tree, NodeId node);
 // What the automation driver's steps read; each is one access with its after-access work.
 std::optional<NodeId> with_tree_find_by_element_id(std::string_view id);
 std::vector<std::string> with_tree_element_ids();
-// A null id means no window.
-std::expected<void, std::string> with_tree_check_window(NodeId window);
+// Whether the frame a capture waits for was drawn, as a backend that keeps
+// render checkpoints answers it.
+enum class RenderCheckpoint : std::uint8_t { NotYetRendered, Rendered, NotKept };
+// "window is gone", or the render checkpoint of the request; a null id means the
+// main window. This backend keeps no checkpoints: a live window answers NotKept.
+std::expected<RenderCheckpoint, std::string> with_tree_check_window(NodeId window, std::uint32_t request_number);
 std::expected<std::vector<std::uint8_t>, std::string> with_tree_snapshot(NodeId window);
 std::expected<std::vector<std::uint8_t>, std::string> with_tree_snapshot_window_script();
 std::optional<std::pair<double, double>> with_tree_main_window_handles();

@@ -154,10 +154,12 @@ std::set<std::string>& placeholder_kinds() {
     return kinds;
 }
 std::mutex hooks_mutex;
-std::vector<HostFrameHook>& host_hooks() {
-    static std::vector<HostFrameHook> hooks;
+// In the order they were added, each under its key.
+std::vector<std::pair<std::uint64_t, HostFrameHook>>& host_hooks() {
+    static std::vector<std::pair<std::uint64_t, HostFrameHook>> hooks;
     return hooks;
 }
+std::uint64_t next_hook_key = 1;
 }  // namespace
 
 void spec_placeholder_warning(std::string_view kind, std::string_view backend) {
@@ -178,18 +180,25 @@ std::vector<std::string> placeholder_kinds_snapshot() {
     return std::vector<std::string>(placeholder_kinds().begin(), placeholder_kinds().end());
 }
 
-void host_frame_hook_add(HostFrameHook hook) {
+std::uint64_t host_frame_hook_add(HostFrameHook hook) {
     std::lock_guard lock(hooks_mutex);
-    host_hooks().push_back(std::move(hook));
+    std::uint64_t key = next_hook_key++;
+    host_hooks().emplace_back(key, std::move(hook));
+    return key;
+}
+
+void host_frame_hook_remove(std::uint64_t key) {
+    std::lock_guard lock(hooks_mutex);
+    std::erase_if(host_hooks(), [&](const auto& entry) { return entry.first == key; });
 }
 
 bool host_frames_settled() {
-    std::vector<HostFrameHook> copy;
+    std::vector<std::pair<std::uint64_t, HostFrameHook>> copy;
     {
         std::lock_guard lock(hooks_mutex);
         copy = host_hooks();
     }
-    for (const auto& hook : copy)
+    for (const auto& [key, hook] : copy)
         if (!hook()) return false;
     return true;
 }

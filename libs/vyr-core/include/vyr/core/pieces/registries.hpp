@@ -108,8 +108,11 @@ void spec_registry_add_all_keys(std::uint64_t packed);
 void spec_placeholder_warning(std::string_view kind, std::string_view backend);
 std::vector<std::string> placeholder_kinds_snapshot();
 
+// A host's hook answers whether it has settled (no frame pending). The key
+// that adding gives takes the hook out again.
 using HostFrameHook = std::function<bool()>;
-void host_frame_hook_add(HostFrameHook hook);
+std::uint64_t host_frame_hook_add(HostFrameHook hook);
+void host_frame_hook_remove(std::uint64_t key);
 bool host_frames_settled();
 
 }  // namespace vyr::core
