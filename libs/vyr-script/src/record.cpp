@@ -1,5 +1,9 @@
 #include "vyr/script/record.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +12,7 @@
 
 #include "vyr/core/nav.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/process/atomic_file.hpp"
+#include "vyr/process/log.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/owner.hpp"
@@ -29,6 +33,7 @@ struct Recorder {
     std::vector<Step> steps;
     std::vector<std::optional<std::string>> labels;
     std::optional<std::filesystem::path> path;
+    bool reader_missing_told = false;  // the pipe at `path` had no reader, and the log said so
     bool follow_up_open = false;
     std::uint64_t follow_up_generation = 0;
     std::optional<std::string> last_click_id;
@@ -141,13 +146,34 @@ bool is_tap_or_select(const Step& s) {
     return std::holds_alternative<sp::steps::Tap>(s.kind) || std::holds_alternative<sp::steps::Select>(s.kind);
 }
 
+// Truncated and written in place: the path may be a link (its target gets the
+// script), a pipe or a terminal, none of which a rename may replace. Opened
+// without blocking, so a pipe with no reader never holds the UI thread.
+// Errors are ignored: the next publish tries again.
+void write_script(Recorder& r, std::string_view text) {
+    int fd = ::open(r.path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == ENXIO && !r.reader_missing_told)
+            vyr::process::log_warn("vyr_script", "vyr record: {} is a pipe with no reader; the script is written "
+                                                 "again after the next action",
+                                   r.path->string());
+        r.reader_missing_told = errno == ENXIO;
+        return;
+    }
+    r.reader_missing_told = false;
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+}
+
 void publish(Recorder& r) {
     check_invariants(r);
     if (!r.path) return;
-    std::string text = render_recorded_script(r.steps, r.labels);
-    // Replaced whole, so a crash mid-write never leaves a cut script; errors are
-    // ignored and the next publish tries again.
-    (void)vyr::process::replace_whole(*r.path, text);
+    write_script(r, render_recorded_script(r.steps, r.labels));
 }
 
 void push_recorded_step(Recorder& r, Step step, std::optional<std::string> label) {

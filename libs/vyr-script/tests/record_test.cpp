@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/process/atomic_file.hpp"
+#include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/record.hpp"
 #include "vyr/script/services.hpp"
@@ -249,6 +252,41 @@ TEST_F(RecorderTest, ActionLogAloneStoresAndWritesNothing) {
     EXPECT_TRUE(recorder_snapshot().steps.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     EXPECT_EQ(recorder_snapshot().revision, 2u);
+}
+
+// The script is written into what the path names: a link's target gets it and
+// the link stays, a pipe's reader reads it, and a pipe nobody reads never holds
+// the UI thread up.
+TEST_F(RecorderTest, TheScriptIsWrittenInPlaceThroughLinksAndPipes) {
+    const std::string tap = "flow:\n- tap:\n    id: ok\n    if_present: false\n    modifiers: []\n    repeat: 1\n";
+    auto button = element("ok");
+
+    vyr::process::testing::write_file(dir / "target.yaml", std::string(500, 'x'));
+    std::filesystem::create_symlink("target.yaml", dir / "link.yaml");
+    install_recorder(dir / "link.yaml");
+    deliver(button, ev::Click{});
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.yaml"));
+    EXPECT_EQ(read_file(dir / "target.yaml"), tap) << "truncated, then written";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporary beside it";
+
+    recorder_reset_for_tests();
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    {
+        vyr::process::LogCapture log;
+        install_recorder(dir / "pipe");
+        deliver(button, ev::Click{});
+        EXPECT_EQ(log.count_containing("is a pipe with no reader"), 1u) << "said once, not after every action";
+        EXPECT_EQ(recorder_snapshot().steps.size(), 1u);
+    }
+
+    recorder_reset_for_tests();
+    int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    install_recorder(dir / "pipe");
+    char buffer[64] = {};
+    ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "flow: []\n");
 }
 
 TEST_F(RecorderTest, NodesWithoutIdsAndAnUnwritableFileAreSkippedQuietly) {
