@@ -96,13 +96,18 @@ TEST_F(AutodriveTest, ValueToggleSelectAndPressEvents) {
     EXPECT_EQ(events, expected);
 }
 
-TEST_F(AutodriveTest, TextIsTypedAndReported) {
-    autodrive_run("card:text:a:b;card:text");
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), NativeEvent(ev::TextChanged{"a:b"}));
-    std::size_t texts = 0;
-    for (const NativeEvent& e : events) texts += e.is<ev::TextChanged>();
-    EXPECT_EQ(texts, 1u) << "text without an argument does nothing";
+TEST_F(AutodriveTest, TextIsTypedAndReportedWhereTextGoes) {
+    NodeId field = view("vyr.text_field");
+    tree->tree_append_child(root, field);
+    tree->tree_set_element_id(field, "field");
+    std::vector<NativeEvent> typed;
+    tree->tree_add_event_handlers(field, make_event_handler([&](const NativeEvent& e) { typed.push_back(e); }));
+    vyr::process::LogCapture capture;
+    autodrive_run("field:text:a:b;field:text;card:text:x");
+    EXPECT_EQ(typed, (std::vector<NativeEvent>{ev::TextChanged{"a:b"}})) << "text without an argument does nothing";
+    EXPECT_EQ(tree->tree_describe_node(field)->text, "a:b");
+    EXPECT_TRUE(events.empty()) << "a label takes no text";
+    EXPECT_EQ(capture.messages("vyr_core"), (std::vector<std::string>{"vyr autodrive: \"card\" takes no text"}));
 }
 
 TEST_F(AutodriveTest, AMissingIdIsLoggedQuotedAndTheScriptGoesOn) {

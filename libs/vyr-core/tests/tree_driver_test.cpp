@@ -6,6 +6,7 @@
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/toolbar.hpp"
@@ -155,18 +156,30 @@ TEST_F(TreeAccessTest, DetachForgetRootDropsTheEntryBeforeRemoval) {
     EXPECT_FALSE(tree->tree_contains(second));
 }
 
-TEST_F(TreeAccessTest, SynthesizedTextIsAPatchForFieldsAndAPieceEventOtherwise) {
-    NodeId field = view("vyr.text_field"), area = view("vyr.text_area"), other = view("vyr.canvas");
-    std::vector<std::string> pieces;
-    tree->tree_add_event_handlers(other, make_event_handler([&](const NativeEvent& e) {
-        if (const auto* p = e.get_if<ev::Piece>()) pieces.push_back(fmt::format("{}={}", p->key, p->value));
-    }));
-    with_tree_synthesize_text(field, "abc");
-    with_tree_synthesize_text(area, "def");
-    with_tree_synthesize_text(other, "ghi");
+// Typed text goes where a person's typing goes: into fields and areas, as keys
+// to a piece that takes them itself, and nowhere (no event either) else.
+TEST_F(TreeAccessTest, SynthesizedTextGoesToFieldsAndToPiecesThatTakeKeys) {
+    NodeId field = view("vyr.text_field"), area = view("vyr.text_area"), canvas = view("vyr.canvas");
+    NodeId page = view("vyr.test.page");
+    std::vector<std::string> typed, events;
+    piece_key_input_register("vyr.test.page", PieceKeyInput{[&](NodeId n, std::string_view text) {
+                                                                 EXPECT_EQ(n, page);
+                                                                 typed.emplace_back(text);
+                                                             },
+                                                             nullptr});
+    struct Unregister {
+        ~Unregister() { piece_key_input_register("vyr.test.page", {}); }
+    } unregister;
+    for (NodeId n : {page, canvas})
+        tree->tree_add_event_handlers(n, make_event_handler([&](const NativeEvent& e) { events.push_back(fmt::format("{}", e.tag())); }));
+    EXPECT_TRUE(with_tree_synthesize_text(field, "abc"));
+    EXPECT_TRUE(with_tree_synthesize_text(area, "def"));
+    EXPECT_TRUE(with_tree_synthesize_text(page, "ghi"));
+    EXPECT_FALSE(with_tree_synthesize_text(canvas, "jkl"));
     EXPECT_EQ(tree->tree_describe_node(field)->text, "abc");
     EXPECT_EQ(tree->tree_describe_node(area)->text, "def");
-    EXPECT_EQ(pieces, (std::vector<std::string>{"vyr:synthesized-text=ghi"}));
+    EXPECT_EQ(typed, (std::vector<std::string>{"ghi"}));
+    EXPECT_TRUE(events.empty()) << "no piece event reaches the page or the canvas";
 }
 
 TEST_F(TreeAccessTest, RecorderLabelPrefersTheAccessibilityLabelThenTheText) {

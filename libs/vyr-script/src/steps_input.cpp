@@ -80,6 +80,14 @@ ScriptResponse run(const k::Key& s) {
     if (phase == 2) payload.text.reset();
     payload.phase = phase;
     payload.modifiers = bits;
+    // A piece that takes a person's keys itself (a web view's page) gets the key
+    // through its native view, where that person's key would have gone.
+    std::optional<std::string> kind = vyr::core::with_tree_node_kind(target);
+    if (auto input = kind ? vyr::core::piece_key_input_of(*kind) : std::nullopt; input && input->key) {
+        input->key(target, s.key, payload);
+        vyr::reactive::reactive_drain();
+        return reply_ok();
+    }
     deliver_and_drain(packed, ev::Key{std::move(payload)});
     return reply_ok();
 }
@@ -93,7 +101,8 @@ ScriptResponse run(const k::Input& s) {
     std::string text = s.key ? translate_key(*s.key, s.args) : s.text.value_or(std::string());
     auto node = resolve_script_element(s.id);
     if (!node) return node.failure;
-    vyr::core::synthesize_text_input(*node.value, std::move(text));
+    if (!vyr::core::synthesize_text_input(*node.value, std::move(text)))
+        return reply_fail(fmt::format("input: {} takes no text", qtext(s.id)), false);
     vyr::reactive::reactive_drain();
     return reply_ok();
 }

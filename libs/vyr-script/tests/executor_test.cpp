@@ -522,7 +522,7 @@ TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {
 }
 
 TEST_F(ExecutorTest, InputTypesTheTextOrTheTranslatedKey) {
-    element("field");
+    element("field", "vyr.text_field");
     ASSERT_TRUE(run(ks::Input{"field", "hello", std::nullopt, std::nullopt}).ok);
     ASSERT_TRUE(run(ks::Input{"field", std::nullopt, "no_such_message", nlohmann::json{{"n", 1}}}).ok);
     ASSERT_TRUE(run(ks::Input{"field", std::nullopt, std::nullopt, std::nullopt}).ok);
@@ -531,6 +531,42 @@ TEST_F(ExecutorTest, InputTypesTheTextOrTheTranslatedKey) {
         if (auto* t = e.get_if<ev::TextChanged>()) texts.push_back(t->text);
     EXPECT_EQ(texts, (std::vector<std::string>{"hello", "\u27E8no_such_message\u27E9", ""}));
     EXPECT_EQ(run(ks::Input{"nope", "x", std::nullopt, std::nullopt}).error, "no element \"nope\"");
+    // Typing into what takes no text is no success.
+    events.clear();
+    element("label");
+    auto refused = run(ks::Input{"label", "x", std::nullopt, std::nullopt});
+    EXPECT_EQ(refused.error, "input: \"label\" takes no text");
+    EXPECT_FALSE(refused.retryable);
+    EXPECT_TRUE(events.empty());
+}
+
+// A piece whose native view takes keys itself (a web view's page) gets the step's
+// keys and typed text there, and no tree event stands in for them.
+TEST_F(ExecutorTest, KeysAndTextForAPieceThatTakesKeysGoToItsView) {
+    NodeId page = element("page", "vyr.test.page");
+    std::vector<std::string> got;
+    vyr::core::piece_key_input_register(
+        "vyr.test.page",
+        vyr::core::PieceKeyInput{[&](NodeId n, std::string_view text) {
+                                     EXPECT_EQ(n, page);
+                                     got.push_back(fmt::format("text {}", text));
+                                 },
+                                 [&](NodeId n, std::string_view name, const vyr::core::KeyEventPayload& key) {
+                                     EXPECT_EQ(n, page);
+                                     got.push_back(fmt::format("key {} {} {} {}", name, key.text.value_or("-"),
+                                                               key.phase, key.modifiers));
+                                 }});
+    struct Unregister {
+        ~Unregister() { vyr::core::piece_key_input_register("vyr.test.page", {}); }
+    } unregister;
+    ASSERT_TRUE(run(ks::Key{"z", "page", {"ctrl"}, std::nullopt}).ok);
+    ASSERT_TRUE(run(ks::Key{"z", "page", {"ctrl"}, "up"}).ok);
+    ASSERT_TRUE(run(ks::Key{"Enter", "page", {}, std::nullopt}).ok);
+    ASSERT_TRUE(run(ks::Input{"page", "one\ntwo", std::nullopt, std::nullopt}).ok);
+    EXPECT_EQ(got, (std::vector<std::string>{"key z - 0 2", "key z - 2 2", "key Enter - 0 0", "text one\ntwo"}));
+    std::vector<std::string> tree_events;
+    for (auto& [id, e] : events) tree_events.push_back(fmt::format("{}", e.tag()));
+    EXPECT_EQ(tree_events, (std::vector<std::string>{"1"})) << "only the text event that typing reports";
 }
 
 TEST_F(ExecutorTest, DialogStepsAnswerTheOldestPresentation) {

@@ -1,5 +1,6 @@
 #include "vyr/core/autodrive.hpp"
 
+#include "vyr/core/context.hpp"
 #include "vyr/core/nav.hpp"
 
 #include <charconv>
@@ -41,7 +42,7 @@ void shot(const AutodriveCommand& cmd) {
     (void)vyr::process::replace_whole(path, data);
 }
 
-void act(NodeId node, std::string_view action, const std::optional<std::string>& argument) {
+void act(std::string_view id, NodeId node, std::string_view action, const std::optional<std::string>& argument) {
     if (action == "tap") {
         if (auto f = node_frame(node)) deliver(node, ev::Tap{f->width / 2, f->height / 2});
     } else if (action == "drag") {
@@ -65,8 +66,8 @@ void act(NodeId node, std::string_view action, const std::optional<std::string>&
         }
     } else if (action == "text") {
         if (!argument) return;
-        with_tree_synthesize_text(node, *argument);
-        deliver(node, ev::TextChanged{*argument});
+        if (!synthesize_text_input(node, *argument))
+            vyr::process::log_warn(kLogTarget, "vyr autodrive: {} takes no text", quoted_for_log(id));
     } else if (action == "press") {
         deliver(node, ev::Click{});
     } else if (action == "value") {
@@ -128,7 +129,7 @@ void autodrive_run(std::string_view script) {
                 if (!node) {
                     vyr::process::log_warn(kLogTarget, "vyr autodrive: id {} not found", quoted_for_log(cmd.first));
                 } else if (cmd.second) {
-                    act(*node, *cmd.second, cmd.rest);
+                    act(cmd.first, *node, *cmd.second, cmd.rest);
                 }
             }
         }

@@ -34,11 +34,12 @@ void edit_command_hook_call(std::uint8_t role) { call_in_batch(hooks.edit, role)
 void undo_hook_call(std::uint8_t kind) { call_in_batch(hooks.undo, kind); }
 bool undo_stack_invoke(std::uint8_t kind) { return call_in_batch(hooks.undo, kind); }
 
-void synthesize_text_input(NodeId node, std::string text) {
-    with_tree_synthesize_text(node, text);
+bool synthesize_text_input(NodeId node, std::string text) {
+    if (!with_tree_synthesize_text(node, text)) return false;
     with_tree_pump();
     flush_deferred();
     tree_event_deliver(node_id_pack(node), NativeEvent{ev::TextChanged{std::move(text)}});
+    return true;
 }
 
 void text_scale_changed() {

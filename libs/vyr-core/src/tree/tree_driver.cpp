@@ -10,6 +10,7 @@
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/nav.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/posted_task.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_hooks.hpp"
@@ -539,19 +540,23 @@ void with_tree_open_url(std::string url) {
     with_tree([&](TreeOps& t) { t.tree_open_url(std::move(url)); });
 }
 
-void in_tree_synthesize_text(TreeOps& tree, NodeId node, std::string text) {
-    std::optional<std::string_view> kind = tree.tree_node_kind(node);
-    if (kind && *kind == "vyr.text_area") {
-        tree.tree_update_node(node, std::any(patch::TextArea{std::move(text)}), false);
-    } else if (kind && *kind == "vyr.text_field") {
-        tree.tree_update_node(node, std::any(patch::TextField{patch::Text{std::move(text)}}), false);
-    } else {
-        tree_event_deliver(node_id_pack(node), NativeEvent{ev::Piece{std::move(text), "vyr:synthesized-text", 0}});
-    }
-}
-
-void with_tree_synthesize_text(NodeId node, std::string text) {
-    with_tree([&](TreeOps& t) { in_tree_synthesize_text(t, node, std::move(text)); });
+bool with_tree_synthesize_text(NodeId node, std::string_view text) {
+    std::string kind;
+    bool patched = with_tree([&](TreeOps& t) {
+        kind = std::string(t.tree_node_kind(node).value_or(std::string_view()));
+        if (kind == "vyr.text_area")
+            t.tree_update_node(node, std::any(patch::TextArea{std::string(text)}), false);
+        else if (kind == "vyr.text_field")
+            t.tree_update_node(node, std::any(patch::TextField{patch::Text{std::string(text)}}), false);
+        else
+            return false;
+        return true;
+    });
+    if (patched) return true;
+    std::optional<PieceKeyInput> input = piece_key_input_of(kind);
+    if (!input || !input->text) return false;
+    input->text(node, text);
+    return true;
 }
 
 std::optional<std::string> with_tree_describe_node(std::uint64_t packed) {

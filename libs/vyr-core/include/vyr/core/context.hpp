@@ -22,8 +22,9 @@ void undo_hook_call(std::uint8_t kind);
 // Like undo_hook_call; answers whether a hook was installed.
 bool undo_stack_invoke(std::uint8_t kind);
 
-// Hands automation-typed text to a node: the tree's text patch, then the text event.
-void synthesize_text_input(NodeId node, std::string text);
+// Hands automation-typed text to a node (see with_tree_synthesize_text), then
+// the text event; false, with nothing delivered, for a node that takes no text.
+bool synthesize_text_input(NodeId node, std::string text);
 
 // The system text scale changed: measure every text again.
 void text_scale_changed();

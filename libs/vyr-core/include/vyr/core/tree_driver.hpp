@@ -136,10 +136,10 @@ void with_tree_detach_forget_root(NodeId node);
 std::uint8_t with_tree_primary_input_kind();
 bool try_with_tree_relayout_all();
 void with_tree_open_url(std::string url);
-// Text typed by the automation driver: a text patch for text areas and fields,
-// else a piece event "vyr:synthesized-text" for the node.
-void in_tree_synthesize_text(TreeOps& tree, NodeId node, std::string text);
-void with_tree_synthesize_text(NodeId node, std::string text);
+// Text typed by the automation driver: a text patch for text areas and fields;
+// a piece that takes keys itself (a web view) gets it as key presses. False,
+// and nothing done, for a node that takes no text.
+bool with_tree_synthesize_text(NodeId node, std::string_view text);
 // The recorder's label for a packed node: its accessibility label, else its text.
 std::optional<std::string> with_tree_describe_node(std::uint64_t packed);
 // Whether a packed node is a secure (password) field; false without a tree.

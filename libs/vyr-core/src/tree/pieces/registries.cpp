@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <set>
 #include <type_traits>
 #include <unordered_set>
@@ -97,6 +98,24 @@ std::uint64_t key_code_of_first_character(std::string_view name) noexcept {
 std::uint64_t key_code_from_name(std::string_view name) {
     auto key = key_from_name(name);
     return key ? key_code(*key) : key_code_of_first_character(name);
+}
+
+namespace {
+thread_local std::map<std::string, PieceKeyInput, std::less<>> piece_key_inputs;
+}  // namespace
+
+void piece_key_input_register(std::string_view kind, PieceKeyInput input) {
+    if (!input.text && !input.key) {
+        if (auto it = piece_key_inputs.find(kind); it != piece_key_inputs.end()) piece_key_inputs.erase(it);
+        return;
+    }
+    piece_key_inputs.insert_or_assign(std::string(kind), std::move(input));
+}
+
+std::optional<PieceKeyInput> piece_key_input_of(std::string_view kind) {
+    auto it = piece_key_inputs.find(kind);
+    if (it == piece_key_inputs.end()) return std::nullopt;
+    return it->second;
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,18 @@ std::uint64_t key_code(const vyr::spec::Key& key) noexcept;
 std::uint64_t key_code_of_first_character(std::string_view name) noexcept;
 // The code of the key the name names, else of its first character.
 std::uint64_t key_code_from_name(std::string_view name);
+// How automation's typed text and key events reach a piece whose native view
+// takes a person's keys itself (a web view's page), registered per piece kind on
+// the UI thread. Both are called outside any tree access. A key comes with the
+// name it was given by ("Enter", "F5", "a"), which its code cannot always tell.
+struct PieceKeyInput {
+    std::function<void(NodeId node, std::string_view text)> text;
+    std::function<void(NodeId node, std::string_view name, const KeyEventPayload& key)> key;
+};
+// An input with neither function takes the kind's out.
+void piece_key_input_register(std::string_view kind, PieceKeyInput input);
+// Nothing for a kind that registered none.
+std::optional<PieceKeyInput> piece_key_input_of(std::string_view kind);
 
 // The thread's list of view registries, each able to forget one view.
 class ViewRegistryBase {
