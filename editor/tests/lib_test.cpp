@@ -85,7 +85,7 @@ TEST_F(Menus, FileEditAndViewCarryTheCommandsAndRoles) {
                                               "find", "go_to", "sidebar", "settings", "save_as"}));
 }
 
-// The Edit menu's standard items reach the web view as its edit actions.
+// The Edit menu's standard items reach the web view as the keys of its edit actions.
 TEST_F(Menus, EditRolesActOnTheWebView) {
     vyr::reactive::OwnerKey owner = vyr::reactive::reactive_create_root_owner();
     vyr::webview::WebViewState state;
@@ -96,13 +96,16 @@ TEST_F(Menus, EditRolesActOnTheWebView) {
     state.node.set(vyr::webview::ViewNode{4, 1});
     install_edit_commands(state);
     for (std::uint8_t role : {3, 0, 2, 1, 7}) vyr::core::edit_command_hook_call(role);
-    std::vector<int> actions;
+    // Each as the person's chord: primary and the key, pressed and let go.
+    std::vector<std::string> chords;
     for (const auto& [view, command] : sent) {
         EXPECT_EQ(view, (vyr::webview::ViewNode{4, 1}));
-        const auto* edit = std::get_if<vyr::webview::cmd::Edit>(&command);
-        actions.push_back(edit != nullptr ? edit->action : -1);
+        const auto* key = std::get_if<vyr::webview::cmd::Key>(&command);
+        ASSERT_NE(key, nullptr);
+        if (key->phase == 0 && key->modifiers == 2) chords.push_back(key->name);
     }
-    EXPECT_EQ(actions, (std::vector<int>{3, 0, 2, 1}));
+    EXPECT_EQ(chords, (std::vector<std::string>{"a", "x", "v", "c"}));
+    EXPECT_EQ(sent.size(), 8u) << "each chord goes down and up";
     vyr::core::edit_command_hook_set(nullptr);
     vyr::webview::webview_set_command_sink(nullptr);
     vyr::reactive::reactive_dispose_owner(owner);

@@ -236,7 +236,11 @@ TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
     }
 }
 
-// The Edit menu's standard items act on the page's text as their names say.
+const std::string kActiveText =
+    "JSON.stringify(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text)";
+
+// The Edit menu's standard items act on the page's whole text as their names
+// say, on several lines, also after a script focused the editor.
 TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
     vyr::process::testing::TempDir root;
     Editor editor(root.path());
@@ -244,10 +248,8 @@ TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
     ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
                     .value("ok", false))
         << editor.log();
-    const std::string active_text =
-        "JSON.stringify(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text)";
-    ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('one two\\n'), 'edited')", "edited").value("ok", false));
-    ASSERT_TRUE(eval(editor, active_text, "\"one two\\n\"").value("ok", false));
+    ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('one two\\nthree four\\n'), 'edited')", "edited").value("ok", false));
+    ASSERT_TRUE(eval(editor, kActiveText, "\"one two\\nthree four\\n\"").value("ok", false));
     ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
 
     auto choose = [&](const char* item) {
@@ -256,11 +258,52 @@ TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
     };
     choose("Select All");
     choose("Cut");
-    json cut = eval(editor, active_text, "\"\"");
-    EXPECT_TRUE(cut.value("ok", false)) << cut.dump();
+    json cut = eval(editor, kActiveText, "\"\"");
+    EXPECT_TRUE(cut.value("ok", false)) << cut.dump() << " (a cut of one line leaves the other)";
     choose("Paste");
-    json pasted = eval(editor, active_text, "\"one two\\n\"");
+    choose("Paste");
+    json pasted = eval(editor, kActiveText, "\"one two\\nthree four\\none two\\nthree four\\n\"");
     EXPECT_TRUE(pasted.value("ok", false)) << pasted.dump();
+    choose("Select All");
+    choose("Copy");
+    choose("Paste");
+    json copied = eval(editor, kActiveText, "\"one two\\nthree four\\none two\\nthree four\\n\"");
+    EXPECT_TRUE(copied.value("ok", false)) << copied.dump() << " (pasting over the whole copy keeps it)";
+}
+
+// Typed text and keys reach the editor's document as a person's typing does,
+// and every open document stays open.
+TEST(EditorE2E, TypedTextAndKeysReachTheDocumentAndKeepEveryDocument) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+    const std::string count = "window.vyrWorkspace.documents().length";
+    ASSERT_TRUE(eval(editor, "(window.countAtStart = " + count + ", 'counted')", "counted").value("ok", false));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
+    // The page opens them after the menu step answered.
+    const std::string ids = "window.vyrWorkspace.documents().map(d => d.id).join(',')";
+    json before = eval(editor, "String(" + count + " === window.countAtStart + 2 && !!(window.openBefore = " + ids + "))",
+                       "true");
+    ASSERT_TRUE(before.value("ok", false)) << before.dump();
+    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+
+    json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", "one two\nthree four\n"}});
+    ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
+    json text = eval(editor, kActiveText, "\"one two\\nthree four\\n\"");
+    EXPECT_TRUE(text.value("ok", false)) << text.dump();
+
+    // Ctrl+Z as a person presses it: down, then up; the typing is undone.
+    for (const char* phase : {"down", "up"}) {
+        json key = editor.step({{"op", "key"}, {"key", "z"}, {"id", "editor"}, {"modifiers", {"ctrl"}}, {"phase", phase}});
+        EXPECT_TRUE(key.value("ok", false)) << key.dump();
+    }
+    json undone = eval(editor, "String(" + kActiveText + " !== JSON.stringify('one two\\nthree four\\n'))", "true");
+    EXPECT_TRUE(undone.value("ok", false)) << undone.dump();
+    json still = eval(editor, "String(" + ids + " === window.openBefore)", "true");
+    EXPECT_TRUE(still.value("ok", false)) << still.dump() << " (the same page, every document still open)";
 }
 
 // With the French catalog the menus and the page speak French.

@@ -1,13 +1,16 @@
 // The web view piece on the view tree: its node is a tree node of the piece's
 // kind, its commands are node updates, its native events arrive through the
-// node's handlers, and links it hands out go to the tree's URL opening.
+// node's handlers, links it hands out go to the tree's URL opening, and the
+// automation driver's typed text and keys go to its page as a person's keys.
 //
 // Installed when the library loads, on the loading thread, which is the UI
 // thread. Each seam answers nothing while no tree is installed.
 
 #include "vyr/core/mount.hpp"
+#include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/webview/dispatch.hpp"
+#include "vyr/webview/edit.hpp"
 #include "vyr/webview/state.hpp"
 #include "vyr/webview/webview.hpp"
 
@@ -16,6 +19,7 @@ namespace vyr::webview {
 namespace {
 
 vyr::core::NodeId node_of(ViewNode view) { return vyr::core::NodeId{view.index, view.generation}; }
+ViewNode view_of(vyr::core::NodeId node) { return ViewNode{node.index, node.generation}; }
 
 std::optional<ViewNode> mount_piece(std::string_view kind, std::shared_ptr<const WebProps> props) {
     // Created detached: the view that builds the piece hangs it under its parent.
@@ -59,6 +63,13 @@ void webview_tree_glue_install() {
     webview_set_tree_hooks(&mount_piece, &attach_events);
     webview_set_command_sink(&send_command);
     webview_set_open_url_hook(&open_url);
+    vyr::core::piece_key_input_register(
+        kWebViewKind,
+        vyr::core::PieceKeyInput{
+            [](vyr::core::NodeId node, std::string_view text) { webview_type_text(view_of(node), text); },
+            [](vyr::core::NodeId node, std::string_view name, const vyr::core::KeyEventPayload& key) {
+                webview_key(view_of(node), name, key);
+            }});
 }
 
 namespace {

@@ -853,9 +853,15 @@ void vyr_webview_xaml_files_answer(uint64_t request, const char* paths);
    U+001F (a file chooser); name and folder: where a download is saved. */
 void vyr_webview_xaml_prompt_answer(uint64_t request, uint8_t ok, const char* text, const char* user,
                                     const char* password, const char* paths, const char* name, const char* folder);
-/* The engine's standard edit action on the page's focused element: 0 cut, 1 copy,
-   2 paste, 3 select all; other values do nothing. */
-void vyr_webview_xaml_edit_action(void* view, uint8_t action);
+/* A person's key on the page, sent to the view's focus proxy, which takes the
+   keyboard focus first; menu and window shortcuts are not consulted. key: a key
+   name ("Enter", "Tab", "Escape", "Backspace", "Delete", "Home", "End", "PageUp",
+   "PageDown", "Insert", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
+   "Space", "F1" to "F12") or one character; another name is an unknown key.
+   text: what the key types, or null for what a person's key would type (nothing
+   with ctrl, alt or meta held). modifiers: 1 shift, 2 ctrl, 4 alt, 8 meta; 0x100
+   a repeat, 0x200 the key going up. Nothing before the page exists. */
+void vyr_webview_xaml_key(void* view, const char* key, const char* text, int32_t modifiers);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,4 +1,4 @@
-// The web view piece's renderer: creation from WebProps, the sixteen commands,
+// The web view piece's renderer: creation from WebProps, its commands,
 // and the host callbacks that become piece events.
 
 #include "vyr/webview/glue.hpp"
@@ -218,6 +218,17 @@ std::string menu_json(const std::vector<WebMenuItem>& items) {
     }
 }
 
+// The host's modifier word of a key: the primary key is ctrl on this platform.
+std::int32_t key_modifiers(const cmd::Key& key) {
+    std::int32_t word = 0;
+    if (key.modifiers & 1) word |= 1;
+    if (key.modifiers & (2 | 8)) word |= 2;
+    if (key.modifiers & 4) word |= 4;
+    if (key.phase == 1) word |= 0x100;
+    if (key.phase == 2) word |= 0x200;
+    return word;
+}
+
 // ---- the renderer record ----
 
 const WebProps& props_of(const std::any& props) {
@@ -433,8 +444,9 @@ void xaml_command_apply(void* handle, const WebCommand& command) {
                 vyr_webview_xaml_post_message(handle, c_text(reply_message_json(c.id, c.value)).c_str());
             } else if constexpr (std::is_same_v<T, cmd::Answer>) {
                 prompt_answer_apply(c.request, c.answer);
-            } else if constexpr (std::is_same_v<T, cmd::Edit>) {
-                vyr_webview_xaml_edit_action(handle, c.action);
+            } else if constexpr (std::is_same_v<T, cmd::Key>) {
+                vyr_webview_xaml_key(handle, c_text(c.name).c_str(), c.text ? c_text(*c.text).c_str() : nullptr,
+                                     key_modifiers(c));
             }
             // LoadHtml, Flag, Menu and Media: nothing on this host.
         },

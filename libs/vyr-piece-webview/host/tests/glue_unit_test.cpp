@@ -125,7 +125,7 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
         {cmd::Menu{}, nullptr},
         {cmd::Reply{3, std::nullopt}, "vyr_webview_xaml_post_message"},
         {cmd::Media{1, true}, nullptr},
-        {cmd::Edit{3}, "vyr_webview_xaml_edit_action"},
+        {cmd::Key{"a", std::nullopt, 0, 2}, "vyr_webview_xaml_key"},
         {cmd::Answer{2, R"({"ok":true,"paths":["/a","/b"]})"}, "vyr_webview_xaml_prompt_answer"},
     };
     for (const Case& c : cases) {
@@ -158,6 +158,34 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
     EXPECT_EQ(fake().last("vyr_webview_xaml_post_message").s(1), R"({"value":null,"vyrMessageReply":3})");
     xaml_command_apply(handle, cmd::Eval{7, "2"});
     EXPECT_EQ(fake().last("vyr_webview_xaml_eval").u(1), 7u);
+}
+
+// A key reaches the host with its name, its text (null for none) and the host's
+// modifier word: the primary key and control are both ctrl here.
+TEST(RendererGlue, KeysCarryTheirNameTextAndModifierWord) {
+    FreshHost host;
+    void* handle = xaml_view_create(WebProps{}, 5);
+    struct Case {
+        cmd::Key key;
+        std::optional<std::string> text;
+        std::int64_t word;
+    } cases[] = {
+        {{"a", "a", 0, 0}, "a", 0},
+        {{"a", std::nullopt, 0, 2}, std::nullopt, 2},
+        {{"Enter", std::nullopt, 2, 8}, std::nullopt, 2 | 0x200},
+        {{"ArrowUp", std::nullopt, 1, 1 | 4}, std::nullopt, 1 | 4 | 0x100},
+    };
+    for (const Case& c : cases) {
+        xaml_command_apply(handle, c.key);
+        const auto& call = fake().last("vyr_webview_xaml_key");
+        EXPECT_EQ(call.h(0), handle);
+        EXPECT_EQ(call.s(1), c.key.name);
+        EXPECT_EQ(call.is_null(2), !c.text) << c.key.name;
+        if (c.text) {
+            EXPECT_EQ(call.s(2), *c.text);
+        }
+        EXPECT_EQ(call.i(3), c.word) << c.key.name;
+    }
 }
 
 TEST(RendererGlue, HostReportsBecomePieceEvents) {

@@ -66,13 +66,21 @@ struct Answer {
     std::string answer;
     ~Answer();
 };
-struct Edit { std::uint8_t action = 0; };  // EditAction
+// A person's key on the page: its name ("Enter", "a"), what it types (none: what
+// the key types by itself), the key event's phase and modifier bits.
+struct Key {
+    std::string name;
+    std::optional<std::string> text;
+    std::uint8_t phase = 0;      // 0 down, 1 repeat, 2 up
+    std::uint8_t modifiers = 0;  // 1 shift, 2 primary, 4 alt, 8 control
+    friend bool operator==(const Key&, const Key&) = default;
+};
 }  // namespace cmd
 
 // One operation for the native view; the alternative's index is the command kind.
 using WebCommand = std::variant<cmd::Navigate, cmd::LoadHtml, cmd::Back, cmd::Forward, cmd::Stop, cmd::Reload,
                                 cmd::ForceReload, cmd::Eval, cmd::RefreshState, cmd::Zoom, cmd::Flag,
-                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Answer, cmd::Edit>;
+                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Answer, cmd::Key>;
 
 inline std::uint8_t web_command_kind(const WebCommand& c) noexcept { return static_cast<std::uint8_t>(c.index()); }
 
