@@ -1,11 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorState } from './cm.mjs';
+import { EditorState, ensureSyntaxTree } from './cm.mjs';
 import { OUTLINE_LIMIT, outlineOf } from '../../workspace/src/outline.js';
 import { loadSyntax } from '../../workspace/src/syntax.js';
 
+// The outline parses within a small time budget; the tests parse whole first,
+// so a loaded machine cannot cut their documents short.
 async function outline(language, text) {
   const state = EditorState.create({ doc: text, extensions: await loadSyntax(language) });
+  ensureSyntaxTree(state, state.doc.length, 60_000);
   return outlineOf(state, language).map((e) => `${'  '.repeat(e.level - 1)}${e.label}`);
 }
 
@@ -40,6 +43,7 @@ test('the outline lists each language\'s headings or definitions, nested', async
 test('outline entries point at their place and stay short', async () => {
   const text = `# ${'long '.repeat(40)}\n\n## Next\n`;
   const state = EditorState.create({ doc: text, extensions: await loadSyntax('markdown') });
+  ensureSyntaxTree(state, state.doc.length, 60_000);
   const [first, second] = outlineOf(state, 'markdown');
   assert.ok(first.label.length <= 80 && first.label.endsWith('…'), first.label);
   assert.equal(second.from, text.indexOf('## Next'));
