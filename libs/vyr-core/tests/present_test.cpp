@@ -30,6 +30,14 @@ protected:
         vyr::core::runtime_ports().dialog_respond = [this](std::uint64_t id) { dismissed_.push_back(id); };
         ::unsetenv("VYR_TEST_DIALOGS");
     }
+    // A presentation left pending would refuse the next test's mode switch.
+    void TearDown() override {
+        vyr::core::tasks_reset_for_tests();
+        poster_->run_pending();
+        vyr::core::present_reset_for_tests();
+        vyr::core::runtime_ports() = {};
+        ::unsetenv("VYR_TEST_DIALOGS");
+    }
     // Spawns a task that presents `spec` and records its answer.
     vyr::core::TaskId ask(DialogSpec spec, std::optional<DialogResponse>& answer) {
         auto body = [](DialogSpec s, std::optional<DialogResponse>* out) -> vyr::core::Task<void> {

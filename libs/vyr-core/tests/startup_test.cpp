@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
@@ -112,61 +113,83 @@ VYR_REGISTER(vyr::core::BackendRegistry, vyr::core::BackendRegistration{"mock", 
 
 namespace {
 
+// A start-up installs the process-wide posters and keeps its backend for good,
+// so each one runs in a child process of its own: the threadsafe style starts
+// the binary again for just that test, while the binary still runs whole here.
 class StartupRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The posters are process-wide and installed once: a start-up needs a fresh process.
-        if (vyr::reactive::main_poster_installed()) GTEST_SKIP() << "posters already installed in this process";
-        loop = &loop_;
-        for (const char* v : {"VYR_WINDOW", "VYR_OPEN_URL", "VYR_AUTODRIVE", "VYR_DEEPLINK"}) ::unsetenv(v);
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    template <class F>
+    static void in_fresh_process(F body) {
+        EXPECT_EXIT(
+            {
+                if (vyr::reactive::main_poster_installed()) std::_Exit(2);
+                for (const char* v : {"VYR_WINDOW", "VYR_OPEN_URL", "VYR_AUTODRIVE", "VYR_DEEPLINK"}) ::unsetenv(v);
+                MockLoop fresh;
+                loop = &fresh;
+                body(fresh);
+                // The child's failures reach the parent only through its standard error.
+                const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+                for (int i = 0; i < result->total_part_count(); ++i) {
+                    const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+                    if (part.failed())
+                        std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
+                                     part.line_number(), part.message());
+                }
+                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
-    MockLoop loop_;
 };
 
 TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
-    ::setenv("VYR_WINDOW", "1599 x 899", 1);
-    ::setenv("VYR_OPEN_URL", "editor://settings/theme?x=1", 1);
-    ::setenv("VYR_AUTODRIVE", "", 1);
-    ::setenv("VYR_LOG", "debug", 1);
-    vyr::process::LogCapture capture;
-    std::vector<std::string>& trace = loop_.trace;
-    for (auto phase : {LifecyclePhase::WillLaunch, LifecyclePhase::DidLaunch, LifecyclePhase::DidExit})
-        lifecycle_register(phase, [&](LifecyclePhase p) { trace.push_back(std::string(lifecycle_phase_name(p))); });
-    documents_wake({"queued.txt"});  // waits: no poster, no handler yet
+    in_fresh_process([](MockLoop& loop_) {
+        ::setenv("VYR_WINDOW", "1599 x 899", 1);
+        ::setenv("VYR_OPEN_URL", "editor://settings/theme?x=1", 1);
+        ::setenv("VYR_AUTODRIVE", "", 1);
+        ::setenv("VYR_LOG", "debug", 1);
+        vyr::process::LogCapture capture;
+        std::vector<std::string>& trace = loop_.trace;
+        for (auto phase : {LifecyclePhase::WillLaunch, LifecyclePhase::DidLaunch, LifecyclePhase::DidExit})
+            lifecycle_register(phase, [&](LifecyclePhase p) { trace.push_back(std::string(lifecycle_phase_name(p))); });
+        documents_wake({"queued.txt"});  // waits: no poster, no handler yet
 
-    std::optional<NodeId> mounted_under;
-    AppDescriptor descriptor;
-    descriptor.window_title = "";
-    descriptor.title_callback = [] { return std::string("Titled"); };
-    int code = run_app(descriptor, [&] {
-        RootView view;
-        view.inner.build = [&](NodeId parent) {
-            mounted_under = parent;
-            trace.push_back("root view built");
-            documents_install_handler([&](std::vector<std::string> batch) { trace.push_back("documents " + batch.at(0)); });
-            return parent;
-        };
-        return view;
-    }, "mock");
+        std::optional<NodeId> mounted_under;
+        AppDescriptor descriptor;
+        descriptor.window_title = "";
+        descriptor.title_callback = [] { return std::string("Titled"); };
+        int code = run_app(descriptor, [&] {
+            RootView view;
+            view.inner.build = [&](NodeId parent) {
+                mounted_under = parent;
+                trace.push_back("root view built");
+                documents_install_handler([&](std::vector<std::string> batch) { trace.push_back("documents " + batch.at(0)); });
+                return parent;
+            };
+            return view;
+        }, "mock");
 
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(backend_name(), "mock");
-    EXPECT_EQ(loop_.mounted_size, (WindowSize{1599, 899}));
-    ASSERT_TRUE(mounted_under);
-    EXPECT_EQ(trace, (std::vector<std::string>{"WillLaunch", "root view built", "DidLaunch", "documents queued.txt", "delayed 800",
-                                               "DidExit"}));
-    EXPECT_EQ(ambient_read_root(), (SizeClass{3, 1}));
-    // The URL's path becomes the launch deep link, tried once after mounting.
-    EXPECT_EQ(capture.count_containing("\"settings/theme?x=1\""), 1u);
-    EXPECT_EQ(capture.count_containing("launch deep link \"settings/theme?x=1\" did not match a route"), 1u);
-    EXPECT_EQ(stored_descriptor()->window_title, "Titled");
-    EXPECT_EQ(stored_descriptor()->app_name, "Titled");
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(backend_name(), "mock");
+        EXPECT_EQ(loop_.mounted_size, (WindowSize{1599, 899}));
+        ASSERT_TRUE(mounted_under);
+        EXPECT_EQ(trace, (std::vector<std::string>{"WillLaunch", "root view built", "DidLaunch", "documents queued.txt",
+                                                   "delayed 800", "DidExit"}));
+        EXPECT_EQ(ambient_read_root(), (SizeClass{3, 1}));
+        // The URL's path becomes the launch deep link, tried once after mounting.
+        EXPECT_EQ(capture.count_containing("\"settings/theme?x=1\""), 1u);
+        EXPECT_EQ(capture.count_containing("launch deep link \"settings/theme?x=1\" did not match a route"), 1u);
+        EXPECT_EQ(stored_descriptor()->window_title, "Titled");
+        EXPECT_EQ(stored_descriptor()->app_name, "Titled");
+    });
 }
 
 TEST_F(StartupRunTest, UnknownBackendIsAnError) {
-    vyr::process::LogCapture capture;
-    EXPECT_EQ(run_app(AppDescriptor{}, [] { return RootView{}; }, "nope"), 1);
-    EXPECT_EQ(capture.count_containing("no backend named nope"), 1u);
+    in_fresh_process([](MockLoop&) {
+        vyr::process::LogCapture capture;
+        EXPECT_EQ(run_app(AppDescriptor{}, [] { return RootView{}; }, "nope"), 1);
+        EXPECT_EQ(capture.count_containing("no backend named nope"), 1u);
+    });
 }
 
 }  // namespace
