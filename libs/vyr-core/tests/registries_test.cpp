@@ -101,6 +101,7 @@ TEST(KeySets, StartEmptyAndForgetRemovedNodes) {
 }
 
 TEST(Placeholders, EachKindIsReportedOnce) {
+    placeholder_kinds_reset_for_tests();
     vyr::process::LogCapture capture;
     spec_placeholder_warning("vyr.piece.zeta", "xaml");
     spec_placeholder_warning("vyr.piece.alpha", "xaml");
@@ -112,6 +113,7 @@ TEST(Placeholders, EachKindIsReportedOnce) {
                   "no renderer for piece kind \"vyr.piece.alpha\" on xaml — is the piece's xaml feature enabled? "
                   "(rendering a placeholder)"}));
     EXPECT_EQ(placeholder_kinds_snapshot(), (std::vector<std::string>{"vyr.piece.alpha", "vyr.piece.zeta"}));
+    placeholder_kinds_reset_for_tests();
 }
 
 TEST(HostFrames, SettledUntilAHookSaysOtherwise) {

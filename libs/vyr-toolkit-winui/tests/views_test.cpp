@@ -26,8 +26,14 @@ using vyr::core::NativeView;
 
 class ViewsTest : public ::testing::Test {
 protected:
-    ViewsTest() { views_reset(); }
-    ~ViewsTest() override { views_reset(); }
+    ViewsTest() {
+        views_reset();
+        vyr::core::placeholder_kinds_reset_for_tests();
+    }
+    ~ViewsTest() override {
+        views_reset();
+        vyr::core::placeholder_kinds_reset_for_tests();
+    }
     vyr::xaml::FakeScope scope;
     WinuiBackend backend{build_renderer_registry()};
     test::SinkRecorder sink;

@@ -199,6 +199,11 @@ std::vector<std::string> placeholder_kinds_snapshot() {
     return std::vector<std::string>(placeholder_kinds().begin(), placeholder_kinds().end());
 }
 
+void placeholder_kinds_reset_for_tests() {
+    std::lock_guard lock(placeholder_mutex);
+    placeholder_kinds().clear();
+}
+
 std::uint64_t host_frame_hook_add(HostFrameHook hook) {
     std::lock_guard lock(hooks_mutex);
     std::uint64_t key = next_hook_key++;

@@ -119,6 +119,8 @@ void spec_registry_add_all_keys(std::uint64_t packed);
 
 void spec_placeholder_warning(std::string_view kind, std::string_view backend);
 std::vector<std::string> placeholder_kinds_snapshot();
+// Forgets the kinds warned about, so a test sees its own first warning.
+void placeholder_kinds_reset_for_tests();
 
 // A host's hook answers whether it has settled (no frame pending). The key
 // that adding gives takes the hook out again.
