@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
 #include "support/recording_backend.hpp"
 #include "support/tree_fixture.hpp"
+#include "tests/support/fresh_process.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/documents.hpp"
 #include "vyr/core/lifecycle.hpp"
@@ -113,32 +113,19 @@ VYR_REGISTER(vyr::core::BackendRegistry, vyr::core::BackendRegistration{"mock", 
 
 namespace {
 
-// A start-up installs the process-wide posters and keeps its backend for good,
-// so each one runs in a child process of its own: the threadsafe style starts
-// the binary again for just that test, while the binary still runs whole here.
+// A start-up installs the process-wide posters and keeps its backend for good:
+// each runs in a fresh child process.
 class StartupRunTest : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
     template <class F>
     static void in_fresh_process(F body) {
-        EXPECT_EXIT(
-            {
-                if (vyr::reactive::main_poster_installed()) std::_Exit(2);
-                for (const char* v : {"VYR_WINDOW", "VYR_OPEN_URL", "VYR_AUTODRIVE", "VYR_DEEPLINK"}) ::unsetenv(v);
-                MockLoop fresh;
-                loop = &fresh;
-                body(fresh);
-                // The child's failures reach the parent only through its standard error.
-                const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-                for (int i = 0; i < result->total_part_count(); ++i) {
-                    const ::testing::TestPartResult& part = result->GetTestPartResult(i);
-                    if (part.failed())
-                        std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
-                                     part.line_number(), part.message());
-                }
-                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        vyr::process::testing::in_fresh_process([&] {
+            ASSERT_FALSE(vyr::reactive::main_poster_installed());
+            for (const char* v : {"VYR_WINDOW", "VYR_OPEN_URL", "VYR_AUTODRIVE", "VYR_DEEPLINK"}) ::unsetenv(v);
+            MockLoop fresh;
+            loop = &fresh;
+            body(fresh);
+        });
     }
 };
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/fresh_process.hpp"
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/reactive/test_poster.hpp"
@@ -32,13 +33,16 @@ ScriptResponse dispatch_pumping(const sp::Step& step, vyr::reactive::testing::Te
     return result.get();
 }
 
+// Posters, once installed, stay for the process: this one runs in a fresh child.
 TEST(DispatchWithoutPoster, StillStartingUntilTheBudgetEnds) {
-    auto start = steady_clock::now();
-    ScriptResponse reply = vyr::script::run_step_on_main_thread(wait_for("editor", 0.3));
-    EXPECT_GE(steady_clock::now() - start, milliseconds(300));
-    EXPECT_FALSE(reply.ok);
-    EXPECT_TRUE(reply.retryable);
-    EXPECT_EQ(reply.error, "the app is still starting (its UI thread is not running yet)");
+    vyr::process::testing::in_fresh_process([] {
+        auto start = steady_clock::now();
+        ScriptResponse reply = vyr::script::run_step_on_main_thread(wait_for("editor", 0.3));
+        EXPECT_GE(steady_clock::now() - start, milliseconds(300));
+        EXPECT_FALSE(reply.ok);
+        EXPECT_TRUE(reply.retryable);
+        EXPECT_EQ(reply.error, "the app is still starting (its UI thread is not running yet)");
+    });
 }
 
 TEST(DispatchWithoutTree, StillStartingIsRetryable) {
@@ -81,10 +85,12 @@ TEST(DispatchMainTimeout, TheEnvironmentIsNotReadPerDispatch) {
 }
 
 TEST(DispatchRequestNumbers, OnePerDispatchFromOne) {
-    std::uint32_t a = vyr::script::take_request_number();
-    std::uint32_t b = vyr::script::take_request_number();
-    EXPECT_EQ(a, 1u);
-    EXPECT_EQ(b, 2u);
+    vyr::process::testing::in_fresh_process([] {
+        std::uint32_t a = vyr::script::take_request_number();
+        std::uint32_t b = vyr::script::take_request_number();
+        EXPECT_EQ(a, 1u);
+        EXPECT_EQ(b, 2u);
+    });
 }
 
 class DispatchTest : public vyr::core::testing::TreeTest {
@@ -92,6 +98,7 @@ protected:
     void SetUp() override {
         poster = &vyr::reactive::testing::TestPoster::install();
         TreeTest::SetUp();
+        vyr::script::id_catalog_reset_for_tests();
         vyr::script::script_services().element_registry = [] {
             return std::expected<std::vector<sp::IdCatalogEntry>, std::string>(
                 std::vector<sp::IdCatalogEntry>{{"late", false, "vyr-test", "1.0", {}}, {"web", false, "vyr-test", "1.0", {}}});
@@ -100,6 +107,8 @@ protected:
     void TearDown() override {
         vyr::script::dispatch_reset_for_tests();
         vyr::script::pending_web_evals_reset_for_tests();
+        vyr::script::id_catalog_reset_for_tests();
+        vyr::script::script_services() = vyr::script::script_services_defaults();
         vyr::script::set_main_timeout(duration<double>(30.0));
         TreeTest::TearDown();
     }

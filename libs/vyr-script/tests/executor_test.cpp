@@ -90,9 +90,12 @@ protected:
         poster->run_pending();
         vyr::core::present_reset_for_tests();
         script_services() = {};
+        id_catalog_reset_for_tests();
     }
     void TearDown() override {
         pending_web_evals_reset_for_tests();
+        id_catalog_reset_for_tests();
+        script_services() = script_services_defaults();
         TreeTest::TearDown();
     }
     NodeId element(std::string id, std::string_view kind = "vyr.label", vyr::core::Size size = {120, 40}) {

@@ -22,6 +22,12 @@ protected:
         vyr::reactive::testing::TestPoster::install();
         TreeTest::SetUp();
         script_services() = script_services_defaults();
+        id_catalog_reset_for_tests();
+    }
+    void TearDown() override {
+        id_catalog_reset_for_tests();
+        script_services() = script_services_defaults();
+        TreeTest::TearDown();
     }
 };
 

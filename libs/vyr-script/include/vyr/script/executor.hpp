@@ -38,6 +38,8 @@ struct IdCatalogState {
     std::optional<std::string> conflict;
 };
 const IdCatalogState& id_catalog();
+// Forgets the catalog read, so the next call reads the registry again (tests).
+void id_catalog_reset_for_tests();
 
 // Reply forms.
 ScriptResponse reply_ok();
