@@ -31,7 +31,9 @@ void on_present(uint64_t token, int32_t kind, uint64_t index, const char* text) 
     answers.push_back({token, kind, index, text ? text : "<null>"});
 }
 
+// A main window with the present callback installed and no answer recorded yet.
 HostWindow* window_for_dialogs() {
+    answers.clear();
     HostWindow* window = start_main();
     vyr_xaml_set_present_callback(on_present);
     return window;

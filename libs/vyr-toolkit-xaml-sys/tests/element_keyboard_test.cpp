@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 #include "element_support.hpp"
 
 using namespace element_test;
@@ -60,12 +62,32 @@ Focused focused_view() {
     return f;
 }
 
+// Every test starts with nothing recorded and the default answers.
+class ElementKeyboard : public testing::Test {
+protected:
+    void SetUp() override {
+        reports.clear();
+        focus_states.clear();
+        nav_reports.clear();
+        enabled_answer = full_answer = nav_answer = 1;
+    }
+    void TearDown() override {
+        if (real_field_query) vyr::xaml::set_field_query(*real_field_query);
+    }
+    // Replaces the text-field table's query until the test ends.
+    void replace_field_query(vyr::xaml::FieldQuery query) {
+        vyr::xaml::FieldQuery previous = vyr::xaml::set_field_query(query);
+        if (!real_field_query) real_field_query = previous;
+    }
+    std::optional<vyr::xaml::FieldQuery> real_field_query;
+};
+
 void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyPress(w, key, m); }
 void release(QWidget* w, Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyRelease(w, key, m); }
 
 }  // namespace
 
-TEST(ElementKeyboard, SimpleModeReportsArrowsAndDigitsOnly) {
+TEST_F(ElementKeyboard, SimpleModeReportsArrowsAndDigitsOnly) {
     Focused f = focused_view();
     ASSERT_TRUE(f.widget->hasFocus());
     full_answer = 0;
@@ -80,7 +102,7 @@ TEST(ElementKeyboard, SimpleModeReportsArrowsAndDigitsOnly) {
     EXPECT_EQ(reports, (std::vector<Report>{{"ArrowLeft", "-", 0x200}}));
 }
 
-TEST(ElementKeyboard, FullModeReportsChordsNamesAndCharacters) {
+TEST_F(ElementKeyboard, FullModeReportsChordsNamesAndCharacters) {
     Focused f = focused_view();
     ASSERT_TRUE(f.widget->hasFocus());
     full_answer = 1;
@@ -104,7 +126,7 @@ TEST(ElementKeyboard, FullModeReportsChordsNamesAndCharacters) {
     }
 }
 
-TEST(ElementKeyboard, HeldKeysRepeatAndCharactersOutsideTheBasicPlaneArriveWhole) {
+TEST_F(ElementKeyboard, HeldKeysRepeatAndCharactersOutsideTheBasicPlaneArriveWhole) {
     Focused f = focused_view();
     ASSERT_TRUE(f.widget->hasFocus());
     full_answer = 1;
@@ -126,7 +148,7 @@ TEST(ElementKeyboard, HeldKeysRepeatAndCharactersOutsideTheBasicPlaneArriveWhole
     EXPECT_EQ(reports, (std::vector<Report>{{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 0}}));
 }
 
-TEST(ElementKeyboard, ADisabledViewStillReportsTypedCharacters) {
+TEST_F(ElementKeyboard, ADisabledViewStillReportsTypedCharacters) {
     Focused f = focused_view();
     ASSERT_TRUE(f.widget->hasFocus());
     full_answer = 1;
@@ -137,7 +159,7 @@ TEST(ElementKeyboard, ADisabledViewStillReportsTypedCharacters) {
     enabled_answer = 1;
 }
 
-TEST(ElementKeyboard, FocusOfTheViewItselfIsReportedAndForgetsHeldKeys) {
+TEST_F(ElementKeyboard, FocusOfTheViewItselfIsReportedAndForgetsHeldKeys) {
     Focused f = focused_view();
     ASSERT_TRUE(f.widget->hasFocus());
     EXPECT_EQ(focus_states, std::vector<int32_t>{1});
@@ -153,7 +175,7 @@ TEST(ElementKeyboard, FocusOfTheViewItselfIsReportedAndForgetsHeldKeys) {
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(ElementKeyboard, TextFieldsReportFocusEnterAndConsumedNavigationKeys) {
+TEST_F(ElementKeyboard, TextFieldsReportFocusEnterAndConsumedNavigationKeys) {
     Scene scene = open_scene();
     auto* line = new QLineEdit(scene.content);
     line->show();
@@ -179,7 +201,7 @@ TEST(ElementKeyboard, TextFieldsReportFocusEnterAndConsumedNavigationKeys) {
     EXPECT_TRUE(nav_reports.empty());
 }
 
-TEST(ElementKeyboard, InertSubtreesAreCountedAndRestoreExactlyWhatChanged) {
+TEST_F(ElementKeyboard, InertSubtreesAreCountedAndRestoreExactlyWhatChanged) {
     Scene scene = open_scene();
     void* panel = placed_container(scene, 0, 0, 200, 200);
     QWidget* panel_widget = handle_widget(panel);
@@ -219,7 +241,7 @@ TEST(ElementKeyboard, InertSubtreesAreCountedAndRestoreExactlyWhatChanged) {
     EXPECT_FALSE(handle_widget(inner)->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-TEST(ElementKeyboard, KeyNamesAndChordTexts) {
+TEST_F(ElementKeyboard, KeyNamesAndChordTexts) {
     struct Case {
         int32_t vk;
         int32_t modifiers;
@@ -241,12 +263,12 @@ void* replaced_field = nullptr;
 int replaced_query(void* handle) { return handle == replaced_field ? 0 : -1; }
 }  // namespace
 
-TEST(ElementKeyboard, AReplacedTextFieldStaysSilent) {
+TEST_F(ElementKeyboard, AReplacedTextFieldStaysSilent) {
     Scene scene = open_scene();
     auto* line = new QLineEdit(scene.content);
     line->show();
     replaced_field = vyr::xaml::make_native_handle(line);
-    vyr::xaml::set_field_query(replaced_query);
+    replace_field_query(replaced_query);
     vyr_xaml_enable_focus(replaced_field, 4, on_focus);
     vyr_xaml_set_escape_callback(on_nav);
     line->setFocus();

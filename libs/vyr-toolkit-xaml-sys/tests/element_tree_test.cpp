@@ -239,6 +239,16 @@ TEST(ElementTree, ControlLayerHooksSeeContentHostsFieldParentsAndDestruction) {
     Scene scene = open_scene();
     disclosure = new QWidget(scene.content);
     void* host = vyr::xaml::make_native_handle(disclosure);
+    // The control layer's own hooks come back whatever the test's outcome.
+    struct Restore {
+        vyr::xaml::ContentHostHook content_host = vyr::xaml::set_content_host_hook(nullptr);
+        vyr::xaml::FieldQuery field = vyr::xaml::set_field_query(nullptr);
+        ~Restore() {
+            vyr::xaml::remove_forget_hook(on_forget);
+            vyr::xaml::set_field_query(field);
+            vyr::xaml::set_content_host_hook(content_host);
+        }
+    } restore;
     vyr::xaml::set_content_host_hook(content_host);
     void* first = vyr_xaml_container_new();
     void* second = vyr_xaml_container_new();

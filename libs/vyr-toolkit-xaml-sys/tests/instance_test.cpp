@@ -14,20 +14,25 @@
 #include <sys/stat.h>
 
 #include "shell_support.hpp"
+#include "tests/support/fresh_process.hpp"
+#include "tests/support/process_testing.hpp"
 
 using namespace shell_test;
+using vyr::process::testing::in_fresh_process;
 
 namespace {
 
 std::vector<std::string> forwarded;
 void on_forward(const char* bytes, uint32_t length) { forwarded.emplace_back(bytes, length); }
 
+// A process claims one app id and reads its runtime folder once, as it starts
+// its application: every test runs in a fresh child process.
 class SingleInstance : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(runtime.isValid());
         ASSERT_TRUE(cwd.isValid());
-        setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+        env.set("XDG_RUNTIME_DIR", runtime.path().toStdString());
     }
 
     // Runs the second instance to its end while this one keeps its loop turning.
@@ -59,6 +64,7 @@ protected:
 
     QTemporaryDir runtime;
     QTemporaryDir cwd;
+    vyr::process::testing::EnvGuard env;
 };
 
 std::string joined(const std::vector<std::string>& pieces) {
@@ -73,124 +79,142 @@ std::string joined(const std::vector<std::string>& pieces) {
 }  // namespace
 
 TEST_F(SingleInstance, ASecondProcessHandsItsArgumentsOverAndExitsWithZero) {
-    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.forward"), 1);
-    vyr::xaml::HostWindow* window = start_main();
-    ASSERT_NE(window, nullptr);
-    vyr_xaml_set_forward_callback(on_forward);
-    window->showMinimized();
+    in_fresh_process([&] {
+        ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.forward"), 1);
+        vyr::xaml::HostWindow* window = start_main();
+        ASSERT_NE(window, nullptr);
+        vyr_xaml_set_forward_callback(on_forward);
+        window->showMinimized();
 
-    QStringList arguments{"rel/file.txt", "", "/abs/x", "--vyr-open-url", "https://example.com/a", "--flag",
-                          QString::fromUtf8("é.txt"), "--vyr-open-files", "-dash", "u://x", "./dot/../n"};
-    ASSERT_EQ(run_second("vyr.test.forward", arguments), 0);
-    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
-    ASSERT_EQ(forwarded.size(), 1u);
-    std::string expected = joined({in_cwd("rel/file.txt"), "", "/abs/x", "--vyr-open-url", "https://example.com/a",
-                                   "--flag", in_cwd("é.txt"), "--vyr-open-files", in_cwd("-dash"), "u://x",
-                                   in_cwd("n")});
-    EXPECT_EQ(forwarded[0], expected);
-    // The first instance comes to the front.
-    EXPECT_FALSE(window->isMinimized());
+        QStringList arguments{"rel/file.txt", "", "/abs/x", "--vyr-open-url", "https://example.com/a", "--flag",
+                              QString::fromUtf8("é.txt"), "--vyr-open-files", "-dash", "u://x", "./dot/../n"};
+        ASSERT_EQ(run_second("vyr.test.forward", arguments), 0);
+        ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+        ASSERT_EQ(forwarded.size(), 1u);
+        std::string expected = joined({in_cwd("rel/file.txt"), "", "/abs/x", "--vyr-open-url", "https://example.com/a",
+                                       "--flag", in_cwd("é.txt"), "--vyr-open-files", in_cwd("-dash"), "u://x",
+                                       in_cwd("n")});
+        EXPECT_EQ(forwarded[0], expected);
+        // The first instance comes to the front.
+        EXPECT_FALSE(window->isMinimized());
+    });
 }
 
 TEST_F(SingleInstance, NoArgumentsHandOverAnEmptyPayload) {
-    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.empty"), 1);
-    vyr_xaml_set_forward_callback(on_forward);
-    ASSERT_EQ(run_second("vyr.test.empty", {}), 0);
-    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
-    EXPECT_EQ(forwarded[0], "");
+    in_fresh_process([&] {
+        ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.empty"), 1);
+        vyr_xaml_set_forward_callback(on_forward);
+        ASSERT_EQ(run_second("vyr.test.empty", {}), 0);
+        ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+        EXPECT_EQ(forwarded[0], "");
+    });
 }
 
 TEST_F(SingleInstance, LinesThatArriveBeforeTheCallbackAreKeptForIt) {
-    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.early"), 1);
-    ASSERT_EQ(run_second("vyr.test.early", {"/one"}), 0);
-    ASSERT_EQ(run_second("vyr.test.early", {"/two"}), 0);
-    spin_for(50);
-    ASSERT_NE(start_main(), nullptr);
-    vyr_xaml_set_forward_callback(on_forward);
-    ASSERT_TRUE(spin_until([] { return forwarded.size() == 2; }));
-    EXPECT_EQ(forwarded, (std::vector<std::string>{"/one", "/two"}));
+    in_fresh_process([&] {
+        ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.early"), 1);
+        ASSERT_EQ(run_second("vyr.test.early", {"/one"}), 0);
+        ASSERT_EQ(run_second("vyr.test.early", {"/two"}), 0);
+        spin_for(50);
+        ASSERT_NE(start_main(), nullptr);
+        vyr_xaml_set_forward_callback(on_forward);
+        ASSERT_TRUE(spin_until([] { return forwarded.size() == 2; }));
+        EXPECT_EQ(forwarded, (std::vector<std::string>{"/one", "/two"}));
+    });
 }
 
 TEST_F(SingleInstance, AnEmptyIdMeansNoSingleInstance) {
-    EXPECT_EQ(vyr_xaml_claim_instance(""), 1);
-    EXPECT_EQ(vyr_xaml_claim_instance(nullptr), 1);
-    ASSERT_TRUE(vyr::xaml::ensure_application());
-    EXPECT_EQ(run_second("", {"/x"}), 3);
-    EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/vyr"));
+    in_fresh_process([&] {
+        EXPECT_EQ(vyr_xaml_claim_instance(""), 1);
+        EXPECT_EQ(vyr_xaml_claim_instance(nullptr), 1);
+        ASSERT_TRUE(vyr::xaml::ensure_application());
+        EXPECT_EQ(run_second("", {"/x"}), 3);
+        EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/vyr"));
+    });
 }
 
 TEST_F(SingleInstance, TheSocketIsPrivateAndNamedFromAHashSoAnyIdFits) {
-    std::string long_id(3000, 'x');
-    long_id += "/../\\ü";
-    ASSERT_EQ(vyr_xaml_claim_instance(long_id.c_str()), 1);
-    vyr_xaml_set_forward_callback(on_forward);
-    struct stat folder {};
-    ASSERT_EQ(::stat((runtime.path() + "/vyr").toLocal8Bit().constData(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
-    QString socket = base_path(long_id) + ".sock";
-    struct stat entry {};
-    ASSERT_EQ(::stat(socket.toLocal8Bit().constData(), &entry), 0);
-    EXPECT_TRUE(S_ISSOCK(entry.st_mode));
-    EXPECT_EQ(entry.st_mode & 077, 0u);
-    ASSERT_EQ(run_second(long_id, {"/y"}), 0);
-    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
-    EXPECT_EQ(forwarded[0], "/y");
+    in_fresh_process([&] {
+        std::string long_id(3000, 'x');
+        long_id += "/../\\ü";
+        ASSERT_EQ(vyr_xaml_claim_instance(long_id.c_str()), 1);
+        vyr_xaml_set_forward_callback(on_forward);
+        struct stat folder {};
+        ASSERT_EQ(::stat((runtime.path() + "/vyr").toLocal8Bit().constData(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        QString socket = base_path(long_id) + ".sock";
+        struct stat entry {};
+        ASSERT_EQ(::stat(socket.toLocal8Bit().constData(), &entry), 0);
+        EXPECT_TRUE(S_ISSOCK(entry.st_mode));
+        EXPECT_EQ(entry.st_mode & 077, 0u);
+        ASSERT_EQ(run_second(long_id, {"/y"}), 0);
+        ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+        EXPECT_EQ(forwarded[0], "/y");
+    });
 }
 
 TEST_F(SingleInstance, AFolderWithWideAccessIsMadePrivateFirst) {
-    QString folder = runtime.path() + "/vyr";
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
-    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.mode"), 1);
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    in_fresh_process([&] {
+        QString folder = runtime.path() + "/vyr";
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+        ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.mode"), 1);
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    });
 }
 
 TEST_F(SingleInstance, AMessageWithoutTheTagIsAnsweredWithZeroAndIgnored) {
-    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.tag"), 1);
-    vyr_xaml_set_forward_callback(on_forward);
-    QLocalSocket socket;
-    socket.connectToServer(base_path("vyr.test.tag") + ".sock");
-    ASSERT_TRUE(socket.waitForConnected(2000));
-    socket.write(QByteArray("XYZ1\0\0\0\1/", 9));
-    socket.flush();
-    QByteArray reply;
-    ASSERT_TRUE(spin_until([&] {
-        reply += socket.readAll();
-        return !reply.isEmpty();
-    }));
-    EXPECT_EQ(reply[0], 0);
-    spin_for(30);
-    EXPECT_TRUE(forwarded.empty());
+    in_fresh_process([&] {
+        ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.tag"), 1);
+        vyr_xaml_set_forward_callback(on_forward);
+        QLocalSocket socket;
+        socket.connectToServer(base_path("vyr.test.tag") + ".sock");
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(QByteArray("XYZ1\0\0\0\1/", 9));
+        socket.flush();
+        QByteArray reply;
+        ASSERT_TRUE(spin_until([&] {
+            reply += socket.readAll();
+            return !reply.isEmpty();
+        }));
+        EXPECT_EQ(reply[0], 0);
+        spin_for(30);
+        EXPECT_TRUE(forwarded.empty());
+    });
 }
 
 TEST_F(SingleInstance, AnInstanceThatDoesNotAnswerLeavesTheSecondOneRunning) {
-    ASSERT_TRUE(vyr::xaml::ensure_application());
-    ASSERT_TRUE(QDir().mkpath(runtime.path() + "/vyr"));
-    QLockFile lock(base_path("vyr.test.silent") + ".lock");
-    ASSERT_TRUE(lock.tryLock(0));
-    QString errors;
-    EXPECT_EQ(run_second("vyr.test.silent", {"/z"}, &errors), 3);
-    EXPECT_TRUE(errors.contains("vyr-toolkit-winui: another instance holds the app id but did not answer\n"))
-        << errors.toStdString();
+    in_fresh_process([&] {
+        ASSERT_TRUE(vyr::xaml::ensure_application());
+        ASSERT_TRUE(QDir().mkpath(runtime.path() + "/vyr"));
+        QLockFile lock(base_path("vyr.test.silent") + ".lock");
+        ASSERT_TRUE(lock.tryLock(0));
+        QString errors;
+        EXPECT_EQ(run_second("vyr.test.silent", {"/z"}, &errors), 3);
+        EXPECT_TRUE(errors.contains("vyr-toolkit-winui: another instance holds the app id but did not answer\n"))
+            << errors.toStdString();
+    });
 }
 
 TEST_F(SingleInstance, ALockLeftByACrashedInstanceIsTakenOver) {
-    ASSERT_TRUE(vyr::xaml::ensure_application());
-    ASSERT_TRUE(QDir().mkpath(runtime.path() + "/vyr"));
-    QProcess gone;
-    gone.start("/bin/true");
-    ASSERT_TRUE(gone.waitForFinished(5000));
-    qint64 dead_pid = gone.processId();
-    if (dead_pid <= 0) dead_pid = 999999;
-    QFile lock(base_path("vyr.test.stale") + ".lock");
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(dead_pid) + "\nvyr\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
-    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.stale"), 1);
-    vyr_xaml_set_forward_callback(on_forward);
-    ASSERT_EQ(run_second("vyr.test.stale", {"/after"}), 0);
-    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
-    EXPECT_EQ(forwarded[0], "/after");
+    in_fresh_process([&] {
+        ASSERT_TRUE(vyr::xaml::ensure_application());
+        ASSERT_TRUE(QDir().mkpath(runtime.path() + "/vyr"));
+        QProcess gone;
+        gone.start("/bin/true");
+        ASSERT_TRUE(gone.waitForFinished(5000));
+        qint64 dead_pid = gone.processId();
+        if (dead_pid <= 0) dead_pid = 999999;
+        QFile lock(base_path("vyr.test.stale") + ".lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(dead_pid) + "\nvyr\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.stale"), 1);
+        vyr_xaml_set_forward_callback(on_forward);
+        ASSERT_EQ(run_second("vyr.test.stale", {"/after"}), 0);
+        ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+        EXPECT_EQ(forwarded[0], "/after");
+    });
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell_support.hpp"
+#include "tests/support/fresh_process.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace {
@@ -24,16 +25,19 @@ protected:
 
 }  // namespace
 
+// The process must not have made its application yet: a fresh one.
 TEST(LastChance, StartFailsWithItsLineWhenAnotherKindOfApplicationExists) {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    QCoreApplication core(argc, argv);
-    testing::internal::CaptureStderr();
-    void* window = vyr_xaml_window_new("Vyr", 100, 100, 0, 0, nullptr);
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(errors, "vyr-toolkit-winui: XAML Islands init failed (unknown C++ exception)\n");
+    vyr::process::testing::in_fresh_process([] {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        QCoreApplication core(argc, argv);
+        testing::internal::CaptureStderr();
+        void* window = vyr_xaml_window_new("Vyr", 100, 100, 0, 0, nullptr);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(window, nullptr);
+        EXPECT_EQ(errors, "vyr-toolkit-winui: XAML Islands init failed (unknown C++ exception)\n");
+    });
 }
 
 // The start failure line keeps what the failure says.

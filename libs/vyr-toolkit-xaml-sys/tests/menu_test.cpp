@@ -33,9 +33,15 @@ void on_second_close(uint64_t token) { second_closed.push_back(token); }
 std::vector<std::pair<uint64_t, uint32_t>> states;
 void on_state(uint64_t token, uint32_t state) { states.emplace_back(token, state); }
 
-HostWindow* window_with_menu(const std::string& menu) {
+// What an earlier test recorded is forgotten before a window is started.
+void forget_records() {
     clicked.clear();
     close_requests = 0;
+    second_closed.clear();
+}
+
+HostWindow* window_with_menu(const std::string& menu) {
+    forget_records();
     HostWindow* window = start_main();
     if (window == nullptr) return nullptr;
     vyr_xaml_set_menu_callback(on_menu);
@@ -476,7 +482,7 @@ TEST(MenuBar, AboutWithoutTheApplicationsHandlerShowsTheAboutBox) {
 }
 
 TEST(MenuBar, CloseItemClosesTheWindowItIsShownIn) {
-    close_requests = 0;
+    forget_records();
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     vyr_xaml_set_request_close_callback(on_request_close);

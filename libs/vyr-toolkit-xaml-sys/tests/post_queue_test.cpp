@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "native_handle.hpp"
+#include "tests/support/fresh_process.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "shell_support.hpp"
 
@@ -35,6 +36,17 @@ std::size_t ran_count() {
     std::lock_guard lock(ran_mutex);
     return ran.size();
 }
+
+// Each test counts only its own posts.
+class Posting : public testing::Test {
+protected:
+    void SetUp() override {
+        std::lock_guard lock(ran_mutex);
+        ran.clear();
+    }
+};
+class PostQueue : public Posting {};
+class MessageLoop : public Posting {};
 
 std::vector<std::pair<uint32_t, uint32_t>> content_sizes;
 void on_content_size(uint32_t width, uint32_t height) { content_sizes.emplace_back(width, height); }
@@ -79,27 +91,30 @@ TEST(MainWindow, RootOfAnUnknownHandleIsNull) {
     EXPECT_EQ(vyr_xaml_window_root(nullptr), nullptr);
 }
 
-TEST(PostQueue, PostsMadeBeforeTheWindowRunAfterStartInOrder) {
-    std::thread worker([] {
-        for (int i = 1; i <= 3; ++i) vyr_xaml_post(record, as_data(i));
+// The queue opens with the first main window of the process: a fresh one.
+TEST(PostQueueBeforeStart, PostsMadeBeforeTheWindowRunAfterStartInOrder) {
+    vyr::process::testing::in_fresh_process([] {
+        std::thread worker([] {
+            for (int i = 1; i <= 3; ++i) vyr_xaml_post(record, as_data(i));
+        });
+        worker.join();
+        vyr_xaml_post(record, as_data(4));
+
+        HostWindow* window = start_main();
+        ASSERT_NE(window, nullptr);
+        // Nothing ran while the window started.
+        EXPECT_EQ(ran_count(), 0u);
+        vyr_xaml_post(record, as_data(5));
+
+        ASSERT_TRUE(spin_until([] { return ran_count() == 5; }));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(ran[static_cast<std::size_t>(i)].value, i + 1);
+            EXPECT_EQ(ran[static_cast<std::size_t>(i)].thread, std::this_thread::get_id());
+        }
     });
-    worker.join();
-    vyr_xaml_post(record, as_data(4));
-
-    HostWindow* window = start_main();
-    ASSERT_NE(window, nullptr);
-    // Nothing ran while the window started.
-    EXPECT_EQ(ran_count(), 0u);
-    vyr_xaml_post(record, as_data(5));
-
-    ASSERT_TRUE(spin_until([] { return ran_count() == 5; }));
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(ran[static_cast<std::size_t>(i)].value, i + 1);
-        EXPECT_EQ(ran[static_cast<std::size_t>(i)].thread, std::this_thread::get_id());
-    }
 }
 
-TEST(PostQueue, PostsFromManyThreadsRunOnTheUiThreadInEachThreadsOrder) {
+TEST_F(PostQueue, PostsFromManyThreadsRunOnTheUiThreadInEachThreadsOrder) {
     ASSERT_NE(start_main(), nullptr);
     constexpr int threads = 4, per_thread = 200;
     std::vector<std::thread> workers;
@@ -119,7 +134,7 @@ TEST(PostQueue, PostsFromManyThreadsRunOnTheUiThreadInEachThreadsOrder) {
     }
 }
 
-TEST(PostQueue, DelayedPostsRunNoEarlierThanAsked) {
+TEST_F(PostQueue, DelayedPostsRunNoEarlierThanAsked) {
     ASSERT_NE(start_main(), nullptr);
     using Clock = std::chrono::steady_clock;
     struct Case {
@@ -147,7 +162,7 @@ TEST(PostQueue, DelayedPostsRunNoEarlierThanAsked) {
     EXPECT_EQ(ran.back().value, 4);
 }
 
-TEST(PostQueue, PostsStillRunAfterTheMainWindowIsTornDown) {
+TEST_F(PostQueue, PostsStillRunAfterTheMainWindowIsTornDown) {
     ASSERT_NE(start_main(), nullptr);
     vyr_xaml_destroy_main_window();
     EXPECT_EQ(vyr::xaml::main_window(), nullptr);
@@ -164,7 +179,7 @@ namespace {
 void quit_now(void*) { vyr_xaml_quit(); }
 }  // namespace
 
-TEST(MessageLoop, RunReturnsWhenQuitIsCalledFromPostedWork) {
+TEST_F(MessageLoop, RunReturnsWhenQuitIsCalledFromPostedWork) {
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     vyr_xaml_post(record, as_data(1));
@@ -173,7 +188,7 @@ TEST(MessageLoop, RunReturnsWhenQuitIsCalledFromPostedWork) {
     EXPECT_EQ(ran_count(), 1u);
 }
 
-TEST(MessageLoop, QuitBeforeRunMakesRunReturnAtOnce) {
+TEST_F(MessageLoop, QuitBeforeRunMakesRunReturnAtOnce) {
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     vyr_xaml_quit();
@@ -183,7 +198,7 @@ TEST(MessageLoop, QuitBeforeRunMakesRunReturnAtOnce) {
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
-TEST(MessageLoop, FailingPostedWorkDoesNotStopTheLoop) {
+TEST_F(MessageLoop, FailingPostedWorkDoesNotStopTheLoop) {
     ASSERT_NE(start_main(), nullptr);
     vyr::xaml::post_task([] { throw std::runtime_error("broken task"); });
     vyr_xaml_post(record, as_data(2));

@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 
 #include "shell_support.hpp"
+#include "tests/support/fresh_process.hpp"
 #include "tests/support/process_testing.hpp"
 #include "vyr/process/log_capture.hpp"
 
@@ -36,7 +37,7 @@ public:
             address_ += daemon_.readAllStandardOutput();
         }
         address_ = address_.trimmed();
-        if (!address_.isEmpty()) qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
+        if (!address_.isEmpty()) env_.set("DBUS_SESSION_BUS_ADDRESS", address_.toStdString());
     }
     ~PrivateBus() {
         daemon_.kill();
@@ -46,6 +47,7 @@ public:
     QString address() const { return QString::fromUtf8(address_); }
 
 private:
+    vyr::process::testing::EnvGuard env_;
     QProcess daemon_;
     QByteArray address_;
 };
@@ -129,45 +131,48 @@ QMenu* shown_status_menu() {
 
 }  // namespace
 
+// The session bus is found once per process: a fresh one.
 TEST(Launcher, BadgeAndProgressGoOutAsTheLauncherEntrySignal) {
-    PrivateBus bus;
-    if (!bus.up()) GTEST_SKIP() << "dbus-daemon could not start";
-    QApplication* app = vyr::xaml::ensure_application();
-    ASSERT_NE(app, nullptr);
-    QDBusConnection listener = QDBusConnection::connectToBus(bus.address(), "launcher-listener");
-    ASSERT_TRUE(listener.isConnected());
-    LauncherListener heard;
-    ASSERT_TRUE(listener.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &heard,
-                                 SLOT(update(QString, QVariantMap))));
-    vyr_xaml_set_app_badge(1, 5);  // before the window: kept, sent when it opens
-    ASSERT_NE(shell_test::start_main(), nullptr);
-    ASSERT_TRUE(spin_until([&] { return !heard.updates.empty(); }, 3000));
-    EXPECT_TRUE(heard.updates.back().first.startsWith("application://"));
-    EXPECT_EQ(heard.updates.back().second.value("count").toLongLong(), 5);
-    EXPECT_TRUE(heard.updates.back().second.value("count-visible").toBool());
+    vyr::process::testing::in_fresh_process([] {
+        PrivateBus bus;
+        if (!bus.up()) GTEST_SKIP() << "dbus-daemon could not start";
+        QApplication* app = vyr::xaml::ensure_application();
+        ASSERT_NE(app, nullptr);
+        QDBusConnection listener = QDBusConnection::connectToBus(bus.address(), "launcher-listener");
+        ASSERT_TRUE(listener.isConnected());
+        LauncherListener heard;
+        ASSERT_TRUE(listener.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &heard,
+                                     SLOT(update(QString, QVariantMap))));
+        vyr_xaml_set_app_badge(1, 5);  // before the window: kept, sent when it opens
+        ASSERT_NE(shell_test::start_main(), nullptr);
+        ASSERT_TRUE(spin_until([&] { return !heard.updates.empty(); }, 3000));
+        EXPECT_TRUE(heard.updates.back().first.startsWith("application://"));
+        EXPECT_EQ(heard.updates.back().second.value("count").toLongLong(), 5);
+        EXPECT_TRUE(heard.updates.back().second.value("count-visible").toBool());
 
-    struct Case {
-        int32_t state;
-        double value;
-        double progress;
-        bool visible;
-    };
-    for (const Case& c : {Case{2, 1.5, 1.0, true}, Case{3, -0.2, 0.0, true}, Case{2, 0.4567, 0.457, true},
-                          Case{1, 0.5, 0.0, true}, Case{7, 0.5, 0.0, false}, Case{-1, 0.5, 0.0, false}}) {
-        SCOPED_TRACE(c.state);
+        struct Case {
+            int32_t state;
+            double value;
+            double progress;
+            bool visible;
+        };
+        for (const Case& c : {Case{2, 1.5, 1.0, true}, Case{3, -0.2, 0.0, true}, Case{2, 0.4567, 0.457, true},
+                              Case{1, 0.5, 0.0, true}, Case{7, 0.5, 0.0, false}, Case{-1, 0.5, 0.0, false}}) {
+            SCOPED_TRACE(c.state);
+            const std::size_t before = heard.updates.size();
+            vyr_xaml_set_app_progress(c.state, c.value);
+            ASSERT_TRUE(spin_until([&] { return heard.updates.size() > before; }, 3000));
+            EXPECT_DOUBLE_EQ(heard.updates.back().second.value("progress").toDouble(), c.progress);
+            EXPECT_EQ(heard.updates.back().second.value("progress-visible").toBool(), c.visible);
+        }
+
         const std::size_t before = heard.updates.size();
-        vyr_xaml_set_app_progress(c.state, c.value);
+        vyr_xaml_set_app_badge(1, 0);  // a count of 0 clears the badge
         ASSERT_TRUE(spin_until([&] { return heard.updates.size() > before; }, 3000));
-        EXPECT_DOUBLE_EQ(heard.updates.back().second.value("progress").toDouble(), c.progress);
-        EXPECT_EQ(heard.updates.back().second.value("progress-visible").toBool(), c.visible);
-    }
-
-    const std::size_t before = heard.updates.size();
-    vyr_xaml_set_app_badge(1, 0);  // a count of 0 clears the badge
-    ASSERT_TRUE(spin_until([&] { return heard.updates.size() > before; }, 3000));
-    EXPECT_FALSE(heard.updates.back().second.value("count-visible").toBool());
-    EXPECT_FALSE(heard.updates.back().second.value("urgent").toBool());
-    EXPECT_EQ(vyr::xaml::launcher_state().badge_kind, 0);
+        EXPECT_FALSE(heard.updates.back().second.value("count-visible").toBool());
+        EXPECT_FALSE(heard.updates.back().second.value("urgent").toBool());
+        EXPECT_EQ(vyr::xaml::launcher_state().badge_kind, 0);
+    });
 }
 
 TEST(Launcher, WithoutABusTheStateIsKept) {
@@ -271,52 +276,55 @@ TEST(Tray, LongTooltipsAreCutAndOnlyPictureChangesRebuildTheIcon) {
     EXPECT_GT(icon_named("a")->number, number);  // numbers are never reused
 }
 
+// The window-system platform is chosen with the application: a fresh process.
 TEST(Tray, WithAHostTheIconIsRegisteredAndNothingIsLogged) {
-    PrivateBus bus;
-    PrivateDisplay display;
-    if (!bus.up() || display.display().isEmpty()) GTEST_SKIP() << "dbus-daemon or Xvfb could not start";
-    vyr::process::testing::EnvGuard env;
-    env.set("QT_QPA_PLATFORM", "xcb");
-    env.set("DISPLAY", display.display().toStdString());
-    env.unset("XDG_CURRENT_DESKTOP");
-    QDBusConnection host = QDBusConnection::connectToBus(bus.address(), "tray-host");
-    ASSERT_TRUE(host.isConnected());
-    // The host answers on a thread of its own: the program asks it with blocking calls.
-    QThread host_thread;
-    host_thread.start();
-    TrayWatcher watcher;
-    watcher.moveToThread(&host_thread);
-    struct Stop {
-        QThread& thread;
-        ~Stop() {
-            thread.quit();
-            thread.wait();
-        }
-    } stop{host_thread};
-    ASSERT_TRUE(host.registerObject("/StatusNotifierWatcher", &watcher,
-                                    QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
+    vyr::process::testing::in_fresh_process([] {
+        PrivateBus bus;
+        PrivateDisplay display;
+        if (!bus.up() || display.display().isEmpty()) GTEST_SKIP() << "dbus-daemon or Xvfb could not start";
+        vyr::process::testing::EnvGuard env;
+        env.set("QT_QPA_PLATFORM", "xcb");
+        env.set("DISPLAY", display.display().toStdString());
+        env.unset("XDG_CURRENT_DESKTOP");
+        QDBusConnection host = QDBusConnection::connectToBus(bus.address(), "tray-host");
+        ASSERT_TRUE(host.isConnected());
+        // The host answers on a thread of its own: the program asks it with blocking calls.
+        QThread host_thread;
+        host_thread.start();
+        TrayWatcher watcher;
+        watcher.moveToThread(&host_thread);
+        struct Stop {
+            QThread& thread;
+            ~Stop() {
+                thread.quit();
+                thread.wait();
+            }
+        } stop{host_thread};
+        ASSERT_TRUE(host.registerObject("/StatusNotifierWatcher", &watcher,
+                                        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(host.registerService("org.kde.StatusNotifierWatcher"));
 
-    vyr::process::LogCapture capture;
-    ASSERT_NE(shell_test::start_main(), nullptr);
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
-    vyr_xaml_status_icon_set("clock", "Clock", "E823", "", 0, 5, "A\t1\t\t\t\t1\tOpen\n");
-    ASSERT_TRUE(spin_until([&] { return !watcher.items().isEmpty(); }, 5000));
-    EXPECT_EQ(capture.count_containing("no notification area"), 0u);
-    EXPECT_TRUE(icon_named("clock")->icon->isVisible());
+        vyr::process::LogCapture capture;
+        ASSERT_NE(shell_test::start_main(), nullptr);
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+        vyr_xaml_status_icon_set("clock", "Clock", "E823", "", 0, 5, "A\t1\t\t\t\t1\tOpen\n");
+        ASSERT_TRUE(spin_until([&] { return !watcher.items().isEmpty(); }, 5000));
+        EXPECT_EQ(capture.count_containing("no notification area"), 0u);
+        EXPECT_TRUE(icon_named("clock")->icon->isVisible());
 
-    // The item Qt put on the bus carries the tooltip's text.
-    const QString service = watcher.items().front();
-    QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
-                                                      "Get");
-    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
-    // Qt answers for the item on this thread: wait with the loop turning.
-    QDBusPendingCall pending = host.asyncCall(get, 3000);
-    ASSERT_TRUE(spin_until([&] { return pending.isFinished(); }, 4000));
-    QDBusMessage answer = pending.reply();
-    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
-    EXPECT_EQ(answer.arguments().value(0).value<QDBusVariant>().variant().toString(), "Active");
+        // The item Qt put on the bus carries the tooltip's text.
+        const QString service = watcher.items().front();
+        QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                                          "Get");
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
+        // Qt answers for the item on this thread: wait with the loop turning.
+        QDBusPendingCall pending = host.asyncCall(get, 3000);
+        ASSERT_TRUE(spin_until([&] { return pending.isFinished(); }, 4000));
+        QDBusMessage answer = pending.reply();
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+        EXPECT_EQ(answer.arguments().value(0).value<QDBusVariant>().variant().toString(), "Active");
+    });
 }
 
 #include "taskbar_tray_test.moc"

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "native_handle.hpp"
 #include "shell_support.hpp"
+#include "tests/support/fresh_process.hpp"
+#include "tests/support/process_testing.hpp"
 
 using namespace shell_test;
 using vyr::xaml::HostWindow;
@@ -17,9 +20,25 @@ bool shows_dark(const HostWindow* window) {
     return window->root->palette().color(QPalette::Window) == QColor(0x20, 0x20, 0x20);
 }
 
+// The environment's override and the application theme come back after each test.
+class Theme : public testing::Test {
+protected:
+    void SetUp() override { env.emplace().unset("VYR_THEME"); }
+    void TearDown() override {
+        vyr_xaml_set_app_theme(0);
+        env.reset();
+        vyr::xaml::read_theme_override();
+    }
+    void set_theme_variable(const char* value) {
+        if (value != nullptr) env->set("VYR_THEME", value);
+        else env->unset("VYR_THEME");
+    }
+    std::optional<vyr::process::testing::EnvGuard> env;
+};
+
 }  // namespace
 
-TEST(Theme, OnlyExactlyDarkOrLightOverrides) {
+TEST_F(Theme, OnlyExactlyDarkOrLightOverrides) {
     struct Case {
         const char* value;  // null: unset
         int32_t expected;
@@ -29,15 +48,14 @@ TEST(Theme, OnlyExactlyDarkOrLightOverrides) {
         {"darkdarkdarkdark", 0}, {"lightlightlightlight", 0}, {nullptr, 0},
     };
     for (const Case& c : cases) {
-        if (c.value != nullptr) setenv("VYR_THEME", c.value, 1);
-        else unsetenv("VYR_THEME");
+        set_theme_variable(c.value);
         vyr::xaml::read_theme_override();
         EXPECT_EQ(vyr::xaml::theme_override(), c.expected) << (c.value ? c.value : "(unset)");
     }
 }
 
-TEST(Theme, TheOverrideWinsOverTheApplicationTheme) {
-    setenv("VYR_THEME", "dark", 1);
+TEST_F(Theme, TheOverrideWinsOverTheApplicationTheme) {
+    set_theme_variable("dark");
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(vyr_xaml_is_dark_theme(), 1);
@@ -47,8 +65,7 @@ TEST(Theme, TheOverrideWinsOverTheApplicationTheme) {
     EXPECT_TRUE(shows_dark(window));
 }
 
-TEST(Theme, ApplicationThemeAppliesToEveryWindowThatFollowsIt) {
-    unsetenv("VYR_THEME");
+TEST_F(Theme, ApplicationThemeAppliesToEveryWindowThatFollowsIt) {
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 200, 100, 3, 0, nullptr));
@@ -65,8 +82,7 @@ TEST(Theme, ApplicationThemeAppliesToEveryWindowThatFollowsIt) {
     }
 }
 
-TEST(Theme, AWindowWithItsOwnThemeKeepsIt) {
-    unsetenv("VYR_THEME");
+TEST_F(Theme, AWindowWithItsOwnThemeKeepsIt) {
     HostWindow* window = start_main();
     ASSERT_NE(window, nullptr);
     auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 200, 100, 3, 0, nullptr));
@@ -93,30 +109,33 @@ TEST(Theme, AWindowWithItsOwnThemeKeepsIt) {
     EXPECT_EQ(vyr_xaml_element_is_dark(nullptr), 1);
 }
 
-TEST(Theme, ResourcesAnswerPerThemeAndLeaveTheOutputAloneWhenMissing) {
-    const uint32_t tint[7] = {0x336699, 1, 2, 3, 4, 5, 6};
-    vyr_xaml_set_tint_colors(tint);
-    ASSERT_NE(start_main(), nullptr);
-    uint32_t out = 0;
-    ASSERT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, &out), 1);
-    EXPECT_EQ(out, 0xFF336699u);
-    ASSERT_EQ(vyr_xaml_theme_resource("TextFillColorPrimaryBrush", 1, &out), 1);
-    EXPECT_EQ(out, 0xFFFFFFFFu);
-    ASSERT_EQ(vyr_xaml_theme_resource("TextFillColorPrimaryBrush", 0, &out), 1);
-    EXPECT_EQ(out & 0xFFFFFFu, 0u);
-    uint32_t light = 0, dark = 0;
-    ASSERT_EQ(vyr_xaml_theme_resource("SolidBackgroundFillColorBaseBrush", 0, &light), 1);
-    ASSERT_EQ(vyr_xaml_theme_resource("SolidBackgroundFillColorBaseBrush", 1, &dark), 1);
-    EXPECT_NE(light, dark);
+// The tint is taken only before the process's first main window: a fresh one.
+TEST_F(Theme, ResourcesAnswerPerThemeAndLeaveTheOutputAloneWhenMissing) {
+    vyr::process::testing::in_fresh_process([] {
+        const uint32_t tint[7] = {0x336699, 1, 2, 3, 4, 5, 6};
+        vyr_xaml_set_tint_colors(tint);
+        ASSERT_NE(start_main(), nullptr);
+        uint32_t out = 0;
+        ASSERT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, &out), 1);
+        EXPECT_EQ(out, 0xFF336699u);
+        ASSERT_EQ(vyr_xaml_theme_resource("TextFillColorPrimaryBrush", 1, &out), 1);
+        EXPECT_EQ(out, 0xFFFFFFFFu);
+        ASSERT_EQ(vyr_xaml_theme_resource("TextFillColorPrimaryBrush", 0, &out), 1);
+        EXPECT_EQ(out & 0xFFFFFFu, 0u);
+        uint32_t light = 0, dark = 0;
+        ASSERT_EQ(vyr_xaml_theme_resource("SolidBackgroundFillColorBaseBrush", 0, &light), 1);
+        ASSERT_EQ(vyr_xaml_theme_resource("SolidBackgroundFillColorBaseBrush", 1, &dark), 1);
+        EXPECT_NE(light, dark);
 
-    out = 0xDEADBEEF;
-    EXPECT_EQ(vyr_xaml_theme_resource("NoSuchBrush", 0, &out), 0);
-    EXPECT_EQ(out, 0xDEADBEEFu);
-    EXPECT_EQ(vyr_xaml_theme_resource(nullptr, 0, &out), 0);
-    EXPECT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, nullptr), 0);
+        out = 0xDEADBEEF;
+        EXPECT_EQ(vyr_xaml_theme_resource("NoSuchBrush", 0, &out), 0);
+        EXPECT_EQ(out, 0xDEADBEEFu);
+        EXPECT_EQ(vyr_xaml_theme_resource(nullptr, 0, &out), 0);
+        EXPECT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, nullptr), 0);
+    });
 }
 
-TEST(Theme, TintAfterStartChangesNothing) {
+TEST_F(Theme, TintAfterStartChangesNothing) {
     ASSERT_NE(start_main(), nullptr);
     uint32_t before = 0;
     ASSERT_EQ(vyr_xaml_theme_resource("SystemAccentColor", 0, &before), 1);

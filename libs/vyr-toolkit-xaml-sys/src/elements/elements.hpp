@@ -42,14 +42,16 @@ bool park_focus();
 // each hook for the handle it destroys.
 using ForgetHook = void (*)(void* handle);
 void add_forget_hook(ForgetHook hook);
+void remove_forget_hook(ForgetHook hook);
 // Filled by the disclosure control: answers true when parent takes one child as its
 // content, after setting it (add) or clearing it when it is that child (remove).
 using ContentHostHook = bool (*)(QWidget* parent, QWidget* child, bool add);
-void set_content_host_hook(ContentHostHook hook);
+// The setters answer the hook they replace.
+ContentHostHook set_content_host_hook(ContentHostHook hook);
 // Filled by the text-field table: -1 for a handle that is no text field, else the
 // field's live flag (0 while its element is being replaced).
 using FieldQuery = int (*)(void* handle);
-void set_field_query(FieldQuery query);
+FieldQuery set_field_query(FieldQuery query);
 int field_state(void* handle);
 // The panel that last received a text field through the element tree, or null.
 QWidget* field_parent(void* handle);

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "elements/elements.hpp"
@@ -129,8 +130,9 @@ namespace vyr::xaml {
 void add_forget_hook(ForgetHook hook) {
     if (hook != nullptr) hooks().forget.push_back(hook);
 }
-void set_content_host_hook(ContentHostHook hook) { hooks().content_host = hook; }
-void set_field_query(FieldQuery query) { hooks().field = query; }
+void remove_forget_hook(ForgetHook hook) { std::erase(hooks().forget, hook); }
+ContentHostHook set_content_host_hook(ContentHostHook hook) { return std::exchange(hooks().content_host, hook); }
+FieldQuery set_field_query(FieldQuery query) { return std::exchange(hooks().field, query); }
 int field_state(void* handle) { return hooks().field != nullptr ? hooks().field(handle) : -1; }
 QWidget* field_parent(void* handle) {
     auto it = field_parents().find(handle);
