@@ -43,8 +43,8 @@ vyr_tests(NAME vyr_webview_host_unit_tests SOURCES ${webview_host_unit_tests}
 file(GLOB webview_host_engine_tests CONFIGURE_DEPENDS ${webview_host_dir}/tests/*_engine_test.cpp)
 vyr_tests(NAME vyr_webview_host_engine_tests
   SOURCES ${webview_host_engine_tests}
-  DEPENDS vyr::webview_host vyr::webview_glue vyr::toolkit_winui vyr::toolkit_xaml_sys Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore
-          Qt6::WebEngineWidgets Qt6::Test
+  DEPENDS vyr::webview_host vyr::webview_glue vyr::toolkit_winui vyr::toolkit_xaml_sys vyr::process_test_support
+          Qt6::Core Qt6::Gui Qt6::Widgets Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::Test
   LABELS webengine
   OWN_MAIN)
 target_include_directories(vyr_webview_host_engine_tests PRIVATE ${webview_host_dir}/tests)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "engine_harness.hpp"
+#include "tests/support/fresh_process.hpp"
 #include "vyr/webview/host.hpp"
 #include "vyr/webview/resources.hpp"
 
@@ -248,20 +249,23 @@ TEST(WebHost, TheFileChooserIsAnsweredWithTwoPaths) {
     EXPECT_EQ(eval(view, "String(document.getElementById('f').files.length)"), "2");
 }
 
+// Only an engine that never started looks for its helper: a fresh process.
 TEST(WebHost, AMissingHelperProcessIsReportedInsteadOfStartingTheEngine) {
-    qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
-    AssetFolder assets;
-    assets.put("site/index.html", "<!doctype html>");
-    void* view = open_site(assets);
-    std::string reply;
-    ASSERT_TRUE(wait_for([&] {
-        reply = eval(view, "'x'");
-        return reply.find("no engine") == std::string::npos;
-    }));
-    EXPECT_EQ(reply, std::string("0") + US + "Error" + US +
-                         "web engine start failed (the web engine helper process "
-                         "/nonexistent/QtWebEngineProcess is missing)");
-    EXPECT_EQ(engine_view(view), nullptr);
+    vyr::process::testing::in_fresh_process([] {
+        qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+        AssetFolder assets;
+        assets.put("site/index.html", "<!doctype html>");
+        void* view = open_site(assets);
+        std::string reply;
+        ASSERT_TRUE(wait_for([&] {
+            reply = eval(view, "'x'");
+            return reply.find("no engine") == std::string::npos;
+        }));
+        EXPECT_EQ(reply, std::string("0") + US + "Error" + US +
+                             "web engine start failed (the web engine helper process "
+                             "/nonexistent/QtWebEngineProcess is missing)");
+        EXPECT_EQ(engine_view(view), nullptr);
+    });
 }
 
 TEST(WebHost, TheDefaultProfileFolderIsPrivateToTheUser) {

@@ -2,13 +2,42 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QWebEngineUrlScheme>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "engine_harness.hpp"
+#include "piece_harness.hpp"
+
+namespace {
+
+// Every test starts from what the process had after its start: nothing
+// recorded, the harness's own callbacks, and no view, dialog or piece left by
+// an earlier test (a later test would take its loads for its own, or report
+// to a piece that is gone).
+class EngineTestReset final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { host_test::recorded() = {}; }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+        }
+        const auto& live = host_test::handle_record().live;
+        for (const void* handle : std::vector<const void*>(live.begin(), live.end()))
+            vyr_webview_xaml_free(const_cast<void*>(handle));
+        host_test::install_callbacks();
+        vyr_webview_xaml_set_notice_callbacks(nullptr, nullptr);
+        vyr::webview::webview_set_command_sink(nullptr);
+        host_test::current_piece() = nullptr;
+        host_test::wait_for([] { return false; }, 50);
+        host_test::recorded() = {};
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -26,6 +55,7 @@ int main(int argc, char** argv) {
     (void)app;
     host_test::install_callbacks();
     host_test::register_handle_record();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EngineTestReset);
     const int result = RUN_ALL_TESTS();
     // The engine cannot be shut down and started again; end without tearing it down.
     cache.remove();
