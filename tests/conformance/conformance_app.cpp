@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/app.hpp"
@@ -15,6 +19,7 @@
 #include "vyr/core/startup.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/core/tree_types.hpp"
+#include "vyr/core/tree_view.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/process/registration.hpp"
 #include "vyr/winui/views.hpp"
@@ -54,8 +59,13 @@ public:
     }
 };
 
-// Where the test host mounts the running case's view.
+// Where the test host mounts the running case's view, and the running case's
+// own content below it.
 NodeId& host_node() {
+    static NodeId node = vyr::core::kNullNodeId;
+    return node;
+}
+NodeId& case_node() {
     static NodeId node = vyr::core::kNullNodeId;
     return node;
 }
@@ -88,6 +98,78 @@ void counter_view(NodeId parent) {
                 show_count(count, ++*presses);
         }));
     });
+}
+
+// A tree of two groups; expanding one shows its rows and names it in a label.
+struct Shelf {
+    struct Entry {
+        std::uint64_t key;
+        std::string name;
+        std::vector<std::uint64_t> children;
+    };
+    std::vector<Entry> entries{{1, "fruit", {11, 12}}, {2, "herbs", {21}}, {11, "apple", {}},
+                               {12, "pear", {}},       {21, "basil", {}}};
+    std::vector<std::uint64_t> top{1, 2};
+    std::set<std::uint64_t> expanded;
+    const Entry* find(std::uint64_t key) const {
+        for (const Entry& e : entries)
+            if (e.key == key) return &e;
+        return nullptr;
+    }
+    const std::vector<std::uint64_t>& children_of(std::optional<std::uint64_t> parent) const {
+        static const std::vector<std::uint64_t> none;
+        if (!parent) return top;
+        const Entry* e = find(*parent);
+        return e ? e->children : none;
+    }
+};
+
+void tree_view(NodeId parent) {
+    auto shelf = std::make_shared<Shelf>();
+    NodeId opened = mount(parent, "vyr.label", vyr::core::props::StyledText{.text = "none"}, "opened");
+    NodeId tree = mount(parent, "vyr.tree", vyr::winui::TreeProps{.row_height = 32}, "shelf");
+    auto spec = std::make_shared<vyr::core::TreeViewSpec>();
+    spec->child_count = [shelf](std::optional<std::uint64_t> parent) { return shelf->children_of(parent).size(); };
+    spec->child_key = [shelf](std::optional<std::uint64_t> parent, std::uint64_t i) {
+        return shelf->children_of(parent).at(i);
+    };
+    spec->in_key_set = [shelf](std::uint64_t key) { return shelf->find(key) != nullptr; };
+    spec->expanded = [shelf](std::uint64_t key) { return shelf->expanded.contains(key); };
+    spec->label = [shelf](std::uint64_t key) { return shelf->find(key)->name; };
+    spec->resolve_row = [shelf](const std::string& row) -> std::optional<std::uint64_t> {
+        for (const Shelf::Entry& e : shelf->entries)
+            if (e.name == row) return e.key;
+        return std::nullopt;
+    };
+    spec->build_cell = [shelf](std::uint64_t key, NodeId cell) -> vyr::core::RowRebind {
+        const std::string& name = shelf->find(key)->name;
+        mount(cell, "vyr.label", vyr::core::props::StyledText{.text = name}, "row-" + name);
+        return {};
+    };
+    vyr::core::with_tree([&](vyr::core::TreeOps& t) {
+        t.tree_create_treeview(tree, spec);
+        t.tree_add_event_handlers(tree, vyr::core::make_event_handler([shelf, tree, opened](const vyr::core::NativeEvent& e) {
+            const auto* row = e.get_if<ev::TreeRowExpanded>();
+            if (!row || !shelf->find(row->row)) return;
+            if (row->expanded) shelf->expanded.insert(row->row);
+            else shelf->expanded.erase(row->row);
+            std::string names;
+            for (std::uint64_t key : shelf->expanded) names += (names.empty() ? "" : " ") + shelf->find(key)->name;
+            vyr::core::with_tree([&](vyr::core::TreeOps& t2) {
+                t2.tree_treeview_update_node_flag(tree, row->row, row->expanded);
+                t2.tree_update_node(opened, vyr::core::patch::StyledText{vyr::core::patch::Text{names.empty() ? "none" : names}},
+                                    true);
+            });
+        }));
+    });
+}
+
+Task<TestOutcome> expands_a_group(TestDriver drive) {
+    if (auto e = co_await drive(ts::assert_visible("row-fruit"))) co_return e;
+    if (auto e = co_await drive(ts::expand("shelf", "fruit", true))) co_return e;
+    if (auto e = co_await drive(ts::assert_text("opened", "fruit"))) co_return e;
+    if (auto e = co_await drive(ts::assert_visible("row-pear"))) co_return e;
+    co_return co_await drive(ts::assert_missing("row-basil"));
 }
 
 Task<TestOutcome> taps_twice(TestDriver drive) {
@@ -131,6 +213,13 @@ void shows_counter(ConformanceCase& c) {
     c.setup = counter_setup();
     c.body = body(passes);
 }
+void tree_expands(ConformanceCase& c) {
+    c.name = "tree_expands";
+    c.proves = {"kind:vyr.tree"};
+    c.required = {25};  // Tree
+    c.setup = std::make_shared<const std::function<void(NodeId)>>(tree_view);
+    c.body = body(expands_a_group);
+}
 void captures_urls(ConformanceCase& c) {
     c.name = "captures_urls";
     c.kind = CaseKind::Headless;
@@ -144,15 +233,20 @@ VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vy
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", needs_animated_images})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", shows_counter})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", captures_urls})
+VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", tree_expands})
 
 namespace {
 
-// The test host: each case begins on a fresh view of its own.
+// The test host: each case begins on a fresh view of its own. The previous
+// case's content goes with its subtree; the next is built in a column of its own.
 void install_test_host() {
     vyr::core::conformance_runner_hook_set(std::make_shared<const std::function<void()>>([] {
-        NodeId host = host_node();
-        vyr::core::with_tree([&](vyr::core::TreeOps& tree) { tree.tree_set_children(host, {}); });
-        if (auto setup = vyr::core::conformance_running_case_setup(); setup && *setup) (*setup)(host);
+        if (NodeId previous = std::exchange(case_node(), vyr::core::kNullNodeId); !previous.is_null())
+            vyr::core::with_tree([&](vyr::core::TreeOps& tree) { tree.tree_detach(previous); });
+        auto setup = vyr::core::conformance_running_case_setup();
+        if (!setup || !*setup) return;
+        case_node() = vyr::core::layout_node_mount(host_node(), std::make_shared<Column>(), vyr::core::TextStyle{}, false);
+        (*setup)(case_node());
     }));
 }
 

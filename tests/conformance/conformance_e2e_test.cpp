@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +43,14 @@ bool is_png(const std::string& base64) {
            (*bytes)[3] == 'G';
 }
 
+// Every case's verdict and message, by name.
+std::map<std::string, std::pair<std::string, std::string>> outcomes(const json& report) {
+    std::map<std::string, std::pair<std::string, std::string>> by_name;
+    for (const json& t : report.at("tests"))
+        by_name[t.at("name")] = {t.at("verdict"), t.value("message", t.value("reason", ""))};
+    return by_name;
+}
+
 TEST(ConformanceE2E, ListsRunsAndKeepsShotsByPolicy) {
     vyr::process::testing::TempDir root;
     ConformanceApp app(root.path());
@@ -53,29 +63,37 @@ TEST(ConformanceE2E, ListsRunsAndKeepsShotsByPolicy) {
               R"({"kind":"gui","name":"counter_taps","proves":["kind:vyr.button","taps reach the button"],"requires":[]},)"
               R"({"kind":"gui","name":"counter_wrong_text","proves":[],"requires":[]},)"
               R"({"kind":"gui","name":"needs_animated_images","proves":[],"requires":["Lottie"]},)"
-              R"({"kind":"gui","name":"shows_counter","proves":[],"requires":[]}])");
+              R"({"kind":"gui","name":"shows_counter","proves":[],"requires":[]},)"
+              R"({"kind":"gui","name":"tree_expands","proves":["kind:vyr.tree"],"requires":["Tree"]}])");
 
-    // Every case, shots kept on failure only.
-    json report = app.run({{"shots", "on-failure"}});
-    ASSERT_EQ(report["tests"].size(), 5u) << report.dump();
-    EXPECT_EQ(report["caps"].size(), 109u);
-    EXPECT_EQ(report["caps"]["Lottie"], "-");
-    EXPECT_EQ(result_named(report, "captures_urls")["verdict"], "pass") << report.dump();
-    EXPECT_EQ(result_named(report, "counter_taps")["verdict"], "pass") << report.dump();
-    EXPECT_EQ(result_named(report, "needs_animated_images").dump(),
-              R"({"kind":"gui","ms":0,"name":"needs_animated_images","proves":[],)"
-              R"("reason":"Cap::Lottie is Unsupported on this toolkit","shots":[],"verdict":"skip"})");
-    json wrong = result_named(report, "counter_wrong_text");
-    EXPECT_EQ(wrong["verdict"], "fail");
-    EXPECT_TRUE(wrong.value("message", "").starts_with("assert_text count: ")) << wrong.dump();
-    EXPECT_EQ(wrong["shots"], json::array({"failed"})) << "a failed case keeps its failure shot";
-    json shows = result_named(report, "shows_counter");
-    EXPECT_EQ(shows["verdict"], "pass") << shows.dump();
-    EXPECT_EQ(shows["shots"], json::array()) << "a passing case keeps no shots under on-failure";
-    ASSERT_EQ(report["shots"].size(), 1u);
-    EXPECT_EQ(report["shots"][0]["test"], "counter_wrong_text");
-    EXPECT_EQ(report["shots"][0]["name"], "failed");
-    EXPECT_TRUE(is_png(report["shots"][0]["png_base64"]));
+    // Every case, shots kept on failure only; a second run in the same process
+    // finds each case on a fresh view and gives the same outcomes.
+    const std::map<std::string, std::pair<std::string, std::string>> expected{
+        {"captures_urls", {"pass", ""}},
+        {"counter_taps", {"pass", ""}},
+        {"counter_wrong_text", {"fail", R"(assert_text count: "count": expected "7", found "0")"}},
+        {"needs_animated_images", {"skip", "Cap::Lottie is Unsupported on this toolkit"}},
+        {"shows_counter", {"pass", ""}},
+        {"tree_expands", {"pass", ""}},
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        json report = app.run({{"shots", "on-failure"}});
+        EXPECT_EQ(outcomes(report), expected) << report.dump();
+        EXPECT_EQ(report["caps"].size(), 109u);
+        EXPECT_EQ(report["caps"]["Lottie"], "-");
+        EXPECT_EQ(result_named(report, "needs_animated_images").dump(),
+                  R"({"kind":"gui","ms":0,"name":"needs_animated_images","proves":[],)"
+                  R"("reason":"Cap::Lottie is Unsupported on this toolkit","shots":[],"verdict":"skip"})");
+        json wrong = result_named(report, "counter_wrong_text");
+        EXPECT_EQ(wrong["shots"], json::array({"failed"})) << "a failed case keeps its failure shot";
+        EXPECT_EQ(result_named(report, "shows_counter")["shots"], json::array())
+            << "a passing case keeps no shots under on-failure";
+        ASSERT_EQ(report["shots"].size(), 1u);
+        EXPECT_EQ(report["shots"][0]["test"], "counter_wrong_text");
+        EXPECT_EQ(report["shots"][0]["name"], "failed");
+        EXPECT_TRUE(is_png(report["shots"][0]["png_base64"]));
+    }
 
     // Always keeps the declared shots of a passing case.
     json always = app.run({{"shots", "always"}, {"filter", {"shows_*"}}});

@@ -3,7 +3,7 @@
 
 #include "vyr/winui/queries.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -102,26 +102,36 @@ std::uint8_t WinuiBackend::capability_support(std::uint8_t code) { return winui_
 
 std::string_view capability_name(std::uint8_t cap) { return vyr::core::cap_name(cap); }
 
-std::uint8_t winui_capability_support(std::uint8_t cap) {
+std::uint8_t framework_capability_level(std::uint8_t cap) {
     static constexpr std::uint8_t level_one[] = {2, 5, 6, 20, 28, 46, 50, 61, 90, 94};
     static constexpr std::uint8_t unsupported[] = {7,  14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38,
                                                    47, 48, 55, 60, 67, 69, 73, 74, 82, 87, 91, 96, 97};
-    // Capabilities whose native entries this build does not have yet (the native
-    // layer's not-built list); each comes back when its entries are built.
-    static constexpr std::uint8_t not_built[] = {
-        16, 19, 21, 22,                 // native list: vyr_winui_list_new
-        25, 27,                         // tree view: vyr_xaml_tree_new
-        104,                            // HitSlop: vyr_xaml_set_hit_slop
-    };
     if (cap >= 105) return 2;
-    for (auto c : not_built)
-        if (c == cap) return 2;
     if (cap == 83) return vyr_xaml_modern_windows() != 0 ? 0 : 2;
-    for (auto c : level_one)
-        if (c == cap) return 1;
-    for (auto c : unsupported)
-        if (c == cap) return 2;
+    if (std::ranges::find(level_one, cap) != std::end(level_one)) return 1;
+    if (std::ranges::find(unsupported, cap) != std::end(unsupported)) return 2;
     return 0;
+}
+
+std::span<const CapabilityException> capability_exceptions() {
+    // What this platform lacks of the framework's table, each for the reason the
+    // README gives; a capability leaves the list in the change that builds it.
+    static constexpr CapabilityException list[] = {
+        {22, 2},  // ListSwipeActions: rows offer their actions in the row's context menu
+        {52, 2},  // TextSpellCheck: the text area does no spell checking
+        {72, 2},  // ContentProtection: no hiding from screen capture
+        {81, 2},  // OverlayTitleBar: no extended-caption window chrome
+        {83, 2},  // WindowMaterial: no system backdrops
+        {89, 2},  // DynamicShortcuts: the jump list is kept but shown nowhere
+        {95, 2},  // ScrollZoom: scroll views never zoom
+    };
+    return list;
+}
+
+std::uint8_t winui_capability_support(std::uint8_t cap) {
+    for (const CapabilityException& e : capability_exceptions())
+        if (e.cap == cap) return e.level;
+    return framework_capability_level(cap);
 }
 
 }  // namespace vyr::winui

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "support.hpp"
 #include "vyr/winui/backend.hpp"
@@ -80,28 +81,45 @@ TEST(Queries, FontFamiliesAreParsedAndReleased) {
     EXPECT_TRUE(fake().faults().empty());
 }
 
-TEST(Capabilities, SupportLevels) {
-    vyr::xaml::FakeScope scope;
-    for (std::uint8_t cap : {2, 5, 6, 20, 28, 46, 50, 61, 90, 94}) EXPECT_EQ(winui_capability_support(cap), 1) << int(cap);
-    for (std::uint8_t cap : {7, 14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38, 47, 48, 55, 60, 67, 69, 73, 74, 82,
-                             87, 91, 96, 97, 105, 106, 107, 108, 200, 255})
-        EXPECT_EQ(winui_capability_support(cap), 2) << int(cap);
-    // The search, combo, date and colour controls among them.
-    for (std::uint8_t cap : {0, 1, 3, 4, 40, 42, 43, 53, 62, 63, 64, 84}) EXPECT_EQ(winui_capability_support(cap), 0) << int(cap);
-    EXPECT_EQ(winui_capability_support(83), 2);
-    fake().answer("vyr_xaml_modern_windows", 1);
-    EXPECT_EQ(winui_capability_support(83), 0);
+// The framework's table, code by code.
+std::uint8_t table_level(int cap, bool modern_windows) {
+    static const std::set<int> level_one{2, 5, 6, 20, 28, 46, 50, 61, 90, 94};
+    static const std::set<int> unsupported{7,  14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38,
+                                           47, 48, 55, 60, 67, 69, 73, 74, 82, 87, 91, 96, 97};
+    if (cap >= 105 || unsupported.contains(cap)) return 2;
+    if (cap == 83) return modern_windows ? 0 : 2;
+    return level_one.contains(cap) ? 1 : 0;
 }
 
-TEST(Capabilities, WhatThisBuildLacksNativelyIsUnsupported) {
+// What Linux has none of, or what is not shown yet.
+const std::set<int> kExceptions{22, 52, 72, 81, 83, 89, 95};
+
+TEST(Capabilities, TheFrameworksTableForEveryCode) {
     vyr::xaml::FakeScope scope;
-    // List recycling, tree and hit slop.
-    for (std::uint8_t cap : {16, 19, 21, 22, 25, 27, 104})
-        EXPECT_EQ(winui_capability_support(cap), 2) << capability_name(cap);
-    // Drag and drop, badge, toolbar, status items, progress, snapshots, image
-    // decode and encode and canvas bitmaps have their entries.
-    for (std::uint8_t cap : {8, 9, 10, 11, 12, 13, 54, 56, 57, 58, 85, 86, 33, 65, 66, 68})
-        EXPECT_EQ(winui_capability_support(cap), 0) << capability_name(cap);
+    for (bool modern : {false, true}) {
+        fake().answer("vyr_xaml_modern_windows", modern ? 1 : 0);
+        for (int cap = 0; cap <= 255; ++cap)
+            EXPECT_EQ(framework_capability_level(static_cast<std::uint8_t>(cap)), table_level(cap, modern))
+                << cap << " modern " << modern;
+    }
+}
+
+TEST(Capabilities, ThisPlatformAnswersTheTableSaveItsListedExceptions) {
+    vyr::xaml::FakeScope scope;
+    std::set<int> listed;
+    for (const CapabilityException& e : capability_exceptions()) {
+        listed.insert(e.cap);
+        EXPECT_EQ(e.level, 2) << capability_name(e.cap);
+    }
+    EXPECT_EQ(listed, kExceptions);
+    for (bool modern : {false, true}) {
+        fake().answer("vyr_xaml_modern_windows", modern ? 1 : 0);
+        for (int cap = 0; cap <= 255; ++cap) {
+            std::uint8_t expected = kExceptions.contains(cap) ? 2 : table_level(cap, modern);
+            EXPECT_EQ(winui_capability_support(static_cast<std::uint8_t>(cap)), expected)
+                << capability_name(static_cast<std::uint8_t>(cap)) << " (" << cap << ")";
+        }
+    }
 }
 
 TEST(Capabilities, Names) {
