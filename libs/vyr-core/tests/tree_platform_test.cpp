@@ -208,4 +208,12 @@ TEST_F(Modifiers, RebuildingModifiersAdoptTheNewView) {
     EXPECT_TRUE(log->calls.empty());
 }
 
+// The tree's default metrics are the platform's record of 24, not the layout
+// context's five.
+TEST_F(Modifiers, PlatformMetricsAreTheRecordOfTwentyFour) {
+    EXPECT_EQ(tree->tree_platform_metrics().values,
+              (std::array<double, 24>{16, 16, 16, 16, 4, 12, 4, 12, 24, 40, 56, 4, 0, 0, 12, 0, 12, 40, 14, 14, 14, 14,
+                                      16, 10}));
+}
+
 }  // namespace

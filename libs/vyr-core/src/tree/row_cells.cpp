@@ -100,8 +100,9 @@ ListCellInsets Tree::list_row_metrics(NodeId list, CellKind kind) const {
     const Node* n = lookup(list);
     ListCellInsets in{0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()};
     if (!n || !n->native_view || (kind != CellKind::Item && kind != CellKind::SectionHeader)) return in;
-    in.leading = in.trailing = 12;
-    if (kind == CellKind::Item) in.min_height = 40;
+    in.leading = kListItemRowInsets.leading;
+    in.trailing = kListItemRowInsets.trailing;
+    if (kind == CellKind::Item) in.min_height = kListItemRowInsets.min_height;
     if (auto state = list_state_of(list)) {
         in.leading += state->spec->row_metric_a;
         in.trailing += state->spec->row_metric_b;

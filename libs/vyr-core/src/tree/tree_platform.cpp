@@ -1,10 +1,9 @@
 // The input and view modifiers that reach the backend directly (toasts,
-// announcements, cursors, drag regions, hit slop, pointer modes, context menus
-// and the rebuilding modifiers), and the tree operations whose bodies come with
-// the module for images.
-// Until those are in place each logs "not built yet" once and answers its
-// neutral value.
+// announcements, cursors, drag regions, hit slop, selectable labels and secure
+// fields, which rebuild the view), the image operations, and the platform's
+// answers that need no backend (lifecycle events, default metrics).
 
+#include "vyr/core/layout.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/tree.hpp"
@@ -104,6 +103,12 @@ void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands> commands, 
     backend_->render_canvas_image(request, std::move(commands), size, 1.0);
 }
 bool Tree::tree_supports_lifecycle_event(std::uint8_t kind) { return kind < 4 || kind > 6; }
+
+PlatformMetrics Tree::tree_platform_metrics() {
+    const ListCellInsets& row = kListItemRowInsets;
+    return PlatformMetrics{{16, 16, 16, 16, 4, 12, 4, 12, 24, 40, 56, 4, 0, row.top, row.leading, row.bottom,
+                            row.trailing, row.min_height, 14, 14, 14, 14, 16, 10}};
+}
 
 std::optional<HitSlop> Tree::tree_hit_slop_of(NodeId node) {
     auto it = hit_slops_.find(node);

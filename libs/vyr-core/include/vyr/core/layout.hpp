@@ -39,7 +39,7 @@ public:
 
     double spacing() const noexcept { return 0.0; }
     std::optional<LabelMetrics> label_metrics(NodeId node);
-    PlatformMetrics platform_metrics() const noexcept { return PlatformMetrics{}; }
+    LayoutMetrics platform_metrics() const noexcept { return LayoutMetrics{}; }
     void noop() noexcept {}
     Size measure_child(NodeId node, const LayoutProposal& proposal);
     // Mirrored in a right-to-left context: x becomes width - x - rect width.
@@ -87,6 +87,9 @@ struct ListCellInsets {
     double top = 0, leading = 0, bottom = 0, trailing = 0;
     double min_height = std::numeric_limits<double>::quiet_NaN();
 };
+// A list item row's cell before the list's own row metrics are added; a section
+// header takes the same insets without the minimum height.
+inline constexpr ListCellInsets kListItemRowInsets{0, 12, 0, 12, 40};
 std::shared_ptr<LayoutBehaviour> list_cell_layout_behaviour(ListCellInsets insets);
 
 // A tree-view row's cell: the first child centred vertically.

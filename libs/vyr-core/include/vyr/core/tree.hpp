@@ -263,7 +263,7 @@ public:
     void tree_update_jump_list(const JumpListEntries& entries) override;
     std::expected<std::vector<std::uint8_t>, std::string> tree_snapshot(NodeId window,
                                                                         const SnapshotOptions& options) override;
-    PlatformMetrics tree_platform_metrics() override { return PlatformMetrics{}; }
+    PlatformMetrics tree_platform_metrics() override;
     std::uint8_t tree_capability(std::uint8_t code) override;
     void tree_noop_g() override {}
     void tree_set_visible(NodeId node, bool visible) override;

@@ -4,6 +4,8 @@
 // mirrors into a node, accessibility records and animation specs.
 
 #include <any>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -225,8 +227,20 @@ struct ScrollMetrics {
     friend bool operator==(const ScrollMetrics&, const ScrollMetrics&) = default;
 };
 
-struct PlatformMetrics {
+// The layout context's platform metrics: five values its behaviours receive as
+// they stand.
+struct LayoutMetrics {
     double values[5] = {6, 16, 6, 16, 44};
+};
+
+// The platform's default metrics the tree answers, in device-independent pixels
+// and the platform's order; nothing in the framework reads them. Entries from
+// kListRow on are a list item row's insets (top, leading, bottom, trailing) and
+// its minimum height: those list cells are laid out with.
+struct PlatformMetrics {
+    static constexpr std::size_t kCount = 24, kListRow = 13;
+    std::array<double, kCount> values{};
+    friend bool operator==(const PlatformMetrics&, const PlatformMetrics&) = default;
 };
 
 // The optional boxed native handle returned by tree_native_view.
