@@ -103,6 +103,12 @@ TEST(ControlNavigation, TintsAndPaneModes) {
     auto icon_colour = [&](int row) { return menu->item(row)->icon().pixmap(16, 16).toImage().pixel(2, 8); };
     EXPECT_EQ(icon_colour(1), menu->palette().color(QPalette::Text).rgb());
     EXPECT_EQ(icon_colour(2), qRgb(0, 0, 255));
+    // A vector geometry is drawn in the tint too, in place of the image.
+    const std::string square = "V 24 24\x1fP #FF000000 0 none 0\x1eM 0 0 L 24 0 L 24 24 L 0 24 Z";
+    vyr_xaml_nav_set_items(nav, "A\nB", "", ("\n" + square).c_str(), "0\n4278255360", "", "", "", "Top\n");
+    EXPECT_TRUE(menu->item(1)->icon().isNull());
+    EXPECT_EQ(icon_colour(2), qRgb(0, 255, 0));
+    EXPECT_EQ(menu->item(2)->icon().pixmap(16, 16).toImage().pixel(15, 15), qRgb(0, 255, 0)) << "the whole square";
     struct Case {
         int mode;
         bool headers_shown;

@@ -319,6 +319,22 @@ TEST(ControlValues, ApplicationImagesAreMonochromeIconsFromTheImagesFolder) {
     for (const QString& bad : {QString("../") + name, QString("/etc/passwd"), QString(), QString("missing")})
         EXPECT_TRUE(vyr::xaml::app_image_mask(bad, 16).isNull()) << bad.toStdString();
 
+    // A vector geometry is the icon even without an image of its name, and wins over one.
+    void* drawn = placed(scene, vyr_xaml_button_new("", 0, nullptr), 0, 40, 100, 32);
+    const char* square = "V 24 24\x1fP #FF000000 0 none 0\x1eM 0 0 L 24 0 L 24 24 L 0 24 Z";
+    vyr_xaml_button_set_content(drawn, "Add", "", "", square, 1);
+    EXPECT_EQ(as<QPushButton>(drawn)->toolTip(), "Add") << "icon only: the label becomes the tooltip";
+    const int vector_width = as<QPushButton>(drawn)->sizeHint().width();
+    vyr_xaml_button_set_content(drawn, "Add", "", name.toUtf8().constData(), square, 1);
+    EXPECT_EQ(as<QPushButton>(drawn)->sizeHint().width(), vector_width);
+    auto centre = [&] {
+        const QImage shown = as<QPushButton>(drawn)->grab().toImage();
+        return shown.pixel(shown.width() / 2, shown.height() / 2);
+    };
+    const QRgb with_square = centre();
+    vyr_xaml_button_set_content(drawn, "", "", "", "", 0);
+    EXPECT_NE(centre(), with_square) << "the square is drawn where the empty button shows its background";
+
     // An icon-only button with the image is narrower than one with its label.
     void* handle = placed(scene, vyr_xaml_button_new("", 0, nullptr), 0, 0, 100, 32);
     vyr_xaml_button_set_content(handle, "A long label", "", name.toUtf8().constData(), "", 1);

@@ -218,6 +218,26 @@ TEST(WindowCapture, WritesThePngOfTheWindow) {
     EXPECT_EQ(vyr_xaml_snapshot_second_window(scene.window, path.c_str()), 1);
 }
 
+// Vector-icon text as controls receive it: line feeds and tabs as U+001F and U+001E.
+std::string on_the_wire(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\x1f');
+    std::replace(text.begin(), text.end(), '\t', '\x1e');
+    return text;
+}
+
+TEST(IconBuilder, VectorIconsBecomeMasksOfTheIconSize) {
+    const QImage triangle = vector_icon_mask(on_the_wire(kTriangle), 16);
+    ASSERT_EQ(triangle.size(), QSize(16, 16));
+    EXPECT_EQ(qAlpha(triangle.pixel(14, 2)), 255) << "inside the upper right half";
+    EXPECT_EQ(qAlpha(triangle.pixel(2, 14)), 0);
+    // A wide icon keeps its aspect, centred: 16 x 8 from row 4.
+    const QImage wide = vector_icon_mask(on_the_wire("V 200 100\nP #FF000000 0 none 0\tM 0 0 L 200 0 L 200 100 Z"), 16);
+    EXPECT_EQ(qAlpha(wide.pixel(14, 2)), 0);
+    EXPECT_EQ(qAlpha(wide.pixel(14, 5)), 255);
+    for (const char* bad : {"", "V 0 10\x1fP #FF000000 0 none 0\x1eM 0 0 L 24 0 Z", "not an icon"})
+        EXPECT_TRUE(vector_icon_mask(bad, 16).isNull()) << bad;
+}
+
 TEST(IconBuilder, GlyphVectorOrNamedImage) {
     Scene scene = open_scene();
     ASSERT_NE(scene.window, nullptr);

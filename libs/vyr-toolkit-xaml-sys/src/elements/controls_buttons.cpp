@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "elements/controls.hpp"
+#include "elements/icons.hpp"
 #include "shell.hpp"
-#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -46,10 +46,10 @@ ButtonIcon icon_from(const QString& glyph, const QString& image, const QString& 
         if (!icon_font_glyph(g, &icon.family, &icon.text)) icon.text = QString(QChar(static_cast<char16_t>(g)));
         return icon;
     }
-    // Vector icons are drawn by the image elements, which do not exist yet; the
-    // image of the same name stands in.
-    if (!vector_icon.isEmpty()) vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "vector icons on buttons");
-    if (!image.isEmpty()) icon.image = app_image_mask(image, kImageIconSize);
+    // A named icon's vector geometry is drawn; without one, the packaged image
+    // of that name stands in.
+    icon.image = vector_icon_mask(vector_icon.toStdString(), kImageIconSize);
+    if (icon.image.isNull() && !image.isEmpty()) icon.image = app_image_mask(image, kImageIconSize);
     return icon;
 }
 

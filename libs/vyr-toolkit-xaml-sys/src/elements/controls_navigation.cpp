@@ -16,6 +16,7 @@
 #include <map>
 
 #include "elements/controls.hpp"
+#include "elements/icons.hpp"
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -445,16 +446,17 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
             item->setData(kLeadingIconRole, lead);
             item->setData(kTrailingIconRole, trail);
             item->setData(kLeadingTintRole, tint_of(entry(lead_tints, i)));
-            // Vector icons come with the image elements; an image is drawn in its tint or the text colour.
-            if (!entry(lead_vectors, i).isEmpty() || !entry(trail_vectors, i).isEmpty())
-                vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "vector icons on navigation items");
-            if (entry(lead_vectors, i).isEmpty()) {
-                if (const QImage mask = app_image_mask(entry(lead_images, i), 16); !mask.isNull()) {
-                    const uint32_t tint = tint_of(entry(lead_tints, i));
-                    const QColor colour = tint != 0 ? color_from_packed(tint) : view->palette().color(QPalette::Text);
-                    item->setIcon(QIcon(QPixmap::fromImage(tinted(mask, colour))));
-                }
+            // The leading icon, its vector geometry or else its packaged image, is
+            // drawn in its tint or the text colour.
+            QImage mask = vector_icon_mask(entry(lead_vectors, i).toStdString(), 16);
+            if (mask.isNull()) mask = app_image_mask(entry(lead_images, i), 16);
+            if (!mask.isNull()) {
+                const uint32_t tint = tint_of(entry(lead_tints, i));
+                const QColor colour = tint != 0 ? color_from_packed(tint) : view->palette().color(QPalette::Text);
+                item->setIcon(QIcon(QPixmap::fromImage(tinted(mask, colour))));
             }
+            if (!trail.isEmpty())
+                vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "trailing icons on navigation items");
             item->setData(kTrailingTintRole, tint_of(entry(trail_tints, i)));
         }
         view->apply_header_visibility();

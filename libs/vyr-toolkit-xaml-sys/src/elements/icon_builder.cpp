@@ -3,7 +3,6 @@
 
 #include <QLabel>
 
-#include <algorithm>
 #include <charconv>
 
 #include "elements/controls.hpp"
@@ -33,10 +32,7 @@ QWidget* icon_builder(std::string_view glyph, std::string_view image_name, std::
         return label;
     }
     if (!vector_text.empty()) {
-        std::string text(vector_text);
-        std::replace(text.begin(), text.end(), '\x1f', '\n');
-        std::replace(text.begin(), text.end(), '\x1e', '\t');
-        if (QWidget* icon = path_icon_widget(text.c_str(), 0, 0, 16)) return icon;
+        if (QWidget* icon = path_icon_widget(vector_icon_text_from_wire(vector_text).c_str(), 0, 0, 16)) return icon;
     }
     if (!image_name.empty()) {
         if (QWidget* image = packaged_image_widget(std::string(image_name), 0, 0, 2)) {

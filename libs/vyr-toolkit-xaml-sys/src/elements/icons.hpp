@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainterPath>
 #include <QString>
 #include <QWidget>
@@ -50,6 +51,20 @@ std::optional<QSizeF> icon_design_size(QWidget* widget);
 // when has_tint is set, else in the theme's text colour; null for no icon.
 void* vector_icon_element(const char* text, uint32_t tint, int has_tint, double size);
 QWidget* path_icon_widget(const char* text, uint32_t tint, int has_tint, double size);
+// The icon's outline scaled so its longer side is size pixels, with its scaled
+// design box; none when the text builds no icon.
+struct ScaledOutline {
+    QPainterPath outline;
+    QSizeF box;
+};
+std::optional<ScaledOutline> scaled_icon_outline(const char* text, double size);
+
+// Vector-icon text as controls receive it, its line feeds and tabs written as
+// U+001F and U+001E, in the text format above.
+std::string vector_icon_text_from_wire(std::string_view wire);
+// The icon as an opaque mask of size x size pixels (the shorter side centred),
+// to be tinted like a packaged image; null when the text builds no icon.
+QImage vector_icon_mask(std::string_view wire, int size);
 
 // ---------------------------------------------------------------- images
 

@@ -290,15 +290,41 @@ std::optional<QSizeF> icon_design_size(QWidget* widget) {
     return std::nullopt;
 }
 
-QWidget* path_icon_widget(const char* text, uint32_t tint, int has_tint, double size) {
+std::optional<ScaledOutline> scaled_icon_outline(const char* text, double size) {
     VectorIcon icon = parse_vector_icon(text);
-    if (icon.paths.empty() || !(icon.width > 0) || !(icon.height > 0)) return nullptr;
+    if (icon.paths.empty() || !(icon.width > 0) || !(icon.height > 0)) return std::nullopt;
     QPainterPath outline = vector_icon_outline(icon);
-    if (outline.isEmpty()) return nullptr;
+    if (outline.isEmpty()) return std::nullopt;
     const double scale = size / std::max(icon.width, icon.height);
-    if (!std::isfinite(scale) || !(scale > 0)) return nullptr;
-    outline = QTransform::fromScale(scale, scale).map(outline);
-    return new PathIconWidget(outline, has_tint != 0 ? std::optional(packed(tint)) : std::nullopt);
+    if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
+    return ScaledOutline{QTransform::fromScale(scale, scale).map(outline), QSizeF(icon.width, icon.height) * scale};
+}
+
+QWidget* path_icon_widget(const char* text, uint32_t tint, int has_tint, double size) {
+    std::optional<ScaledOutline> icon = scaled_icon_outline(text, size);
+    if (!icon) return nullptr;
+    return new PathIconWidget(icon->outline, has_tint != 0 ? std::optional(packed(tint)) : std::nullopt);
+}
+
+std::string vector_icon_text_from_wire(std::string_view wire) {
+    std::string text(wire);
+    std::replace(text.begin(), text.end(), '\x1f', '\n');
+    std::replace(text.begin(), text.end(), '\x1e', '\t');
+    return text;
+}
+
+QImage vector_icon_mask(std::string_view wire, int size) {
+    if (wire.empty() || size <= 0) return {};
+    std::optional<ScaledOutline> icon = scaled_icon_outline(vector_icon_text_from_wire(wire).c_str(), size);
+    if (!icon) return {};
+    QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The shorter side is centred in the square.
+    painter.translate((size - icon->box.width()) / 2, (size - icon->box.height()) / 2);
+    painter.fillPath(icon->outline, Qt::black);
+    return mask;
 }
 
 void* vector_icon_element(const char* text, uint32_t tint, int has_tint, double size) {
