@@ -24,7 +24,9 @@ function(vyr_library)
 endfunction()
 
 # vyr_tests(NAME <exe> SOURCES ... [DEPENDS ...] [LABELS ...] [OWN_MAIN])
-# One GoogleTest executable; CTest runs every discovered test in its own process.
+# One GoogleTest executable; CTest runs every discovered test in its own process,
+# and, but for end-to-end binaries, the whole binary once more in one process
+# (<exe>.whole, label "whole"): a test that leaves the process changed fails there.
 function(vyr_tests)
   cmake_parse_arguments(ARG "OWN_MAIN" "NAME" "SOURCES;DEPENDS;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -48,6 +50,11 @@ function(vyr_tests)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  if(NOT "e2e" IN_LIST ARG_LABELS)
+    add_test(NAME ${ARG_NAME}.whole COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME}.whole PROPERTIES
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300 LABELS "whole;${ARG_LABELS}")
+  endif()
 endfunction()
 
 # vyr_bench(NAME <short> SOURCES ... [DEPENDS ...]): build/bench/vyr-bench-<short>.
