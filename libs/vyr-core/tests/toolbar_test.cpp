@@ -115,7 +115,6 @@ TEST_F(Toolbar, ANativeToolbarEventReachesTheItemsHandler) {
 }
 
 TEST_F(Toolbar, AWindowsDestructionForgetsItsItems) {
-    toolbar_install_hooks();
     toolbar_list_set(window, {item("a", ToolbarItemKind::Button, 3)});
     window_services().toolbar_forget(window_id_of(window));
     EXPECT_TRUE(toolbar_items_snapshot().empty());

@@ -138,7 +138,6 @@ void core_wire_runtime() {
 
     menu_edit_runners_install([](std::uint8_t role) { edit_command_hook_call(role); },
                               [](std::uint8_t kind) { undo_hook_call(kind); });
-    toolbar_install_hooks();
 }
 
 NodeId view_mount_with_wrappers(RootView view, NodeId parent) {

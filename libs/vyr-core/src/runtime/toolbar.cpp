@@ -262,10 +262,6 @@ void toolbar_invoke_native(std::uint64_t item, const ev::ToolbarAction& action) 
     toolbar_invoke(item, value);
 }
 
-void toolbar_install_hooks() {
-    window_services().toolbar_forget = [](WindowId id) { toolbar_forget_window(window_root(id)); };
-}
-
 void toolbar_reset_for_tests() {
     toolbar_list.with([](auto& v) { v.clear(); });
     toolbar_models.with([](auto& v) { v.clear(); });

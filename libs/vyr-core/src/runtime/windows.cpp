@@ -11,10 +11,10 @@
 #include "vyr/core/frames.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
-#include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/startup.hpp"
 #include "vyr/core/status.hpp"
+#include "vyr/core/toolbar.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/overload.hpp"
@@ -60,7 +60,7 @@ WindowServices default_services() {
         auto r = try_with_tree([](TreeOps& t) { return t.tree_displays(); });
         return r ? *r : std::vector<DisplayInfo>{};
     };
-    s.toolbar_forget = [](WindowId) { hook_missing("toolbar_apply (forget a window's items)"); };
+    s.toolbar_forget = [](WindowId id) { toolbar_forget_window(window_root(id)); };
     s.stays_resident = [] { return status_keeps_resident(); };
     s.script_target = [] { return std::optional<WindowId>{}; };
     return s;

@@ -95,9 +95,6 @@ void toolbar_invoke_native(std::uint64_t item, const ev::ToolbarAction& action);
 std::optional<ToolbarValue> toolbar_set_state(std::uint64_t key, const ToolbarValue& value);
 std::vector<ToolbarItemSpec> toolbar_items_snapshot();
 void toolbar_forget_window(NodeId window);
-
-// Points the window records at these registries.
-void toolbar_install_hooks();
 void toolbar_reset_for_tests();
 
 }  // namespace vyr::core

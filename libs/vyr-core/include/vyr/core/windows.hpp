@@ -57,8 +57,8 @@ struct WindowRecord {
 };
 
 // What the window records need of the native windows and of services other
-// parts of the runtime provide. The defaults go through the installed tree;
-// the entries of later services log "not built yet" once and do nothing.
+// parts of the runtime provide: the defaults go through the installed tree and
+// the runtime's own registries; tests substitute entries.
 struct WindowServices {
     std::function<void(NodeId window)> close_window;
     std::function<void()> quit;
