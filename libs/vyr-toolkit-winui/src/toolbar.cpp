@@ -51,7 +51,7 @@ std::string toolbar_record_text(const std::vector<vyr::core::ToolbarItemSpec>& i
             std::to_string(item.action),
             item.enabled ? "1" : "0",
             state,
-            "",  // glyph: the core's items carry no icons yet
+            "",  // glyph: the core's items carry no icons
             "",  // image
             sanitize_record_field(item.title),
             sanitize_record_field(item.tooltip.value_or(item.title)),

@@ -146,13 +146,6 @@ void WinuiBackend::update_native_view(NativeView native, std::string_view kind, 
 
 namespace {
 
-// A registry another library fills; without it the view has nothing to forget there.
-template <class Forget>
-void forget_in(const Forget& forget, std::string_view name, void* view) {
-    if (forget) forget(view);
-    else winui_not_built(name);
-}
-
 // Moves the entries of a table that belong to the view out of it: they are
 // released after the borrow ends, since releasing one may reach the tables.
 template <class Table, class Belongs>

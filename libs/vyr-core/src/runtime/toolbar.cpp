@@ -7,7 +7,6 @@
 #include "vyr/core/menu.hpp"
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/core/windows.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/effect.hpp"
 

@@ -2,9 +2,9 @@
 // What the driver reads through a table instead of calling vyr::core directly:
 // the entries a test substitutes to stage a state (windows, toolbar records, the
 // element-ID registry, context menus of nodes, the conformance logs, secure
-// fields) and the parts not built yet (the dialogs' base folder). An empty
-// entry logs "not built yet" once (target vyr_script) and the caller answers
-// its step with a failure, never a success.
+// fields, the dialogs' base folder). The framework fills all but the base
+// folder; an entry a test left empty logs "not built yet" once (target
+// vyr_script) and the caller answers its step with a failure, never a success.
 
 #include <cstdint>
 #include <expected>
@@ -48,7 +48,8 @@ struct ScriptServices {
     std::function<std::vector<std::string>()> conformance_log_snapshot;
     // Whether a node is a secure (password) field. The tree fills it; tests substitute it.
     std::function<bool(std::uint64_t packed)> is_secure_field;
-    // The folder relative dialog answers are resolved against. Open: nothing fills it yet; tests substitute it.
+    // The folder relative dialog answers are resolved against; when empty, the
+    // process's current folder. Tests substitute it.
     std::function<std::string()> dialog_base_dir;
 };
 
