@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine_harness.hpp"
+#include "hosted_piece.hpp"
 #include "piece_harness.hpp"
+#include "vyr/webview/glue.hpp"
 
 namespace {
 
@@ -25,10 +27,15 @@ class EngineTestReset final : public ::testing::EmptyTestEventListener {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
         }
+        auto& hosted = host_test::hosted_nodes();
+        for (const auto& [node, view] : hosted.views) vyr::webview::xaml_view_free(view);
+        hosted = {};
         const auto& live = host_test::handle_record().live;
         for (const void* handle : std::vector<const void*>(live.begin(), live.end()))
             vyr_webview_xaml_free(const_cast<void*>(handle));
+        // The renderer glue puts its own callbacks back with the next view it makes.
         host_test::install_callbacks();
+        vyr::webview::webview_callbacks_reset_for_tests();
         vyr_webview_xaml_set_notice_callbacks(nullptr, nullptr);
         vyr::webview::webview_set_command_sink(nullptr);
         host_test::current_piece() = nullptr;
