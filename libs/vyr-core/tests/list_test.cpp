@@ -240,6 +240,36 @@ TEST_F(TreeListTest, AListThatBecomesEmptyScrollsToItsEmptyStateOnce) {
     tree->tree_list_refresh(list);
     ASSERT_EQ(log->list_scrolls.size(), 1u);
     EXPECT_EQ(log->list_scrolls[0], std::optional<std::uint64_t>{0});
+    EXPECT_EQ(log->list_scroll_flags[0], 0) << "the empty state is brought into view as little as needed";
+}
+
+TEST_F(TreeListTest, AReorderOverrideAnswersScriptReordersAlone) {
+    Items items;
+    items.keys = {1, 2, 3};
+    NodeId list = make(items);
+    NodeId other = make(items);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
+    struct GiveBack {
+        NodeId list;
+        ~GiveBack() { list_set_reorder_override(list, nullptr); }
+    } give_back{list};
+    list_set_reorder_override(list, [&](std::uint64_t from, std::uint64_t to) -> std::expected<std::uint64_t, std::string> {
+        asked.emplace_back(from, to);
+        if (to == 9) return std::unexpected("the override says no");
+        return to + 100;
+    });
+    // Even rows out of the list's bounds go to the override unchecked.
+    EXPECT_EQ(list_reorder_row(list, 0, 7).value_or(0), 107u);
+    EXPECT_EQ(list_reorder_row(list, 1, 9).error(), "the override says no");
+    EXPECT_EQ(asked, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 7}, {1, 9}}));
+    EXPECT_TRUE(items.asked.empty() && items.moved.empty()) << "the list's own guard and move stay out of it";
+    EXPECT_EQ(reloads(), 0u) << "nor is the list reloaded";
+    EXPECT_EQ(list_reorder_row(other, 0, 7).error(), "row index out of bounds") << "only that list is taken over";
+
+    list_set_reorder_override(list, nullptr);
+    EXPECT_TRUE(list_reorder_row(list, 0, 1));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(items.moved.size(), 1u) << "given back, the list reorders itself again";
 }
 
 TEST_F(TreeListTest, TopAndBottomOfAListAreRowRequests) {

@@ -79,7 +79,7 @@ protected:
     std::size_t height_notices() {
         std::size_t n = 0;
         for (const std::any& p : log->patches)
-            if (const auto* u = std::any_cast<ListUpdate>(&p)) n += u->tag == 2;
+            if (const auto* u = std::any_cast<ListUpdate>(&p)) n += u->tag == ListUpdate::kRelayout;
         return n;
     }
 };
@@ -188,6 +188,47 @@ TEST_F(RowCellsTest, HeightsByKindAndNoticesOfLaterChanges) {
     EXPECT_EQ(height_notices(), 2u);
 }
 
+TEST_F(RowCellsTest, EveryRowKindTakesTheListsOffsets) {
+    keys = {10};
+    heights = {{0, 20}, {99, 20}};
+    auto s = spec();
+    s->row_metric_a = 5;
+    s->row_metric_b = 7;
+    s->build_header = [this](NodeId cell) { label_row(99, cell, "header "); };
+    s->build_section_header = [this](std::uint64_t, NodeId cell) { return label_row(99, cell, "section "); };
+    s->section_key = [](std::uint64_t) { return 1; };
+    NodeId list = view("vyr.list");
+    tree->tree_create_list(list, s);
+    auto c = content(list);
+    // Flat rows: 0 header, 1 section header, 2 item 0.
+    struct Case {
+        std::uint64_t flat;
+        double x, width;
+    } cases[] = {{0, 5, 300 - 5 - 7}, {1, 12 + 5, 300 - 24 - 5 - 7}, {2, 12 + 5, 300 - 24 - 5 - 7}};
+    for (const Case& k : cases) {
+        const NativeView container = kContainer + k.flat;
+        c->create_cell(k.flat, container);
+        c->set_row_size(container, 300);
+        const std::optional<Rect> frame = tree->node(label_in(container))->frame;
+        ASSERT_TRUE(frame) << k.flat;
+        EXPECT_EQ(std::make_pair(frame->x, frame->width), std::make_pair(k.x, k.width)) << k.flat;
+    }
+
+    // What the tree tells about the rows shown now.
+    c->invalidate_row(kContainer + 1);
+    std::map<std::uint64_t, ListCellNode> shown;
+    for (const ListCellNode& node : tree->tree_list_cell_nodes(list)) shown[node.container] = node;
+    ASSERT_EQ(shown.size(), 2u) << "an invalidated row is not shown";
+    EXPECT_EQ(shown[kContainer].kind, CellKind::Header);
+    EXPECT_EQ(shown[kContainer].item_key, kDecorationKeyBase + 1);
+    EXPECT_FALSE(shown[kContainer].rebind) << "a decoration is never rebound";
+    EXPECT_EQ(shown[kContainer + 2].kind, CellKind::Item);
+    EXPECT_EQ(shown[kContainer + 2].item_key, 10u);
+    ASSERT_TRUE(shown[kContainer + 2].rebind);
+    (*shown[kContainer + 2].rebind)(0);
+    EXPECT_EQ(rebound, std::vector<std::uint64_t>{0}) << "the record's rebind is the row's own";
+}
+
 TEST_F(RowCellsTest, AnInvalidatedRowHidesItsElementIdsUntilReused) {
     keys = {10};
     NodeId list = view("vyr.list");
@@ -239,14 +280,25 @@ TEST_F(RowCellsTest, TreeViewRowsAreReusedWhateverNodeTheyShow) {
     tree->tree_create_treeview(tree_view, s);
     auto c = log->tree_view_contents.at(*tree->node(tree_view)->native_view);
 
+    auto sent = [&] {
+        std::vector<std::tuple<int, std::uint64_t, bool, std::vector<std::uint64_t>>> out;
+        for (const std::any& p : log->patches)
+            if (const auto* u = std::any_cast<TreeViewUpdate>(&p)) out.emplace_back(u->tag, u->key, u->flag, u->keys);
+        log->patches.clear();
+        return out;
+    };
+    using Sent = decltype(sent());
     c->create_cell(7, kContainer);
     c->set_row_size(kContainer, 200);
     EXPECT_EQ(c->row_height(kContainer), 24);
     c->create_cell(9, kContainer);
     EXPECT_EQ(built, std::vector<std::uint64_t>{7});
     EXPECT_EQ(rebound, std::vector<std::uint64_t>{9});
+    EXPECT_EQ(sent(), (Sent{{TreeViewUpdate::kRelayout, 0, false, {}}}))
+        << "the row the native tree view has measured grew: it reads the heights again";
     c->set_row_size(kContainer, 200);
     EXPECT_EQ(c->row_height(kContainer), 33);
+    EXPECT_TRUE(sent().empty()) << "a size the backend gives is read back at once";
     c->invalidate_row(kContainer);
     EXPECT_EQ(c->row_height(kContainer), 33) << "invalidation only hides element ids";
 
@@ -259,10 +311,7 @@ TEST_F(RowCellsTest, TreeViewRowsAreReusedWhateverNodeTheyShow) {
     tree->tree_treeview_update_node_flag(tree_view, 9, true);
     tree->tree_treeview_update_keys(tree_view, std::make_shared<TreeViewChanges>(TreeViewChanges{{7, 9}}));
     tree->tree_treeview_update_node(tree_view, 7);
-    std::vector<std::tuple<int, std::uint64_t, bool, std::vector<std::uint64_t>>> sent;
-    for (const std::any& p : log->patches)
-        if (const auto* u = std::any_cast<TreeViewUpdate>(&p)) sent.emplace_back(u->tag, u->key, u->flag, u->keys);
-    EXPECT_EQ(sent, (decltype(sent){{0, 0, false, {}}, {1, 9, true, {}}, {2, 0, false, {7, 9}}, {3, 7, false, {}}}));
+    EXPECT_EQ(sent(), (Sent{{0, 0, false, {}}, {1, 9, true, {}}, {2, 0, false, {7, 9}}, {3, 7, false, {}}}));
 }
 
 }  // namespace

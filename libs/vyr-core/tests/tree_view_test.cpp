@@ -28,6 +28,21 @@ TEST_F(TreeViewTest, TheBackendGetsTheHierarchyAndTheMovePairOnlyWithIt) {
     EXPECT_TRUE(c->expanded(101));
     EXPECT_FALSE(c->has_unrealized_children(100)) << "an absent flag reads false";
     EXPECT_FALSE(c->move_guard);
+    EXPECT_FALSE(c->node_query) << "no query without the spec's";
+
+    // The node query reaches the backend as the application gave it.
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> asked;
+    spec->node_query = [&](std::uint64_t key, std::uint64_t a, std::uint64_t b) -> std::optional<TreeNodeAnswer> {
+        asked.emplace_back(key, a, b);
+        if (key != 100) return std::nullopt;
+        return TreeNodeAnswer{a + b, 7};
+    };
+    tree->tree_create_treeview(tree_view, spec);
+    c = log->tree_view_contents.at(*tree->node(tree_view)->native_view);
+    ASSERT_TRUE(c->node_query);
+    EXPECT_EQ(c->node_query(100, 2, 3), (TreeNodeAnswer{5, 7}));
+    EXPECT_EQ(c->node_query(101, 0, 0), std::nullopt);
+    EXPECT_EQ(asked, (std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>>{{100, 2, 3}, {101, 0, 0}}));
 }
 
 TEST_F(TreeViewTest, MovesGoThroughTheGuard) {

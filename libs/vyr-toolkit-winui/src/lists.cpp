@@ -521,6 +521,7 @@ void list_update(void* list, const std::any& patch) {
     switch (update->tag) {
     case 1: list_apply_patch(list, 1, {}); break;
     case 2: list_apply_patch(list, 0, {}); break;  // the reload record
+    case vyr::core::ListUpdate::kRelayout: list_apply_patch(list, 2, {}); break;
     case 3:
     case 4:
     case 5:

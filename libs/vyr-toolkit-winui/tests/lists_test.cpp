@@ -299,6 +299,18 @@ TEST_F(ListsTest, TheTreesUpdatesReachTheNativeList) {
     update({2, {}, {}, 0});
     fake().run_posts();
     EXPECT_EQ(fake().count("vyr_winui_list_set_count"), counts + 1) << "a reload renews the rows";
+
+    // A row that grew asks for its height to be read again, nothing more.
+    fake().set_visible_rows(list, {record(100, 0, 1)});
+    fake().list_request_reconcile(list);
+    fake().run_posts();
+    content.created.clear();
+    content.heights[100] = 90;
+    update({vyr::core::ListUpdate::kRelayout, {}, {}, 0});
+    fake().run_posts();
+    EXPECT_EQ(fake().count("vyr_winui_list_set_count"), counts + 1) << "the rows are not renewed";
+    EXPECT_TRUE(content.created.empty()) << "nor bound again";
+    EXPECT_DOUBLE_EQ(fake().last("vyr_winui_list_configure").f(4), 90.0) << "the new height reaches the list";
 }
 
 }  // namespace

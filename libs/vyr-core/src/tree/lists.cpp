@@ -16,16 +16,22 @@ namespace vyr::core {
 
 namespace {
 
-// List states with a row table, for the event translation. Weak: the backend may
+// Per list node: its state when it has a row table, for the event translation,
+// and the reorder override scripts go to. The states are weak: the backend may
 // keep a list's callbacks (and so its table) after the list node went, and a
 // node id of a later tree must not find them.
-std::unordered_map<std::uint64_t, std::weak_ptr<const ListState>>& list_registry() {
-    thread_local std::unordered_map<std::uint64_t, std::weak_ptr<const ListState>> states;
-    return states;
+struct ListRegistry {
+    std::unordered_map<std::uint64_t, std::weak_ptr<const ListState>> states;
+    std::unordered_map<std::uint64_t, ListReorderOverride> reorder_overrides;
+};
+
+ListRegistry& list_registry() {
+    thread_local ListRegistry registry;
+    return registry;
 }
 
 std::shared_ptr<RowTable> table_of(std::uint64_t list) {
-    auto& states = list_registry();
+    auto& states = list_registry().states;
     auto it = states.find(list);
     if (it == states.end()) return nullptr;
     std::shared_ptr<const ListState> state = it->second.lock();
@@ -231,9 +237,9 @@ void Tree::tree_create_list(NodeId node, std::shared_ptr<ListSpec> spec_in) {
     state->spec = spec;
     if (RowTable::needed(*spec)) {
         state->row_table = std::make_shared<RowTable>(spec);
-        list_registry()[node_id_pack(node)] = state;
+        list_registry().states[node_id_pack(node)] = state;
     } else {
-        list_registry().erase(node_id_pack(node));
+        list_registry().states.erase(node_id_pack(node));
     }
     state->callbacks = list_build(node, spec, state->row_table);
     set_list_state(node, state);
@@ -320,7 +326,7 @@ void Tree::list_reveal_empty_state(NodeId node, ListState& state) {
     state.was_empty = empty;
     if (!became_empty) return;
     if (auto row = state.row_table->decoration_index(2)) {
-        send_list_scroll(node, ListScrollRequest{*row, 1, false});
+        send_list_scroll(node, ListScrollRequest{*row, 0, false});
     }
 }
 
@@ -369,7 +375,18 @@ std::expected<void, std::string> list_delete_row(NodeId list, std::uint64_t row)
     return {};
 }
 
+void list_set_reorder_override(NodeId list, ListReorderOverride override_fn) {
+    auto& overrides = list_registry().reorder_overrides;
+    if (override_fn) overrides[node_id_pack(list)] = std::move(override_fn);
+    else overrides.erase(node_id_pack(list));
+}
+
 std::expected<std::uint64_t, std::string> list_reorder_row(NodeId list, std::uint64_t from, std::uint64_t to) {
+    auto& overrides = list_registry().reorder_overrides;
+    if (auto it = overrides.find(node_id_pack(list)); it != overrides.end()) {
+        const ListReorderOverride override_fn = it->second;  // it may replace itself
+        return override_fn(from, to);
+    }
     std::shared_ptr<const ListSpec> spec = spec_of(list);
     if (!spec) return std::unexpected("no list at this node");
     if (!spec->reorderable()) return std::unexpected("list is not reorderable");

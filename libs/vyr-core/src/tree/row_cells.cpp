@@ -96,13 +96,16 @@ NodeId Tree::new_row_cell(std::shared_ptr<LayoutBehaviour> behaviour, std::uint6
     return arena_insert(std::move(node));
 }
 
+// Items and section headers of a shown list sit 12 in from both edges; every
+// row, decorations too, takes the list's own offsets on top.
 ListCellInsets Tree::list_row_metrics(NodeId list, CellKind kind) const {
     const Node* n = lookup(list);
     ListCellInsets in{0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()};
-    if (!n || !n->native_view || (kind != CellKind::Item && kind != CellKind::SectionHeader)) return in;
-    in.leading = kListItemRowInsets.leading;
-    in.trailing = kListItemRowInsets.trailing;
-    if (kind == CellKind::Item) in.min_height = kListItemRowInsets.min_height;
+    if (n && n->native_view && (kind == CellKind::Item || kind == CellKind::SectionHeader)) {
+        in.leading = kListItemRowInsets.leading;
+        in.trailing = kListItemRowInsets.trailing;
+        if (kind == CellKind::Item) in.min_height = kListItemRowInsets.min_height;
+    }
     if (auto state = list_state_of(list)) {
         in.leading += state->spec->row_metric_a;
         in.trailing += state->spec->row_metric_b;
@@ -235,9 +238,11 @@ void Tree::layout_list_row(NodeId list, std::uint64_t container, bool notify) {
     row.measured_height = height;
     const bool changed = !before || std::abs(*before - height) > kHeightSlack;
     arrange_row_cell(cell, width, height);
+    // The rows stay what they are: the native list only reads the heights again.
     if (notify && changed && row.height_read) {
         if (const Node* n = lookup(list); n && n->native_view)
-            backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{}, std::nullopt);
+            backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{ListUpdate::kRelayout},
+                                         std::nullopt);
     }
     if (changed && (kind == CellKind::Header || kind == CellKind::Footer)) {
         for (const auto& [other, r] : state->rows)
@@ -290,11 +295,11 @@ void Tree::tree_list_mark_row_dirty(NodeId list, std::uint64_t container) {
     }
 }
 
-std::vector<NodeId> Tree::tree_list_cell_nodes(NodeId list) {
-    std::vector<NodeId> out;
+std::vector<ListCellNode> Tree::tree_list_cell_nodes(NodeId list) {
+    std::vector<ListCellNode> out;
     if (std::shared_ptr<ListState> state = list_state_of(list))
         for (const auto& [container, row] : state->rows)
-            if (row.current) out.push_back(row.cell);
+            if (row.current) out.push_back(ListCellNode{container, row.item_key, row.kind, row.rebind});
     return out;
 }
 
@@ -363,14 +368,14 @@ void Tree::tree_treeview_insert_row(NodeId tree_view, std::uint64_t container,
 }
 
 void Tree::tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t container) {
-    layout_tree_view_row(tree_view, container);
+    layout_tree_view_row(tree_view, container, true);
 }
 
 bool Tree::tree_treeview_set_row_size(NodeId tree_view, std::uint64_t container, double width) {
     TreeViewRow* row = row_in(tree_view_state_of(tree_view), container);
     if (!row) return false;
     row->reported_size = width;
-    layout_tree_view_row(tree_view, container);
+    layout_tree_view_row(tree_view, container, false);
     return true;
 }
 
@@ -383,11 +388,11 @@ bool Tree::tree_treeview_apply_measured(NodeId tree_view, std::uint64_t containe
     }
     row->native_extent = extent;
     row->reported_size = width;
-    layout_tree_view_row(tree_view, container);
+    layout_tree_view_row(tree_view, container, false);
     return true;
 }
 
-void Tree::layout_tree_view_row(NodeId tree_view, std::uint64_t container) {
+void Tree::layout_tree_view_row(NodeId tree_view, std::uint64_t container, bool notify) {
     std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
     if (!state) return;
     auto it = state->rows.find(container);
@@ -401,15 +406,24 @@ void Tree::layout_tree_view_row(NodeId tree_view, std::uint64_t container) {
     const double height = layout_measure_node(cell, LayoutProposal{width, std::nullopt}).height;
     it = state->rows.find(container);
     if (it == state->rows.end()) return;
+    const std::optional<double> before = it->second.measured_height;
     it->second.measured_height = height;
+    const bool tell = notify && it->second.height_read && (!before || std::abs(*before - height) > kHeightSlack);
     arrange_row_cell(cell, width, height);
+    // The backend asks for the heights again; the nodes stay as they are.
+    if (tell)
+        if (const Node* n = lookup(tree_view); n && n->native_view)
+            backend_->update_native_view(*n->native_view, "vyr.tree", TreeViewUpdate{TreeViewUpdate::kRelayout},
+                                         std::nullopt);
 }
 
 std::optional<double> Tree::tree_treeview_row_height(NodeId tree_view, std::uint64_t container) {
     std::shared_ptr<TreeViewState> state = tree_view_state_of(tree_view);
     if (!state) return std::nullopt;
-    const TreeViewRow* row = row_in(state, container);
-    return row ? row->measured_height.value_or(0.0) : 0.0;
+    TreeViewRow* row = row_in(state, container);
+    if (!row || !row->measured_height) return 0.0;
+    row->height_read = true;
+    return *row->measured_height;
 }
 
 bool Tree::tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t container) {

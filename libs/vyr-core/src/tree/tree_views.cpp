@@ -70,6 +70,7 @@ std::shared_ptr<TreeViewNativeCallbacks> treeview_build(NodeId tree_view,
             .value_or(std::nullopt)
             .value_or(0.0);
     };
+    if (spec->node_query) c->node_query = spec->node_query;
     if (spec->movable()) {
         c->move_guard = spec->move_guard;
         c->move_node = spec->move_node;

@@ -63,6 +63,7 @@ public:
         // The last list content handed to a native list, and the list scroll requests.
         std::map<NativeView, std::shared_ptr<ListNativeCallbacks>> list_contents;
         std::vector<std::optional<std::uint64_t>> list_scrolls;
+        std::vector<std::uint8_t> list_scroll_flags;  // the alignment of each request
         std::map<NativeView, std::shared_ptr<TreeViewNativeCallbacks>> tree_view_contents;
         // The view set_selectable and make_secure_field rebuild a view as; none keeps it.
         std::optional<NativeView> rebuild_as;
@@ -104,6 +105,7 @@ public:
     bool list_update_state(NativeView view, const ListScrollRequest& request) override {
         rec("list_update_state", view);
         log_->list_scrolls.push_back(request.row);
+        log_->list_scroll_flags.push_back(request.alignment);
         return true;
     }
     void update_native_view(NativeView view, std::string_view kind, const std::any& patch,

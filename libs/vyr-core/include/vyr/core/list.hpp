@@ -171,6 +171,12 @@ std::expected<std::string, std::string> list_swipe_action(NodeId list, std::uint
 std::expected<void, std::string> list_delete_row(NodeId list, std::uint64_t row);
 std::expected<std::uint64_t, std::string> list_reorder_row(NodeId list, std::uint64_t from, std::uint64_t to);
 
+// Takes script reorders of one list over: list_reorder_row answers what the
+// override answers and does nothing else. An empty override gives them back.
+using ListReorderOverride =
+    std::function<std::expected<std::uint64_t, std::string>(std::uint64_t from, std::uint64_t to)>;
+void list_set_reorder_override(NodeId list, ListReorderOverride override_fn);
+
 // Turns flat rows of a list's selection and activation events into items; false
 // drops the event.
 bool list_event_translate(std::uint64_t target, NativeEvent& event);

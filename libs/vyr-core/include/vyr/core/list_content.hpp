@@ -57,9 +57,11 @@ struct ListChanges {
 };
 
 // What the tree sends a list's native view: row changes (1), a reload (2),
-// a reveal of the end (3) or of a flat row (4), flat rows to select (5), or a
-// byte that the backend ignores (6).
+// a reveal of the end (3) or of a flat row (4), flat rows to select (5), a
+// byte that the backend ignores (6), or a relayout (7): a realised row's
+// height changed, the rows themselves did not.
 struct ListUpdate {
+    static constexpr std::uint8_t kRelayout = 7;
     std::uint8_t tag = 2;
     std::vector<ListChange> changes;
     std::vector<std::uint64_t> rows;  // tag 4: the row; tag 5: the rows

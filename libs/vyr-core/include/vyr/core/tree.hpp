@@ -293,7 +293,7 @@ public:
     void tree_list_refresh(NodeId list) override;
     void tree_list_sync(NodeId list, std::shared_ptr<const ListChanges> changes) override;
     void tree_list_update(NodeId list, std::shared_ptr<const ListChanges> changes) override;
-    std::vector<NodeId> tree_list_cell_nodes(NodeId list) override;
+    std::vector<ListCellNode> tree_list_cell_nodes(NodeId list) override;
     void tree_noop_j() override {}
     void tree_noop_k() override {}
     bool tree_default_false_e() override { return false; }
@@ -355,7 +355,7 @@ private:
     ListCellInsets list_row_metrics(NodeId list, CellKind kind) const;
     double row_width(NodeId host, std::optional<double> reported) const;
     void layout_list_row(NodeId list, std::uint64_t container, bool notify);
-    void layout_tree_view_row(NodeId tree_view, std::uint64_t container);
+    void layout_tree_view_row(NodeId tree_view, std::uint64_t container, bool notify);
     void arrange_row_cell(NodeId cell, double width, double height);
     void stash_element_ids(NodeId cell);
     void restore_element_ids(NodeId cell);

@@ -36,6 +36,17 @@ struct RowCell {
     bool reused = false;
 };
 
+enum class CellKind : std::uint8_t;  // vyr/core/list.hpp
+
+// A list row the backend shows now: its container, the item key it shows, what
+// it is and the rebind of its content (none when the content is built again).
+struct ListCellNode {
+    std::uint64_t container = 0;
+    std::uint64_t item_key = 0;
+    CellKind kind{};
+    std::shared_ptr<const RowRebind> rebind;
+};
+
 class TreeOps {
 public:
     virtual ~TreeOps() = default;
@@ -199,7 +210,7 @@ public:
     virtual void tree_list_refresh(NodeId list) = 0;
     virtual void tree_list_sync(NodeId list, std::shared_ptr<const ListChanges> changes) = 0;
     virtual void tree_list_update(NodeId list, std::shared_ptr<const ListChanges> changes) = 0;
-    virtual std::vector<NodeId> tree_list_cell_nodes(NodeId list) = 0;
+    virtual std::vector<ListCellNode> tree_list_cell_nodes(NodeId list) = 0;
     virtual void tree_noop_j() = 0;  // 155
     virtual void tree_noop_k() = 0;
     virtual bool tree_default_false_e() = 0;

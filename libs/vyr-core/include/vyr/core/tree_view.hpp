@@ -17,6 +17,15 @@
 
 namespace vyr::core {
 
+// An answer to the backend's question about one node; what the question and
+// the answer mean is between the application and the backend.
+struct TreeNodeAnswer {
+    std::uint64_t first = 0, second = 0;
+    bool operator==(const TreeNodeAnswer&) const = default;
+};
+using TreeNodeQuery = std::function<std::optional<TreeNodeAnswer>(std::uint64_t key, std::uint64_t first,
+                                                                  std::uint64_t second)>;
+
 struct TreeViewSpec {
     std::uint64_t unread[2] = {0, 0};  // the application's own
     // With no parent: the top level.
@@ -28,6 +37,7 @@ struct TreeViewSpec {
     std::function<RowRebind(std::uint64_t key, NodeId cell)> build_cell;
     std::function<std::string(std::uint64_t key)> label;
     std::function<std::optional<std::uint64_t>(const std::string& row)> resolve_row;
+    TreeNodeQuery node_query;  // optional, handed to the backend as it is
     // Move pair (both or neither): the guard answers true to refuse.
     std::function<bool(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
         move_guard;
@@ -50,6 +60,7 @@ struct TreeViewNativeCallbacks {
     std::function<void(std::uint64_t container, double width, double extent)> apply_measured;
     std::function<double(std::uint64_t container)> row_height;
     std::function<std::string(std::uint64_t key)> label;
+    TreeNodeQuery node_query;  // present only when the spec has it
     std::function<bool(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
         move_guard;
     std::function<void(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
@@ -69,6 +80,7 @@ struct TreeViewRow {
     NodeId cell;
     OwnerRef owner{};
     std::shared_ptr<const RowRebind> rebind;
+    bool height_read = false;  // the native tree view has read a measured height
 };
 
 // The node keys a tree view selects.
@@ -77,8 +89,10 @@ struct TreeViewChanges {
 };
 
 // What the tree sends a tree view's native view: a reload (0), a node's
-// expansion (1), the selection (2) or a node to bring into view (3).
+// expansion (1), the selection (2), a node to bring into view (3), or a
+// relayout (4): a realised row's height changed, the nodes did not.
 struct TreeViewUpdate {
+    static constexpr std::uint8_t kRelayout = 4;
     std::uint8_t tag = 0;
     std::uint64_t key = 0;
     bool flag = false;
