@@ -1,12 +1,15 @@
 // The tree-view adapter: records of the native tree views, the structural pass
 // (begin, every node depth first, end, the selection) and the light pass that
-// binds the realized rows, both posted and never run inside the tree operation
-// that asked for them; expansion and selection come back as posted events.
+// binds the rows the native tree view realizes and sizes them by their cells,
+// both posted and never run inside the tree operation that asked for them; a
+// light pass touches only rows that changed. Expansion and selection come back
+// as posted events.
 
 #include "tree_views.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +29,25 @@ using vyr::core::NativeViewKey;
 using vyr::core::TreeViewNativeCallbacks;
 using vyr::process::ffi_guard;
 
+// Below this a change of a row's width or height is layout noise.
+constexpr double kSizeSlack = 0.25;
+
+// A realized row's container and what the node's cell in it was laid out with.
+struct BoundRow {
+    void* container = nullptr;  // a host handle of the node's own
+    bool bound = false;         // the node's cell is in it (for the record's content)
+    double width = -1, extent = -1;
+    double height = 0;  // last given to the native row
+};
+
 struct TreeRecord {
     NativeViewKey key = 0;
     std::shared_ptr<TreeViewNativeCallbacks> content;
-    std::set<std::uint64_t> emitted;             // ids of the last structural pass
-    std::map<std::uint64_t, void*> containers;  // host handles bound to their node
+    // The last structural pass: its nodes depth first, each with its number of
+    // native children (the extent its cell is laid out with).
+    std::vector<std::uint64_t> order;
+    std::unordered_map<std::uint64_t, std::uint64_t> children;
+    std::map<std::uint64_t, BoundRow> rows;
     std::vector<std::uint64_t> selection;
     bool scheduled = false;
 };
@@ -66,18 +83,20 @@ void post_pass(void* tree, bool structural) {
 }
 
 // Every node once, depth first, children in order; a key met again is skipped
-// with its subtree, so a cycle ends.
+// with its subtree, so a cycle ends. Counts each node's native children.
 void add_nodes(void* tree, const TreeViewNativeCallbacks& c, std::optional<std::uint64_t> parent,
-               std::set<std::uint64_t>& seen) {
+               std::vector<std::uint64_t>& order, std::unordered_map<std::uint64_t, std::uint64_t>& children) {
     const std::uint64_t count = c.child_count ? c.child_count(parent) : 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t id = c.child_key ? c.child_key(parent, i) : 0;
-        if (!seen.insert(id).second) continue;
+        if (!children.try_emplace(id, 0).second) continue;
+        order.push_back(id);
+        if (parent) ++children[*parent];
         const std::string label = c.label ? c.label(id) : std::string();
         auto flag = [&](const std::function<bool(std::uint64_t)>& f) { return f && f(id) ? 1 : 0; };
         vyr_xaml_tree_add_node(tree, id, parent.value_or(0), parent ? 1 : 0, label.c_str(),
                                flag(c.has_unrealized_children), flag(c.in_key_set), flag(c.expanded));
-        add_nodes(tree, c, id, seen);
+        add_nodes(tree, c, id, order, children);
     }
 }
 
@@ -89,56 +108,84 @@ void give_back(const TreeViewNativeCallbacks& c, void* container) {
     vyr_xaml_destroy(container);
 }
 
+// Binds a realized row's cell once, lays it out again only when its width or
+// extent changed, and gives the native row the cell's measured height.
+void place_row(void* tree, const TreeViewNativeCallbacks& c, std::uint64_t id, double width, double extent,
+               BoundRow& row) {
+    const auto handle = reinterpret_cast<std::uint64_t>(row.container);
+    if (!row.bound) {
+        if (c.create_cell) c.create_cell(id, handle);
+        row.bound = true;
+        row.width = row.extent = -1;
+    }
+    if (std::abs(row.width - width) > kSizeSlack || row.extent != extent) {
+        if (c.apply_measured) c.apply_measured(handle, width, extent);
+        row.width = width;
+        row.extent = extent;
+    }
+    const double height = std::max(c.row_height ? c.row_height(handle) : 0.0, 1.0);
+    if (std::abs(height - row.height) > kSizeSlack) {
+        row.height = height;
+        vyr_xaml_tree_set_row_height(tree, id, height);
+    }
+}
+
 void reconcile(void* tree, NativeViewKey key, bool structural) {
     std::shared_ptr<TreeViewNativeCallbacks> content;
-    std::set<std::uint64_t> emitted;
-    std::map<std::uint64_t, void*> containers;
+    std::vector<std::uint64_t> order;
+    std::unordered_map<std::uint64_t, std::uint64_t> children;
+    std::map<std::uint64_t, BoundRow> rows;
     std::vector<std::uint64_t> selection;
     with_record(tree, [&](TreeRecord& record) {
         if (record.key != key || !record.content) return;
         record.scheduled = false;
         content = record.content;
-        emitted = record.emitted;
-        containers = record.containers;
+        order = record.order;
+        children = record.children;
+        rows = record.rows;
         selection = record.selection;
     });
     if (!content) return;
     const TreeViewNativeCallbacks& c = *content;
     if (structural) {
         vyr_xaml_tree_begin(tree);
-        std::set<std::uint64_t> seen;
-        add_nodes(tree, c, std::nullopt, seen);
+        order.clear();
+        children.clear();
+        add_nodes(tree, c, std::nullopt, order, children);
         // A node that left the structure gives its row back once.
-        for (std::uint64_t id : emitted) {
-            if (seen.contains(id)) continue;
-            if (auto it = containers.find(id); it != containers.end()) {
-                give_back(c, it->second);
-                containers.erase(it);
+        for (auto it = rows.begin(); it != rows.end();) {
+            if (children.contains(it->first)) {
+                ++it;
+                continue;
             }
+            give_back(c, it->second.container);
+            it = rows.erase(it);
         }
-        emitted = std::move(seen);
         vyr_xaml_tree_end(tree);
         vyr_xaml_tree_select(tree, selection.data(), static_cast<std::int32_t>(selection.size()));
     }
-    for (std::uint64_t id : emitted) {
+    for (std::uint64_t id : order) {
         double width = 0;
-        auto remembered = containers.find(id);
-        if (vyr_xaml_tree_place_row(tree, id, &width) != 0) {
-            void* container = remembered != containers.end() ? remembered->second : vyr_xaml_tree_child(tree, id);
-            if (container == nullptr) continue;
-            containers[id] = container;
-            const auto handle = reinterpret_cast<std::uint64_t>(container);
-            if (c.create_cell) c.create_cell(id, handle);
-            if (c.set_row_size) c.set_row_size(handle, width);
-        } else if (remembered != containers.end()) {
-            give_back(c, remembered->second);
-            containers.erase(remembered);
+        auto row = rows.find(id);
+        if (vyr_xaml_tree_place_row(tree, id, &width) == 0) {
+            if (row != rows.end()) {
+                give_back(c, row->second.container);
+                rows.erase(row);
+            }
+            continue;
         }
+        if (row == rows.end()) {
+            void* container = vyr_xaml_tree_child(tree, id);
+            if (container == nullptr) continue;
+            row = rows.emplace(id, BoundRow{container}).first;
+        }
+        place_row(tree, c, id, width, static_cast<double>(children[id]), row->second);
     }
     with_record(tree, [&](TreeRecord& record) {
         if (record.key != key) return;
-        record.emitted = std::move(emitted);
-        record.containers = std::move(containers);
+        record.order = std::move(order);
+        record.children = std::move(children);
+        record.rows = std::move(rows);
     });
 }
 
@@ -173,29 +220,33 @@ void on_rows_changed(void* tree) {
 void* tree_view_create(const TreeProps& props, NativeViewKey key) {
     void* tree = vyr_xaml_tree_new(key, props.row_height.value_or(36.0), props.indentation.value_or(16.0),
                                    props.selectable, props.multiple, &on_expand, &on_select, &on_rows_changed);
-    if (tree != nullptr) (*registry().borrow())[tree] = TreeRecord{key, {}, {}, {}, {}, false};
+    if (tree != nullptr) (*registry().borrow())[tree] = TreeRecord{key};
     return tree;
 }
 
 void tree_view_forget(void* tree) {
-    std::map<std::uint64_t, void*> containers;
+    std::map<std::uint64_t, BoundRow> rows;
     bool had = false;
     {
         auto table = registry().borrow();
         if (auto it = table->find(tree); it != table->end()) {
-            containers = std::move(it->second.containers);
+            rows = std::move(it->second.rows);
             table->erase(it);
             had = true;
         }
     }
     if (!had) return;
-    for (auto& [id, container] : containers) vyr_xaml_destroy(container);
+    for (auto& [id, row] : rows) vyr_xaml_destroy(row.container);
     vyr_xaml_tree_free(tree);
 }
 
 void tree_view_set_content(void* tree, std::shared_ptr<TreeViewNativeCallbacks> content) {
-    if (!with_record(tree, [&](TreeRecord& record) { record.content = std::move(content); })) return;
-    post_pass(tree, true);
+    const bool known = with_record(tree, [&](TreeRecord& record) {
+        record.content = std::move(content);
+        // The new content has no cells in the containers yet.
+        for (auto& [id, row] : record.rows) row.bound = false;
+    });
+    if (known) post_pass(tree, true);
 }
 
 void tree_view_update(void* tree, const std::any& patch) {
@@ -203,12 +254,19 @@ void tree_view_update(void* tree, const std::any& patch) {
     if (update == nullptr) return;
     switch (update->tag) {
     case 0: post_pass(tree, true); break;
-    case 1: vyr_xaml_tree_expand(tree, update->key, update->flag ? 1 : 0); break;
+    case 1:
+        vyr_xaml_tree_expand(tree, update->key, update->flag ? 1 : 0);
+        post_pass(tree, false);
+        break;
     case 2:
         with_record(tree, [&](TreeRecord& record) { record.selection = update->keys; });
         vyr_xaml_tree_select(tree, update->keys.data(), static_cast<std::int32_t>(update->keys.size()));
         break;
-    case 3: vyr_xaml_tree_reveal(tree, update->key); break;
+    case 3:
+        vyr_xaml_tree_reveal(tree, update->key);
+        post_pass(tree, false);
+        break;
+    case vyr::core::TreeViewUpdate::kRelayout: post_pass(tree, false); break;
     default: break;
     }
 }

@@ -23,6 +23,9 @@ struct Outline {
     std::map<std::uint64_t, std::vector<std::uint64_t>> children;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bound;  // key, container
     std::vector<std::uint64_t> released, given_back;  // invalidated, then released with their host
+    std::map<std::uint64_t, std::uint64_t> node_of;   // container -> key it was bound to
+    std::map<std::uint64_t, double> heights;          // by key; none answers 0
+    std::vector<std::tuple<std::uint64_t, double, double>> measured;  // key, width, extent
 
     std::shared_ptr<vyr::core::TreeViewNativeCallbacks> callbacks() {
         auto c = std::make_shared<vyr::core::TreeViewNativeCallbacks>();
@@ -32,7 +35,17 @@ struct Outline {
         };
         c->label = [](std::uint64_t key) { return "n" + std::to_string(key); };
         c->expanded = [](std::uint64_t key) { return key == 1; };
-        c->create_cell = [this](std::uint64_t key, std::uint64_t container) { bound.emplace_back(key, container); };
+        c->create_cell = [this](std::uint64_t key, std::uint64_t container) {
+            bound.emplace_back(key, container);
+            node_of[container] = key;
+        };
+        c->apply_measured = [this](std::uint64_t container, double width, double extent) {
+            measured.emplace_back(node_of.at(container), width, extent);
+        };
+        c->row_height = [this](std::uint64_t container) {
+            auto it = heights.find(node_of.at(container));
+            return it == heights.end() ? 0.0 : it->second;
+        };
         c->invalidate_row = [this](std::uint64_t container) { released.push_back(container); };
         c->release_row = [this](std::uint64_t container) { given_back.push_back(container); };
         return c;
@@ -112,10 +125,76 @@ TEST_F(TreeViewsTest, RowChangesMergeIntoOneLightPassContentChangesDoNot) {
     fake().run_posts();
     EXPECT_EQ(fake().count("vyr_xaml_tree_place_row"), 1u);
     EXPECT_EQ(fake().count("vyr_xaml_tree_begin"), 0u);
+    // Expansions and reveals from the tree are applied at once, then one light pass follows.
+    fake().clear_calls();
+    for (const vyr::core::TreeViewUpdate& update : {vyr::core::TreeViewUpdate{1, 1, true, {}},
+                                                   vyr::core::TreeViewUpdate{1, 1, false, {}},
+                                                   vyr::core::TreeViewUpdate{3, 1, false, {}}})
+        backend.update_native_view(native_view(tree), "vyr.tree", update, std::nullopt);
+    EXPECT_EQ(fake().count("vyr_xaml_tree_expand"), 2u);
+    EXPECT_EQ(fake().count("vyr_xaml_tree_reveal"), 1u);
+    EXPECT_EQ(fake().count("vyr_xaml_tree_place_row"), 0u);
+    fake().run_posts();
+    EXPECT_EQ(fake().count("vyr_xaml_tree_place_row"), 1u);
     backend.tree_view_set_content(native_view(tree), outline.callbacks());
     backend.tree_view_set_content(native_view(tree), outline.callbacks());
     fake().run_posts();
     EXPECT_EQ(fake().count("vyr_xaml_tree_begin"), 2u);
+}
+
+TEST_F(TreeViewsTest, ALightPassTouchesOnlyTheRowsThatChanged) {
+    outline.children = {{0, {1, 2}}};
+    outline.heights = {{1, 30}, {2, 58}};
+    void* tree = make();
+    fake().set_out("vyr_xaml_tree_place_row", tree, {200});
+    fake().run_posts();
+    using Measured = std::vector<std::tuple<std::uint64_t, double, double>>;
+    EXPECT_EQ(outline.measured, (Measured{{1, 200, 0}, {2, 200, 0}})) << "laid out at the row's width";
+    auto heights = [&] {
+        std::vector<std::pair<std::uint64_t, double>> out;  // id, height
+        for (const auto& call : fake().calls("vyr_xaml_tree_set_row_height")) out.emplace_back(call.u(1), call.f(2));
+        fake().clear_calls();
+        return out;
+    };
+    using Heights = std::vector<std::pair<std::uint64_t, double>>;
+    EXPECT_EQ(heights(), (Heights{{1, 30}, {2, 58}})) << "each row as tall as its cell";
+
+    // Nothing changed: a light pass rebinds, lays out and resizes nothing.
+    outline.bound.clear();
+    outline.measured.clear();
+    fake().tree_rows_changed(tree);
+    fake().run_posts();
+    EXPECT_EQ(fake().count("vyr_xaml_tree_place_row"), 2u);
+    EXPECT_TRUE(outline.bound.empty());
+    EXPECT_TRUE(outline.measured.empty());
+    EXPECT_TRUE(heights().empty());
+
+    // A cell that grew resizes its own row only.
+    outline.heights[2] = 80;
+    backend.update_native_view(native_view(tree), "vyr.tree",
+                               vyr::core::TreeViewUpdate{vyr::core::TreeViewUpdate::kRelayout}, std::nullopt);
+    fake().run_posts();
+    EXPECT_EQ(heights(), (Heights{{2, 80}}));
+    EXPECT_TRUE(outline.bound.empty());
+
+    // A new width lays both out again; a node that got a child is laid out with its new extent.
+    fake().set_out("vyr_xaml_tree_place_row", tree, {180});
+    fake().tree_rows_changed(tree);
+    fake().run_posts();
+    EXPECT_EQ(outline.measured, (Measured{{1, 180, 0}, {2, 180, 0}}));
+    outline.measured.clear();
+    outline.children[1] = {3};
+    backend.update_native_view(native_view(tree), "vyr.tree", vyr::core::TreeViewUpdate{0}, std::nullopt);
+    fake().run_posts();
+    ASSERT_EQ(outline.bound.size(), 1u) << "only the new node is bound";
+    EXPECT_EQ(outline.bound[0].first, 3u);
+    EXPECT_EQ(outline.measured, (Measured{{1, 180, 1}, {3, 180, 0}}));
+
+    // New content has no cells in the containers yet: every row is bound again.
+    outline.bound.clear();
+    backend.tree_view_set_content(native_view(tree), outline.callbacks());
+    fake().run_posts();
+    EXPECT_EQ(outline.bound.size(), 3u);
 }
 
 TEST_F(TreeViewsTest, ExpansionAndSelectionArePostedEventsAndTheSelectionIsKept) {

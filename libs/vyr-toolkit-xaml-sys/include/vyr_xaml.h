@@ -769,8 +769,11 @@ void vyr_xaml_tree_add_node(void* tree, uint64_t id, uint64_t parent_id, int32_t
                             int32_t has_children, int32_t unselectable, int32_t expanded);
 void vyr_xaml_tree_end(void* tree);
 void vyr_xaml_tree_select(void* tree, const uint64_t* ids, int32_t count);
-/* 1 when the node's row is shown, its width through width. */
+/* 1 when the node's row is realized (in or near the viewport), its width through width. */
 int32_t vyr_xaml_tree_place_row(void* tree, uint64_t id, double* width);
+/* The node's row content is this tall (at least 1; until set, the row height given at
+ * creation); the row is never lower than that row height and centres lower content. */
+void vyr_xaml_tree_set_row_height(void* tree, uint64_t id, double height);
 /* A new handle of the node's host canvas, or null. */
 void* vyr_xaml_tree_child(void* tree, uint64_t id);
 void vyr_xaml_tree_expand(void* tree, uint64_t id, int32_t expanded);

@@ -1,6 +1,6 @@
 // The virtualized native list: realization near the viewport, the configure step,
 // selection that is never echoed, reveal (bounded), keyboard, row actions,
-// reordering, the pinned header and user-scroll detection.
+// reordering, the pinned header, touch dragging and user-scroll detection.
 
 #include <gtest/gtest.h>
 
@@ -379,6 +379,43 @@ TEST_F(NativeListTest, OnlyAWheelThatMovesTheListCountsAsUserScroll) {
     // A reveal is the list's own motion.
     shell_test::spin_for(300);
     vyr_winui_list_show_row(list, 60, 1, 0);
+    EXPECT_EQ(calls.user_scrolls, 2);
+}
+
+TEST_F(NativeListTest, AFingerDragsTheListWithOneUserScrollAndATapStillSelects) {
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    make(1000);
+    QWidget* port = view->viewport();
+    QTest::touchEvent(port, screen).press(0, QPoint(150, 150));
+    EXPECT_TRUE(view->touch_down) << "pressed";
+    QTest::touchEvent(port, screen).move(0, QPoint(150, 148));
+    EXPECT_EQ(view->offset(), 0) << "a finger that barely moved is still a tap";
+    EXPECT_EQ(calls.user_scrolls, 0);
+    const int requests = calls.reconcile_requests;
+    QTest::touchEvent(port, screen).move(0, QPoint(150, 60));
+    EXPECT_EQ(view->offset(), 90) << "the list follows the finger";
+    EXPECT_EQ(calls.user_scrolls, 1) << "the manipulation started";
+    EXPECT_GT(calls.reconcile_requests, requests);
+    QTest::touchEvent(port, screen).move(0, QPoint(150, 20));
+    EXPECT_EQ(view->offset(), 130);
+    EXPECT_EQ(calls.user_scrolls, 1) << "one report for one manipulation";
+    QTest::touchEvent(port, screen).release(0, QPoint(150, 20));
+    EXPECT_FALSE(view->touch_down) << "released";
+    EXPECT_EQ(view->offset(), 130);
+    EXPECT_TRUE(calls.invoked.empty()) << "a drag is no tap";
+
+    // A tap at 10 px below the top lands on the row at 140: row 3.
+    reconcile();
+    QTest::touchEvent(port, screen).press(0, QPoint(150, 10));
+    QTest::touchEvent(port, screen).release(0, QPoint(150, 10));
+    EXPECT_EQ(calls.invoked, (std::vector<std::pair<int32_t, int32_t>>{{3, 0}}));
+    EXPECT_EQ(calls.user_scrolls, 1);
+
+    // Dragged past the top the list stops at its start.
+    QTest::touchEvent(port, screen).press(0, QPoint(150, 20));
+    QTest::touchEvent(port, screen).move(0, QPoint(150, 400));
+    QTest::touchEvent(port, screen).release(0, QPoint(150, 400));
+    EXPECT_EQ(view->offset(), 0);
     EXPECT_EQ(calls.user_scrolls, 2);
 }
 

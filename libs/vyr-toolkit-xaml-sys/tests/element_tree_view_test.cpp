@@ -99,6 +99,40 @@ TEST_F(TreeViewTest, PlacesRowsWithTheirIndentedWidth) {
     EXPECT_DOUBLE_EQ(width, 1) << "narrower than the indentation";
 }
 
+TEST_F(TreeViewTest, RowsTakeTheBackendsHeightsAndOnlyRowsNearTheViewportArePlaced) {
+    std::vector<Node> nodes;
+    for (uint64_t id = 1; id <= 40; ++id) nodes.push_back({id, 0, false});
+    pass(nodes);
+    double width = 0;
+    EXPECT_EQ(vyr_xaml_tree_place_row(tree, 1, &width), 1);
+    EXPECT_EQ(vyr_xaml_tree_place_row(tree, 40, &width), 0) << "far below the viewport: no view there";
+
+    const int rows = tree_calls.rows_changed;
+    vyr_xaml_tree_set_row_height(tree, 1, 80);  // content of two lines and more
+    vyr_xaml_tree_set_row_height(tree, 2, 20);  // lower than a row
+    ASSERT_EQ(vyr_xaml_tree_place_row(tree, 1, &width), 1);
+    ASSERT_EQ(vyr_xaml_tree_place_row(tree, 2, &width), 1);
+    EXPECT_EQ(widget->visualItemRect(item_of(1)).height(), 80) << "the row shows its content whole";
+    EXPECT_EQ(widget->visualItemRect(item_of(2)).height(), 36) << "never lower than the tree's row height";
+    EXPECT_EQ(widget->visualItemRect(item_of(2)).top(), widget->visualItemRect(item_of(1)).bottom() + 1);
+    auto host_frame = [&](uint64_t id) {
+        void* host = vyr_xaml_tree_child(tree, id);
+        const QRect frame = handle_widget(host)->geometry();
+        vyr_xaml_destroy(host);
+        return frame;
+    };
+    EXPECT_EQ(host_frame(1), QRect(0, 0, 300 - 24 - 16, 80));
+    EXPECT_EQ(host_frame(2), QRect(0, 8, 300 - 24 - 16, 20)) << "lower content is centred";
+    EXPECT_EQ(tree_calls.rows_changed, rows + 1) << "only a row that grew moves the rows below";
+
+    // Heights go with the host: a node that leaves and comes back has the tree's row height.
+    pass(nodes);
+    EXPECT_EQ(widget->visualItemRect(item_of(1)).height(), 80);
+    pass({{2, 0, false}});
+    pass(nodes);
+    EXPECT_EQ(widget->visualItemRect(item_of(1)).height(), 36);
+}
+
 TEST_F(TreeViewTest, HostsSurviveAPassAndGoWithTheirNode) {
     pass({{1, 0, false}, {2, 1, true}});
     double width = 0;

@@ -111,6 +111,8 @@ ListView::ListView(double row_height_in, bool selectable_in, bool activatable_in
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
+    // A finger drags the list; a tap still reaches the row under it.
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     reveal_frame_.setSingleShot(true);
     reveal_frame_.setInterval(16);
     connect(&reveal_frame_, &QTimer::timeout, this, [this] { frame_check(); });

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QVariantAnimation>
 
 #include <cstdint>
@@ -108,6 +109,10 @@ public:
     } reveal;
     uint64_t reveal_time = 0, animation_time = 0, last_wheel_time = 0;
     double offset_at_wheel = 0;
+    // A touch point pressed on the list, and whether the list follows it.
+    bool touch_down = false, touch_dragging = false;
+    QPointF touch_start;
+    double touch_start_offset = 0;
     bool animating = false;
     bool gave_up_logged = false;
 
@@ -171,12 +176,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void on_view_changed();
     void on_bar_action(int action);
+    bool touch_event(QTouchEvent* event);
+    void tap_at(QPointF position, const QTouchEvent& touch);
     void frame_check();
 
     QTimer reveal_frame_;     // the one-shot check on the next frame

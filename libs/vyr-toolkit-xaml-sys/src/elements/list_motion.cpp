@@ -1,9 +1,11 @@
 // How the native list moves: the pinned section header, the reveal of a requested
 // row (retried until the row stands where it was asked to, at most for the reveal
-// window), keyboard navigation and the detection of user scrolling.
+// window), keyboard navigation, touch dragging and the detection of user scrolling.
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -241,6 +243,77 @@ void ListView::on_bar_action(int action) {
     // A wheel moves the bar too: one report for one move.
     last_wheel_time = 0;
     if (handle != nullptr && user_scrolled_fn != nullptr) user_scrolled_fn(handle);
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: return touch_event(static_cast<QTouchEvent*>(event));
+    default: return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+// Press, then a manipulation once the finger has moved far enough (the list
+// follows it and reports one user scroll), then release. A touch that never
+// moved that far is a tap on what lies under it.
+bool ListView::touch_event(QTouchEvent* event) {
+    try {
+        const QPointingDevice* device = event->pointingDevice();
+        if (event->points().isEmpty() || device == nullptr || device->type() != QInputDevice::DeviceType::TouchScreen) {
+            event->ignore();
+            return false;
+        }
+        const QPointF at = event->points().front().position();
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+            touch_down = true;
+            touch_dragging = false;
+            touch_start = at;
+            touch_start_offset = offset();
+            if (QWidget* under = viewport()->childAt(at.toPoint()))
+                for (auto& cell : cells)
+                    if (!cell->root.isNull() && (cell->root == under || cell->root->isAncestorOf(under)))
+                        ask_actions(*cell);  // fresh actions before a swipe or the menu
+            break;
+        case QEvent::TouchUpdate:
+            if (!touch_down) break;
+            if (!touch_dragging && (at - touch_start).manhattanLength() >= QApplication::startDragDistance()) {
+                touch_dragging = true;
+                cancel_scroll();
+                if (handle != nullptr && user_scrolled_fn != nullptr) user_scrolled_fn(handle);
+            }
+            if (touch_dragging)
+                verticalScrollBar()->setValue(static_cast<int>(std::round(touch_start_offset + touch_start.y() - at.y())));
+            break;
+        default: {
+            const bool tap = event->type() == QEvent::TouchEnd && touch_down && !touch_dragging;
+            touch_down = touch_dragging = false;
+            if (tap) tap_at(at, *event);
+            break;
+        }
+        }
+        event->accept();
+        return true;
+    } catch (...) {
+        return true;
+    }
+}
+
+// The widget under a tap gets it as a press and release, as a mouse click.
+void ListView::tap_at(QPointF position, const QTouchEvent& touch) {
+    QPointer<QWidget> target = viewport()->childAt(position.toPoint());
+    if (target.isNull()) return;
+    const QPointF local = target->mapFrom(viewport(), position.toPoint());
+    const QPointF global = viewport()->mapToGlobal(position.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton,
+                      touch.modifiers(), touch.pointingDevice());
+    QCoreApplication::sendEvent(target, &press);
+    if (target.isNull()) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
+                        touch.modifiers(), touch.pointingDevice());
+    QCoreApplication::sendEvent(target, &release);
 }
 
 void ListView::wheelEvent(QWheelEvent* event) {

@@ -1,7 +1,8 @@
 // The native tree view: nodes, expansion and selection on a tree widget, with an
 // empty host panel per row into which the backend mounts the row's view. Row
-// widgets exist only for rows near the viewport; a host moves into its row when
-// the backend places it. Changes the tree view makes itself are never reported.
+// widgets exist only for rows near the viewport, and only those are placed; a
+// host moves into its row when the backend places it, at the height the backend
+// gives it. Changes the tree view makes itself are never reported.
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +52,7 @@ public:
     std::map<uint64_t, QTreeWidgetItem*> nodes;
     std::unordered_map<QTreeWidgetItem*, uint64_t> ids;
     std::map<uint64_t, QPointer<QWidget>> hosts;
+    std::map<uint64_t, int> heights;  // rows the backend sized; they go with their host
     std::vector<uint64_t> unselectable, selection;
     std::vector<std::pair<QTreeWidgetItem*, bool>> expansions;  // applied when a pass ends
     bool reconciling = false, sync_pending = false;
@@ -76,13 +79,13 @@ public:
             host->setObjectName("vyr_tree_host");
             host->setProperty("vyr_panel", true);
             host->setLayoutDirection(Qt::LeftToRight);
-            host->resize(host->width(), static_cast<int>(row_height_));
+            host->resize(host->width(), height_of(id));
         }
         const QString name = QString::fromUtf8(label != nullptr ? label : "");
         host->setAccessibleName(name);
         auto* item = new QTreeWidgetItem();
         item->setData(0, Qt::AccessibleTextRole, name);
-        item->setSizeHint(0, QSize(0, static_cast<int>(row_height_)));
+        item->setSizeHint(0, QSize(0, row_height_of(id)));
         item->setChildIndicatorPolicy(has_children ? QTreeWidgetItem::ShowIndicator
                                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
         if (auto parent = has_parent ? nodes.find(parent_id) : nodes.end(); parent != nodes.end()) {
@@ -114,6 +117,7 @@ public:
                 }
                 delete host;
             }
+            heights.erase(it->first);
             it = hosts.erase(it);
         }
         rows_changed();
@@ -141,28 +145,46 @@ public:
             if (!up->isExpanded()) return 0;
             ++levels;
         }
+        // Rows far from the viewport hold no view: the backend gives theirs back.
+        if (!realized(node->second)) return 0;
         const int w = std::max(1, tree_->width() - levels * kLevelIndent - kRowMargin);
         if (width != nullptr) *width = w;
         QWidget* host = hosts[id].data();
         if (host == nullptr) return 1;
-        host->resize(w, static_cast<int>(row_height_));
-        if (realized(node->second)) {
-            QWidget* grid = tree_->itemWidget(node->second, 0);
-            if (grid == nullptr) {
-                grid = new QWidget();
-                grid->setObjectName("vyr_tree_row");
-                tree_->setItemWidget(node->second, 0, grid);
-            }
-            grid->setAccessibleName(host->accessibleName());
-            if (host->parentWidget() != grid) {
-                detach(host);
-                for (QWidget* old : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) detach(old);
-                host->setParent(grid);
-                host->move(0, 0);
-                host->show();
-            }
+        host->resize(w, height_of(id));
+        QWidget* grid = tree_->itemWidget(node->second, 0);
+        if (grid == nullptr) {
+            grid = new QWidget();
+            grid->setObjectName("vyr_tree_row");
+            tree_->setItemWidget(node->second, 0, grid);
         }
+        grid->setAccessibleName(host->accessibleName());
+        if (host->parentWidget() != grid) {
+            detach(host);
+            for (QWidget* old : grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) detach(old);
+            host->setParent(grid);
+            host->show();
+        }
+        host->move(0, (row_height_of(id) - height_of(id)) / 2);
         return 1;
+    }
+
+    void set_row_height(uint64_t id, double height) {
+        if (!std::isfinite(height) || !hosts.contains(id)) return;
+        const int h = std::max(1, static_cast<int>(std::lround(std::min(height, 1.0e6))));
+        if (height_of(id) == h) return;
+        const int row_before = row_height_of(id);
+        heights[id] = h;
+        if (QWidget* host = hosts[id].data()) {
+            host->resize(host->width(), h);
+            host->move(0, (row_height_of(id) - h) / 2);
+        }
+        if (row_height_of(id) == row_before) return;
+        // One row of its own height makes every row's height count.
+        tree_->setUniformRowHeights(false);
+        if (auto node = nodes.find(id); node != nodes.end()) node->second->setSizeHint(0, QSize(0, row_height_of(id)));
+        // Rows below moved: which are realized may have changed.
+        rows_changed();
     }
 
     void expand(uint64_t id, bool expanded) {
@@ -183,6 +205,13 @@ public:
     }
 
 private:
+    // The height of the row's content, and of the row, which centres shorter content.
+    int height_of(uint64_t id) const {
+        auto it = heights.find(id);
+        return it != heights.end() ? it->second : static_cast<int>(row_height_);
+    }
+    int row_height_of(uint64_t id) const { return std::max(height_of(id), static_cast<int>(row_height_)); }
+
     static void detach(QWidget* widget) {
         widget->hide();
         widget->setParent(nullptr);
@@ -190,9 +219,9 @@ private:
 
     // Rows within a viewport's height of the visible area have row widgets.
     bool realized(QTreeWidgetItem* item) const {
-        const QRect area = tree_->viewport()->rect();
+        const int height = tree_->viewport()->height();
         const QRect rect = tree_->visualItemRect(item);
-        return rect.isValid() && rect.intersects(area.adjusted(0, -area.height(), 0, area.height()));
+        return rect.isValid() && rect.bottom() >= -height && rect.top() < 2 * height;
     }
 
     void recycle_far_rows() {
@@ -352,6 +381,10 @@ extern "C" void vyr_xaml_tree_select(void* tree, const uint64_t* ids, int32_t co
 
 extern "C" int32_t vyr_xaml_tree_place_row(void* tree, uint64_t id, double* width) {
     return with_tree(tree, int32_t{0}, [&](TreeState& state) { return state.place_row(id, width); });
+}
+
+extern "C" void vyr_xaml_tree_set_row_height(void* tree, uint64_t id, double height) {
+    with_tree(tree, [&](TreeState& state) { state.set_row_height(id, height); });
 }
 
 extern "C" void* vyr_xaml_tree_child(void* tree, uint64_t id) {
