@@ -63,6 +63,7 @@ struct ListRecord {
     bool scheduled = false;
     std::optional<Clock::time_point> requested_at;
     bool content_changed = false;
+    std::set<std::uint64_t> changed_rows;  // rows whose content changed in place
     std::int32_t pending_reveals = 0;
     double width = -1, height = -1;
     std::shared_ptr<ListNativeCallbacks> content;
@@ -100,11 +101,12 @@ bool is_accessory(const ListNativeCallbacks& content, std::int64_t row) {
 
 void reconcile(void* list, NativeViewKey key);
 
-void request_reconcile(void* list, bool changed) {
+void request_reconcile(void* list, bool changed, const std::vector<std::uint64_t>& changed_rows = {}) {
     NativeViewKey key = 0;
     bool post = false;
     with_record(list, [&](ListRecord& record) {
         if (changed) record.content_changed = true;
+        record.changed_rows.insert(changed_rows.begin(), changed_rows.end());
         if (record.scheduled) return;
         record.scheduled = true;
         if (!record.requested_at) record.requested_at = Clock::now();
@@ -153,6 +155,7 @@ void build_row_actions(void* list, const ListNativeCallbacks& content, std::uint
 void reconcile(void* list, NativeViewKey key) {
     std::shared_ptr<ListNativeCallbacks> content;
     bool changed = false;
+    std::set<std::uint64_t> changed_rows;
     std::map<std::uint64_t, Remembered> old;
     std::optional<double> fixed;
     std::optional<HeaderSlot> slot;
@@ -167,6 +170,7 @@ void reconcile(void* list, NativeViewKey key) {
         }
         content = record.content;
         changed = std::exchange(record.content_changed, false);
+        changed_rows = std::exchange(record.changed_rows, {});
         old = record.realized;
         fixed = record.fixed_height;
         slot = record.header_slot;
@@ -221,7 +225,8 @@ void reconcile(void* list, NativeViewKey key) {
         const std::uint64_t row_key = c.row_key ? c.row_key(row) : row;
         auto before = old.find(record.key);
         const bool current = !changed && before != old.end() && before->second.row == record.row &&
-                             before->second.stamp == record.binding && before->second.key == row_key;
+                             before->second.stamp == record.binding && before->second.key == row_key &&
+                             !changed_rows.contains(row);
         if (current) {
             if (std::abs(before->second.width - record.width) > kWidthSlack && c.set_row_size)
                 c.set_row_size(record.key, record.width);
@@ -519,7 +524,18 @@ void list_update(void* list, const std::any& patch) {
     const auto* update = std::any_cast<vyr::core::ListUpdate>(&patch);
     if (update == nullptr) return;
     switch (update->tag) {
-    case 1: list_apply_patch(list, 1, {}); break;
+    case 1: {
+        // Rows whose content changed in place are bound again; any other change
+        // moves rows around and renews them all.
+        std::vector<std::uint64_t> rows;
+        if (update->changes.empty()) return list_apply_patch(list, 1, {});
+        for (const vyr::core::ListChange& change : update->changes) {
+            if (change.kind != vyr::core::ListChange::kContent) return list_apply_patch(list, 1, {});
+            rows.push_back(change.row);
+        }
+        request_reconcile(list, false, rows);
+        break;
+    }
     case 2: list_apply_patch(list, 0, {}); break;  // the reload record
     case vyr::core::ListUpdate::kRelayout: list_apply_patch(list, 2, {}); break;
     case 3:

@@ -28,6 +28,7 @@ bool list_scroll_to(void* list, const vyr::core::ListScrollRequest& request);
 // 4 reveal a row, 5 replace the selection, 6 nothing.
 void list_apply_patch(void* list, int kind, const std::vector<std::uint64_t>& rows);
 // The tree's update of a list (a vyr::core::ListUpdate); other patches are ignored.
+// Row changes that all change content in place bind only those rows again.
 void list_update(void* list, const std::any& patch);
 bool lists_settled_now();
 // Forgets every record (the toolkit state's reset).

@@ -311,6 +311,22 @@ TEST_F(ListsTest, TheTreesUpdatesReachTheNativeList) {
     EXPECT_EQ(fake().count("vyr_winui_list_set_count"), counts + 1) << "the rows are not renewed";
     EXPECT_TRUE(content.created.empty()) << "nor bound again";
     EXPECT_DOUBLE_EQ(fake().last("vyr_winui_list_configure").f(4), 90.0) << "the new height reaches the list";
+
+    // Rows whose content changed in place are bound again, alone; a move renews every row.
+    fake().set_visible_rows(list, {record(100, 0, 1), record(101, 1, 1), record(102, 2, 1)});
+    fake().list_request_reconcile(list);
+    fake().run_posts();
+    content.created.clear();
+    using Change = vyr::core::ListChange;
+    update({1, {{Change::kContent, 2, 0}, {Change::kContent, 9, 0}}, {}, 0});
+    fake().run_posts();
+    EXPECT_EQ(content.created, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{2, 102}}));
+    EXPECT_EQ(fake().count("vyr_winui_list_set_count"), counts + 1);
+    content.created.clear();
+    update({1, {{Change::kContent, 2, 0}, {2, 0, 1}}, {}, 0});
+    fake().run_posts();
+    EXPECT_EQ(content.created.size(), 3u);
+    EXPECT_EQ(fake().count("vyr_winui_list_set_count"), counts + 2);
 }
 
 }  // namespace

@@ -46,8 +46,11 @@ struct ListNativeCallbacks {
     std::function<void(std::uint64_t row, std::uint8_t edge, std::uint64_t action)> perform_swipe;
 };
 
-// One change of a list's rows; only kind 2 uses the second row.
+// One change of a list's rows; only kind 2 uses the second row. Kind 0 says
+// that a row's content changed in place (its key and position stay); the
+// backend gives the other kinds their meaning.
 struct ListChange {
+    static constexpr std::uint64_t kContent = 0;
     std::uint64_t kind = 0;
     std::uint64_t row = 0;
     std::uint64_t second = 0;
