@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 
 #include "native_handle.hpp"
@@ -153,14 +152,13 @@ TEST_F(StackRowsTest, ListRowsShowTheirItemsFollowTheScrollAndGrowWhole) {
         vyr_winui_list_fetch_visible(handle, out.data(), static_cast<int32_t>(out.size()));
         return out;
     };
-    std::set<std::uint64_t> containers;  // every one the native list realized
     auto check_rows = [&] {
         int checked = 0;
         for (const WinuiListVisibleRow& row : rows()) {
-            containers.insert(row.key);
             QWidget* content = handle_widget(reinterpret_cast<void*>(row.key));
             QWidget* label = label_in(content);
             ASSERT_NE(label, nullptr) << row.row;
+            EXPECT_EQ(content->findChildren<QWidget*>().size(), 1) << "views of released rows linger: row " << row.row;
             EXPECT_EQ(label_text(label), text_of(static_cast<std::uint64_t>(row.row)));
             const QRect inside = content->parentWidget()->rect();
             EXPECT_TRUE(inside.contains(label->geometry().translated(content->pos()))) << "clipped: row " << row.row;
@@ -171,11 +169,15 @@ TEST_F(StackRowsTest, ListRowsShowTheirItemsFollowTheScrollAndGrowWhole) {
     check_rows();
     EXPECT_LE(built, 20) << "only rows near the viewport are built";
 
-    native->verticalScrollBar()->setValue(8000);
-    settle();
+    // Viewport by viewport: containers at the edges are released and made again.
+    for (int offset = 4000; offset <= 8000; offset += native->viewport()->height()) {
+        native->verticalScrollBar()->setValue(offset);
+        settle();
+    }
     check_rows();
-    EXPECT_EQ(built, static_cast<int>(containers.size())) << "recycled containers are rebound, not built again";
-    EXPECT_GT(rebound, 5);
+    // A container the native list re-binds before the pass keeps its content;
+    // one it left free meanwhile gave its row back.
+    EXPECT_GT(rebound, 2 * built) << "recycled containers are rebound, not built again";
 
     // A visible row whose text grows to several lines is shown whole, without a reload.
     const WinuiListVisibleRow target = rows().front();

@@ -112,8 +112,14 @@ TEST_F(RowCellsTest, ARowIsBuiltOnceAndRecycledByRebinding) {
     EXPECT_EQ(label_in(kContainer), label);
     EXPECT_EQ(c->row_height(kContainer), 64) << "measured again for the item it shows now";
 
+    const NativeView label_view = *tree->node(label)->native_view;
     c->release_row(kContainer);
     EXPECT_FALSE(tree->node(label)) << "a released row's content goes";
+    bool left = false;
+    for (const Call& call : log->calls)
+        left = left || (call.name == "remove" && call.args[0] == std::to_string(kContainer) &&
+                        call.args[1] == std::to_string(label_view));
+    EXPECT_TRUE(left) << "and leaves the container, which the list keeps";
     EXPECT_EQ(cleaned, std::vector<std::string>{"item 0"});
     EXPECT_EQ(c->row_height(kContainer), 0);
     EXPECT_FALSE(log->views[kContainer].destroyed) << "the container is the list's";

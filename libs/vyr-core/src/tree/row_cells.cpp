@@ -285,7 +285,17 @@ bool Tree::tree_list_remove_row(NodeId list, std::uint64_t container) {
 
 void Tree::drop_row_content(OwnerRef owner, NodeId cell) {
     vyr::reactive::reactive_dispose_owner(owner);
-    if (lookup(cell)) remove_subtree(cell);
+    const Node* c = lookup(cell);
+    if (!c) return;
+    // The container stays the list's: the row's views leave it before they go,
+    // or they would stay in it, shown under the next row's content.
+    if (c->native_view) {
+        const NativeView container = *c->native_view;
+        for (NodeId child : std::vector<NodeId>(c->children))
+            for (NodeId v : top_native_views(child))
+                if (const Node* vn = lookup(v); vn && vn->native_view) backend_->remove_child(container, *vn->native_view);
+    }
+    remove_subtree(cell);
 }
 
 void Tree::tree_list_mark_row_dirty(NodeId list, std::uint64_t container) {
