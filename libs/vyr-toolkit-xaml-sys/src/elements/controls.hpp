@@ -178,6 +178,28 @@ private:
     int pressed_link_ = -1;
     std::pair<int, int> last_reported_{-1, -1};
     SelectionReport selection_report_;
+
+    // The last layout, reused while everything it was made from is the same:
+    // shaping text is the dearest part of painting and measuring a label.
+    struct LayoutInputs {
+        double width = 0;
+        QString text;
+        uint64_t runs = 0;  // runs_generation_ when laid out
+        QFont font;
+        bool wrap = false;
+        int max_lines = 0, alignment = 0;
+        double line_height_factor = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::pair<int, int> selection;
+        QColor link, highlight, highlighted_text;
+        bool operator==(const LayoutInputs&) const = default;
+    };
+    LayoutInputs layout_inputs(double width) const;
+    const QTextLayout& cached_layout(double width, Laid& laid) const;
+    uint64_t runs_generation_ = 0;
+    mutable std::optional<LayoutInputs> cached_inputs_;
+    mutable QTextLayout cached_layout_;
+    mutable Laid cached_laid_;
 };
 
 LabelWidget* label_of(void* handle);

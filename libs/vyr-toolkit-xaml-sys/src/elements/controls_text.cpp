@@ -156,6 +156,7 @@ void LabelWidget::set_plain(const QString& text) {
 }
 
 void LabelWidget::clear_runs() {
+    ++runs_generation_;
     text_.clear();
     runs_.clear();
     links_.clear();
@@ -169,6 +170,7 @@ void LabelWidget::add_run(const QString& text, const QTextCharFormat& format, co
                           uint64_t link_token, std::optional<QColor> highlight) {
     const int start = static_cast<int>(text_.size());
     const int length = static_cast<int>(text.size());
+    ++runs_generation_;
     text_ += text;
     runs_.push_back(QTextLayout::FormatRange{start, length, format});
     if (!url.isEmpty()) links_.push_back(Link{start, length, url, link_token});
@@ -269,9 +271,41 @@ LabelWidget::Laid LabelWidget::lay_out(QTextLayout& layout, double width) const 
     return laid;
 }
 
+LabelWidget::LayoutInputs LabelWidget::layout_inputs(double width) const {
+    LayoutInputs in;
+    in.width = width;
+    in.text = text_;
+    in.runs = runs_generation_;
+    in.font = effective_font();
+    in.wrap = wrap;
+    in.max_lines = max_lines;
+    in.alignment = alignment;
+    in.line_height_factor = line_height_factor;
+    in.direction = layoutDirection();
+    in.selection = selection();
+    if (!links_.empty()) in.link = theme_color(this, "HyperlinkForeground");
+    if (in.selection.second > in.selection.first) {
+        in.highlight = palette().color(QPalette::Highlight);
+        in.highlighted_text = palette().color(QPalette::HighlightedText);
+    }
+    return in;
+}
+
+const QTextLayout& LabelWidget::cached_layout(double width, Laid& laid) const {
+    LayoutInputs in = layout_inputs(width);
+    if (cached_inputs_ != in) {
+        cached_layout_.clearLayout();
+        cached_laid_ = lay_out(cached_layout_, width);
+        cached_inputs_ = std::move(in);
+    }
+    laid = cached_laid_;
+    return cached_layout_;
+}
+
 QSizeF LabelWidget::desired_size(QSizeF available) const {
-    QTextLayout layout;
-    return lay_out(layout, available.width()).size;
+    Laid laid;
+    cached_layout(available.width(), laid);
+    return laid.size;
 }
 
 QSize LabelWidget::sizeHint() const {
@@ -283,16 +317,16 @@ int LabelWidget::heightForWidth(int width) const {
 }
 
 double LabelWidget::baseline() const {
-    QTextLayout layout;
-    lay_out(layout, width() > 0 ? width() : qInf());
+    Laid laid;
+    const QTextLayout& layout = cached_layout(width() > 0 ? width() : qInf(), laid);
     if (layout.lineCount() == 0) return 0;
     const QTextLine first = layout.lineAt(0);
     return first.y() + first.ascent();
 }
 
 int LabelWidget::position_at(QPointF point) const {
-    QTextLayout layout;
-    lay_out(layout, width());
+    Laid laid;
+    const QTextLayout& layout = cached_layout(width(), laid);
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         if (point.y() < line.y() + line.height() || i == layout.lineCount() - 1)
@@ -317,8 +351,8 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(text_color());
     painter.setFont(effective_font());
-    QTextLayout layout;
-    const Laid laid = lay_out(layout, width());
+    Laid laid;
+    const QTextLayout& layout = cached_layout(width(), laid);
     int shown = layout.lineCount();
     if (laid.truncated && max_lines > 0) shown = std::min(shown, max_lines);
     for (int i = 0; i < shown; ++i) {
