@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -107,9 +108,12 @@ TEST_F(TreeViewTest, RowsTakeTheBackendsHeightsAndOnlyRowsNearTheViewportArePlac
     EXPECT_EQ(vyr_xaml_tree_place_row(tree, 1, &width), 1);
     EXPECT_EQ(vyr_xaml_tree_place_row(tree, 40, &width), 0) << "far below the viewport: no view there";
 
-    const int rows = tree_calls.rows_changed;
+    int rows = tree_calls.rows_changed;
     vyr_xaml_tree_set_row_height(tree, 1, 80);  // content of two lines and more
+    EXPECT_EQ(tree_calls.rows_changed, rows + 1) << "a row that grew moves the rows below";
+    rows = tree_calls.rows_changed;
     vyr_xaml_tree_set_row_height(tree, 2, 20);  // lower than a row
+    EXPECT_EQ(tree_calls.rows_changed, rows) << "one that stays as high moves nothing";
     ASSERT_EQ(vyr_xaml_tree_place_row(tree, 1, &width), 1);
     ASSERT_EQ(vyr_xaml_tree_place_row(tree, 2, &width), 1);
     EXPECT_EQ(widget->visualItemRect(item_of(1)).height(), 80) << "the row shows its content whole";
@@ -123,7 +127,13 @@ TEST_F(TreeViewTest, RowsTakeTheBackendsHeightsAndOnlyRowsNearTheViewportArePlac
     };
     EXPECT_EQ(host_frame(1), QRect(0, 0, 300 - 24 - 16, 80));
     EXPECT_EQ(host_frame(2), QRect(0, 8, 300 - 24 - 16, 20)) << "lower content is centred";
-    EXPECT_EQ(tree_calls.rows_changed, rows + 1) << "only a row that grew moves the rows below";
+
+    // Scrolled far away, a row gives its row widget up and is no longer placed.
+    widget->verticalScrollBar()->setValue(widget->verticalScrollBar()->maximum());
+    EXPECT_EQ(widget->itemWidget(item_of(1), 0), nullptr);
+    EXPECT_EQ(vyr_xaml_tree_place_row(tree, 1, &width), 0);
+    EXPECT_EQ(vyr_xaml_tree_place_row(tree, 40, &width), 1);
+    widget->verticalScrollBar()->setValue(0);
 
     // Heights go with the host: a node that leaves and comes back has the tree's row height.
     pass(nodes);

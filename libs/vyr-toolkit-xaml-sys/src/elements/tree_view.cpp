@@ -13,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "elements/elements.hpp"
@@ -36,6 +37,7 @@ public:
         connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] { selection_changed(); });
         connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
             entry_guard([this] {
+                realized_valid_ = false;
                 recycle_far_rows();
                 this->rows_changed();
             });
@@ -59,11 +61,13 @@ public:
 
     void begin() {
         reconciling = true;
+        realized_valid_ = false;  // the items go
         tree_->clearSelection();
         // Hosts outlive the pass: take them out of the row widgets that go with the items.
         for (auto& [id, host] : hosts)
             if (!host.isNull()) detach(host);
         tree_->clear();
+        rowed_.clear();
         nodes.clear();
         ids.clear();
         unselectable.clear();
@@ -73,16 +77,11 @@ public:
     void add_node(uint64_t id, uint64_t parent_id, bool has_parent, const char* label, bool has_children,
                   bool not_selectable, bool expanded) {
         if (nodes.contains(id)) return;  // a repeated id keeps the first node
-        QPointer<QWidget>& host = hosts[id];
-        if (host.isNull()) {
-            host = new QWidget();
-            host->setObjectName("vyr_tree_host");
-            host->setProperty("vyr_panel", true);
-            host->setLayoutDirection(Qt::LeftToRight);
-            host->resize(host->width(), height_of(id));
-        }
         const QString name = QString::fromUtf8(label != nullptr ? label : "");
-        host->setAccessibleName(name);
+        // A host is made when its row is first placed; one that exists takes the new label.
+        if (auto host = hosts.find(id); host != hosts.end() && !host->second.isNull() &&
+                                        host->second->accessibleName() != name)
+            host->second->setAccessibleName(name);
         auto* item = new QTreeWidgetItem();
         item->setData(0, Qt::AccessibleTextRole, name);
         item->setSizeHint(0, QSize(0, row_height_of(id)));
@@ -117,10 +116,25 @@ public:
                 }
                 delete host;
             }
-            heights.erase(it->first);
             it = hosts.erase(it);
         }
+        std::erase_if(heights, [&](const auto& entry) { return !nodes.contains(entry.first); });
         rows_changed();
+    }
+
+    // The node's host, made on first use; null for an id that names no node and has none.
+    QWidget* host_of(uint64_t id) {
+        if (auto it = hosts.find(id); it != hosts.end() && !it->second.isNull()) return it->second.data();
+        auto node = nodes.find(id);
+        if (node == nodes.end()) return nullptr;
+        auto* host = new QWidget();
+        host->setObjectName("vyr_tree_host");
+        host->setProperty("vyr_panel", true);
+        host->setLayoutDirection(Qt::LeftToRight);
+        host->setAccessibleName(node->second->data(0, Qt::AccessibleTextRole).toString());
+        host->resize(host->width(), height_of(id));
+        hosts[id] = host;
+        return host;
     }
 
     void select(const uint64_t* given, int32_t count) {
@@ -146,10 +160,13 @@ public:
             ++levels;
         }
         // Rows far from the viewport hold no view: the backend gives theirs back.
-        if (!realized(node->second)) return 0;
+        if (!realized(node->second)) {
+            drop_row_widget(id, node->second);
+            return 0;
+        }
         const int w = std::max(1, tree_->width() - levels * kLevelIndent - kRowMargin);
         if (width != nullptr) *width = w;
-        QWidget* host = hosts[id].data();
+        QWidget* host = host_of(id);
         if (host == nullptr) return 1;
         host->resize(w, height_of(id));
         QWidget* grid = tree_->itemWidget(node->second, 0);
@@ -158,6 +175,7 @@ public:
             grid->setObjectName("vyr_tree_row");
             tree_->setItemWidget(node->second, 0, grid);
         }
+        rowed_[id] = node->second;
         grid->setAccessibleName(host->accessibleName());
         if (host->parentWidget() != grid) {
             detach(host);
@@ -170,12 +188,12 @@ public:
     }
 
     void set_row_height(uint64_t id, double height) {
-        if (!std::isfinite(height) || !hosts.contains(id)) return;
+        if (!std::isfinite(height) || !nodes.contains(id)) return;
         const int h = std::max(1, static_cast<int>(std::lround(std::min(height, 1.0e6))));
         if (height_of(id) == h) return;
         const int row_before = row_height_of(id);
         heights[id] = h;
-        if (QWidget* host = hosts[id].data()) {
+        if (QWidget* host = host_of(id)) {
             host->resize(host->width(), h);
             host->move(0, (row_height_of(id) - h) / 2);
         }
@@ -200,7 +218,9 @@ public:
         if (auto node = nodes.find(id); node != nodes.end()) tree_->scrollToItem(node->second);
     }
 
+    // Whatever may have moved rows tells the backend, and the realized rows are found again.
     void rows_changed() {
+        realized_valid_ = false;
         if (handle != nullptr && rows_changed_ != nullptr) rows_changed_(handle);
     }
 
@@ -217,20 +237,40 @@ private:
         widget->setParent(nullptr);
     }
 
-    // Rows within a viewport's height of the visible area have row widgets.
-    bool realized(QTreeWidgetItem* item) const {
-        const int height = tree_->viewport()->height();
-        const QRect rect = tree_->visualItemRect(item);
-        return rect.isValid() && rect.bottom() >= -height && rect.top() < 2 * height;
+    // Rows within a viewport's height of the visible area have row widgets. They
+    // are found once, from the top visible row outwards, until rows may have moved.
+    bool realized(QTreeWidgetItem* item) {
+        if (!realized_valid_) {
+            realized_valid_ = true;
+            realized_.clear();
+            const int height = tree_->viewport()->height();
+            QTreeWidgetItem* top = height > 0 ? tree_->itemAt(QPoint(0, 0)) : nullptr;
+            for (QTreeWidgetItem* up = top; up != nullptr && tree_->visualItemRect(up).bottom() >= -height;
+                 up = tree_->itemAbove(up))
+                realized_.insert(up);
+            for (QTreeWidgetItem* down = top != nullptr ? tree_->itemBelow(top) : nullptr;
+                 down != nullptr && tree_->visualItemRect(down).top() < 2 * height; down = tree_->itemBelow(down))
+                realized_.insert(down);
+        }
+        return realized_.contains(item);
     }
 
     void recycle_far_rows() {
-        for (auto& [id, item] : nodes) {
-            QWidget* grid = tree_->itemWidget(item, 0);
-            if (grid == nullptr || realized(item)) continue;
-            if (QWidget* host = hosts[id].data(); host != nullptr && host->parentWidget() == grid) detach(host);
-            tree_->removeItemWidget(item, 0);
+        for (auto it = rowed_.begin(); it != rowed_.end();) {
+            const auto [id, item] = *it++;
+            if (!realized(item)) drop_row_widget(id, item);
         }
+    }
+
+    // A row far from the viewport gives its row widget up; the host leaves it first.
+    void drop_row_widget(uint64_t id, QTreeWidgetItem* item) {
+        if (rowed_.erase(id) == 0) return;
+        QWidget* grid = tree_->itemWidget(item, 0);
+        if (grid == nullptr) return;
+        if (auto host = hosts.find(id); host != hosts.end() && !host->second.isNull() &&
+                                        host->second->parentWidget() == grid)
+            detach(host->second.data());
+        tree_->removeItemWidget(item, 0);
     }
 
     void expanded(QTreeWidgetItem* item, int32_t state) {
@@ -272,6 +312,9 @@ private:
         if (selection_ != nullptr) selection_(token_, selection.data(), static_cast<int32_t>(selection.size()));
     }
 
+    std::unordered_set<QTreeWidgetItem*> realized_;
+    std::unordered_map<uint64_t, QTreeWidgetItem*> rowed_;  // nodes whose rows have a row widget
+    bool realized_valid_ = false;
     QTreeWidget* tree_;
     uint64_t token_;
     double row_height_;
@@ -389,9 +432,8 @@ extern "C" void vyr_xaml_tree_set_row_height(void* tree, uint64_t id, double hei
 
 extern "C" void* vyr_xaml_tree_child(void* tree, uint64_t id) {
     return with_tree(tree, static_cast<void*>(nullptr), [&](TreeState& state) -> void* {
-        auto host = state.hosts.find(id);
-        if (host == state.hosts.end() || host->second.isNull()) return nullptr;
-        return make_native_handle(host->second.data());
+        QWidget* host = state.host_of(id);
+        return host != nullptr ? make_native_handle(host) : nullptr;
     });
 }
 
