@@ -294,7 +294,9 @@ Figures stack_list(int& wrong) {
     }
     f.changes = ms_since(start);
     wrong += wrong_rows(handle);
-    ours->hide();
+    // The root lays out its first child only: the tree view comes next.
+    tree->tree_detach(list);
+    settle_stack();
     return f;
 }
 
