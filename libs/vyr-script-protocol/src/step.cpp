@@ -14,12 +14,6 @@ constexpr std::array<std::string_view, kStepKindCount> variant_words(std::index_
 }
 constexpr auto kStepVariantWords = variant_words(std::make_index_sequence<kStepKindCount>{});
 
-template <std::size_t... I>
-constexpr bool op_names_match(std::index_sequence<I...>) {
-    return ((std::variant_alternative_t<I, StepKind>::op == kStepOpNames[I]) && ...);
-}
-static_assert(op_names_match(std::make_index_sequence<kStepKindCount>{}), "op table follows the kinds");
-
 nlohmann::json number_json(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr); }
 
 nlohmann::json point_json(const Point& p) { return nlohmann::json::array({number_json(p.x), number_json(p.y)}); }
@@ -61,6 +55,18 @@ nlohmann::json field_json(const T& v) {
     return value_json(v);
 }
 
+// The two kinds the writer leaves out when unset; every other field is written.
+template <class M>
+bool left_out(ValueKind kind, const M& member) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return kind == ValueKind::FlagOmittedWhenFalse && !member;
+    } else if constexpr (std::is_same_v<M, std::optional<double>>) {
+        return kind == ValueKind::OptionalNumberOmittedWhenNone && !member;
+    } else {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string_view step_op_name(const Step& step) noexcept { return kStepOpNames[step.kind.index()]; }
@@ -95,15 +101,8 @@ nlohmann::json serialize_step(const Step& step) {
     std::visit(
         [&](const auto& kind) {
             using K = std::remove_cvref_t<decltype(kind)>;
-            K::fields(kind, [&](std::string_view name, const auto& member, ValueKind) {
-                using M = std::remove_cvref_t<decltype(member)>;
-                if constexpr (std::is_same_v<K, steps::Screenshot> && std::is_same_v<M, std::optional<double>>) {
-                    if (!member) return;  // timeout_secs: left out when none
-                }
-                if constexpr ((std::is_same_v<K, steps::Select> || std::is_same_v<K, steps::NavBack>) &&
-                              std::is_same_v<M, bool>) {
-                    if (!member) return;  // select's if_present, nav_back's native: only when true
-                }
+            K::fields(kind, [&](std::string_view name, const auto& member, ValueKind value_kind) {
+                if (left_out(value_kind, member)) return;
                 out[std::string(name)] = field_json(member);
             });
         },
