@@ -186,6 +186,11 @@ TEST(YamlTest, TextsArePlainOnlyWhereNothingElseCouldBeRead) {
         {"back\\slash\x01", "\"back\\\\slash\\x01\""},
         {"del\x7F", "\"del\\x7F\""},
         {"sep\xE2\x80\xA8", "\"sep\\L\""},
+        {"para\xE2\x80\xA9", "\"para\\P\""},
+        {"next\xC2\x85", "\"next\\N\""},
+        {"bom\xEF\xBB\xBF", "\"bom\\uFEFF\""},
+        {"c1\xC2\x9F", "\"c1\\x9F\""},
+        {"cr\r", "\"cr\\r\""},
         {"<<", "\"<<\""},
     };
     for (const Case& c : cases) {
