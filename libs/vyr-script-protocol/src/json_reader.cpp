@@ -62,15 +62,9 @@ std::string ReadError::text() const {
     return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-ReadError JsonReader::error(std::string message) const {
-    ReadError e{std::move(message)};
-    return fix(std::move(e));
-}
-
-ReadError JsonReader::peek_error(std::string message) const {
-    std::size_t at = pos_ + 1 < in_.size() ? pos_ + 1 : in_.size();
+ReadError JsonReader::positioned(std::string message, std::size_t at) const {
     ReadError e{std::move(message), 1, 0};
-    for (std::size_t i = 0; i < at; ++i) {
+    for (std::size_t i = 0; i < at && i < in_.size(); ++i) {
         if (in_[i] == '\n') {
             ++e.line;
             e.column = 0;
@@ -80,20 +74,14 @@ ReadError JsonReader::peek_error(std::string message) const {
     }
     return e;
 }
+
+ReadError JsonReader::error(std::string message) const { return positioned(std::move(message), pos_); }
+
+ReadError JsonReader::peek_error(std::string message) const { return positioned(std::move(message), pos_ + 1); }
 
 ReadError JsonReader::fix(ReadError e) const {
     if (e.has_position()) return e;
-    e.line = 1;
-    e.column = 0;
-    for (std::size_t i = 0; i < pos_ && i < in_.size(); ++i) {
-        if (in_[i] == '\n') {
-            ++e.line;
-            e.column = 0;
-        } else {
-            ++e.column;
-        }
-    }
-    return e;
+    return positioned(std::move(e.message), pos_);
 }
 
 std::optional<unsigned char> JsonReader::peek_nonspace() noexcept {
@@ -116,13 +104,14 @@ std::expected<void, ReadError> JsonReader::enter() {
     return {};
 }
 
-std::expected<void, ReadError> JsonReader::parse_ident(std::string_view rest) {
-    for (char expected : rest) {
+std::expected<nlohmann::json, ReadError> JsonReader::parse_literal(std::string_view word, nlohmann::json value) {
+    eat();  // the first letter, already peeked
+    for (char expected : word.substr(1)) {
         if (pos_ >= in_.size()) return std::unexpected(error("EOF while parsing a value"));
         char got = in_[pos_++];
         if (got != expected) return std::unexpected(error("expected ident"));
     }
-    return {};
+    return value;
 }
 
 std::expected<nlohmann::json, ReadError> JsonReader::parse_number(bool positive) {
@@ -355,77 +344,47 @@ std::expected<void, ReadError> JsonReader::end_seq() {
 std::expected<nlohmann::json, ReadError> JsonReader::parse_compound(unsigned char open) {
     if (auto e = enter(); !e) return std::unexpected(e.error());
     eat();
-    bool first = true;
-    std::expected<nlohmann::json, ReadError> result;
-    if (open == '[') {
-        nlohmann::json array = nlohmann::json::array();
-        for (;;) {
-            auto more = next_element(first);
-            if (!more) {
-                result = std::unexpected(more.error());
-                break;
-            }
-            if (!*more) {
-                result = std::move(array);
-                break;
-            }
-            auto value = parse_value();
-            if (!value) {
-                result = std::unexpected(value.error());
-                break;
-            }
-            array.push_back(std::move(*value));
-        }
-        if (result) {
-            if (auto e = end_seq(); !e) result = std::unexpected(e.error());
-        }
-    } else {
-        nlohmann::json object = nlohmann::json::object();
-        for (;;) {
-            auto key = next_key(first);
-            if (!key) {
-                result = std::unexpected(key.error());
-                break;
-            }
-            if (!*key) {
-                result = std::move(object);
-                break;
-            }
-            if (auto e = parse_colon(); !e) {
-                result = std::unexpected(e.error());
-                break;
-            }
-            auto value = parse_value();
-            if (!value) {
-                result = std::unexpected(value.error());
-                break;
-            }
-            object[std::move(**key)] = std::move(*value);
-        }
-        if (result) {
-            if (auto e = end_map(); !e) result = std::unexpected(e.error());
-        }
-    }
+    auto result = open == '[' ? parse_elements() : parse_members();
     leave();
     return result;
+}
+
+std::expected<nlohmann::json, ReadError> JsonReader::parse_elements() {
+    nlohmann::json array = nlohmann::json::array();
+    for (bool first = true;;) {
+        auto more = next_element(first);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+        auto value = parse_value();
+        if (!value) return std::unexpected(value.error());
+        array.push_back(std::move(*value));
+    }
+    if (auto e = end_seq(); !e) return std::unexpected(e.error());
+    return array;
+}
+
+std::expected<nlohmann::json, ReadError> JsonReader::parse_members() {
+    nlohmann::json object = nlohmann::json::object();
+    for (bool first = true;;) {
+        auto key = next_key(first);
+        if (!key) return std::unexpected(key.error());
+        if (!*key) break;
+        if (auto e = parse_colon(); !e) return std::unexpected(e.error());
+        auto value = parse_value();
+        if (!value) return std::unexpected(value.error());
+        object[std::move(**key)] = std::move(*value);
+    }
+    if (auto e = end_map(); !e) return std::unexpected(e.error());
+    return object;
 }
 
 std::expected<nlohmann::json, ReadError> JsonReader::parse_value() {
     auto c = peek_nonspace();
     if (!c) return std::unexpected(peek_error("EOF while parsing a value"));
     switch (*c) {
-        case 'n':
-            eat();
-            if (auto e = parse_ident("ull"); !e) return std::unexpected(e.error());
-            return nlohmann::json(nullptr);
-        case 't':
-            eat();
-            if (auto e = parse_ident("rue"); !e) return std::unexpected(e.error());
-            return nlohmann::json(true);
-        case 'f':
-            eat();
-            if (auto e = parse_ident("alse"); !e) return std::unexpected(e.error());
-            return nlohmann::json(false);
+        case 'n': return parse_literal("null", nullptr);
+        case 't': return parse_literal("true", true);
+        case 'f': return parse_literal("false", false);
         case '-':
             eat();
             return parse_number(false);

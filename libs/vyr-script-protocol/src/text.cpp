@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "quoting.hpp"
 #include "vyr/process/utf8.hpp"
 
 namespace vyr::script_protocol {
 
-
-std::string quote_text(std::string_view text) {
+std::string backslash_quoted(std::string_view text, bool (*escape_other)(char32_t code_point, std::string& out)) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         const auto c = vyr::process::utf8_char_at(text, i);
@@ -21,9 +21,7 @@ std::string quote_text(std::string_view text) {
             ++i;
             continue;
         }
-        const char32_t cp = c->code_point;
-        const std::size_t n = c->length;
-        switch (cp) {
+        switch (c->code_point) {
             case U'"': out += "\\\""; break;
             case U'\\': out += "\\\\"; break;
             case U'\n': out += "\\n"; break;
@@ -31,16 +29,20 @@ std::string quote_text(std::string_view text) {
             case U'\t': out += "\\t"; break;
             case U'\0': out += "\\0"; break;
             default:
-                if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-                } else {
-                    out.append(text.substr(i, n));
-                }
+                if (!escape_other(c->code_point, out)) out.append(text.substr(i, c->length));
         }
-        i += n;
+        i += c->length;
     }
     out += '"';
     return out;
+}
+
+std::string quote_text(std::string_view text) {
+    return backslash_quoted(text, [](char32_t cp, std::string& out) {
+        if (!is_control(cp)) return false;
+        out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+        return true;
+    });
 }
 
 std::string format_float_shortest(double value) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "quoting.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/script_protocol/text.hpp"
 
@@ -50,42 +51,25 @@ bool needs_quotes(std::string_view s) {
         const auto c = vyr::process::utf8_char_at(s, i);
         if (!c) return true;
         const char32_t cp = c->code_point;
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF)
-            return true;
+        if (is_control(cp) || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF) return true;
         i += c->length;
     }
     return resolves_to_non_text(s);
 }
 
 std::string double_quoted(std::string_view s) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < s.size();) {
-        // The callers pass well-formed text.
-        const auto c = vyr::process::utf8_char_at(s, i);
-        const char32_t cp = c->code_point;
-        const std::size_t n = c->length;
+    return backslash_quoted(s, [](char32_t cp, std::string& out) {
         switch (cp) {
-            case U'"': out += "\\\""; break;
-            case U'\\': out += "\\\\"; break;
-            case U'\n': out += "\\n"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\0': out += "\\0"; break;
-            case 0x85: out += "\\N"; break;
-            case 0x2028: out += "\\L"; break;
-            case 0x2029: out += "\\P"; break;
-            case 0xFEFF: out += "\\uFEFF"; break;
+            case 0x85: out += "\\N"; return true;
+            case 0x2028: out += "\\L"; return true;
+            case 0x2029: out += "\\P"; return true;
+            case 0xFEFF: out += "\\uFEFF"; return true;
             default:
-                if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-                    out += fmt::format("\\x{:02X}", static_cast<std::uint32_t>(cp));
-                } else {
-                    out.append(s.substr(i, n));
-                }
+                if (!is_control(cp)) return false;
+                out += fmt::format("\\x{:02X}", static_cast<std::uint32_t>(cp));
+                return true;
         }
-        i += n;
-    }
-    out += '"';
-    return out;
+    });
 }
 
 bool is_block(const json& v) { return (v.is_object() || v.is_array()) && !v.empty(); }

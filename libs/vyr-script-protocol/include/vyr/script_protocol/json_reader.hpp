@@ -87,11 +87,18 @@ public:
     std::expected<void, ReadError> end_seq();
 
 private:
+    // The message positioned after the first `at` bytes of the text.
+    ReadError positioned(std::string message, std::size_t at) const;
     std::expected<nlohmann::json, ReadError> parse_number(bool positive);
-    std::expected<void, ReadError> parse_ident(std::string_view rest);
+    // With its first letter peeked: the rest of null, true or false.
+    std::expected<nlohmann::json, ReadError> parse_literal(std::string_view word, nlohmann::json value);
     std::expected<void, ReadError> parse_escape(std::string& out);
     std::expected<unsigned, ReadError> parse_hex4();
+    // An array or object, its bracket peeked; parse_compound takes the nesting
+    // level, the other two read what follows the bracket.
     std::expected<nlohmann::json, ReadError> parse_compound(unsigned char open);
+    std::expected<nlohmann::json, ReadError> parse_elements();
+    std::expected<nlohmann::json, ReadError> parse_members();
 
     std::string_view in_;
     std::size_t pos_ = 0;
