@@ -220,7 +220,7 @@ typedef void (*VyrWebHistoryFn)(uint64_t token, const char* entries);
 
 /* Seven 0xRRGGBB accent tints (accent, light 1-3, dark 1-3); only before the first window. */
 void vyr_xaml_set_tint_colors(const uint32_t* colors);
-/* Starts the application and opens the main window; null when start failed. Sizes in pixels. */
+/* Starts the application and opens the main window; null when start failed. Sizes in device-independent pixels. */
 void* vyr_xaml_window_new(const char* title, int32_t width, int32_t height, int32_t min_width,
                           int32_t min_height, const VyrXamlChrome* chrome);
 /* A new element handle of the main window's content canvas. */
@@ -292,7 +292,7 @@ int32_t vyr_xaml_window_metrics(void* window, double* out);
 void* vyr_xaml_window_handle(void* window);
 /* Second windows: frees the window and its records. */
 void vyr_xaml_window_free(void* window);
-/* A second window; sizes in pixels; token goes to the second-window callbacks. */
+/* A second window; sizes in device-independent pixels; token goes to the second-window callbacks. */
 void* vyr_xaml_window_new2(const char* title, int32_t width, int32_t height, uint64_t token, int32_t owned,
                            const VyrXamlChrome* chrome);
 /* Fills at most capacity records (records may be null); answers the monitor count. */

@@ -168,8 +168,8 @@ void HostWindow::apply_size_limits() {
     const int bar = chrome.bar_height;
     int min_w = 0, min_h = 0, max_w = kMaxWidgetSize, max_h = kMaxWidgetSize;
     if (main_ && (main_minimum.width() >= 1 || main_minimum.height() >= 1)) {
-        min_w = std::max(0, logical_from_pixels(main_minimum.width()));
-        min_h = std::max(0, logical_from_pixels(main_minimum.height()));
+        min_w = std::max(0, main_minimum.width());
+        min_h = std::max(0, main_minimum.height());
     }
     if (chrome.min_width > 0) min_w = rounded(chrome.min_width);
     if (chrome.min_height > 0) min_h = rounded(chrome.min_height) + bar;
@@ -310,13 +310,6 @@ int clamp_round(double value) {
     if (!std::isfinite(value)) return value > 0 ? kMaxWidgetSize : value < 0 ? -kMaxWidgetSize : 0;
     double limited = std::clamp(value, -double(kMaxWidgetSize), double(kMaxWidgetSize));
     return static_cast<int>(std::lround(limited));
-}
-
-int logical_from_pixels(int pixels) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    double ratio = screen ? screen->devicePixelRatio() : 1.0;
-    if (!(ratio > 0)) ratio = 1.0;
-    return rounded(pixels / ratio);
 }
 
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned) {

@@ -50,7 +50,8 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
     window->main_minimum = QSize(min_width, min_height);
     window->setWindowTitle(QString::fromUtf8(text_or_empty(title).data(), static_cast<qsizetype>(text_or_empty(title).size())));
     apply_chrome(window, chrome, false);
-    window->resize(logical_from_pixels(std::max(width, 0)), logical_from_pixels(std::max(height, 0)));
+    // Sizes are device-independent: a scaled screen shows the window larger, never smaller.
+    window->resize(std::max(width, 0), std::max(height, 0));
     apply_app_palette();
     apply_window_theme(window);
     window->show();

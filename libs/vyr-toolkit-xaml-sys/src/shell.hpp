@@ -143,6 +143,8 @@ void register_window(HostWindow* window);
 void unregister_window(HostWindow* window);
 // The host window that shows this widget, or null.
 HostWindow* host_of(QWidget* widget);
+// Raises the window, and in front of it the dialog that holds its input, if any.
+void bring_to_front(HostWindow* window);
 
 // Erases an element handle from the shell's tables; vyr_xaml_destroy calls it
 // before it frees the handle.
@@ -163,8 +165,6 @@ void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);
 
 // Rounds to the nearest integer within the widget size range; NaN gives 0.
 int clamp_round(double value);
-// Logical pixels for a size given in device pixels.
-int logical_from_pixels(int pixels);
 
 // ---------------------------------------------------------------- callback slots
 

@@ -222,11 +222,7 @@ int32_t claim(std::string_view app_id) {
 }  // namespace
 
 void deliver_forwarded(std::string bytes) {
-    if (HostWindow* window = main_window()) {
-        if (window->isMinimized()) window->showNormal();
-        window->raise();
-        window->activateWindow();
-    }
+    bring_to_front(main_window());
     if (forward_callback == nullptr) {
         kept_lines().push_back(std::move(bytes));
         return;

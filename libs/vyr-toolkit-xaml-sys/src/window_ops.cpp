@@ -83,7 +83,8 @@ HostWindow* start_second_window(const char* title, int32_t width, int32_t height
         window->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     }
-    window->resize(logical_from_pixels(std::max(width, 0)), logical_from_pixels(std::max(height, 0)));
+    // Sizes are device-independent: a scaled screen shows the window larger, never smaller.
+    window->resize(std::max(width, 0), std::max(height, 0));
     apply_app_palette();
     apply_window_theme(window);
     window->show();
@@ -100,6 +101,21 @@ HostWindow* start_second_window(const char* title, int32_t width, int32_t height
 }
 
 }  // namespace
+
+void bring_to_front(HostWindow* window) {
+    if (window == nullptr) return;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+    // A dialog open over the window keeps the input: the window must not come up over it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible() || !top->isModal() || top->parentWidget() == nullptr) continue;
+        if (top->parentWidget()->window() != window) continue;
+        top->raise();
+        top->activateWindow();
+    }
+}
+
 }  // namespace vyr::xaml
 
 using namespace vyr::xaml;
@@ -117,10 +133,8 @@ extern "C" void vyr_xaml_window_raise(void* window) {
     entry_guard([&] {
         HostWindow* host = window_from_handle(window);
         if (host == nullptr) return;
-        if (host->isMinimized()) host->showNormal();
-        else host->show();
-        host->raise();
-        host->activateWindow();
+        if (!host->isMinimized()) host->show();
+        bring_to_front(host);
     });
 }
 

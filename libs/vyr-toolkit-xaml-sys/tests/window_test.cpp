@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -125,6 +126,24 @@ TEST(WindowOps, ContentLimitsBoundTheContentBelowTheBars) {
     EXPECT_EQ(window->size(), QSize(300, 200 + bar));
     vyr_xaml_window_set_content_limits(window, 0, 0, 0, 0);
     EXPECT_EQ(window->minimumSize(), QSize(0, 0));
+}
+
+// Raising a window whose dialog is open (a second start while the Open dialog
+// is up) leaves the input with the dialog, in front of the window.
+TEST(WindowOps, RaisingAWindowKeepsItsOpenDialogInFront) {
+    HostWindow* window = start_main();
+    ASSERT_NE(window, nullptr);
+    auto* dialog = new QDialog(window);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    ASSERT_TRUE(spin_until([&] { return QApplication::activeWindow() == dialog; }));
+    window->activateWindow();
+    spin_for(20);
+    vyr_xaml_window_raise(window);
+    EXPECT_TRUE(spin_until([&] { return QApplication::activeWindow() == dialog; })) << QApplication::activeWindow();
+    delete dialog;
+    vyr_xaml_window_raise(window);
+    EXPECT_TRUE(spin_until([&] { return QApplication::activeWindow() == window; }));
 }
 
 TEST(WindowOps, ControlsSwitchFlagsAndKeepTheirState) {
