@@ -133,6 +133,14 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"mixed", "Mixed", "Mixte"},
     {"commands", "Commands", "Commandes"},
     {"revert", "Revert to saved", "Revenir à la version enregistrée"},
+    // Why a file did not open or save, and a recovery that failed.
+    {"not_found", "not found", "introuvable"},
+    {"is_folder", "a folder, not a file", "un dossier, pas un fichier"},
+    {"not_utf8", "not UTF-8 text", "pas un texte UTF-8"},
+    {"too_large", "larger than 32 MiB", "plus de 32\u00a0Mio"},
+    {"permission_denied", "permission denied", "accès refusé"},
+    {"unreadable", "could not be read", "illisible"},
+    {"recovery_failed", "Recovery failed: the stored data could not be read. It was kept aside.", "Échec de la récupération\u00a0: les données enregistrées étaient illisibles. Elles ont été mises de côté."},
 }};
 // clang-format on
 

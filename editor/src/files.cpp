@@ -37,6 +37,45 @@ bool document_text_acceptable(std::string_view bytes) {
     return true;
 }
 
+std::string_view file_problem_name(FileProblem problem) {
+    switch (problem) {
+        case FileProblem::NotFound: return "not_found";
+        case FileProblem::Folder: return "is_folder";
+        case FileProblem::NotUtf8: return "not_utf8";
+        case FileProblem::TooLarge: return "too_large";
+        case FileProblem::PermissionDenied: return "permission_denied";
+        case FileProblem::Unreadable: return "unreadable";
+    }
+    return "unreadable";
+}
+
+FileProblem errno_problem(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP: return FileProblem::NotFound;
+        case EISDIR: return FileProblem::Folder;
+        case EACCES:
+        case EPERM:
+        case EROFS: return FileProblem::PermissionDenied;
+        case EFBIG:
+        case EOVERFLOW: return FileProblem::TooLarge;
+        default: return FileProblem::Unreadable;
+    }
+}
+
+FileProblem read_problem(const vyr::pieces::DialogIoError& error) {
+    using Kind = vyr::pieces::DialogIoError::Kind;
+    switch (error.kind) {
+        case Kind::Os: return errno_problem(error.os_error);
+        // The reader's only refusal of the bytes it reads is their number.
+        case Kind::InvalidData: return FileProblem::TooLarge;
+        case Kind::Unsupported:
+        case Kind::Other: return FileProblem::Unreadable;
+    }
+    return FileProblem::Unreadable;
+}
+
 namespace {
 
 // The target's whole content, read without following a link, and its metadata
@@ -75,9 +114,15 @@ std::unexpected<SaveError> fail(SaveError error) { return std::unexpected(error)
 std::string_view save_error_name(SaveError error) {
     switch (error) {
         case SaveError::Conflict: return "Conflict";
+        case SaveError::Denied:
         case SaveError::Failed: return "Save";
     }
     return "Save";
+}
+
+std::optional<FileProblem> save_problem(SaveError error) {
+    if (error == SaveError::Denied) return FileProblem::PermissionDenied;
+    return std::nullopt;
 }
 
 std::expected<void, SaveError> save_atomically(const std::string& path_text, std::string_view snapshot,
@@ -95,11 +140,12 @@ std::expected<void, SaveError> save_atomically(const std::string& path_text, std
     if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail(SaveError::Conflict);
     if (S_ISDIR(st.st_mode)) return fail(SaveError::Conflict);
     // No write bit at all is read-only even for root, who could write it anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(SaveError::Failed);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(SaveError::Denied);
     if (!S_ISREG(st.st_mode)) return fail(SaveError::Failed);
     // The rename needs only the folder: a file the user may not write would
     // otherwise be replaced by one of theirs.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(SaveError::Failed);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(errno_problem(errno) == FileProblem::PermissionDenied ? SaveError::Denied : SaveError::Failed);
 
     if (target.is_relative()) {
         std::error_code ec;
@@ -124,6 +170,8 @@ std::expected<void, SaveError> save_atomically(const std::string& path_text, std
     auto replaced = vyr::process::replace_whole(target, text, options);
     if (!replaced) {
         if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail(SaveError::Conflict);
+        // A folder the user may not write into refuses the temporary file.
+        if (errno_problem(replaced.error().error) == FileProblem::PermissionDenied) return fail(SaveError::Denied);
         return fail(SaveError::Failed);
     }
     return {};
@@ -143,12 +191,13 @@ vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uin
 vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path) {
     auto job = vyr::reactive::spawn_blocking([path = std::move(path)]() -> DocumentOutcome {
         auto bytes = vyr::pieces::dialog_read_file(path, kDocumentLimit);
-        if (!bytes) return std::unexpected(std::move(bytes.error().message));
-        if (!document_text_acceptable(*bytes)) return std::unexpected(std::string("not a text the editor opens"));
+        if (!bytes) return std::unexpected(read_problem(bytes.error()));
+        if (!document_text_acceptable(*bytes))
+            return std::unexpected(bytes->size() > kDocumentLimit ? FileProblem::TooLarge : FileProblem::NotUtf8);
         return std::make_shared<const std::string>(std::move(*bytes));
     });
     auto outcome = co_await job;
-    if (!outcome) co_return std::unexpected(std::string(vyr::reactive::blocking_job_error_text(outcome.error())));
+    if (!outcome) co_return std::unexpected(FileProblem::Unreadable);
     co_return std::move(*outcome);
 }
 

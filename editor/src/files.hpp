@@ -7,10 +7,12 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "vyr/core/task.hpp"
+#include "vyr/pieces/dialogs.hpp"
 
 namespace vyr::editor {
 
@@ -18,6 +20,15 @@ inline constexpr std::uint64_t kDocumentLimit = 33554432;  // 32 MiB
 
 // At most 32 MiB, no NUL byte, valid UTF-8.
 bool document_text_acceptable(std::string_view bytes);
+
+// Why a file could not be opened or saved, as the person is told.
+enum class FileProblem : std::uint8_t { NotFound, Folder, NotUtf8, TooLarge, PermissionDenied, Unreadable };
+// The page's name of the reason ("not_found", "is_folder", ...), also its label key.
+std::string_view file_problem_name(FileProblem problem);
+// The reason behind a failed read of a path.
+FileProblem read_problem(const vyr::pieces::DialogIoError& error);
+// The reason behind a system error number.
+FileProblem errno_problem(int error);
 
 // Lets a test act inside the save, where only another program could.
 struct SaveHooks {
@@ -27,10 +38,13 @@ struct SaveHooks {
 
 enum class SaveError : std::uint8_t {
     Conflict,  // the file is gone, changed or a directory
-    Failed,    // among others: the user may not write it, or its owner could not be kept
+    Denied,    // the file is read-only, or the user may not write it or its folder
+    Failed,    // among others: the owner could not be kept, the disk is full
 };
 // The name the page receives: "Conflict" or "Save".
 std::string_view save_error_name(SaveError error);
+// The reason the person is told, when there is more to say than the name.
+std::optional<FileProblem> save_problem(SaveError error);
 
 // The compare-and-replace write. A link is followed to the file it leads to,
 // which is saved in place of it.
@@ -45,7 +59,7 @@ using SaveOutcome = std::expected<std::shared_ptr<const std::string>, SaveError>
 // Reads a path text (or "file://" URL) on the blocking pool, at most `limit` bytes.
 vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uint64_t limit);
 // A document's text read and checked on the blocking pool, shared from the start.
-using DocumentOutcome = std::expected<std::shared_ptr<const std::string>, std::string>;
+using DocumentOutcome = std::expected<std::shared_ptr<const std::string>, FileProblem>;
 vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path);
 // save_atomically on the blocking pool; a failure inside the job is Failed.
 vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,

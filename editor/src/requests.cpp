@@ -69,14 +69,65 @@ Json saved_value(DocumentId id, const RecentList& recent) { return Json{{"id", i
 Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent) {
     return Json{{"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}};
 }
+Json problem_value(std::string_view key, const std::string& path, std::optional<FileProblem> problem) {
+    std::optional<std::string> name = vyr::pieces::path_file_name(path);
+    return Json{{"key", key},
+                {"name", name ? *name : path},
+                {"path", path},
+                {"reason", problem ? Json(file_problem_name(*problem)) : Json(nullptr)}};
+}
+
+// Why one open failed; no problem named when it was the page that did not take the document.
+struct OpenFailure {
+    std::optional<FileProblem> problem;
+};
+using OpenOutcome = std::expected<void, OpenFailure>;
+
+Task<OpenOutcome> open_path(std::string path, SharedPage page, SharedWorkspace workspace) {
+    if (auto open = document_with_path(*workspace->borrow(), path)) {
+        PageReply activated = co_await page->call("activate", Json(*open), kPageCallMs);
+        if (!activated) co_return std::unexpected(OpenFailure{});
+        co_return OpenOutcome();
+    }
+    std::optional<std::string> name = vyr::pieces::path_file_name(path);
+    if (!name) co_return std::unexpected(OpenFailure{path.empty() ? FileProblem::NotFound : FileProblem::Folder});
+    DocumentOutcome read = co_await spawn_blocking_read_document(path);
+    if (!read) co_return std::unexpected(OpenFailure{read.error()});
+    std::shared_ptr<const std::string> snapshot = std::move(*read);
+    DocumentId id = 0;
+    RecentList recent;
+    {
+        auto ws = workspace->borrow();
+        id = register_document(*ws, path, snapshot);
+        recent = ws->recent;
+    }
+    auto streamed = co_await page->send_bytes("open" + std::to_string(id), snapshot);
+    bool ok = streamed.has_value();
+    if (ok) {
+        Json announcement = open_value(id, *name, recent);
+        PageReply announced = co_await page->call("open", std::move(announcement), kPageCallMs);
+        ok = announced.has_value();
+    }
+    if (!ok) {
+        workspace->borrow()->documents.erase(id);
+        co_return std::unexpected(OpenFailure{});
+    }
+    vyr::process::log_debug("vyr_editor::files", "opened {} as document {}", path, id);
+    co_return OpenOutcome();
+}
+
+// Tells the page which file failed and why; the outcome is dropped.
+Task<void> report_problem(SharedPage page, std::string_view key, std::string path,
+                          std::optional<FileProblem> problem) {
+    Json value = problem_value(key, path, problem);
+    PageReply ignored = co_await page->call("error", std::move(value), kPageCallMs);
+    (void)ignored;
+}
 
 // Runs one open and reports a failure to the page by "error".
 Task<void> open_or_report(std::string path, SharedPage page, SharedWorkspace workspace) {
-    PageReply done = co_await open_document_from_page(std::move(path), page, workspace);
-    if (!done) {
-        PageReply ignored = co_await page->call("error", Json("open_error"), kPageCallMs);
-        (void)ignored;
-    }
+    OpenOutcome done = co_await open_path(path, page, workspace);
+    if (!done) co_await report_problem(page, "open_error", std::move(path), done.error().problem);
 }
 
 Task<void> open_dialog_work(SharedPage page, SharedWorkspace workspace, std::shared_ptr<const EditorDialogs> dialogs,
@@ -86,18 +137,8 @@ Task<void> open_dialog_work(SharedPage page, SharedWorkspace workspace, std::sha
         std::shared_ptr<void> hold = page->hold_call_deadlines();
         paths = co_await dialogs->open_many();
     }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (slot->abandoned) {
-            // Nobody waits for the reply any more: the person's choice still opens.
-            co_await open_or_report(std::move(paths[i]), page, workspace);
-            continue;
-        }
-        PageReply done = co_await open_document_from_page(std::move(paths[i]), page, workspace);
-        if (!done) {
-            handoff_complete(slot, std::move(done));
-            co_return;
-        }
-    }
+    // A file that does not open is named to the page, and the others still open.
+    for (auto& path : paths) co_await open_or_report(std::move(path), page, workspace);
     handoff_complete(slot, PageReply(Json(nullptr)));
 }
 
@@ -154,36 +195,11 @@ std::optional<std::uint64_t> json_unsigned(const Json& value) {
 }
 
 Task<PageReply> open_document_from_page(std::string path, SharedPage page, SharedWorkspace workspace) {
-    if (auto open = document_with_path(*workspace->borrow(), path)) {
-        PageReply activated = co_await page->call("activate", Json(*open), kPageCallMs);
-        if (!activated) co_return open_failed();
-        co_return Json(nullptr);
-    }
-    std::optional<std::string> name = vyr::pieces::path_file_name(path);
-    if (!name) co_return open_failed();
-    DocumentOutcome read = co_await spawn_blocking_read_document(path);
-    if (!read) co_return open_failed();
-    std::shared_ptr<const std::string> snapshot = std::move(*read);
-    DocumentId id = 0;
-    RecentList recent;
-    {
-        auto ws = workspace->borrow();
-        id = register_document(*ws, path, snapshot);
-        recent = ws->recent;
-    }
-    auto streamed = co_await page->send_bytes("open" + std::to_string(id), snapshot);
-    bool ok = streamed.has_value();
-    if (ok) {
-        Json announcement = open_value(id, *name, recent);
-        PageReply announced = co_await page->call("open", std::move(announcement), kPageCallMs);
-        ok = announced.has_value();
-    }
-    if (!ok) {
-        workspace->borrow()->documents.erase(id);
-        co_return open_failed();
-    }
-    vyr::process::log_debug("vyr_editor::files", "opened {} as document {}", path, id);
-    co_return Json(nullptr);
+    OpenOutcome done = co_await open_path(path, page, workspace);
+    if (done) co_return Json(nullptr);
+    // The page hears the file and the reason first; the name of the error stays "Open".
+    if (done.error().problem) co_await report_problem(page, "open_error", std::move(path), done.error().problem);
+    co_return open_failed();
 }
 
 Task<void> open_files_task(std::vector<std::string> paths, SharedPage page, SharedWorkspace workspace) {
@@ -224,7 +240,12 @@ Task<PageReply> save_request(RequestContext context, Json value) {
         std::optional<std::string> file = vyr::pieces::file_url_to_paths(path);
         if (!file) co_return std::unexpected(std::string("Save"));
         SaveOutcome saved = co_await spawn_blocking_save_file(*file, snapshot, text);
-        if (!saved) co_return std::unexpected(std::string(save_error_name(saved.error())));
+        if (!saved) {
+            if (auto problem = save_problem(saved.error())) {
+                if (SharedPage page = context.page.lock()) co_await report_problem(page, "save_error", path, problem);
+            }
+            co_return std::unexpected(std::string(save_error_name(saved.error())));
+        }
         auto ws = context.workspace->borrow();
         if (auto it = ws->documents.find(*id); it != ws->documents.end()) it->second.snapshot = *saved;
         recent_insert(ws->recent, path);
@@ -255,6 +276,11 @@ Task<PageReply> handle_page_request(RequestContext context, std::string method, 
         if (text.size() > kSettingsLimit || !vyr::prefs::prefs_set(kSettingsKey, text))
             co_return std::unexpected(std::string("Settings"));
         co_return Json(nullptr);
+    }
+    if (method == "open" && value.is_string()) {
+        // A document the page had open before (a reload, a restart after a crash).
+        PageReply answer = co_await open_document_from_page(value.get<std::string>(), page, context.workspace);
+        co_return answer;
     }
     if (method == "open") {
         auto slot = std::make_shared<Handoff<PageReply>>();

@@ -41,7 +41,10 @@ vyr::core::Task<PageReply> handle_page_request(RequestContext context, std::stri
 std::optional<std::string> upload_sink(const SharedWorkspace& workspace, const UploadChunk& chunk);
 void reset_workspace_state(const SharedWorkspace& workspace, const SharedFlags& flags);
 
-// The open routine for one path text: null or "Open".
+// The open routine for one path text: null or "Open". A file that does not open
+// is first named to the page, with the reason, by "error"; so is each failing
+// file of a batch (the open dialog's choice, files handed over by the system),
+// and the batch goes on with the rest.
 vyr::core::Task<PageReply> open_document_from_page(std::string path, SharedPage page, SharedWorkspace workspace);
 vyr::core::Task<void> open_files_task(std::vector<std::string> paths, SharedPage page, SharedWorkspace workspace);
 // Opens at once when the session is ready, else keeps the paths for it.

@@ -27,6 +27,16 @@ std::expected<std::string, std::string> resource_text(std::string_view name) {
     return text;
 }
 
+// Moves a stored text the page cannot use out of the way, keeping it for the
+// person (or a later version) under the key with ".broken" added.
+void keep_aside(std::string_view key, const std::string& text, std::string_view why) {
+    const std::string aside = std::string(key) + ".broken";
+    if (vyr::prefs::prefs_set(aside, text)) vyr::prefs::prefs_remove(key);
+    vyr::process::log_warn(kLog, "the stored {} could not be used ({}): kept as {}", key, why, aside);
+}
+
+Json recovery_failed_value() { return Json{{"key", "recovery_failed"}}; }
+
 }  // namespace
 
 Json label_table() {
@@ -74,9 +84,15 @@ std::expected<std::string, std::string> start_payload_with(const std::function<b
 Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace workspace, SessionHooks hooks) {
     const std::optional<std::uint64_t> epoch = page->epoch();
     Json settings = nullptr;
+    bool settings_broken = false;
     if (auto stored = vyr::prefs::prefs_get(kSettingsKey)) {
         Json parsed = Json::parse(*stored, nullptr, false);
-        if (!parsed.is_discarded()) settings = std::move(parsed);
+        if (!parsed.is_discarded()) {
+            settings = std::move(parsed);
+        } else {
+            keep_aside(kSettingsKey, *stored, "not JSON");
+            settings_broken = true;
+        }
     }
     auto script = hooks.payload();
     if (!script) {
@@ -101,9 +117,20 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
         if (hooks.alert) co_await hooks.alert(vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("unavailable")));
         co_return;
     }
+    bool recovery_broken = false;
     if (auto recovery = vyr::prefs::prefs_get(kRecoveryKey); recovery && !recovery->empty()) {
-        auto streamed = co_await page->send_bytes("recovery", std::make_shared<const std::string>(std::move(*recovery)));
-        (void)streamed;
+        auto text = std::make_shared<const std::string>(std::move(*recovery));
+        auto streamed = co_await page->send_bytes("recovery", text);
+        // The page refuses a recovery text it cannot read; one that did not arrive stays for the next start.
+        if (!streamed && streamed.error() == kRecoveryRefused) {
+            keep_aside(kRecoveryKey, *text, "the page could not read it");
+            recovery_broken = true;
+        }
+    }
+    if (settings_broken || recovery_broken) {
+        Json told = recovery_failed_value();
+        PageReply ignored = co_await page->call("error", std::move(told), kPageCallMs);
+        (void)ignored;
     }
     flags->session_ready = true;
     flags->ever_ready = true;

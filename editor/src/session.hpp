@@ -14,6 +14,9 @@
 
 namespace vyr::editor {
 
+// The page's answer to a recovery text it cannot read.
+inline constexpr std::string_view kRecoveryRefused = "Unreadable";
+
 // Each editor key mapped to its text in the current locale.
 Json label_table();
 // "((config) => {\n" + workspace.js + "\n})(" + configuration + ")"; the error

@@ -84,7 +84,7 @@ TEST_F(SaveTest, ChangedOrUnsafeTargetsAreRefusedAndLeftAlone) {
         {"same size, one byte changed", [](const fs::path& p) { spit(p, "old tExt"); }, SaveError::Conflict,
          "old tExt"},
         {"deleted", [](const fs::path& p) { fs::remove(p); }, SaveError::Conflict, std::nullopt},
-        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, SaveError::Failed, "old text"},
+        {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, SaveError::Denied, "old text"},
         {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, SaveError::Conflict,
          std::nullopt},
         {"a link that leads nowhere",
@@ -195,7 +195,7 @@ TEST_F(SaveOwnerTest, AFileTheUserMayNotWriteOrTakeOverIsRefused) {
             if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(3);
             if (::access(dir_.c_str(), W_OK | X_OK) != 0) ::_exit(4);
             auto saved = save_atomically(target_.string(), "old text", "new text");
-            ::_exit(saved ? 0 : saved.error() == SaveError::Failed ? 1 : 2);
+            ::_exit(saved ? 0 : saved.error() == SaveError::Denied ? 1 : 2);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -240,6 +240,47 @@ TEST(DocumentText, LimitsNulAndEncoding) {
     EXPECT_TRUE(vyr::editor::document_text_acceptable(at_limit));
     at_limit.push_back('a');
     EXPECT_FALSE(vyr::editor::document_text_acceptable(at_limit));
+}
+
+}  // namespace
+
+namespace {
+
+// The reasons a person is told, from the errors of a read or a save. Root reads
+// a file without read bits, so those cases are the error numbers themselves.
+TEST(FileProblems, ReadsAndErrorNumbersNameTheirReason) {
+    using vyr::editor::errno_problem;
+    using vyr::editor::file_problem_name;
+    using vyr::editor::FileProblem;
+    using vyr::editor::read_problem;
+    using vyr::pieces::DialogIoError;
+    struct Case {
+        int error;
+        FileProblem problem;
+    } numbers[] = {
+        {ENOENT, FileProblem::NotFound},       {ENOTDIR, FileProblem::NotFound}, {EISDIR, FileProblem::Folder},
+        {EACCES, FileProblem::PermissionDenied}, {EPERM, FileProblem::PermissionDenied},
+        {EROFS, FileProblem::PermissionDenied}, {EIO, FileProblem::Unreadable},
+    };
+    for (const Case& c : numbers) EXPECT_EQ(errno_problem(c.error), c.problem) << c.error;
+
+    vyr::process::testing::TempDir dir;
+    spit(dir.path() / "big.txt", "");
+    ASSERT_EQ(::truncate((dir.path() / "big.txt").c_str(), vyr::editor::kDocumentLimit + 1), 0);
+    struct Read {
+        std::string path;
+        const char* name;
+    } reads[] = {
+        {(dir.path() / "missing.txt").string(), "not_found"},
+        {dir.path().string(), "is_folder"},
+        {(dir.path() / "big.txt").string(), "too_large"},
+        {"https://example.com/a.txt", "unreadable"},
+    };
+    for (const Read& r : reads) {
+        auto bytes = vyr::pieces::dialog_read_file(r.path, vyr::editor::kDocumentLimit);
+        ASSERT_FALSE(bytes) << r.path;
+        EXPECT_EQ(file_problem_name(read_problem(bytes.error())), r.name) << r.path;
+    }
 }
 
 }  // namespace

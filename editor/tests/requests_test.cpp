@@ -78,30 +78,61 @@ TEST_F(Requests, OpenStreamsTheTextThenAnnouncesTheDocument) {
     EXPECT_EQ(page_->streams.size(), 1u);
 }
 
-TEST_F(Requests, OpenRefusesLargeBinaryAndForeignFilesAndStopsAtTheFirstFailure) {
-    std::string big(kDocumentLimit + 1, 'a');
+// Each refused file of the dialog's choice is named to the page with its reason,
+// and the files after it still open.
+TEST_F(Requests, OpenNamesEachRefusedFileWithItsReasonAndGoesOn) {
+    fs::create_directory(dir_ / "folder");
     struct Case {
         const char* what;
-        std::string content;
+        std::string path;  // below dir_, or a whole path text when absolute or a URL
+        std::optional<std::string> content;
+        const char* reason;
     } cases[] = {
-        {"one byte over 32 MiB", big},
-        {"a NUL byte", std::string("ab\0c", 4)},
-        {"UTF-16", std::string("\xff\xfe" "a\0b\0", 6)},
+        {"one byte over 32 MiB", "big.txt", std::string(kDocumentLimit + 1, 'a'), "too_large"},
+        {"a NUL byte", "nul.txt", std::string("ab\0c", 4), "not_utf8"},
+        {"UTF-16", "utf16.txt", std::string("\xff\xfe" "a\0b\0", 6), "not_utf8"},
+        {"Latin-1", "latin1.txt", std::string("caf\xe9"), "not_utf8"},
+        {"missing", "missing.txt", std::nullopt, "not_found"},
+        {"a folder", "folder", std::nullopt, "is_folder"},
+        {"another kind of URL", "https://example.com/a.txt", std::nullopt, "unreadable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         page_->calls.clear();
-        fs::path bad = file("bad.txt", c.content);
+        const bool whole = c.path.find("://") != std::string::npos;
+        std::string bad = whole ? c.path : (dir_ / c.path).string();
+        if (c.content) spit(bad, *c.content);
         fs::path after = file("after.txt", "after");
-        open_choice_ = {bad.string(), after.string()};
-        EXPECT_EQ(request("open", nullptr), error("Open"));
-        EXPECT_TRUE(page_->calls.empty()) << "the files after the failing one are not opened";
+        open_choice_ = {bad, after.string()};
+        EXPECT_EQ(request("open", nullptr), PageReply(Json(nullptr)));
+        ASSERT_EQ(page_->methods(), (std::vector<std::string>{"error", "open"}));
+        const std::string name = whole ? "a.txt" : c.path;
+        EXPECT_EQ(page_->calls[0].value,
+                  (Json{{"key", "open_error"}, {"name", name}, {"path", bad}, {"reason", c.reason}}));
+        EXPECT_EQ(page_->calls[1].value["name"], "after.txt");
         workspace_->borrow()->documents.clear();
     }
-    open_choice_ = {(dir_ / "missing.txt").string()};
-    EXPECT_EQ(request("open", nullptr), error("Open"));
-    open_choice_ = {"https://example.com/a.txt"};
-    EXPECT_EQ(request("open", nullptr), error("Open"));
+}
+
+TEST_F(Requests, APageRequestForOneFileNamesTheReasonThenAnswersOpen) {
+    fs::path a = file("a.md", "a");
+    ASSERT_EQ(run(open_document_from_page(a.string(), page_, workspace_)), PageReply(Json(nullptr)));
+    EXPECT_EQ(request("forget", 1), PageReply(Json(nullptr)));
+    fs::remove(a);
+    page_->calls.clear();
+    EXPECT_EQ(request("recent", 0), error("Open"));
+    ASSERT_EQ(page_->methods(), std::vector<std::string>{"error"});
+    EXPECT_EQ(page_->calls[0].value["reason"], "not_found");
+    EXPECT_EQ(page_->calls[0].value["path"], a.string());
+
+    // A path the page names itself (a document it had before a reload) opens without a dialog.
+    spit(a, "back");
+    page_->calls.clear();
+    EXPECT_EQ(request("open", a.string()), PageReply(Json(nullptr)));
+    EXPECT_EQ(dialogs_shown_, 0);
+    EXPECT_EQ(page_->methods(), std::vector<std::string>{"open"});
+    EXPECT_EQ(page_->streams.back().second, "back");
+    EXPECT_EQ(request("open", (dir_ / "gone.md").string()), error("Open"));
 }
 
 TEST_F(Requests, EmptyFileAndFileAtTheLimitOpen) {
@@ -146,7 +177,8 @@ TEST_F(Requests, HandedOverFilesReportEachFailureAndGoOn) {
     fs::path c = file("c.txt", "c");
     run_void(open_files_task({a.string(), big.string(), c.string()}, page_, workspace_));
     EXPECT_EQ(page_->methods(), (std::vector<std::string>{"open", "error", "open"}));
-    EXPECT_EQ(page_->calls[1].value, Json("open_error"));
+    EXPECT_EQ(page_->calls[1].value,
+              (Json{{"key", "open_error"}, {"name", "big.txt"}, {"path", big.string()}, {"reason", "too_large"}}));
 }
 
 TEST_F(Requests, FilesWaitForTheSessionAndOpenAtOnceAfterwards) {
@@ -202,11 +234,15 @@ TEST_F(Saving, ChangesOnDiskAreConflictsAndStayConflicts) {
     EXPECT_EQ(request("save", Json{{"id", 1}}), PageReply(Json{{"id", 1}, {"recent", {target_.string()}}}));
 }
 
-TEST_F(Saving, ReadOnlyByModeIsSave) {
+TEST_F(Saving, ReadOnlyByModeIsSaveAndThePageHearsWhy) {
     ::chmod(target_.c_str(), 0444);
     upload("mine");
+    page_->calls.clear();
     EXPECT_EQ(request("save", Json{{"id", 1}}), error("Save"));
     EXPECT_EQ(slurp(target_), "old");
+    ASSERT_EQ(page_->methods(), std::vector<std::string>{"error"});
+    EXPECT_EQ(page_->calls[0].value, (Json{{"key", "save_error"}, {"name", "notes.md"}, {"path", target_.string()},
+                                           {"reason", "permission_denied"}}));
 }
 
 TEST_F(Saving, TheUploadIsConsumedWhateverTheOutcome) {

@@ -26,7 +26,7 @@ TEST_F(Session, StoredSettingsReachStartAsJsonOrNull) {
         Json expected;
     } cases[] = {
         {std::nullopt, nullptr},
-        {"{", nullptr},
+        {"{", nullptr},  // kept aside: see below
         {"[1,\"two\"]", Json::array({1, "two"})},
         {R"({"theme":"sepia"})", Json{{"theme", "sepia"}}},
     };
@@ -62,6 +62,35 @@ TEST_F(Session, RecoveryTextStreamsBeforeThePendingFilesOpen) {
     ASSERT_TRUE(vyr::prefs::prefs_set(kRecoveryKey, ""));
     start(hooks());
     EXPECT_TRUE(page_->streams.empty()) << "an empty recovery text is not sent";
+}
+
+// Stored texts the page cannot use are moved aside, never lost, and the page
+// says that recovery failed; a recovery stream that merely did not arrive stays.
+TEST_F(Session, BrokenStoredTextsAreKeptAsideAndThePageIsTold) {
+    const Json told = Json{{"key", "recovery_failed"}};
+    ASSERT_TRUE(vyr::prefs::prefs_set(kSettingsKey, "{"));
+    start(hooks());
+    EXPECT_EQ(page_->methods(), (std::vector<std::string>{"start", "error"}));
+    EXPECT_EQ(page_->calls[0].value, nullptr);
+    EXPECT_EQ(page_->calls[1].value, told);
+    EXPECT_FALSE(vyr::prefs::prefs_get(kSettingsKey));
+    EXPECT_EQ(vyr::prefs::prefs_get("editor.settings.v1.broken"), "{");
+
+    page_->calls.clear();
+    ASSERT_TRUE(vyr::prefs::prefs_set(kRecoveryKey, "{\"v\":99}"));
+    page_->stream_error = "Disconnected";
+    start(hooks());
+    EXPECT_EQ(page_->methods(), std::vector<std::string>{"start"}) << "nothing is wrong with the stored text";
+    EXPECT_EQ(vyr::prefs::prefs_get(kRecoveryKey), "{\"v\":99}");
+
+    page_->calls.clear();
+    page_->stream_error = std::string(kRecoveryRefused);
+    start(hooks());
+    EXPECT_EQ(page_->methods(), (std::vector<std::string>{"start", "error"}));
+    EXPECT_EQ(page_->calls[1].value, told);
+    EXPECT_FALSE(vyr::prefs::prefs_get(kRecoveryKey));
+    EXPECT_EQ(vyr::prefs::prefs_get("editor.recovery.v1.broken"), "{\"v\":99}");
+    EXPECT_TRUE(flags_->session_ready);
 }
 
 TEST_F(Session, AFailedStartShowsTheAlertAndKeepsTheFiles) {
