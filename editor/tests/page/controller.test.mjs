@@ -137,7 +137,7 @@ test('suggested names never carry what the host refuses', () => {
 
 test('save failures keep the document unsaved and say why', async () => {
   const cases = [
-    ['Conflict', LABELS.conflict], ['Save', LABELS.save_error], ['Timeout', LABELS.save_error],
+    ['Conflict', `${LABELS.conflict} a.txt`], ['Save', `${LABELS.save_error} a.txt`], ['Timeout', `${LABELS.save_error} a.txt`],
   ];
   for (const [error, notice] of cases) {
     const { channel, ws, c, screen } = await started({ answer: (m) => { if (m === 'save') throw new Error(error); return null; } });
@@ -259,7 +259,7 @@ test('unsaved text is uploaded as recovery after edits and cleared after a disca
   await timers.runAll();
   const rec = channel.streams.filter((s) => s.method === 'recovery');
   assert.equal(rec.length, 1);
-  assert.deepEqual(JSON.parse(channel.text()), { documents: [{ name: 'Untitled', text: 'second' }], v: 1 });
+  assert.deepEqual(JSON.parse(channel.text()), { active: 0, documents: [{ name: 'Untitled', path: null, text: 'second' }], v: 2 });
   screen.answers.push('discard');
   assert.equal(await channel.call('quit', null), true);
   assert.equal(channel.streams.at(-1).method, 'recovery');
@@ -277,14 +277,15 @@ test('nothing is uploaded for recovery while nothing was ever stored', async () 
   assert.equal(channel.streams.length, 0);
 });
 
-test('too much unsaved text for recovery is reported once', async () => {
+test('too much unsaved text for recovery is named once', async () => {
   const { c, timers, screen, ws } = await started();
   ws.active().state = makeState('');
   c.edit('y'.repeat(300000));
   await timers.runAll();
   c.edit('z'.repeat(300000));
   await timers.runAll();
-  assert.deepEqual(screen.notices.filter((n) => n[0] === LABELS.restore_error).length, 1);
+  assert.deepEqual(screen.notices.filter((n) => n[0].startsWith(LABELS.restore_error)),
+    [[`${LABELS.restore_error} Untitled`, 'error']]);
 });
 
 test('a key press and the host menu call of one shortcut run the command once', async () => {
@@ -321,16 +322,102 @@ test('automation edits are undoable and mark the document unsaved', async () => 
   assert.equal(ws.active().dirty, false);
 });
 
-test('a new channel in the same page keeps the documents but not the host ids', async () => {
+// The host's side of "open" with a path: the file's text streamed, then the
+// "open" call, or the reason it did not open and "Open".
+function hostOpening(files, ids = { next: 0 }) {
+  const host = { channel: null, files };
+  host.answer = async (m, v) => {
+    if (m === 'save') return { id: v.id, recent: [] };
+    if (m !== 'open' || typeof v !== 'string') return null;
+    const name = v.slice(v.lastIndexOf('/') + 1);
+    if (!(v in host.files)) {
+      await host.channel.call('error', { key: 'open_error', name, path: v, reason: 'not_found' });
+      throw new Error('Open');
+    }
+    const id = ++ids.next;
+    await host.channel.push(`open${id}`, host.files[v]);
+    await host.channel.call('open', { id, name, recent: [v] });
+    return null;
+  };
+  return host;
+}
+
+test('a new channel in the same page opens its files through the host again', async () => {
   const { channel, c, ws } = await started();
-  await openFromHost(channel, 1, 'a.txt', 'a');
-  const next = new FakeChannel((m, v) => (m === 'save' ? { id: 1, name: v.name, recent: [] } : null));
-  c.attach(next);
-  assert.equal(next.onrequest !== null && next.onbytes !== null, true);
-  await next.call('start', {});
-  assert.deepEqual(ws.docs.map((d) => d.name), ['a.txt'], 'no examples or extra tab on a second start');
-  assert.equal(ws.byHostId(1), null);
+  await openFromHost(channel, 1, 'a.txt', 'a', ['/docs/a.txt']);
   c.edit('b');
-  await c.save(ws.docs.find((d) => d.name === 'a.txt'));
-  assert.deepEqual(next.last('save')[1], { name: 'a.txt' }, 'saved through the dialog, not by a stale id');
+  const host = hostOpening({ '/docs/a.txt': 'a' });
+  const next = new FakeChannel(host.answer);
+  host.channel = next;
+  c.attach(next);
+  await next.call('start', {});
+  await settle();
+  assert.deepEqual(ws.docs.map((d) => [d.name, d.hostId, d.state.sliceDoc(), d.dirty]), [['a.txt', 1, 'b', true]],
+    'no examples or extra tab, the unsaved text kept over the file');
+  assert.deepEqual(next.calls.filter((x) => x[0] === 'open').map((x) => x[1]), ['/docs/a.txt']);
+  await next.push('recovery', JSON.stringify({ active: 0, documents: [{ name: 'old', path: null, text: 'old' }], v: 2 }));
+  assert.deepEqual(ws.docs.map((d) => d.name), ['a.txt'], 'the stored recovery is older than what the page holds');
+  await c.save(ws.docs[0]);
+  assert.deepEqual(next.last('save')[1], { id: 1 }, 'saved to its file, not through the dialog');
+});
+
+// After a reload or a crash: every document of a file comes back through the
+// host, an unsaved one with its text laid over the file, in their order.
+test('recovery opens each file again and lays unsaved text over it', async () => {
+  const host = hostOpening({ '/d/clean.md': '# clean\n', '/d/edited.txt': 'on disk' });
+  const { channel, ws, screen, c } = await started({ answer: host.answer });
+  host.channel = channel;
+  const payload = JSON.stringify({ active: 1, v: 2, documents: [
+    { name: 'clean.md', path: '/d/clean.md' },
+    { name: 'edited.txt', path: '/d/edited.txt', text: 'mine\r\nsecond' },
+    { name: 'gone.txt', path: '/d/gone.txt' },
+    { name: 'kept.txt', path: '/d/kept.txt', text: 'still mine' },
+    { name: 'Untitled', path: null, text: 'loose' },
+  ] });
+  await channel.push('recovery', payload);
+  await settle();
+  assert.deepEqual(channel.calls.filter((x) => x[0] === 'open').map((x) => x[1]),
+    ['/d/clean.md', '/d/edited.txt', '/d/gone.txt', '/d/kept.txt'], 'one after the other, in tab order');
+  assert.deepEqual(ws.docs.map((d) => [d.name, d.hostId, d.path, d.state.sliceDoc(), d.dirty]), [
+    ['clean.md', 1, '/d/clean.md', '# clean\n', false],
+    ['edited.txt', 2, '/d/edited.txt', 'mine\r\nsecond', true],
+    ['kept.txt', null, '/d/kept.txt', 'still mine', true],
+    ['Untitled', null, null, 'loose', true],
+  ], 'a file that is gone leaves its tab only when nothing unsaved was in it');
+  assert.equal(ws.active().name, 'edited.txt');
+  assert.deepEqual(screen.notices.filter((n) => n[1] === 'error'), [
+    [`${LABELS.open_error} gone.txt: ${LABELS.not_found}`, 'error'],
+    [`${LABELS.open_error} kept.txt: ${LABELS.not_found}`, 'error'],
+  ], 'each said once, with the reason the host gave');
+  const edited = ws.active();
+  c.edit('on disk');
+  assert.equal(edited.dirty, false, 'the file\'s own text counts as saved');
+  c.edit('mine again');
+  await c.save(edited);
+  assert.deepEqual(channel.last('save')[1], { id: 2 }, 'saved to its file by the host\'s new id');
+});
+
+test('a recovery text the page cannot read is refused, and nothing is restored', async () => {
+  const { channel, ws } = await started();
+  for (const text of ['{"v":1,', '{"v":7,"documents":[]}', '[]']) {
+    await assert.rejects(channel.push('recovery', text), /Unreadable/, text);
+  }
+  assert.deepEqual(ws.docs.map((d) => d.placeholder), [true]);
+});
+
+test('the host names the file and the reason; the request that asked says nothing more', async () => {
+  const host = hostOpening({});
+  const { channel, screen, c, ws } = await started({ answer: async (m, v) => {
+    if (m === 'recent') { await channel.call('error', { key: 'open_error', name: 'x.bin', path: '/d/x.bin', reason: 'not_utf8' }); throw new Error('Open'); }
+    return host.answer(m, v);
+  } });
+  host.channel = channel;
+  ws.setRecent(['/d/x.bin', '/d/y.txt']);
+  screen.notices.length = 0;
+  assert.equal(await c.openRecent(0), false);
+  assert.deepEqual(screen.notices, [[`${LABELS.open_error} x.bin: ${LABELS.not_utf8}`, 'error']]);
+  await channel.call('error', { key: 'save_error', name: 'ro.txt', path: '/d/ro.txt', reason: 'permission_denied' });
+  assert.deepEqual(screen.notices.at(-1), [`${LABELS.save_error} ro.txt: ${LABELS.permission_denied}`, 'error']);
+  await channel.call('error', { key: 'open_error', name: 'z', path: '/z', reason: 'no such reason' });
+  assert.deepEqual(screen.notices.at(-1), [`${LABELS.open_error} z`, 'error'], 'a reason the page does not know is left out');
 });

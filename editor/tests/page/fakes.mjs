@@ -133,6 +133,7 @@ export const LABELS = {
   save_limit: 'The document exceeds the 32 MiB save limit.', conflict: 'The file has changed on disk. Use Save as to keep both versions.',
   restore_error: 'Some edits are too large for automatic recovery. Save your work.', recovered: 'Recovered unsaved documents', saved: 'Saved',
   copy_name: 'copy', confirm_revert: 'Discard edits and return to the saved version?',
+  not_found: 'not found', not_utf8: 'not UTF-8 text', permission_denied: 'permission denied',
 };
 
 export const EXAMPLES = [

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { ALL_COMMANDS } from '../../workspace/src/commands.js';
 import { PROSE_LANGUAGES, SOURCE_LANGUAGES } from '../../workspace/src/languages.js';
 import { APPEARANCES, FONTS } from '../../workspace/src/settings.js';
+import { REASONS } from '../../workspace/src/problems.js';
 import { SYNTAX_KEYS } from '../../workspace/src/syntax.js';
 import { LINE_BREAKS } from '../../workspace/src/textformat.js';
 
@@ -19,13 +20,13 @@ const host = path.join(here, '../../src');
 // The catalog's keys as the host's catalog source lists them.
 const CATALOG = [...readFileSync(path.join(host, 'catalogs.cpp'), 'utf8').matchAll(/^\s*\{"([a-z_0-9]+)", "/gm)].map((m) => m[1]);
 
-// Keys no feature shows yet: the spelling setting and the download of a copy.
-const NOT_SHOWN_YET = ['spelling', 'spell_hint', 'file_name', 'download', 'download_started'];
+// Keys no feature shows yet: the download of a copy.
+const NOT_SHOWN_YET = ['file_name', 'download', 'download_started'];
 
 // Keys the page looks up: written out in its sources, or taken from the tables
 // it builds its menus, pickers and palette from.
 function pageKeys() {
-  const used = new Set([...APPEARANCES, ...FONTS, ...SYNTAX_KEYS, ...PROSE_LANGUAGES, ...SOURCE_LANGUAGES, ...LINE_BREAKS,
+  const used = new Set([...APPEARANCES, ...FONTS, ...SYNTAX_KEYS, ...PROSE_LANGUAGES, ...SOURCE_LANGUAGES, ...LINE_BREAKS, ...REASONS,
     ...ALL_COMMANDS.filter((c) => c !== 'palette'), 'exit_focus', 'save', 'discard', 'cancel', 'restore', 'conflict', 'save_error']);
   for (const file of readdirSync(src).filter((f) => f.endsWith('.js'))) {
     const text = readFileSync(path.join(src, file), 'utf8');
@@ -50,10 +51,11 @@ function hostKeys() {
 
 test('the catalog holds the host\'s 123 keys, then the page\'s own', () => {
   assert.equal(new Set(CATALOG).size, CATALOG.length, 'no key twice');
-  assert.equal(CATALOG.length, 126);
+  assert.equal(CATALOG.length, 133);
   assert.equal(CATALOG[0], 'app_title');
   assert.equal(CATALOG[122], 'download_started');
-  assert.deepEqual(CATALOG.slice(123), ['mixed', 'commands', 'revert']);
+  assert.deepEqual(CATALOG.slice(123), ['mixed', 'commands', 'revert', 'not_found', 'is_folder', 'not_utf8', 'too_large',
+    'permission_denied', 'unreadable', 'recovery_failed']);
 });
 
 test('every label the page looks up is a catalog key', () => {

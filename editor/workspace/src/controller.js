@@ -6,6 +6,7 @@ import { Workspace } from './documents.js';
 import { isEdit } from './editing.js';
 import { baseName, PROSE_LANGUAGES, SOURCE_LANGUAGES } from './languages.js';
 import { documentHints, withHint } from './names.js';
+import { ProblemLog, problemText } from './problems.js';
 import { buildRecovery, parseRecovery } from './recovery.js';
 import { changeSetting, DEFAULT_SETTINGS, settingsText, themeOf, validateSettings } from './settings.js';
 import { StreamCollector, utf8Chunks, utf8Length } from './streams.js';
@@ -46,7 +47,10 @@ export class Controller {
     this.saving = Promise.resolve();
     this.quitting = null;
     this.focusMode = false;
-    this.recovery = { timer: null, running: null, again: false, stored: false, skipped: 0 };
+    this.recovery = { timer: null, running: null, again: false, stored: false, skipped: '' };
+    // Reasons the host named for paths, and the documents waiting for the host to open their file again.
+    this.problems = new ProblemLog();
+    this.awaiting = new Map();
     this.workspace.onChange(() => this.syncTitle());
   }
 
@@ -58,11 +62,14 @@ export class Controller {
     channel.onrequest = (method, value) => this.onRequest(method, value);
     channel.onbytes = (name, bytes, info) => this.onBytes(name, bytes, info);
     if (this.started) {
-      // The host forgot this page's documents when the connection changed.
+      // The host forgot this page's documents when the connection changed:
+      // each file is opened through it again, under what the page holds.
       this.workspace.dropHostIds();
       this.streams.clear();
       this.title = null;
       this.recovery.stored = true;
+      this.reattached = true;
+      this.reopenFiles(this.workspace.docs.filter((d) => d.path !== null));
     }
   }
 
@@ -74,7 +81,7 @@ export class Controller {
       case 'quit': return this.quit();
       case 'open': return this.opened(value);
       case 'activate': return this.activateHost(value);
-      case 'error': this.ui.notice(this.label('open_error'), 'error'); return null;
+      case 'error': this.hostError(value); return null;
       default: throw new Error('UnknownMethod');
     }
   }
@@ -86,7 +93,8 @@ export class Controller {
       const text = streamed.toString();
       // Whatever the host kept must be replaced or cleared later.
       if (text !== '') this.recovery.stored = true;
-      this.restore(text);
+      // A page that kept its documents through a new connection has newer ones.
+      if (!this.reattached) this.restore(text);
     }
     return null;
   }
@@ -101,8 +109,25 @@ export class Controller {
   }
 
   select(id) {
-    this.workspace.activate(id);
+    if (this.workspace.activate(id)) this.scheduleRecovery();
     this.ui.focus();
+  }
+
+  // The host's "error" call: a catalog key, or which file failed and why.
+  hostError(value) {
+    if (value !== null && typeof value === 'object') {
+      this.problems.note(value.path);
+      const key = typeof value.key === 'string' ? value.key : 'open_error';
+      this.ui.notice(problemText(this.labels, key, value.name, value.reason), 'error');
+      return;
+    }
+    this.ui.notice(this.label(typeof value === 'string' ? value : 'open_error'), 'error');
+  }
+
+  // A request of the page's own failed: say so with the file's name, unless the host already said why.
+  failed(key, name, path) {
+    if (this.problems.take(path)) return;
+    this.ui.notice(problemText(this.labels, key, name, null), 'error');
   }
 
   // ---- start, theme, settings ----
@@ -337,11 +362,12 @@ export class Controller {
   }
 
   async openRecent(index) {
+    const path = this.workspace.recent[index];
     try {
       await this.channel.request('recent', index, { timeout: TRANSFER_TIMEOUT });
       return true;
     } catch {
-      this.ui.notice(this.label('open_error'), 'error');
+      this.failed('open_error', typeof path === 'string' ? baseName(path) : '', path);
       return false;
     }
   }
@@ -360,9 +386,15 @@ export class Controller {
     const known = this.workspace.byHostId(id);
     if (known) { this.workspace.activate(known.id); return null; }
     const path = Array.isArray(value.recent) && typeof value.recent[0] === 'string' ? value.recent[0] : null;
-    this.workspace.takePlaceholder();
     const read = readStreamFormat(streamed);
+    const waiting = path === null ? null : this.workspace.get(this.awaiting.get(path));
+    if (waiting && waiting.hostId === null) {
+      this.attachFile(waiting, id, read);
+      return null;
+    }
+    this.workspace.takePlaceholder();
     this.workspace.create({ name: value.name, text: read.text, format: read.format, hostId: id, path });
+    this.scheduleRecovery();
     this.ui.focus();
     return null;
   }
@@ -406,7 +438,8 @@ export class Controller {
       await this.channel.sendStream('save', utf8Chunks(textPieces(state, format)), { timeout: TRANSFER_TIMEOUT });
       reply = await this.channel.request('save', value, { timeout: direct ? TRANSFER_TIMEOUT : DIALOG_TIMEOUT });
     } catch (e) {
-      this.ui.notice(this.label(e.message === 'Conflict' ? 'conflict' : 'save_error'), 'error');
+      if (e.message === 'Conflict') this.ui.notice(problemText(this.labels, 'conflict', doc.name, null), 'error');
+      else this.failed('save_error', doc.name, direct ? doc.path : null);
       return false;
     }
     if (reply === null || typeof reply !== 'object' || !Number.isInteger(reply.id)) return false;
@@ -502,15 +535,59 @@ export class Controller {
 
   // ---- crash recovery ----
 
+  // The recovery text the host kept: unsaved texts come back as they were, and
+  // every document of a file is opened through the host again (its text laid
+  // over the file's). A text the page cannot read is refused: the host keeps it aside.
   restore(text) {
-    const docs = parseRecovery(new TextEncoder().encode(text));
-    if (docs.length === 0) return;
+    const parsed = parseRecovery(new TextEncoder().encode(text));
+    if (parsed === null) throw new Error('Unreadable');
+    if (parsed.documents.length === 0) return;
     this.workspace.takePlaceholder();
-    for (const d of docs) {
+    const made = parsed.documents.map((d) => {
+      if (d.text === null) {
+        const doc = this.workspace.create({ name: d.name ?? baseName(d.path), path: d.path });
+        doc.loading = true;
+        return doc;
+      }
       const read = readFormat(d.text);
-      this.workspace.create({ name: d.name ?? undefined, text: read.text, format: read.format, dirty: true });
+      return this.workspace.create({ name: d.name ?? undefined, text: read.text, format: read.format, dirty: true, path: d.path });
+    });
+    const active = made[parsed.active] ?? made.at(-1);
+    this.workspace.activate(active.id);
+    if (parsed.documents.some((d) => d.text !== null)) this.ui.notice(this.label('recovered'), 'info');
+    this.reopenFiles(made.filter((d) => d.path !== null));
+  }
+
+  // Opens each document's file through the host again, one after the other.
+  async reopenFiles(docs) {
+    for (const doc of docs) {
+      if (!this.workspace.get(doc.id) || doc.hostId !== null) continue;
+      this.awaiting.set(doc.path, doc.id);
+      try {
+        await this.channel.request('open', doc.path, { timeout: TRANSFER_TIMEOUT });
+      } catch {
+        this.failed('open_error', doc.name, doc.path);
+        // A file that was only to be shown again goes; unsaved text stays, unattached.
+        const left = this.workspace.get(doc.id);
+        if (left && left.loading && !left.dirty) this.workspace.discard(doc.id);
+      } finally {
+        if (this.awaiting.get(doc.path) === doc.id) this.awaiting.delete(doc.path);
+      }
     }
-    this.ui.notice(this.label('recovered'), 'info');
+    if (this.workspace.docs.length === 0) this.workspace.create({ placeholder: true });
+    this.scheduleRecovery();
+  }
+
+  // The host opened a document's file again: the document saves there from now on.
+  attachFile(doc, hostId, read) {
+    this.awaiting.delete(doc.path);
+    const file = this.workspace.makeState(read.text, { ...doc, format: read.format });
+    if (doc.loading && !doc.dirty) {
+      this.workspace.replace(doc.id, { state: file, format: read.format, hostId });
+    } else {
+      this.workspace.markSaved(doc.id, file.doc, { hostId });
+    }
+    doc.loading = false;
   }
 
   // Called after every edit; cheap, the upload itself is debounced.
@@ -533,12 +610,15 @@ export class Controller {
       await this.recovery.running;
       if (!clear) return;
     }
-    const dirty = clear ? [] : this.workspace.dirtyDocs();
-    const built = buildRecovery(dirty.map((d) => ({
-      name: d.name, length: d.state.doc.length, text: () => [...textPieces(d.state, d.format)].join(''),
-    })));
-    if (built.skipped > 0 && this.recovery.skipped === 0) this.ui.notice(this.label('restore_error'), 'error');
-    this.recovery.skipped = built.skipped;
+    const docs = clear ? [] : this.workspace.docs;
+    const built = buildRecovery(docs.map((d) => ({
+      name: d.name, path: d.path, dirty: d.dirty,
+      length: d.dirty ? d.state.doc.length : 0, text: () => [...textPieces(d.state, d.format)].join(''),
+    })), docs.findIndex((d) => d.id === this.workspace.activeId));
+    // Said once for each new set of documents left out, by name.
+    const skipped = built.skipped.join(', ');
+    if (skipped !== '' && skipped !== this.recovery.skipped) this.ui.notice(`${this.label('restore_error')} ${skipped}`, 'error');
+    this.recovery.skipped = skipped;
     if (built.count === 0 && !this.recovery.stored) return;
     this.recovery.running = this.channel.sendBytes('recovery', built.bytes, { timeout: TRANSFER_TIMEOUT })
       .then(() => { this.recovery.stored = built.count > 0; }, () => {})

@@ -156,11 +156,11 @@ export class Workspace {
   }
 
   // Removes a tab and keeps it for "reopen"; the tab to its left (else right) becomes active.
-  close(id) {
+  close(id, { keep = true } = {}) {
     const at = this.docs.findIndex((d) => d.id === id);
     if (at < 0) return null;
     const [doc] = this.docs.splice(at, 1);
-    if (!(doc.placeholder && doc.state.doc.length === 0)) {
+    if (keep && !(doc.placeholder && doc.state.doc.length === 0)) {
       this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, format: doc.format, language: doc.chosenLanguage });
       if (this.closed.length > CLOSED_LIMIT) this.closed.shift();
     }
@@ -173,6 +173,21 @@ export class Workspace {
   }
 
   takeClosed() { return this.closed.pop() ?? null; }
+
+  // Removes a tab that has nothing to reopen (a file that could not be shown again).
+  discard(id) { this.close(id, { keep: false }); }
+
+  // A document takes a new text as its saved one (its file, read again).
+  replace(id, { state, format, hostId }) {
+    const doc = this.get(id);
+    if (!doc) return;
+    doc.state = state;
+    doc.saved = state.doc;
+    doc.format = format;
+    doc.hostId = hostId;
+    doc.dirty = false;
+    this.changed('docs');
+  }
 
   // The host's recent list: paths, newest first, unique.
   setRecent(list) {

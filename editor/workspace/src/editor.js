@@ -17,6 +17,7 @@ import { runEdit } from './editing.js';
 import { FindPanel } from './findpanel.js';
 import { highlightWords } from './highlights.js';
 import { lineBreakExtension, separatorOf, splitLines } from './textformat.js';
+import { spelling } from './spelling.js';
 import { loadSyntax, syntaxFor, syntaxReady } from './syntax.js';
 
 // Grammars are decoded when the page is idle, after the first paint.
@@ -37,6 +38,7 @@ export class EditorPane {
     this.parts = {
       language: new Compartment(), numbers: new Compartment(), wrap: new Compartment(), tab: new Compartment(),
       dark: new Compartment(), highlights: new Compartment(),
+      spelling: new Compartment(),
     };
     this.highlighted = { key: '[]', extension: [] };
     const phrases = {};
@@ -61,7 +63,7 @@ export class EditorPane {
       // Pasted text takes the document's own line breaks.
       EditorView.clipboardInputFilter.of((text, state) => text.replace(/\r\n?|\n/g, state.lineBreak)),
       keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
-      EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
+      EditorView.contentAttributes.of({ autocorrect: 'off', autocapitalize: 'off' }),
       // The text box's own name: screen readers announce it on focus.
       ...(labels.editor ? [EditorView.contentAttributes.of({ 'aria-label': labels.editor })] : []),
     ];
@@ -89,6 +91,7 @@ export class EditorPane {
       numbers: s.numbers ? lineNumbers() : [],
       wrap: s.wrap ? EditorView.lineWrapping : [],
       tab: [EditorState.tabSize.of(s.tabSize), indentUnit.of(' '.repeat(s.tabSize))],
+      spelling: spelling(s.spelling === true, language),
     };
   }
 
@@ -104,7 +107,7 @@ export class EditorPane {
     const { language: lang, numbers, wrap, tab, dark, highlights } = this.parts;
     // Line numbers sit left of the fold markers.
     return [lang.of(raw.language), numbers.of(raw.numbers), foldGutter(), wrap.of(raw.wrap), tab.of(raw.tab), dark.of(raw.dark),
-      highlights.of(raw.highlights)];
+      highlights.of(raw.highlights), this.parts.spelling.of(raw.spelling)];
   }
 
   // Which language a document's state was configured with; null while its grammar loads.

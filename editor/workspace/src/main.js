@@ -4,6 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 
 import { Controller } from './controller.js';
+import { isReloadKey, refuseFileDrops } from './guards.js';
 import { KEYS, keyName, PAGE_KEYS } from './commands.js';
 import { EditorPane } from './editor.js';
 import { isEdit } from './editing.js';
@@ -135,9 +136,9 @@ export function boot(config) {
   document.addEventListener('click', (e) => {
     if (e.target instanceof Element && e.target.closest('a[href]')) e.preventDefault();
   }, true);
-  // A dropped file must not replace the page; the editor has taken its text by now.
-  window.addEventListener('dragover', (e) => e.preventDefault());
-  window.addEventListener('drop', (e) => e.preventDefault());
+  refuseFileDrops(window);
+  // A reload would start the page afresh: the keys that ask for one do nothing.
+  window.addEventListener('keydown', (e) => { if (isReloadKey(e)) e.preventDefault(); }, true);
 
   window.vyrWorkspace = Object.freeze({
     documents: () => controller.workspace.snapshot(),

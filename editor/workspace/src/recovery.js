@@ -1,47 +1,76 @@
-// Crash recovery: the unsaved documents, written as one JSON text that the
-// host keeps until the next start. The host takes at most RECOVERY_LIMIT
-// bytes, so documents that do not fit are left out and reported.
+// Crash recovery: what the page would need to come back as it was, written as
+// one JSON text that the host keeps until the next start (or the next page
+// after a reload). Each document of a file keeps its path, so that it is opened
+// through the host again; an unsaved one keeps its text too, laid over the file.
+// The host takes at most RECOVERY_LIMIT bytes: texts that do not fit are left
+// out and named.
 
 export const RECOVERY_LIMIT = 262144;
-const VERSION = 1;
+const VERSION = 2;
 
 const encoder = new TextEncoder();
 
-// docs: [{name, length, text()}] in tab order; text() is called only for
-// documents that may fit, so a huge document is never copied for this.
-export function buildRecovery(docs, limit = RECOVERY_LIMIT) {
-  const head = `{"documents":[`;
+// docs: [{name, path, dirty, length, text()}] in tab order; `active` is the
+// index of the active one, or -1. text() is called only for unsaved documents
+// that may fit, so a huge document is never copied for this. A document
+// without a path and without changes has nothing to keep.
+export function buildRecovery(docs, active = -1, limit = RECOVERY_LIMIT) {
   const tail = `],"v":${VERSION}}`;
-  let used = head.length + tail.length;
+  // The active index is written last: room for its widest form ("-1" or an index).
+  let used = '{"active":,"documents":['.length + Math.max(2, String(docs.length).length) + tail.length;
   const parts = [];
-  let skipped = 0;
-  for (const doc of docs) {
-    if (doc.length > limit) { skipped++; continue; }
-    const part = JSON.stringify({ name: String(doc.name), text: doc.text() });
+  const skipped = [];
+  let texts = 0;
+  let activeAt = -1;
+  const add = (entry) => {
+    const part = JSON.stringify(entry);
     const size = encoder.encode(part).length + (parts.length ? 1 : 0);
-    if (used + size > limit) { skipped++; continue; }
+    if (used + size > limit) return false;
     used += size;
     parts.push(part);
-  }
-  if (parts.length === 0) return { bytes: new Uint8Array(0), count: 0, skipped };
-  const bytes = encoder.encode(head + parts.join(',') + tail);
-  return { bytes, count: parts.length, skipped };
+    return true;
+  };
+  docs.forEach((doc, i) => {
+    const path = typeof doc.path === 'string' && doc.path !== '' ? doc.path : null;
+    if (!doc.dirty && path === null) return;
+    const at = parts.length;
+    let kept = false;
+    if (doc.dirty && doc.length <= limit) {
+      kept = add({ name: String(doc.name), path, text: doc.text() });
+      if (kept) texts++;
+    }
+    if (doc.dirty && !kept) skipped.push(String(doc.name));
+    // A text that does not fit still brings its file back.
+    if (!kept && path !== null) kept = add({ name: String(doc.name), path });
+    if (kept && i === active) activeAt = at;
+  });
+  if (parts.length === 0) return { bytes: new Uint8Array(0), count: 0, texts: 0, skipped };
+  const text = `{"active":${activeAt},"documents":[${parts.join(',')}${tail}`;
+  return { bytes: encoder.encode(text), count: parts.length, texts, skipped };
 }
 
-// The stored text comes back through the host; anything malformed restores nothing.
+// The stored text comes back through the host: null when it cannot be read at
+// all (the host then keeps it aside), else the sound entries and the index of
+// the active one among them (-1 for none). A path-only entry has text null.
 export function parseRecovery(bytes) {
   let value;
   try {
     value = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
   } catch {
-    return [];
+    return null;
   }
-  if (!value || value.v !== VERSION || !Array.isArray(value.documents)) return [];
-  const out = [];
-  for (const entry of value.documents) {
-    if (!entry || typeof entry.text !== 'string') continue;
+  if (!value || typeof value !== 'object' || (value.v !== 1 && value.v !== VERSION) || !Array.isArray(value.documents))
+    return null;
+  const documents = [];
+  let active = -1;
+  value.documents.forEach((entry, i) => {
+    if (!entry || typeof entry !== 'object') return;
+    const text = typeof entry.text === 'string' ? entry.text : null;
+    const path = value.v === VERSION && typeof entry.path === 'string' && entry.path !== '' ? entry.path : null;
+    if (text === null && path === null) return;
+    if (i === value.active) active = documents.length;
     const name = typeof entry.name === 'string' && entry.name.trim() !== '' ? entry.name : null;
-    out.push({ name, text: entry.text });
-  }
-  return out;
+    documents.push({ name, path, text });
+  });
+  return { documents, active };
 }

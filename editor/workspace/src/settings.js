@@ -18,6 +18,7 @@ export const DEFAULT_SETTINGS = Object.freeze({
   fontSize: 14,
   numbers: true,
   sidebar: true,
+  spelling: false,
   tabSize: 4,
   wrap: false,
   // Token colours chosen over the palette's; null keeps the palette's own.
@@ -65,6 +66,7 @@ export function validateSettings(value) {
     fontSize: Number.isInteger(size) && size >= FONT_SIZE.min && size <= FONT_SIZE.max ? size : d.fontSize,
     numbers: boolOr(src.numbers, d.numbers),
     sidebar: boolOr(src.sidebar, d.sidebar),
+    spelling: boolOr(src.spelling, d.spelling),
     tabSize: oneOf(src.tabSize, TAB_SIZES, d.tabSize),
     wrap: boolOr(src.wrap, d.wrap),
     keywordColor: colorOr(src.keywordColor, d.keywordColor),

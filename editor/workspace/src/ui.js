@@ -110,6 +110,7 @@ export class Screen {
       tabSize: select('tabSize', TAB_SIZES, String),
       wrap: check('wrap'),
       numbers: check('numbers'),
+      spelling: check('spelling'),
     };
     const row = (key, field) => el('label', { class: 'vyr-field' }, el('span', { text: L[key] }), field);
     return el('section', { class: 'vyr-settings', 'aria-label': L.settings, hidden: true,
@@ -117,9 +118,17 @@ export class Screen {
       el('h2', { text: L.settings }),
       row('appearance', this.fields.appearance), row('font', this.fields.font),
       row('font_size', this.fields.fontSize), row('tab_size', this.fields.tabSize),
-      row('wrap', this.fields.wrap), row('numbers', this.fields.numbers),
+      row('wrap', this.fields.wrap), row('numbers', this.fields.numbers), this.spellingRow(),
       ...this.highlightRows(),
       el('button', { type: 'button', class: 'vyr-link', text: L.reset, onclick: () => this.controller.resetSettings() }));
+  }
+
+  // Spelling, with what it does said beside it.
+  spellingRow() {
+    const L = this.labels;
+    const hint = el('small', { class: 'vyr-hint', id: 'vyr-spell-hint', text: L.spell_hint });
+    this.fields.spelling.setAttribute('aria-describedby', hint.id);
+    return el('label', { class: 'vyr-field', title: L.spell_hint }, el('span', { text: L.spelling }, hint), this.fields.spelling);
   }
 
   // Token colours over the palette's, and the words marked in every document.
@@ -162,6 +171,7 @@ export class Screen {
     this.fields.tabSize.value = String(s.tabSize);
     this.fields.wrap.checked = s.wrap;
     this.fields.numbers.checked = s.numbers;
+    this.fields.spelling.checked = s.spelling;
     this.showHighlights(s);
   }
 

@@ -1,0 +1,21 @@
+// What the page says when a file did not open or save: the catalog's text,
+// then the file's name and, when the host knows it, the reason.
+
+export const REASONS = Object.freeze(['not_found', 'is_folder', 'not_utf8', 'too_large', 'permission_denied', 'unreadable']);
+
+// `key` is the catalog text ("open_error", "save_error"); `reason` one of REASONS or null.
+export function problemText(labels, key, name, reason) {
+  const head = labels[key] ?? key;
+  if (typeof name !== 'string' || name === '') return head;
+  const why = REASONS.includes(reason) ? labels[reason] ?? reason : null;
+  return why ? `${head} ${name}: ${why}` : `${head} ${name}`;
+}
+
+// The reasons the host named for paths, until the request that asked for the
+// path ends: its own failure then says nothing more.
+export class ProblemLog {
+  constructor() { this.paths = new Set(); }
+  note(path) { if (typeof path === 'string') this.paths.add(path); }
+  // True when a reason was named for the path (and forgets it).
+  take(path) { return typeof path === 'string' && this.paths.delete(path); }
+}
