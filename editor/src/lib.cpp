@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalogs.hpp"
+#include "drops.hpp"
 #include "requests.hpp"
 #include "session.hpp"
 #include "vyr/core/context.hpp"
@@ -136,7 +137,23 @@ wv::WebViewConfig editor_webview_config() {
     auto stay = [](std::string_view) -> std::uint8_t { return static_cast<std::uint8_t>(wv::LinkDecision::Ignore); };
     config.link_handler = stay;
     config.other_scheme_link_handler = stay;
+    config.menu = wv::Source<std::vector<wv::WebMenuItem>>(editor_text_menu());
     return config;
+}
+
+std::vector<wv::WebMenuItem> editor_text_menu() {
+    using vyr::l10n_ui::l10n_tr;
+    constexpr auto text = wv::WebMenuTarget::Text;
+    return {{"cut", l10n_tr("vyr_cut"), text, false},
+            {"copy", l10n_tr("vyr_copy"), text, false},
+            {"paste", l10n_tr("vyr_paste"), text, false},
+            {"select_all", l10n_tr("select_all"), text, false},
+            {"find", l10n_tr("find"), text, false}};
+}
+
+void editor_text_menu_chosen(const SharedPage& page, const wv::WebMenuAction& action) {
+    // The edit actions are the engine's own; the page's commands go to the page.
+    if (action.id == "find") vyr::core::spawn_on_ui(send_menu_command(page, "find"));
 }
 
 void install_edit_commands(wv::WebViewState state) {
@@ -182,6 +199,7 @@ vyr::core::RootView editor_root_view() {
     std::weak_ptr<PageLink> weak_page = shared_page;
     RequestContext context{weak_page, workspace, window, dialogs, {}};
     if (window) context.set_title = [id = *window](std::string title) { vyr::core::window_set_title(id, std::move(title)); };
+    context.follow_settings = [](const Json& settings) { apply_color_scheme(color_scheme_of_settings(settings)); };
     wv::channel_on_request(channel, [context](std::string method, Json value) {
         return handle_page_request(context, std::move(method), std::move(value));
     });
@@ -224,8 +242,13 @@ vyr::core::RootView editor_root_view() {
 
     wv::WebViewConfig config = wv::webview_set_channel(editor_webview_config(), channel);
     config.state = state;
+    config.menu_handler = [shared_page](const wv::WebMenuAction& action) { editor_text_menu_chosen(shared_page, action); };
     vyr::core::View piece;
-    piece.build = [config = std::move(config), dialogs](vyr::core::NodeId parent) -> vyr::core::NodeId {
+    // A file dropped anywhere on the page opens in a tab of its own; dropped text stays the page's.
+    auto drops = file_drop_target([flags, shared_page, workspace](std::vector<std::string> paths) {
+        queue_activated_files(std::move(paths), flags, shared_page, workspace);
+    });
+    piece.build = [config = std::move(config), dialogs, drops](vyr::core::NodeId parent) -> vyr::core::NodeId {
         wv::ViewNode node = wv::webview_builder(config);
         vyr::core::NodeId id{node.index, node.generation};
         if (node.generation == 0) {
@@ -240,6 +263,7 @@ vyr::core::RootView editor_root_view() {
         vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) {
             tree.tree_append_child(parent, id);
             tree.tree_set_accessibility(id, named);
+            tree.tree_set_drop_target(id, drops);
         });
         return id;
     };

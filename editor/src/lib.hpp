@@ -45,8 +45,14 @@ private:
 std::function<void()> editor_menu_action(SharedPage page, std::string command);
 // The File, Edit and View menus.
 std::vector<vyr::pieces::MenuPieceItem> editor_menus(const SharedPage& page);
-// The web view's configuration: the asset site, no link leaves it.
+// The web view's configuration: the asset site, no link leaves it, and the
+// text area's own menu in place of the browser's.
 vyr::webview::WebViewConfig editor_webview_config();
+// The text area's menu: the engine's edit actions and the page's find, labelled
+// in the current locale (the engine adds its spelling suggestions).
+std::vector<vyr::webview::WebMenuItem> editor_text_menu();
+// What a choice of the text menu asks of the page.
+void editor_text_menu_chosen(const SharedPage& page, const vyr::webview::WebMenuAction& action);
 // Installs the runtime's edit-command hook: the Edit menu's Cut, Copy, Paste and
 // Select All act on the focused element of the page in the view of `state`.
 void install_edit_commands(vyr::webview::WebViewState state);

@@ -275,6 +275,7 @@ Task<PageReply> handle_page_request(RequestContext context, std::string method, 
         std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         if (text.size() > kSettingsLimit || !vyr::prefs::prefs_set(kSettingsKey, text))
             co_return std::unexpected(std::string("Settings"));
+        if (context.follow_settings) context.follow_settings(value);
         co_return Json(nullptr);
     }
     if (method == "open" && value.is_string()) {

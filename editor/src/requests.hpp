@@ -29,6 +29,8 @@ struct RequestContext {
     std::shared_ptr<const EditorDialogs> dialogs;
     // Sets the window's title; empty when no window was known at build time.
     std::function<void(std::string)> set_title;
+    // Follows stored settings' appearance with the native colour scheme; empty: nothing follows.
+    std::function<void(const Json& settings)> follow_settings;
 };
 
 inline constexpr std::size_t kSettingsLimit = 8192;

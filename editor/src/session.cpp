@@ -5,6 +5,7 @@
 #include "catalogs.hpp"
 #include "files.hpp"
 #include "vyr/core/theme.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/prefs/store.hpp"
@@ -81,6 +82,26 @@ std::expected<std::string, std::string> start_payload_with(const std::function<b
     return "((config) => {\n" + *script + "\n})(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
 }
 
+std::uint8_t color_scheme_of_settings(const Json& settings) {
+    if (!settings.is_object()) return 2;
+    auto it = settings.find("appearance");
+    if (it == settings.end() || !it->is_string()) return 2;
+    const auto& name = it->get_ref<const std::string&>();
+    if (name == "midnight" || name == "forest") return 1;
+    if (name == "daylight" || name == "sepia") return 0;
+    return 2;
+}
+
+void apply_color_scheme(std::uint8_t scheme) {
+    static std::uint8_t last = 2;
+    if (scheme == last) return;
+    const bool back_to_system = scheme == 2;
+    last = scheme;
+    vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) { tree.tree_set_color_scheme(scheme); });
+    // The system's own mode is read again: the page's "system" appearance follows it.
+    if (back_to_system) vyr::core::theme_refresh();
+}
+
 Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace workspace, SessionHooks hooks) {
     const std::optional<std::uint64_t> epoch = page->epoch();
     Json settings = nullptr;
@@ -107,6 +128,7 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
     if (now != epoch) co_return;  // superseded: the new connection runs its own session
     bool started = evaluated && *evaluated == "true";
     if (started) {
+        if (hooks.color_scheme) hooks.color_scheme(color_scheme_of_settings(settings));
         PageReply reply = co_await page->call("start", std::move(settings), kPageCallMs);
         if (!reply && page->epoch() != epoch) co_return;
         started = reply.has_value();

@@ -25,9 +25,18 @@ std::expected<std::string, std::string> start_payload();
 // The same with the dark-mode flag read from `dark`.
 std::expected<std::string, std::string> start_payload_with(const std::function<bool()>& dark);
 
+// The native colour scheme the page's stored settings ask for: 0 light, 1 dark,
+// 2 the system's. The page's own appearances: "midnight" and "forest" are dark,
+// "daylight" and "sepia" light, "system" (or none) follows the system.
+std::uint8_t color_scheme_of_settings(const Json& settings);
+// Lets the window's menus and dialogs follow the page's appearance.
+void apply_color_scheme(std::uint8_t scheme);
+
 struct SessionHooks {
     // Builds the start script (start_payload unless a test says otherwise).
     std::function<std::expected<std::string, std::string>()> payload = start_payload;
+    // Follows the page's appearance with the native colour scheme (apply_color_scheme unless a test says otherwise).
+    std::function<void(std::uint8_t)> color_scheme = apply_color_scheme;
     // Called when the workspace cannot start: the message shown in the window.
     std::function<vyr::core::Task<void>(std::string)> alert;
 };

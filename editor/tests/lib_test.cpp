@@ -1,6 +1,8 @@
 #include "support/fixture.hpp"
 
+#include "drops.hpp"
 #include "lib.hpp"
+#include "session.hpp"
 #include "vyr/core/context.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/webview/edit.hpp"
@@ -120,6 +122,63 @@ TEST(WebViewConfig, TheEditorSiteAndNoLinkLeavesIt) {
         EXPECT_EQ(config.link_handler(url), 2);
         EXPECT_EQ(config.other_scheme_link_handler(url), 2);
     }
+}
+
+// The text area's own menu: the engine's edit actions and the page's find, in
+// place of the browser's; only find reaches the page, as its command.
+TEST_F(Menus, TheTextMenuHoldsTheEditActionsAndFindsThroughThePage) {
+    auto config = editor_webview_config();
+    ASSERT_TRUE(config.menu);
+    const auto& items = std::get<std::vector<vyr::webview::WebMenuItem>>(*config.menu);
+    std::vector<std::string> ids, labels;
+    for (const auto& item : items) {
+        EXPECT_EQ(item.target, vyr::webview::WebMenuTarget::Text) << item.id;
+        ids.push_back(item.id);
+        labels.push_back(item.label);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"cut", "copy", "paste", "select_all", "find"}));
+    // The framework's own catalog names the edit actions; the editor's (not installed here) the rest.
+    auto k = [](const char* key) { return "\u27e8" + std::string(key) + "\u27e9"; };
+    EXPECT_EQ(labels, (std::vector<std::string>{"Cut", "Copy", "Paste", k("select_all"), k("find")}));
+    for (const char* id : {"cut", "find", "unknown"}) editor_text_menu_chosen(page_, vyr::webview::WebMenuAction{id, "", ""});
+    poster_->run_pending();
+    ASSERT_EQ(page_->calls.size(), 1u);
+    EXPECT_EQ(page_->calls[0].method, "command");
+    EXPECT_EQ(page_->calls[0].value, "find");
+}
+
+// A drop of files gives their paths, in order; text alone, or a list with
+// something other than local files, is no drop of files.
+TEST(Drops, OnlyFileListsAreTakenAndTheirPathsGoToTheOpenRoutine) {
+    auto payload = [](std::vector<std::pair<std::string, std::string>> entries) {
+        vyr::spec::TransferItem item;
+        for (auto& [mime, text] : entries) item.entries.push_back(vyr::spec::TransferEntry::make(mime, std::string_view(text)));
+        return vyr::spec::TransferPayload{{item}};
+    };
+    std::vector<std::vector<std::string>> opened;
+    auto target = file_drop_target([&](std::vector<std::string> paths) { opened.push_back(std::move(paths)); });
+    vyr::spec::DropOffer files{{"text/uri-list"}, {1}, 0, 0, 0};
+    vyr::spec::DropOffer text{{"text/plain"}, {1}, 0, 0, 0};
+    EXPECT_EQ(vyr::spec::transfer_drop_hover(*target, text), 0) << "dropped text is the page's";
+    EXPECT_EQ(vyr::spec::transfer_drop_hover(*target, files), 1);
+    EXPECT_EQ(vyr::spec::transfer_drop_deliver(
+                  *target, files, payload({{"text/uri-list", "file:///home/a/one.txt\r\nfile:///home/a/two%20words.md\r\n"}})),
+              1);
+    EXPECT_EQ(vyr::spec::transfer_drop_deliver(*target, files, payload({{"text/uri-list", "https://example.com/x\r\n"}})), 0);
+    EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/home/a/one.txt", "/home/a/two words.md"}}));
+}
+
+TEST(ColorScheme, ThePagesAppearanceChoosesTheNativeScheme) {
+    struct Case {
+        Json settings;
+        std::uint8_t scheme;
+    } cases[] = {
+        {Json{{"appearance", "midnight"}}, 1}, {Json{{"appearance", "forest"}}, 1},
+        {Json{{"appearance", "daylight"}}, 0}, {Json{{"appearance", "sepia"}}, 0},
+        {Json{{"appearance", "system"}}, 2},   {Json{{"appearance", 3}}, 2},
+        {Json::object(), 2},                   {nullptr, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(color_scheme_of_settings(c.settings), c.scheme) << c.settings.dump();
 }
 
 }  // namespace

@@ -20,6 +20,21 @@ protected:
     void start(SessionHooks h) { run_void(workspace_session(page_, flags_, workspace_, std::move(h))); }
 };
 
+// The page's stored appearance reaches the native menus before the page starts,
+// and every later choice with the stored settings.
+TEST_F(Session, ThePagesAppearanceReachesTheNativeSchemeAtStartAndOnEachChange) {
+    std::vector<int> schemes;
+    ASSERT_TRUE(vyr::prefs::prefs_set(kSettingsKey, R"({"appearance":"forest"})"));
+    SessionHooks h = hooks();
+    h.color_scheme = [&](std::uint8_t scheme) { schemes.push_back(scheme); };
+    start(std::move(h));
+    RequestContext c = context();
+    c.follow_settings = [&](const Json& settings) { schemes.push_back(color_scheme_of_settings(settings)); };
+    EXPECT_EQ(run(handle_page_request(c, "settings", Json{{"appearance", "sepia"}})), PageReply(Json(nullptr)));
+    EXPECT_EQ(run(handle_page_request(c, "settings", Json{{"appearance", "system"}})), PageReply(Json(nullptr)));
+    EXPECT_EQ(schemes, (std::vector<int>{1, 0, 2}));
+}
+
 TEST_F(Session, StoredSettingsReachStartAsJsonOrNull) {
     struct Case {
         std::optional<std::string> stored;

@@ -168,9 +168,13 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Dragged files go to the element's drop target, when the application gave it one (file_drops.cpp).
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void* engine_;
+    bool forwarding_drag_ = false;
 };
 
 // The message bridge object the page's shim talks to over the web channel.
@@ -244,6 +248,12 @@ void connect_downloads(QWebEngineProfile& profile);
 QString chooser_recorder_script();
 void chooser_closed(HostPage& page, bool cancelled);
 void apply_zoom(ViewRecord& record);
+// A view given items for text owns its menu: none on the page's surfaces, and on
+// editable text the spelling suggestions and those items (text_menu.cpp).
+bool has_text_menu(const ViewRecord& record);
+void show_text_menu(ViewRecord& record, QWidget& view, const class QWebEngineContextMenuRequest& request, QPoint at);
+// The engine's spell checker with every dictionary installed beside the program.
+void enable_spelling(QWebEngineProfile& profile);
 void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail);
 
 }  // namespace vyr::webview::host

@@ -321,6 +321,7 @@ QWebEngineProfile* profile_for(ViewRecord& record, std::string& error) {
     profiles()[key] = {profile, handler};
     cookie_mirror_attach(*profile);
     connect_downloads(*profile);
+    enable_spelling(*profile);
     return profile;
 }
 

@@ -464,6 +464,10 @@ void HostView::contextMenuEvent(QContextMenuEvent* event) {
         QWebEngineView::contextMenuEvent(event);
         return;
     }
+    if (has_text_menu(*record)) {
+        show_text_menu(*record, *this, *request, event->globalPos());
+        return;
+    }
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
     const QString link = request->linkUrl().toString(QUrl::FullyEncoded);

@@ -100,10 +100,14 @@ void dispatch_context_menu(WebViewEventContext& ctx, std::string_view payload) {
     if (ctx.native_menu.empty()) return;
     auto action = web_menu_action_read(payload);
     if (!action) return;
-    bool known = false;
-    for (const auto& item : ctx.native_menu)
-        if (item.id == action->id && item.target != WebMenuTarget::DownloadImage) known = true;
-    if (known && web_url_test(action->url) && ctx.menu_handler) ctx.menu_handler(*action);
+    bool known = false, text = false;
+    for (const auto& item : ctx.native_menu) {
+        if (item.id != action->id || item.target == WebMenuTarget::DownloadImage) continue;
+        known = true;
+        if (item.target == WebMenuTarget::Text) text = true;
+    }
+    // A text item acts on the page itself, not on an address.
+    if (known && (text || web_url_test(action->url)) && ctx.menu_handler) ctx.menu_handler(*action);
 }
 
 }  // namespace

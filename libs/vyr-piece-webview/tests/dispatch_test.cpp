@@ -201,4 +201,15 @@ TEST_F(DispatchTest, ContextMenuChoicesNeedAKnownItemAndAWebAddress) {
     EXPECT_EQ(chosen, (std::vector<std::string>{"save-image"}));
 }
 
+// An item of the text menu acts on the page's own text: it has no address.
+TEST_F(DispatchTest, TextMenuChoicesNeedOnlyAKnownItem) {
+    std::vector<std::string> chosen;
+    ctx_.native_menu = {{"find", "Find", WebMenuTarget::Text, false}, {"save-image", "Save", WebMenuTarget::Image, false}};
+    ctx_.menu_handler = [&](const WebMenuAction& a) { chosen.push_back(a.id); };
+    event(-13, R"({"id":"find","url":"","document":"vyr-resource://assets.vyr.invalid/editor/index.html"})");
+    event(-13, R"({"id":"save-image","url":"","document":"d"})");
+    event(-13, R"({"id":"replace","url":"","document":"d"})");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"find"}));
+}
+
 }  // namespace

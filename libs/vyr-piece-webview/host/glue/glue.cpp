@@ -208,6 +208,7 @@ std::string menu_json(const std::vector<WebMenuItem>& items) {
             o["label"] = item.label;
             o["target"] = item.target == WebMenuTarget::Link    ? "link"
                           : item.target == WebMenuTarget::Image ? "image"
+                          : item.target == WebMenuTarget::Text  ? "text"
                                                                 : "download-image";
             o["browser_on_web"] = item.browser_on_web;
             array.push_back(std::move(o));

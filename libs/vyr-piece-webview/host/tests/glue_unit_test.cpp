@@ -40,7 +40,8 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     props.zoom = 1.25;
     props.javascript = false;
     props.content.message_names = {"__vyrChannelSignal"};
-    props.menu_items = {WebMenuItem{"open", "Open", WebMenuTarget::Image, true}};
+    props.menu_items = {WebMenuItem{"open", "Open", WebMenuTarget::Image, true},
+                        WebMenuItem{"find", "Find", WebMenuTarget::Text, false}};
     props.navigation_scope = std::make_pair(std::string("New tab"), std::string("Background tab"));
     props.inline_site = 4;
     props.start_at_inline_site = true;
@@ -65,7 +66,8 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     EXPECT_EQ(fake().last("vyr_webview_xaml_configure").u(2), 0u);
     EXPECT_NE(fake().last("vyr_webview_xaml_set_scripts").s(2).find("__vyrChannelSignal"), std::string::npos);
     EXPECT_EQ(fake().last("vyr_webview_xaml_set_menu").s(1),
-              R"([{"id":"open","label":"Open","target":"image","browser_on_web":true}])");
+              R"([{"id":"open","label":"Open","target":"image","browser_on_web":true},)"
+              R"({"id":"find","label":"Find","target":"text","browser_on_web":false}])");
     // Registration happens once.
     fake().clear_calls();
     xaml_view_create(WebProps{}, 78);

@@ -34,7 +34,10 @@ struct WebViewState {
 // Five new signals in the current owner, in the order above.
 WebViewState webview_state_new();
 
-enum class WebMenuTarget : std::uint8_t { Link = 0, Image = 1, DownloadImage = 2 };
+// Text: items of the menu on editable text; a view with any of them shows no
+// browser menu, and the ids "cut", "copy", "paste" and "select_all" are the
+// engine's own edit actions.
+enum class WebMenuTarget : std::uint8_t { Link = 0, Image = 1, DownloadImage = 2, Text = 3 };
 
 struct WebMenuItem {
     std::string id;
