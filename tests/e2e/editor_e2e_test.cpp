@@ -24,6 +24,7 @@
 
 #include "vyr/process/atomic_file.hpp"
 #include "app_process.hpp"
+#include "editor_process.hpp"
 #include "tests/support/process_testing.hpp"
 #include "x_server.hpp"
 
@@ -33,44 +34,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using vyr::process::testing::read_file;
 using vyr::process::testing::write_file;
-using vyr_e2e::c_strings;
-using vyr_e2e::app_environment;
-
-// Runs a second editor of the same application in `cwd` with `args` and answers its exit status.
-std::optional<int> run_second_instance(const fs::path& root, const std::string& app_id, const fs::path& cwd,
-                                       std::vector<std::string> args) {
-    std::vector<std::string> env = app_environment(root, app_id);
-    args.insert(args.begin(), VYR_EDITOR_PATH);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    auto argv = c_strings(args);
-    auto envp = c_strings(env);
-    int rc = posix_spawn(&pid, VYR_EDITOR_PATH, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return std::nullopt;
-    for (int i = 0; i < 600; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return std::nullopt;
-}
-
-class Editor : public vyr_e2e::AppProcess {
-public:
-    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {})
-        : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env)) {}
-};
-
-// The page refuses eval(): scripts are single expressions.
-json eval(Editor& editor, const std::string& script, const std::string& expect) {
-    return editor.step({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"contains", expect}},
-                       std::chrono::seconds(60));
-}
+using vyr_e2e::Editor;
+using vyr_e2e::eval;
+using vyr_e2e::run_second_instance;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;

@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -124,5 +128,139 @@ inline int request_close(const std::string& display, pid_t pid) {
     xcb_disconnect(c);
     return sent;
 }
+
+// Turns until the condition holds, for at most `seconds`.
+template <class F>
+bool wait_until(F done, int seconds = 15) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// One connection to the server for the questions and input of a test.
+class XClient {
+public:
+    explicit XClient(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+    ~XClient() { xcb_disconnect(c_); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    bool ok() const { return xcb_connection_has_error(c_) == 0; }
+
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+
+    struct Window {
+        xcb_window_t id = 0;
+        bool override_redirect = false;
+        int x = 0, y = 0, width = 0, height = 0;  // on the screen
+        xcb_window_t transient_for = 0;
+    };
+
+    // The shown top-level windows of process `pid`, bottom to top.
+    std::vector<Window> windows_of(pid_t pid) {
+        std::vector<Window> out;
+        const xcb_atom_t wm_pid = atom("_NET_WM_PID");
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root()), nullptr);
+        if (tree == nullptr) return out;
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t w = children[i];
+            xcb_get_window_attributes_reply_t* attrs =
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+            const bool shown = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+            const bool redirect = attrs && attrs->override_redirect;
+            std::free(attrs);
+            if (!shown || card32(w, wm_pid, XCB_ATOM_CARDINAL) != static_cast<uint32_t>(pid)) continue;
+            Window found{w, redirect};
+            if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr)) {
+                found.width = g->width;
+                found.height = g->height;
+                std::free(g);
+            }
+            if (auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr)) {
+                found.x = t->dst_x;
+                found.y = t->dst_y;
+                std::free(t);
+            }
+            found.transient_for = card32(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW).value_or(0);
+            out.push_back(found);
+        }
+        std::free(tree);
+        return out;
+    }
+
+    // The window that has the keyboard now.
+    xcb_window_t input_focus() {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        xcb_window_t w = r ? r->focus : 0;
+        std::free(r);
+        return w;
+    }
+
+    // A press and release of a mouse button at a point of the screen, as a person's (XTest).
+    void click(int x, int y, uint8_t button = 1) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        settle();
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+    }
+
+    // A press and release of the key of an X key symbol, with modifier key symbols held.
+    void key(uint32_t keysym, std::vector<uint32_t> held = {}) {
+        for (uint32_t m : held) fake_key(XCB_KEY_PRESS, m);
+        fake_key(XCB_KEY_PRESS, keysym);
+        fake_key(XCB_KEY_RELEASE, keysym);
+        for (auto it = held.rbegin(); it != held.rend(); ++it) fake_key(XCB_KEY_RELEASE, *it);
+        settle();
+    }
+
+private:
+    std::optional<uint32_t> card32(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+        xcb_get_property_reply_t* prop = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1), nullptr);
+        std::optional<uint32_t> value;
+        if (prop && xcb_get_property_value_length(prop) == 4) value = *static_cast<uint32_t*>(xcb_get_property_value(prop));
+        std::free(prop);
+        return value;
+    }
+
+    void fake_key(uint8_t type, uint32_t keysym) {
+        if (uint8_t code = keycode(keysym)) xcb_test_fake_input(c_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    uint8_t keycode(uint32_t keysym) {
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        const uint8_t first = setup->min_keycode;
+        const uint8_t count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+        xcb_get_keyboard_mapping_reply_t* map =
+            xcb_get_keyboard_mapping_reply(c_, xcb_get_keyboard_mapping(c_, first, count), nullptr);
+        if (map == nullptr) return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        uint8_t found = 0;
+        for (int i = 0; i < count * map->keysyms_per_keycode && found == 0; ++i)
+            if (syms[i] == keysym) found = static_cast<uint8_t>(first + i / map->keysyms_per_keycode);
+        std::free(map);
+        return found;
+    }
+
+    // The server has taken every request, and the program a moment to see them.
+    void settle() {
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    xcb_connection_t* c_;
+};
 
 }  // namespace vyr_e2e

@@ -316,7 +316,7 @@ test('commands reach their actions', async () => {
 test('automation edits are undoable and mark the document unsaved', async () => {
   const { c, ws, screen } = await started({ settings: null });
   c.edit('replaced');
-  assert.deepEqual(ws.snapshot()[0], { id: ws.activeId, name: 'Blue Hour.md', text: 'replaced', dirty: true });
+  assert.deepEqual(ws.snapshot()[0], { id: ws.activeId, name: 'Blue Hour.md', text: 'replaced', dirty: true, path: null });
   screen.undo();
   assert.equal(ws.active().state.doc.toString(), EXAMPLES[0].text);
   assert.equal(ws.active().dirty, false);

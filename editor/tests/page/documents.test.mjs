@@ -141,7 +141,7 @@ test('snapshot lists documents in tab order with their text', () => {
   ws.create({ name: 'b.md', text: 'B' });
   type(ws, a, '!');
   assert.deepEqual(ws.snapshot(), [
-    { id: a.id, name: 'a.md', text: '# A!', dirty: true },
-    { id: a.id + 1, name: 'b.md', text: 'B', dirty: false },
+    { id: a.id, name: 'a.md', text: '# A!', dirty: true, path: null },
+    { id: a.id + 1, name: 'b.md', text: 'B', dirty: false, path: null },
   ]);
 });

@@ -205,7 +205,7 @@ export class Workspace {
   }
 
   snapshot() {
-    return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.sliceDoc(), dirty: d.dirty }));
+    return this.docs.map((d) => ({ id: d.id, name: d.name, text: d.state.sliceDoc(), dirty: d.dirty, path: d.path }));
   }
 }
 

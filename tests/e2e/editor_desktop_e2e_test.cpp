@@ -1,0 +1,367 @@
+// The editor as a person meets it on a desktop: its menus, a reload of its
+// page, a crash and the next start, files that cannot be opened or saved,
+// dropped files, a scaled screen and a second start while a dialog is open.
+// Tests that need a window system's input run under their own Xvfb.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "editor_process.hpp"
+#include "tests/support/process_testing.hpp"
+#include "x_server.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using vyr::process::testing::read_file;
+using vyr::process::testing::write_file;
+using vyr_e2e::Editor;
+using vyr_e2e::eval;
+using vyr_e2e::page_ready;
+
+::testing::AssertionResult page_says(Editor& editor, const std::string& script, const std::string& expect) {
+    json reply = eval(editor, script, expect);
+    if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << script << " → " << reply.dump() << "\n" << editor.log();
+}
+
+// A number the page computes: the automation reply says what a result holds only
+// when it is not what was asked, so ask for what no result holds.
+double page_number(Editor& editor, const std::string& script) {
+    const std::regex result(R"re(result "([-0-9.e+]+)")re");
+    for (int i = 0; i < 200; ++i) {
+        json reply = editor.send_once(
+            {{"op", "web_eval"}, {"id", "editor"}, {"script", "String(" + script + ")"}, {"contains", "\x01"}});
+        std::smatch m;
+        const std::string error = reply.is_object() ? reply.value("error", "") : "";
+        if (std::regex_search(error, m, result)) return std::stod(m[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nan("");
+}
+
+const std::string kDocuments = "JSON.stringify(window.vyrWorkspace.documents().map(d => [d.name, d.path, d.text, d.dirty]))";
+const std::string kNotice = "document.querySelector('.vyr-notice')?.textContent ?? ''";
+
+std::vector<std::string> x_env(const vyr_e2e::XServer& x) {
+    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"};
+}
+
+// The screen point of a point of the page, in its CSS pixels (the page fills the window below its bars).
+struct PagePoint {
+    int x = 0, y = 0;
+};
+std::optional<PagePoint> on_screen(vyr_e2e::XClient& x, Editor& editor, double page_x, double page_y) {
+    for (const auto& w : x.windows_of(editor.pid())) {
+        if (w.override_redirect || w.transient_for != 0) continue;
+        const double inner = page_number(editor, "window.innerHeight");
+        if (!(inner > 0)) return std::nullopt;
+        return PagePoint{w.x + static_cast<int>(page_x), w.y + (w.height - static_cast<int>(inner)) + static_cast<int>(page_y)};
+    }
+    return std::nullopt;
+}
+
+// The centre of what a page expression's getBoundingClientRect() gives.
+std::optional<PagePoint> centre_of(vyr_e2e::XClient& x, Editor& editor, const std::string& rect) {
+    const double cx = page_number(editor, "(r => r.left + r.width / 2)(" + rect + ")");
+    const double cy = page_number(editor, "(r => r.top + r.height / 2)(" + rect + ")");
+    if (!(cx >= 0) || !(cy >= 0)) return std::nullopt;
+    return on_screen(x, editor, cx, cy);
+}
+
+int popups_of(vyr_e2e::XClient& x, Editor& editor) {
+    int n = 0;
+    for (const auto& w : x.windows_of(editor.pid())) n += w.override_redirect ? 1 : 0;
+    return n;
+}
+
+// Clicks the first or the last entry of the open menu.
+enum Entry { First, Last };
+void choose(vyr_e2e::XClient& x, Editor& editor, Entry entry) {
+    for (const auto& w : x.windows_of(editor.pid())) {
+        if (!w.override_redirect) continue;
+        x.click(w.x + w.width / 2, entry == First ? w.y + 14 : w.y + w.height - 14);
+        return;
+    }
+    ADD_FAILURE() << "no menu is open";
+}
+
+// Right-clicks show no browser menu on the page's surfaces; the text area's menu
+// is the editor's own, offers the engine's spelling suggestions when spelling
+// is on, and its Find reaches the page. The keys that reload a page do nothing.
+TEST(EditorDesktop, TheTextAreaHasTheEditorsMenuAndThePageNoBrowserMenu) {
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path(), x_env(server));
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+
+    // The sidebar, the tab strip and the status bar: no menu at all.
+    for (const char* surface : {".vyr-sidebar", ".vyr-tabs", ".vyr-status"}) {
+        SCOPED_TRACE(surface);
+        auto at = centre_of(x, editor, std::string("document.querySelector('") + surface + "').getBoundingClientRect()");
+        ASSERT_TRUE(at);
+        x.click(at->x, at->y, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(popups_of(x, editor), 0);
+        x.key(XK_Escape);
+    }
+
+    // F5 and Ctrl+R leave the page as it is.
+    ASSERT_TRUE(page_says(editor, "(window.__kept = 'here', 'marked')", "marked"));
+    auto text = centre_of(x, editor, "document.querySelector('.cm-line').getBoundingClientRect()");
+    ASSERT_TRUE(text);
+    x.click(text->x, text->y);
+    x.key(XK_q);
+    ASSERT_TRUE(page_says(editor, kDocuments, "q")) << "the keys reach the page";
+    x.key(XK_F5);
+    x.key(XK_r, {XK_Control_L});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(page_says(editor, "String(window.__kept)", "here")) << "the page was reloaded";
+
+    // Spelling on, a misspelled word: the menu's first entry replaces it.
+    ASSERT_TRUE(page_says(editor,
+                          "(document.querySelector('[aria-describedby=\"vyr-spell-hint\"]').click(), 'clicked')",
+                          "clicked"));
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('Helo there\\n'), 'edited')", "edited"));
+    ASSERT_TRUE(page_says(editor, "document.querySelector('.cm-content').getAttribute('spellcheck')", "true"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the engine checks the text when idle
+    auto word = centre_of(x, editor,
+                          "(() => { const r = document.createRange(); const t = document.querySelector('.cm-line').firstChild;"
+                          " r.setStart(t, 1); r.setEnd(t, 3); return r.getBoundingClientRect(); })()");
+    ASSERT_TRUE(word);
+    x.click(word->x, word->y);
+    x.click(word->x, word->y, 3);
+    ASSERT_TRUE(vyr_e2e::wait_until([&] { return popups_of(x, editor) == 1; })) << editor.log();
+    choose(x, editor, First);
+    const std::string first_line = "window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active()).text.split('\\n')[0]";
+    EXPECT_TRUE(page_says(editor, "String(" + first_line + " !== 'Helo there' && " + first_line + ".endsWith(' there'))", "true"));
+
+    // The menu's last entry is the page's Find.
+    x.click(text->x, text->y, 3);
+    ASSERT_TRUE(vyr_e2e::wait_until([&] { return popups_of(x, editor) == 1; })) << editor.log();
+    choose(x, editor, Last);
+    EXPECT_TRUE(page_says(editor, "String(!!document.querySelector('.cm-search'))", "true"));
+}
+
+// A reload of the page, however it comes, keeps every document with its file and its unsaved text.
+TEST(EditorDesktop, AReloadKeepsEveryDocumentWithItsFileAndUnsavedText) {
+    vyr::process::testing::TempDir root;
+    fs::path docs = root.path() / "docs";
+    for (int i = 1; i <= 3; ++i) write_file(docs / ("file" + std::to_string(i) + ".txt"), "text " + std::to_string(i) + "\n");
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
+        ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / ("file" + std::to_string(i) + ".txt")).string()}})
+                        .value("ok", false));
+        ASSERT_TRUE(page_says(editor, kDocuments, "file" + std::to_string(i) + ".txt"));
+    }
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('unsaved two\\n'), 'edited')", "edited"));
+    // The page keeps its recovery text with the host a moment after each change.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    eval(editor, "(setTimeout(() => location.reload(), 0), 'reloading')", "reloading");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(page_says(editor, kDocuments, "unsaved two"));
+    const std::string file = docs.string() + "/file";
+    EXPECT_TRUE(page_says(editor, kDocuments,
+                          "[[\"file1.txt\",\"" + file + "1.txt\",\"text 1\\n\",false],"
+                          "[\"file2.txt\",\"" + file + "2.txt\",\"text 2\\n\",false],"
+                          "[\"file3.txt\",\"" + file + "3.txt\",\"unsaved two\\n\",true]]"));
+    // Still the file's document: Save writes it, without a dialog.
+    ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active()).name)",
+                          "file3.txt"));
+    ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
+    EXPECT_TRUE(page_says(editor, kDocuments, "\"unsaved two\\n\",false"));
+    EXPECT_EQ(read_file(docs / "file3.txt"), "unsaved two\n");
+}
+
+// After a crash the next start brings the documents back with their files;
+// what did not fit the recovery text is named, and a broken text is kept aside.
+TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
+    vyr::process::testing::TempDir root;
+    fs::path notes = root.path() / "notes.md";
+    write_file(notes, "# notes\n");
+    std::string app_id;
+    {
+        Editor editor(root.path());
+        app_id = editor.app_id();
+        editor.connect();
+        ASSERT_TRUE(page_ready(editor)) << editor.log();
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
+        ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", notes.string()}}).value("ok", false));
+        ASSERT_TRUE(page_says(editor, kDocuments, "notes.md"));
+        ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('# notes, changed\\n'), 'edited')", "edited"));
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
+        ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('x'.repeat(300000)), 'edited')", "edited"));
+        EXPECT_TRUE(page_says(editor, kNotice, "Save your work. Untitled"));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ::kill(editor.pid(), SIGKILL);
+        editor.wait_exit(std::chrono::seconds(10));
+    }
+    {
+        Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
+        editor.connect();
+        ASSERT_TRUE(page_says(editor, kDocuments, "notes, changed"));
+        EXPECT_TRUE(page_says(editor, kDocuments, "[[\"notes.md\",\"" + notes.string() + "\",\"# notes, changed\\n\",true]]"));
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
+        ASSERT_TRUE(page_says(editor, kDocuments, "\\n\",false"));
+        EXPECT_EQ(read_file(notes), "# notes, changed\n");
+        // Changed behind the editor's back: the next save is refused and the file stays theirs.
+        write_file(notes, "theirs\n");
+        ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('mine\\n'), 'edited')", "edited"));
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
+        EXPECT_TRUE(page_says(editor, kNotice, "The file has changed on disk"));
+        EXPECT_EQ(read_file(notes), "theirs\n");
+        editor.send_once({{"op", "close_window"}});
+        editor.wait_exit(std::chrono::seconds(5));
+    }
+    // A recovery text that cannot be read: kept beside, and the page says so.
+    fs::path store = root.path() / "prefs" / (app_id + ".store");
+    std::string stored = read_file(store);
+    const auto at = stored.find("editor.recovery.v1=");
+    if (at != std::string::npos) stored.erase(at, stored.find('\n', at) - at + 1);
+    stored += "editor.recovery.v1={\"v\":2,\"documents\n";
+    write_file(store, stored);
+    {
+        Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
+        editor.connect();
+        EXPECT_TRUE(page_says(editor, kNotice, "Recovery failed")) << editor.log();
+    }
+    EXPECT_NE(read_file(store).find("editor.recovery.v1.broken={\"v\":2,\"documents"), std::string::npos) << read_file(store);
+}
+
+// Files that do not open, dropped together, are each named with the reason
+// and the others still open; a read-only file says why it was not saved.
+TEST(EditorDesktop, FailuresNameTheFileAndTheReason) {
+    vyr::process::testing::TempDir root;
+    fs::path docs = root.path() / "docs";
+    write_file(docs / "one.txt", "one\n");
+    write_file(docs / "latin1.txt", "caf\xe9\n");
+    write_file(docs / "binary.bin", std::string("\x7f" "ELF\0\0", 6));
+    fs::create_directories(docs / "folder");
+    write_file(docs / "four.txt", "four\n");
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    ASSERT_TRUE(page_says(editor,
+                          "(window.__notices = [], new MutationObserver(() => window.__notices.push("
+                          "document.querySelector('.vyr-notice').textContent)).observe(document.querySelector('.vyr-notice'),"
+                          " {childList: true, characterData: true, subtree: true}), 'watching')",
+                          "watching"));
+    std::vector<std::string> files;
+    for (const char* name : {"one.txt", "missing.txt", "latin1.txt", "folder", "binary.bin", "four.txt"})
+        files.push_back((docs / name).string());
+    json dropped = editor.step({{"op", "drop"}, {"id", "editor"}, {"files", files}});
+    ASSERT_TRUE(dropped.value("ok", false)) << dropped.dump();
+    ASSERT_TRUE(page_says(editor, kDocuments, "four.txt"));
+    EXPECT_TRUE(page_says(editor, "JSON.stringify(window.vyrWorkspace.documents().map(d => d.name))",
+                          "\"one.txt\",\"four.txt\""));
+    const std::string open_error = "Couldn’t open this file. Choose UTF-8 text up to 32 MiB.";
+    EXPECT_TRUE(page_says(editor, "JSON.stringify(window.__notices)",
+                          "[\"" + open_error + " missing.txt: not found\",\"" + open_error + " latin1.txt: not UTF-8 text\",\"" +
+                              open_error + " folder: a folder, not a file\",\"" + open_error +
+                              " binary.bin: not UTF-8 text\"]"));
+
+    ::chmod((docs / "four.txt").c_str(), 0444);
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited"));
+    ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
+    EXPECT_TRUE(page_says(editor, kNotice, "Couldn’t save. Your changes are still open. four.txt: permission denied"));
+    EXPECT_EQ(read_file(docs / "four.txt"), "four\n");
+}
+
+// A file dropped on the window opens in a tab of its own; text alone is not taken as a file.
+TEST(EditorDesktop, ADroppedFileOpensInItsOwnTab) {
+    vyr::process::testing::TempDir root;
+    fs::path dropped = root.path() / "dropped.md";
+    write_file(dropped, "# dropped\n");
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('kept\\n'), 'edited')", "edited"));
+    json drop = editor.step({{"op", "drop"}, {"id", "editor"}, {"files", {dropped.string()}}});
+    ASSERT_TRUE(drop.value("ok", false)) << drop.dump();
+    EXPECT_TRUE(page_says(editor, kDocuments, "[\"dropped.md\",\"" + dropped.string() + "\",\"# dropped\\n\",false]"));
+    EXPECT_TRUE(page_says(editor, kDocuments, "\"kept\\n\",true")) << "the document under the drop is as it was";
+    json text = editor.send_once({{"op", "drop"}, {"id", "editor"}, {"text", "plain words"}});
+    EXPECT_FALSE(text.value("ok", true)) << text.dump();
+}
+
+// A scaled screen shows the window at its size in device-independent pixels, not smaller.
+TEST(EditorDesktop, AScaledScreenKeepsTheWindowsSize) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path(), {"QT_SCALE_FACTOR=2"});
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    EXPECT_EQ(page_number(editor, "window.innerWidth"), 1136);
+    EXPECT_GT(page_number(editor, "window.devicePixelRatio"), 1.9);
+}
+
+// The menu bar is dark when the page's chosen appearance is.
+TEST(EditorDesktop, TheMenuBarFollowsThePagesAppearance) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    const double inner = page_number(editor, "window.innerHeight");
+    ASSERT_GT(inner, 0);
+    auto bar = [&](const char* colour) {
+        return editor.step({{"op", "sample_pixel"}, {"id", "editor"}, {"x", 0.95}, {"y", -8.0 / inner},
+                            {"color", colour}, {"tolerance", 40}});
+    };
+    json light = bar("#f0f0f0");
+    EXPECT_TRUE(light.value("ok", false)) << light.dump();
+    ASSERT_TRUE(page_says(editor,
+                          "(() => { const s = document.querySelector('.vyr-settings select'); s.value = 'midnight';"
+                          " s.dispatchEvent(new Event('change')); return 'chosen'; })()",
+                          "chosen"));
+    json dark = bar("#202020");
+    EXPECT_TRUE(dark.value("ok", false)) << dark.dump();
+}
+
+// A second start while the Open dialog is up leaves the input with the dialog.
+TEST(EditorDesktop, ASecondStartKeepsTheOpenDialogInFront) {
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    write_file(root.path() / "second.txt", "second\n");
+    std::vector<std::string> env = x_env(server);
+    env.push_back("VYR_TEST_DIALOGS=native");
+    Editor editor(root.path(), env);
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+    editor.send_once({{"op", "menu"}, {"key", "open"}});
+    xcb_window_t dialog = 0;
+    ASSERT_TRUE(vyr_e2e::wait_until([&] {
+        for (const auto& w : x.windows_of(editor.pid()))
+            if (w.transient_for != 0 && !w.override_redirect) dialog = w.id;
+        return dialog != 0 && x.input_focus() == dialog;
+    })) << "the Open dialog did not show";
+    EXPECT_EQ(vyr_e2e::run_second_instance(root.path(), editor.app_id(), root.path(), {"second.txt"}), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(x.input_focus(), dialog);
+    auto shown = x.windows_of(editor.pid());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().id, dialog) << "the dialog stays on top of its window";
+}
+
+}  // namespace

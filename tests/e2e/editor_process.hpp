@@ -1,0 +1,64 @@
+#pragma once
+// The built editor under test: started with private folders, driven over the
+// automation protocol, and a second start of it.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app_process.hpp"
+
+namespace vyr_e2e {
+
+// Runs a second editor of the same application in `cwd` with `args` and answers its exit status.
+inline std::optional<int> run_second_instance(const fs::path& root, const std::string& app_id, const fs::path& cwd,
+                                       std::vector<std::string> args) {
+    std::vector<std::string> env = app_environment(root, app_id);
+    args.insert(args.begin(), VYR_EDITOR_PATH);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    auto argv = c_strings(args);
+    auto envp = c_strings(env);
+    int rc = posix_spawn(&pid, VYR_EDITOR_PATH, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return std::nullopt;
+    for (int i = 0; i < 600; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+class Editor : public vyr_e2e::AppProcess {
+public:
+    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {})
+        : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env)) {}
+};
+
+// The page refuses eval(): scripts are single expressions.
+inline json eval(Editor& editor, const std::string& script, const std::string& expect) {
+    return editor.step({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"contains", expect}},
+                       std::chrono::seconds(60));
+}
+
+
+// Waits until the page has started its session (its first documents are there).
+inline bool page_ready(Editor& editor) {
+    json started = eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true");
+    return started.is_object() && started.value("ok", false);
+}
+
+}  // namespace vyr_e2e
