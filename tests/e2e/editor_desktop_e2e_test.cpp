@@ -44,7 +44,8 @@ double page_number(Editor& editor, const std::string& script) {
     const std::regex result(R"re(result "([-0-9.e+]+)")re");
     for (int i = 0; i < 200; ++i) {
         json reply = editor.send_once(
-            {{"op", "web_eval"}, {"id", "editor"}, {"script", "String(" + script + ")"}, {"contains", "\x01"}});
+            {{"op", "web_eval"}, {"id", "editor"}, {"script", "String(" + script + ")"}, {"contains", "\x01"},
+             {"timeout_secs", 0.2}});
         std::smatch m;
         const std::string error = reply.is_object() ? reply.value("error", "") : "";
         if (std::regex_search(error, m, result)) return std::stod(m[1]);
