@@ -158,7 +158,7 @@ TEST(EditorDesktop, TheTextAreaHasTheEditorsMenuAndThePageNoBrowserMenu) {
     x.click(text->x, text->y, 3);
     ASSERT_TRUE(vyr_e2e::wait_until([&] { return popups_of(x, editor) == 1; })) << editor.log();
     choose(x, editor, Last);
-    EXPECT_TRUE(page_says(editor, "String(!!document.querySelector('.cm-search'))", "true"));
+    EXPECT_TRUE(page_says(editor, "String(!!document.querySelector('.vyr-find-field'))", "true"));
 }
 
 // A reload of the page, however it comes, keeps every document with its file and its unsaved text.

@@ -28,7 +28,7 @@ test('save all saves every unsaved document in tab order and goes on past a refu
   assert.deepEqual(channel.calls.filter((x) => x[0] === 'save').map((x) => x[1]),
     [{ id: 1 }, { id: 2 }, { name: 'Untitled.txt' }]);
   assert.deepEqual(ws.docs.map((d) => [d.name, d.dirty]), [['a.txt', true], ['b.md', false], ['Untitled.txt', false]]);
-  assert.ok(screen.notices.some(([text]) => text === page.c.label('conflict')));
+  assert.ok(screen.notices.some(([text]) => text === `${page.c.label('conflict')} a.txt`));
 });
 
 test('close all asks once for every unsaved document, then closes every tab', async () => {

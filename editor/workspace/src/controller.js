@@ -438,8 +438,8 @@ export class Controller {
       await this.channel.sendStream('save', utf8Chunks(textPieces(state, format)), { timeout: TRANSFER_TIMEOUT });
       reply = await this.channel.request('save', value, { timeout: direct ? TRANSFER_TIMEOUT : DIALOG_TIMEOUT });
     } catch (e) {
-      if (e.message === 'Conflict') this.ui.notice(problemText(this.labels, 'conflict', doc.name, null), 'error');
-      else this.failed('save_error', doc.name, direct ? doc.path : null);
+      if (e.message === 'Conflict') this.ui.notice(problemText(this.labels, 'conflict', this.shownName(doc), null), 'error');
+      else this.failed('save_error', this.shownName(doc), direct ? doc.path : null);
       return false;
     }
     if (reply === null || typeof reply !== 'object' || !Number.isInteger(reply.id)) return false;
