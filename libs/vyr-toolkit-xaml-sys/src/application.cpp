@@ -203,6 +203,7 @@ QApplication* ensure_application() {
     install_accelerator_filter();
     install_border_resize_filter();
     watch_desktop_theme();
+    watch_system_settings();
     return app;
 }
 

@@ -156,6 +156,9 @@ void HostWindow::relayout() {
     const int content_height = std::max(0, height - chrome.bar_height);
     content->setGeometry(0, chrome.bar_height, width, content_height);
     apply_size_limits();
+    // The window manager draws the caption outside the client area and the bars
+    // sit above the content, so nothing covers the content in any window state.
+    if (chrome.title_bar_mode == 1) report_inset(0.0);
     Callbacks& hooks = callbacks();
     if (main_) {
         if (hooks.content_size) hooks.content_size(static_cast<uint32_t>(width), static_cast<uint32_t>(content_height));
@@ -194,6 +197,12 @@ void HostWindow::set_content_size(QSize size) {
     if (!chrome.resizable) {
         setFixedSize(outer);
     }
+}
+
+void HostWindow::report_inset(double inset) {
+    if (!callbacks().inset || std::abs(chrome.last_inset - inset) < 0.25) return;
+    chrome.last_inset = inset;
+    callbacks().inset(chrome.token, inset);
 }
 
 uint32_t HostWindow::current_state() const {
@@ -257,6 +266,8 @@ void HostWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool HostWindow::event(QEvent* event) {
+    // Sent before the window is mapped: the state goes in with the window.
+    if (event->type() == QEvent::Show && chrome.hidden_from_taskbar) entry_guard([&] { apply_taskbar_presence(this); });
     if (event->type() == QEvent::ThemeChange && main_) {
         entry_guard([&] {
             reapply_theme_all();

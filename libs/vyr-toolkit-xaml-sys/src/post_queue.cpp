@@ -146,9 +146,8 @@ extern "C" void vyr_xaml_post_delayed(uint32_t delay_ms, VyrPostFn fn, void* dat
     });
 }
 
-extern "C" void vyr_xaml_set_keep_shell(int32_t flag) {
-    // The post receiver outlives every window, so posts after the main window is
-    // gone still run; the flag is kept for the tray icons that ask for it.
-    [[maybe_unused]] static bool keep = false;
-    if (flag != 0) keep = true;
-}
+// Nothing to make: the post receiver lives for the whole process, so work posted
+// after the main window is gone runs whether or not this was called (the README
+// says so). Dropping that work silently, as happens without a shell window
+// elsewhere, would lose it.
+extern "C" void vyr_xaml_set_keep_shell(int32_t) {}

@@ -8,11 +8,13 @@
 #include <QIcon>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <cstdint>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +112,8 @@ public:
     uint32_t current_state() const;
     // Resizes so that the content area (below the bars) gets this size.
     void set_content_size(QSize size);
+    // Reports the top inset of a window in title-bar mode 1 when it moved by a quarter pixel or more.
+    void report_inset(double inset);
 
     WindowChrome chrome;
     QWidget* root = nullptr;     // fills the window
@@ -158,6 +162,9 @@ inline constexpr int kResizeBorder = 8;
 // The edges a point of a window of this size lies on, within the resize band.
 Qt::Edges border_edges(QSize size, QPoint at);
 void install_border_resize_filter();
+
+// Puts the window on the taskbar or keeps it off, as its chrome says.
+void apply_taskbar_presence(HostWindow* window);
 
 // Applies the chrome record to a window before it is shown.
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
@@ -242,6 +249,21 @@ void apply_app_palette();
 void read_theme_override();
 // Starts listening to the desktop's colour-scheme changes (once).
 void watch_desktop_theme();
+
+// ---------------------------------------------------------------- desktop settings
+
+// Why the settings portal gave no value.
+enum class PortalMiss { no_bus, no_portal, no_key };
+// One setting of the freedesktop settings portal (a blocking call of at most half a second).
+std::expected<QVariant, PortalMiss> portal_setting(const QString& name_space, const QString& key);
+// Calls the handler with every change the portal announces, from the loop.
+void portal_watch(std::function<void(const QString& name_space, const QString& key, const QVariant& value)> handler);
+// Text scale and animations: read once at start, then followed; the log says once what could not be read.
+void watch_system_settings();
+// Reads both settings again (start does it once).
+void read_system_settings();
+double system_text_scale();
+bool system_animations();
 
 // ---------------------------------------------------------------- single instance
 

@@ -71,15 +71,22 @@ extern "C" char* vyr_xaml_font_families(void) {
     return text != nullptr ? text : duplicate({});
 }
 
-// No desktop setting for text scale is read: the system scale is 1.
-extern "C" double vyr_xaml_system_text_scale(void) { return 1.0; }
-
-extern "C" int32_t vyr_xaml_reduce_motion(void) {
-    const char* value = std::getenv("VYR_REDUCE_MOTION");
-    return value != nullptr && std::strcmp(value, "1") == 0 ? 1 : 0;
+// Both settings come from the desktop's settings portal, read at start and
+// followed from then on (desktop_settings.cpp).
+extern "C" double vyr_xaml_system_text_scale(void) {
+    return entry_guard_or(1.0, [] { return system_text_scale(); });
 }
 
-// Neither setting has a change notice here; the callbacks are kept.
+extern "C" int32_t vyr_xaml_reduce_motion(void) {
+    return entry_guard([] {
+        // The environment's "1" wins; otherwise the desktop decides.
+        const char* value = std::getenv("VYR_REDUCE_MOTION");
+        if (value != nullptr && std::strcmp(value, "1") == 0) return int32_t{1};
+        return system_animations() ? int32_t{0} : int32_t{1};
+    });
+}
+
+// A change posts the watcher's call to the loop; a later call replaces the watcher.
 extern "C" void vyr_xaml_watch_text_scale(VyrVoidFn callback) { callbacks().text_scale = callback; }
 extern "C" void vyr_xaml_watch_reduce_motion(VyrVoidFn callback) { callbacks().reduce_motion = callback; }
 

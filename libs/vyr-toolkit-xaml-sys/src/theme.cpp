@@ -2,11 +2,6 @@
 // own theme, else the desktop's colour-scheme preference.
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
-#include <QObject>
 #include <QPalette>
 
 #include <cstdlib>
@@ -26,44 +21,23 @@ uint32_t desktop_scheme = 0;
 // Whether the platform's own palette was dark, read before we set any palette.
 bool platform_dark = false;
 
-constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kColorScheme = "color-scheme";
 
-uint32_t scheme_from_variant(QVariant value) {
-    // The portal wraps the value in one or two variants.
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
-        value = value.value<QDBusVariant>().variant();
-    }
+uint32_t scheme_from_variant(const QVariant& value) {
     bool ok = false;
     uint32_t scheme = value.toUInt(&ok);
     return ok && scheme <= 2 ? scheme : 0;
 }
 
-uint32_t read_desktop_scheme() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return 0;
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, "Read");
-    call << QString("org.freedesktop.appearance") << QString("color-scheme");
-    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
-    return scheme_from_variant(reply.arguments().first());
+void desktop_scheme_changed(const QString& name_space, const QString& key, const QVariant& value) {
+    if (name_space != kAppearance || key != kColorScheme) return;
+    uint32_t scheme = scheme_from_variant(value);
+    if (scheme == desktop_scheme) return;
+    desktop_scheme = scheme;
+    reapply_theme_all();
+    if (main_window() != nullptr && callbacks().appearance) callbacks().appearance();
 }
-
-class DesktopThemeWatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void setting_changed(const QString& name_space, const QString& key, const QDBusVariant& value) {
-        if (name_space != "org.freedesktop.appearance" || key != "color-scheme") return;
-        entry_guard([&] {
-            uint32_t scheme = scheme_from_variant(value.variant());
-            if (scheme == desktop_scheme) return;
-            desktop_scheme = scheme;
-            reapply_theme_all();
-            if (main_window() != nullptr && callbacks().appearance) callbacks().appearance();
-        });
-    }
-};
 
 QColor grey(int level) { return QColor(level, level, level); }
 
@@ -234,12 +208,9 @@ void watch_desktop_theme() {
     if (started) return;
     started = true;
     platform_dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    desktop_scheme = read_desktop_scheme();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    auto* watcher = new DesktopThemeWatcher;
-    bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", watcher,
-                SLOT(setting_changed(QString, QString, QDBusVariant)));
+    std::expected<QVariant, PortalMiss> scheme = portal_setting(kAppearance, kColorScheme);
+    desktop_scheme = scheme ? scheme_from_variant(*scheme) : 0;
+    portal_watch(&desktop_scheme_changed);
 }
 
 }  // namespace vyr::xaml
@@ -283,4 +254,3 @@ extern "C" void vyr_xaml_window_set_theme(void* window, uint32_t theme) {
     });
 }
 
-#include "theme.moc"

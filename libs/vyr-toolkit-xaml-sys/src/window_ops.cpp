@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "native_handle.hpp"
 #include "shell.hpp"
@@ -184,7 +185,10 @@ extern "C" void vyr_xaml_window_set_controls(void* window, int32_t which, int32_
         bool on = flag != 0;
         switch (which) {
         case 0: set_window_flag(host, Qt::WindowStaysOnTopHint, on); break;
-        case 1: host->chrome.hidden_from_taskbar = on; break;  // kept: no taskbar control here
+        case 1:
+            host->chrome.hidden_from_taskbar = on;
+            apply_taskbar_presence(host);
+            break;
         case 2:
             host->chrome.resizable = on;
             if (on) {
@@ -211,10 +215,18 @@ extern "C" void vyr_xaml_window_set_immersive(void* window, uint32_t mode) {
     });
 }
 
+// Neither X11 nor Wayland lets a window keep itself out of screen captures: the
+// request is kept and the log says so once.
 extern "C" void vyr_xaml_window_set_hidden_from_capture(void* window, int32_t flag) {
     entry_guard([&] {
-        // No display affinity here: the request is kept.
-        if (HostWindow* host = window_from_handle(window)) host->chrome.hidden_from_capture = flag != 0;
+        HostWindow* host = window_from_handle(window);
+        if (host == nullptr) return;
+        host->chrome.hidden_from_capture = flag != 0;
+        static bool said = false;
+        if (flag == 0 || std::exchange(said, true)) return;
+        vyr::process::log_warn("vyr_toolkit_xaml_sys",
+                               "windows cannot be hidden from screen capture on this desktop: the window stays "
+                               "visible to captures");
     });
 }
 
