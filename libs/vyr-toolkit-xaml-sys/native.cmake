@@ -42,3 +42,16 @@ target_compile_definitions(vyr_toolkit_xaml_sys_tests PRIVATE
   VYR_XAML_HEADER="${CMAKE_CURRENT_SOURCE_DIR}/include/vyr_xaml.h"
   VYR_INSTANCE_HELPER="$<TARGET_FILE:vyr_xaml_instance_helper>")
 add_dependencies(vyr_toolkit_xaml_sys_tests vyr_xaml_instance_helper)
+
+# The native layer on a desktop of the tests' own: their main starts a private
+# session bus and X server for the whole run (the settings portal, the jump list
+# menu, window states on X11).
+file(GLOB vyr_toolkit_xaml_sys_desktop_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/*.cpp)
+vyr_tests(NAME vyr_toolkit_xaml_sys_desktop_tests OWN_MAIN
+  SOURCES ${vyr_toolkit_xaml_sys_desktop_tests}
+  DEPENDS vyr::toolkit_xaml_sys vyr::process_test_support Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::VYR_XCB
+  LABELS qt)
+set_target_properties(vyr_toolkit_xaml_sys_desktop_tests PROPERTIES AUTOMOC ON)
+target_include_directories(vyr_toolkit_xaml_sys_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_compile_definitions(vyr_toolkit_xaml_sys_desktop_tests PRIVATE
+  VYR_JUMP_LIST_CLIENT="${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/jump_list_client.py")

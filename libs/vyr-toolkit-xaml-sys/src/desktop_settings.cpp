@@ -147,17 +147,24 @@ void read_system_settings() {
     auto note = [&](const char* key, PortalMiss miss, std::string_view outcome) {
         unread.push_back(fmt::format("{} not read ({}): {}", key, miss_text(miss), outcome));
     };
+    // A setting the desktop does not give keeps the value it has without a desktop.
     std::expected<QVariant, PortalMiss> scale = portal_setting(kInterface, kTextScaleKey);
-    if (std::optional<double> value = scale ? text_scale_of(*scale) : std::nullopt) settings.text_scale = *value;
-    else note(kTextScaleKey, scale ? PortalMiss::no_key : scale.error(), "the text scale stays 1");
+    std::optional<double> scale_value = scale ? text_scale_of(*scale) : std::nullopt;
+    settings.text_scale = scale_value.value_or(1.0);
+    if (!scale_value) note(kTextScaleKey, scale ? PortalMiss::no_key : scale.error(), "the text scale stays 1");
     std::expected<QVariant, PortalMiss> animations = portal_setting(kInterface, kAnimationsKey);
-    if (std::optional<bool> value = animations ? animations_of(*animations) : std::nullopt) settings.animations = *value;
-    else note(kAnimationsKey, animations ? PortalMiss::no_key : animations.error(),
-              "reduced motion comes only from VYR_REDUCE_MOTION");
-    static bool said = false;
-    if (unread.empty() || said) return;
-    said = true;
-    vyr::process::log_info("vyr_toolkit_xaml_sys", "desktop settings: {}", fmt::join(unread, "; "));
+    std::optional<bool> animations_value = animations ? animations_of(*animations) : std::nullopt;
+    settings.animations = animations_value.value_or(true);
+    if (!animations_value)
+        note(kAnimationsKey, animations ? PortalMiss::no_key : animations.error(),
+             "reduced motion comes only from VYR_REDUCE_MOTION");
+    // Said once for as long as the outcome stays the same.
+    static std::string said;
+    std::string line = fmt::format("desktop settings: {}", fmt::join(unread, "; "));
+    if (unread.empty()) line.clear();
+    if (line == said) return;
+    said = line;
+    if (!line.empty()) vyr::process::log_info("vyr_toolkit_xaml_sys", "{}", line);
 }
 
 void watch_system_settings() {

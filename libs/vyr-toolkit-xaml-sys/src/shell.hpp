@@ -293,6 +293,7 @@ struct LauncherState {
     QIcon app_icon;              // the last icon a window was given; the tray's fallback picture
     std::string jump_app_id;
     std::vector<std::pair<std::string, std::string>> jump_entries;  // title, URL
+    QString quicklist;  // the jump list menu's object path while it has tasks on the bus, else empty
 };
 const LauncherState& launcher_state();
 // The properties of the launcher-entry "Update" signal for the state.
@@ -303,6 +304,9 @@ int progress_thousandths(double value);
 std::vector<std::pair<std::string, std::string>> read_jump_entries(std::string_view entries);
 // Sends the launcher entry's state when a session bus and the main window exist.
 void apply_launcher_state();
+// Puts the tasks (title, URL) in the jump list menu on the session bus; answers
+// the menu's object path, empty without tasks or without a bus (the log says so once).
+QString show_jump_list(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // ---------------------------------------------------------------- notification-area icons
 

@@ -1,7 +1,6 @@
-// The program's presence in the launcher: badge and progress go out as the
-// launcher-entry D-Bus signal when a session bus exists (state only otherwise),
-// the window icon is the window's own, and the jump list is kept as a record
-// (Linux desktops have no counterpart to show it).
+// The program's presence in the launcher: badge, progress and the jump list's
+// menu go out as the launcher-entry D-Bus signal when a session bus exists
+// (state only otherwise); the window icon is the window's own.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -42,6 +41,8 @@ QVariantMap launcher_properties(const LauncherState& state) {
     const bool shows_value = state.progress_state >= 2 && state.progress_state <= 4;
     properties.insert(QStringLiteral("progress"), shows_value ? progress_thousandths(state.progress_value) / 1000.0 : 0.0);
     properties.insert(QStringLiteral("progress-visible"), state.progress_state >= 1 && state.progress_state <= 4);
+    // The dock reads this menu from the signal's sender; empty takes a shown list away.
+    properties.insert(QStringLiteral("quicklist"), state.quicklist);
     return properties;
 }
 
@@ -109,5 +110,7 @@ extern "C" void vyr_xaml_set_jump_list(const char* app_id, const char* entries) 
     entry_guard([&] {
         launcher().jump_app_id = std::string(text_or_empty(app_id));
         launcher().jump_entries = read_jump_entries(text_or_empty(entries));
+        launcher().quicklist = show_jump_list(launcher().jump_entries);
+        apply_launcher_state();
     });
 }

@@ -6,6 +6,7 @@
 // says so once.
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -105,14 +106,28 @@ void apply_taskbar_presence(HostWindow* window) {
         return;
     }
     // A window not made yet gets the state when it is shown (the show event).
-    if (window->internalWinId() == 0) return;
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->handle() == nullptr) return;
     const StateAtoms atoms = state_atoms(c);
     if (!atoms.valid()) return;
-    const auto id = static_cast<xcb_window_t>(window->internalWinId());
-    QWindow* handle = window->windowHandle();
-    if (handle != nullptr && handle->isVisible()) request_state(c, id, atoms, skip);
-    else write_state_property(c, id, atoms, skip);
+    // The platform window's own id: a change of window flags can give it a new one.
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    if (handle->isVisible()) {
+        request_state(c, id, atoms, skip);
+        xcb_flush(c);
+        return;
+    }
+    write_state_property(c, id, atoms, skip);
     xcb_flush(c);
+    // Qt makes a new native window as it maps one whose stacking flags changed
+    // while it was hidden; that one is mapped without the state: ask for it then.
+    if (skip) {
+        QTimer::singleShot(0, window, [window, id] {
+            QWindow* now = window->windowHandle();
+            if (window->chrome.hidden_from_taskbar && now != nullptr && now->isVisible() && now->winId() != id)
+                apply_taskbar_presence(window);
+        });
+    }
 }
 
 }  // namespace vyr::xaml

@@ -13,44 +13,20 @@
 #include <QMutex>
 #include <QThread>
 #include <QMenu>
-#include <QProcess>
 #include <QSystemTrayIcon>
 
+#include "session_support.hpp"
 #include "shell_support.hpp"
 #include "tests/support/fresh_process.hpp"
 #include "tests/support/process_testing.hpp"
 #include "vyr/process/log_capture.hpp"
 
+using shell_test::PrivateBus;
+using shell_test::PrivateDisplay;
 using shell_test::spin_for;
 using shell_test::spin_until;
 
 namespace {
-
-// A session bus of the test's own, for as long as the test runs.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!daemon_.waitForStarted(5000)) return;
-        for (int i = 0; i < 100 && !address_.contains('\n'); ++i) {
-            daemon_.waitForReadyRead(100);
-            address_ += daemon_.readAllStandardOutput();
-        }
-        address_ = address_.trimmed();
-        if (!address_.isEmpty()) env_.set("DBUS_SESSION_BUS_ADDRESS", address_.toStdString());
-    }
-    ~PrivateBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(2000);
-    }
-    bool up() const { return !address_.isEmpty(); }
-    QString address() const { return QString::fromUtf8(address_); }
-
-private:
-    vyr::process::testing::EnvGuard env_;
-    QProcess daemon_;
-    QByteArray address_;
-};
 
 class LauncherListener : public QObject {
     Q_OBJECT
@@ -84,31 +60,6 @@ public slots:
 private:
     mutable QMutex mutex_;
     QStringList registered_;
-};
-
-// An X server of the test's own: the tray needs a window-system platform.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        if (!server_.waitForStarted(5000)) return;
-        QByteArray number;
-        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
-            server_.waitForReadyRead(100);
-            number += server_.readAllStandardOutput();
-        }
-        number = number.trimmed();
-        if (!number.isEmpty()) display_ = ":" + number;
-    }
-    ~PrivateDisplay() {
-        server_.kill();
-        server_.waitForFinished(2000);
-    }
-    const QByteArray& display() const { return display_; }
-
-private:
-    QProcess server_;
-    QByteArray display_;
 };
 
 std::vector<std::pair<int32_t, uint64_t>> status_calls;
@@ -175,15 +126,24 @@ TEST(Launcher, BadgeAndProgressGoOutAsTheLauncherEntrySignal) {
     });
 }
 
+// The session bus is found once per process: a fresh one that has none.
 TEST(Launcher, WithoutABusTheStateIsKept) {
-    vyr::process::testing::EnvGuard env;
-    env.unset("DBUS_SESSION_BUS_ADDRESS");
-    ASSERT_NE(shell_test::start_main(), nullptr);
-    vyr_xaml_set_app_badge(2, 0);
-    vyr_xaml_set_app_progress(2, 0.25);
-    EXPECT_EQ(vyr::xaml::launcher_state().badge_kind, 2);
-    EXPECT_EQ(vyr::xaml::launcher_state().progress_state, 2);
-    EXPECT_EQ(vyr::xaml::launcher_properties(vyr::xaml::launcher_state()).value("urgent").toBool(), true);
+    vyr::process::testing::in_fresh_process([] {
+        vyr::process::testing::EnvGuard env;
+        env.unset("DBUS_SESSION_BUS_ADDRESS");
+        ASSERT_NE(shell_test::start_main(), nullptr);
+        vyr::process::LogCapture capture;
+        vyr_xaml_set_jump_list("vyr.editor", "New\tvyr://new");
+        vyr_xaml_set_jump_list("vyr.editor", "Open\tvyr://open");
+        EXPECT_EQ(vyr::xaml::launcher_state().jump_entries.size(), 1u);
+        EXPECT_TRUE(vyr::xaml::launcher_state().quicklist.isEmpty());
+        EXPECT_EQ(capture.count_containing("there is no session bus: the jump list is kept but shown nowhere"), 1u);
+        vyr_xaml_set_app_badge(2, 0);
+        vyr_xaml_set_app_progress(2, 0.25);
+        EXPECT_EQ(vyr::xaml::launcher_state().badge_kind, 2);
+        EXPECT_EQ(vyr::xaml::launcher_state().progress_state, 2);
+        EXPECT_EQ(vyr::xaml::launcher_properties(vyr::xaml::launcher_state()).value("urgent").toBool(), true);
+    });
 }
 
 TEST(Launcher, JumpListKeepsOnlyLinesWithTitleAndUrl) {

@@ -13,6 +13,7 @@
 
 #include "native_handle.hpp"
 #include "shell_support.hpp"
+#include "vyr/process/log_capture.hpp"
 
 using namespace shell_test;
 using vyr::xaml::HostWindow;
@@ -154,8 +155,12 @@ TEST(WindowOps, ControlsSwitchFlagsAndKeepTheirState) {
     EXPECT_TRUE(window->isVisible());
     vyr_xaml_window_set_controls(window, 0, 0);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Without X11 there is nothing to keep a window off the taskbar with: said once.
+    vyr::process::LogCapture capture;
+    vyr_xaml_window_set_controls(window, 1, 1);
     vyr_xaml_window_set_controls(window, 1, 1);
     EXPECT_TRUE(window->chrome.hidden_from_taskbar);
+    EXPECT_EQ(capture.count_containing("cannot keep a window off the taskbar"), 1u);
     vyr_xaml_window_set_controls(window, 2, 0);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     vyr_xaml_window_set_controls(window, 2, 1);
@@ -171,12 +176,51 @@ TEST(WindowOps, ControlsSwitchFlagsAndKeepTheirState) {
     vyr_xaml_window_raise(window);
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
+    vyr_xaml_window_set_hidden_from_capture(window, 0);
+    EXPECT_EQ(capture.count_containing("hidden from screen capture"), 0u);
+    vyr_xaml_window_set_hidden_from_capture(window, 1);
     vyr_xaml_window_set_hidden_from_capture(window, 1);
     EXPECT_TRUE(window->chrome.hidden_from_capture);
+    EXPECT_EQ(capture.count_containing("windows cannot be hidden from screen capture"), 1u);
     vyr_xaml_window_set_title(window, "Renamed – ünïcode");
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Renamed – ünïcode"));
     vyr_xaml_window_set_title(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "");
+}
+
+namespace {
+std::vector<std::pair<uint64_t, double>> insets;
+void on_inset(uint64_t token, double inset) { insets.emplace_back(token, inset); }
+}  // namespace
+
+// Nothing covers the content here (the caption is the window manager's, the bars
+// sit above the content): a window in title-bar mode 1 reports a zero inset once,
+// and neither resizing nor full screen changes it.
+TEST(WindowEvents, TheTitleBarInsetIsReportedOnceForOverlayWindowsOnly) {
+    insets.clear();
+    vyr_xaml_set_inset_callback(on_inset);
+    VyrXamlChrome overlay{};
+    overlay.title_bar_mode = 1;
+    overlay.resizable = 1;
+    HostWindow* window = start_main(640, 480, &overlay);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(insets, (std::vector<std::pair<uint64_t, double>>{{VYR_XAML_MAIN_WINDOW_TOKEN, 0.0}}));
+    window->resize(700, 500);
+    vyr_xaml_window_set_immersive(window, 3);
+    spin_until([&] { return window->isFullScreen(); }, 2000);
+    vyr_xaml_window_set_immersive(window, 0);
+    EXPECT_EQ(insets.size(), 1u);
+
+    auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Overlay", 300, 200, 41, 0, &overlay));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(insets.back(), (std::pair<uint64_t, double>{41, 0.0}));
+    const std::size_t reported = insets.size();
+    VyrXamlChrome standard{};
+    standard.resizable = 1;
+    ASSERT_NE(start_main(640, 480, &standard), nullptr);
+    EXPECT_EQ(insets.size(), reported);
+    vyr_xaml_window_free(second);
+    vyr_xaml_set_inset_callback(nullptr);
 }
 
 TEST(WindowOps, ChromeChoosesFrameAndPlacement) {
