@@ -3,6 +3,8 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network DBus WebEngineCore
 find_package(PkgConfig REQUIRED)
 # X11 window states go to the window manager on Qt's own connection.
 pkg_check_modules(VYR_XCB REQUIRED IMPORTED_TARGET xcb)
+# Before Qt starts on Wayland, the compositor is asked whether it has a seat.
+pkg_check_modules(VYR_WAYLAND REQUIRED IMPORTED_TARGET wayland-client)
 
 file(GLOB_RECURSE vyr_toolkit_xaml_sys_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
 add_library(vyr_toolkit_xaml_sys SHARED ${vyr_toolkit_xaml_sys_sources})
@@ -19,7 +21,7 @@ target_compile_options(vyr_toolkit_xaml_sys PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${
 target_link_libraries(vyr_toolkit_xaml_sys
   PUBLIC vyr::xaml_h vyr::process
   PRIVATE vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::WebEngineCore fmt::fmt
-          PkgConfig::VYR_XCB)
+          PkgConfig::VYR_XCB PkgConfig::VYR_WAYLAND)
 # Every entry of the header must be defined here.
 target_link_options(vyr_toolkit_xaml_sys PRIVATE -Wl,--no-undefined)
 

@@ -213,4 +213,11 @@ private:
     std::string log_;
 };
 
+// Evaluates a script in the editor's page until its text contains `expect`. The
+// page refuses eval(): scripts are single expressions.
+inline json eval(AppProcess& app, const std::string& script, const std::string& expect) {
+    return app.step({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"contains", expect}},
+                    std::chrono::seconds(60));
+}
+
 }  // namespace vyr_e2e

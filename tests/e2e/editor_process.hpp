@@ -48,11 +48,6 @@ public:
         : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env)) {}
 };
 
-// The page refuses eval(): scripts are single expressions.
-inline json eval(Editor& editor, const std::string& script, const std::string& expect) {
-    return editor.step({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"contains", expect}},
-                       std::chrono::seconds(60));
-}
 
 
 // Waits until the page has started its session (its first documents are there).

@@ -191,6 +191,7 @@ QApplication* ensure_application() {
     ensure_runtime_folder();
     register_web_scheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepare_wayland_input();
     static int argc = 1;
     static char program[] = "vyr";
     static char* argv[] = {program_invocation_name ? program_invocation_name : program, nullptr};

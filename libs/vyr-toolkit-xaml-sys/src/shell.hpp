@@ -65,6 +65,11 @@ std::optional<std::string> ensure_runtime_folder();
 std::string engine_flags(std::string_view given, bool gl_missing, bool verbose, bool accessible = false);
 // Installs the route (once per process); before the application object, so its first messages go too.
 void install_qt_message_route();
+// Whether Qt tries its Wayland platform first, from QT_QPA_PLATFORM, WAYLAND_DISPLAY and XDG_SESSION_TYPE.
+bool wayland_platform_first(const char* platform, const char* wayland_display, const char* session_type);
+// Before the application object: on a Wayland compositor without a seat, keeps Qt
+// off the compositor's input context (which would read a missing input device).
+void prepare_wayland_input();
 // The start failure line (without prefix) for a failure caught while the main window starts.
 std::string start_failure_line(std::exception_ptr failure);
 

@@ -1,4 +1,4 @@
-// System queries: fonts, reduced motion, opening URLs.
+// System queries: fonts, reduced motion, opening URLs; the platform Qt starts on.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,29 @@ TEST(SystemQueries, OnlyWebAndMailAddressesAreOpened) {
               (QStringList{"https://example.com/a?b=1", "http://example.com", "mailto:someone@example.com"}));
     for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "ftp", "vyr-resource", "data"}) {
         QDesktopServices::unsetUrlHandler(scheme);
+    }
+}
+
+// Qt tries Wayland first when QT_QPA_PLATFORM names it first, or, without that
+// variable, when the session is a Wayland one.
+TEST(WaylandStart, ThePlatformQtTriesFirstDecidesWhetherTheCompositorIsAsked) {
+    struct Case {
+        const char* platform;
+        const char* wayland_display;
+        const char* session_type;
+        bool wayland_first;
+    };
+    const Case cases[] = {
+        {"wayland", nullptr, nullptr, true},        {"wayland-egl", nullptr, nullptr, true},
+        {"wayland;xcb", nullptr, "x11", true},      {"xcb;wayland", "wayland-0", "wayland", false},
+        {"offscreen", "wayland-0", nullptr, false}, {"", "wayland-1", nullptr, true},
+        {nullptr, nullptr, "wayland", true},        {nullptr, nullptr, "x11", false},
+        {nullptr, "", nullptr, false},              {nullptr, nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vyr::xaml::wayland_platform_first(c.platform, c.wayland_display, c.session_type), c.wayland_first)
+            << (c.platform ? c.platform : "(unset)") << " / " << (c.wayland_display ? c.wayland_display : "(unset)")
+            << " / " << (c.session_type ? c.session_type : "(unset)");
     }
 }
 
