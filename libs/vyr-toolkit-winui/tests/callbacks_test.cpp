@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "support.hpp"
 #include "vyr/core/frame.hpp"
@@ -45,14 +46,15 @@ TEST_F(CallbackTest, ForwardedCommandLineKeepsEmptyArguments) {
         {std::string("--vyr-open-file\0/tmp/x \xC3\xA9\xFF", 26), {"--vyr-open-file", "/tmp/x \xC3\xA9\xEF\xBF\xBD"}},
     };
     std::vector<std::vector<std::string>> parsed;
-    winui_hooks().open_requests_parse = [&](std::vector<std::string> args) { parsed.push_back(std::move(args)); };
+    auto runtime_parse = std::exchange(winui_hooks().open_requests_parse,
+                                       [&](std::vector<std::string> args) { parsed.push_back(std::move(args)); });
     for (const auto& c : cases) on_forwarded_command_line(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
     on_forwarded_command_line(nullptr, 3);
     on_forwarded_command_line("x", 0);
     // The arguments are handed on from a posted job, not inside the callback.
     EXPECT_TRUE(parsed.empty());
     fake().run_posts();
-    winui_hooks().open_requests_parse = nullptr;
+    winui_hooks().open_requests_parse = std::move(runtime_parse);
     ASSERT_EQ(parsed.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(parsed[i], cases[i].args);
 }

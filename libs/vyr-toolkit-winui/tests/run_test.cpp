@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "support.hpp"
 #include "vyr/core/tree_driver.hpp"
@@ -350,9 +351,10 @@ TEST(JumpList, CallerEntriesThenRegisteredOnesSanitized) {
     EnvScope scheme("VYR_APP_SCHEME", std::nullopt);
     update_jump_list({});
     EXPECT_EQ(fake().last("vyr_xaml_set_jump_list").s(1), "");
-    winui_hooks().registered_jump_entries = [] { return std::vector<JumpListEntry>{{"recent", "Recent"}}; };
+    auto runtime_entries = std::exchange(winui_hooks().registered_jump_entries,
+                                         [] { return std::vector<JumpListEntry>{{"recent", "Recent"}}; });
     update_jump_list({{"open?x=1", "Open\tthis"}});
-    winui_hooks().registered_jump_entries = nullptr;
+    winui_hooks().registered_jump_entries = std::move(runtime_entries);
     EXPECT_EQ(fake().last("vyr_xaml_set_jump_list").s(1), "Open this\teditor://open?x=1\nRecent\teditor://recent");
 }
 

@@ -409,6 +409,13 @@ std::vector<WindowId> window_ids() {
 void windows_install_hooks() {
     auto& ports = runtime_ports();
     if (!ports.windows_save_frames) ports.windows_save_frames = [] { windows_save_frames(); };
+    // A request from outside (a second start) comes to the window the person was
+    // in, else to the last one mounted.
+    if (!ports.window_bring_forward) ports.window_bring_forward = [] {
+        std::optional<WindowId> id = focused_window_id();
+        if (!id) id = mounted_window_id();
+        if (id) window_activate(*id);
+    };
 }
 
 void windows_reset_for_tests() {

@@ -107,7 +107,8 @@ std::vector<WindowId> window_ids();
 // Bumped on every change of the records; read it to follow them.
 vyr::reactive::Signal<std::uint64_t> windows_revision();
 
-// The windows' hooks of this thread: the frame save at termination.
+// The windows' hooks of this thread: the frame save at termination and bringing
+// a window forward for a request from outside.
 void windows_install_hooks();
 
 // For tests: forget this thread's records, services and flags.
