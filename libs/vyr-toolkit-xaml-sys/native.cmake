@@ -50,7 +50,7 @@ add_dependencies(vyr_toolkit_xaml_sys_tests vyr_xaml_instance_helper)
 # menu, window states on X11).
 file(GLOB vyr_toolkit_xaml_sys_desktop_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/*.cpp)
 vyr_tests(NAME vyr_toolkit_xaml_sys_desktop_tests OWN_MAIN
-  SOURCES ${vyr_toolkit_xaml_sys_desktop_tests}
+  SOURCES ${vyr_toolkit_xaml_sys_desktop_tests} ${CMAKE_CURRENT_SOURCE_DIR}/tests/native_reset.cpp
   DEPENDS vyr::toolkit_xaml_sys vyr::process_test_support Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::VYR_XCB
   LABELS qt)
 set_target_properties(vyr_toolkit_xaml_sys_desktop_tests PROPERTIES AUTOMOC ON)
