@@ -47,6 +47,10 @@ def main():
 
     bus.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
                          Gio.DBusSignalFlags.NONE, on_update)
+    # The bus takes the subscription before any later call of ours: once this
+    # answers, no Update can pass unseen.
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", None,
+                  GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None)
     GLib.timeout_add_seconds(20, loop.quit)
     print("ready", flush=True)
     loop.run()

@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -141,6 +142,8 @@ TEST(JumpList, AReplacedListTakesItsItemsAwayAndAnEmptyOneTheMenu) {
                             SLOT(update(QString, QVariantMap))));
     ASSERT_TRUE(bus.connect(QString(), "/com/vyr/JumpList", "com.canonical.dbusmenu", "LayoutUpdated", &heard,
                             SLOT(layout_updated(uint, int))));
+    // A call on the same connection answers after the bus took both subscriptions.
+    ASSERT_TRUE(bus.interface()->isServiceRegistered("org.freedesktop.DBus").value());
     MenuClient menu(bus);
     menu.set_service(QDBusConnection::sessionBus().baseService());
 
