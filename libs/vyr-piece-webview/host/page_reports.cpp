@@ -147,21 +147,6 @@ void ask_credentials(void* engine, const QString& host, QAuthenticator* authenti
     }
 }
 
-// `name` in `folder`, or the first free "name (n)" beside it: a download never
-// replaces a file that is there.
-QString free_file_name(const QDir& folder, const QString& name) {
-    if (!QFileInfo::exists(folder.filePath(name))) return name;
-    // The number goes before the last extension: "report.v2 (1).txt".
-    const qsizetype dot = name.lastIndexOf('.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 1; n < 10000; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
-        if (!QFileInfo::exists(folder.filePath(candidate))) return candidate;
-    }
-    return {};
-}
-
 void on_download(QWebEngineDownloadRequest* download) {
     if (download == nullptr) return;
     QPointer<QWebEngineDownloadRequest> guard(download);
@@ -201,14 +186,15 @@ void on_download(QWebEngineDownloadRequest* download) {
         // The name stays a plain file name inside the folder, whoever chose it.
         const std::string chosen = answer.name ? text_out(*answer.name) : suggested;
         const QDir dir(where.absoluteFilePath());
-        const QString name = free_file_name(dir, QString::fromStdString(vyr::webview::download_name(chosen)));
-        if (name.isEmpty()) {
+        const std::optional<std::string> free =
+            vyr::webview::download_free_name(dir.absolutePath().toStdString(), vyr::webview::download_name(chosen));
+        if (!free) {
             diagnostic("download not saved: no free name in " + text_out(folder));
             download->cancel();
             return;
         }
         download->setDownloadDirectory(dir.absolutePath());
-        download->setDownloadFileName(name);
+        download->setDownloadFileName(QString::fromStdString(*free));
         download->accept();
     } catch (...) {
         if (guard) guard->cancel();

@@ -465,6 +465,23 @@ std::string download_name(std::string_view suggested) {
     return std::string(kept);
 }
 
+std::optional<std::string> download_free_name(const std::filesystem::path& folder, std::string_view name) {
+    auto taken = [&](const std::string& candidate) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(folder / candidate, ec));
+    };
+    std::string whole(name);
+    if (!taken(whole)) return whole;
+    const std::size_t dot = name.rfind('.');
+    const std::string_view stem = dot != std::string_view::npos && dot > 0 ? name.substr(0, dot) : name;
+    const std::string_view suffix = stem.size() < name.size() ? name.substr(stem.size()) : std::string_view();
+    for (int n = 1; n < 10000; ++n) {
+        std::string candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(suffix);
+        if (!taken(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> dialog_title(std::string_view url) {
     auto scheme_end = url.find("://");
     if (scheme_end == std::string_view::npos || scheme_end == 0) return std::nullopt;

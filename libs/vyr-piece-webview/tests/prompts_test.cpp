@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "fixture.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/webview/dispatch.hpp"
@@ -133,6 +134,27 @@ TEST(PromptHelpers, DownloadNamesStayInsideTheirFolder) {
         {"r\xc2\x85sum\xc3\xa9.doc", "rsum\xc3\xa9.doc"},
     };
     for (const auto& c : cases) EXPECT_EQ(download_name(c.suggested), c.name) << c.suggested;
+}
+
+TEST(PromptHelpers, ATakenDownloadNameIsNumberedBeforeItsLastExtension) {
+    vyr::process::testing::TempDir folder;
+    for (const char* name : {"report.txt", "report (1).txt", "notes", "a.b.c", ".profile"})
+        vyr::process::testing::write_file(folder.path() / name, "");
+    // A link that leads nowhere is taken too: writing through it would land elsewhere.
+    std::filesystem::create_symlink(folder.path() / "gone", folder.path() / "link.md");
+    struct Case {
+        const char* name;
+        const char* free;
+    } cases[] = {
+        {"fresh.txt", "fresh.txt"},
+        {"report.txt", "report (2).txt"},
+        {"notes", "notes (1)"},
+        {"a.b.c", "a.b (1).c"},
+        {".profile", ".profile (1)"},
+        {"link.md", "link (1).md"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(download_free_name(folder.path(), c.name), std::optional<std::string>(c.free)) << c.name;
 }
 
 TEST(PromptHelpers, DialogTitlesAreTheAskingHost) {

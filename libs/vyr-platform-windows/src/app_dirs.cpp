@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "env_internal.hpp"
@@ -48,7 +49,60 @@ std::optional<fs::path> home_dir() {
     return path;
 }
 
+// The XDG_DOWNLOAD_DIR line of a user-dirs.dirs file: "$HOME/…" or an absolute
+// path in double quotes, backslash escaping the next character.
+std::optional<fs::path> user_dirs_entry(const fs::path& file, const fs::path& home) {
+    std::ifstream in(file);
+    std::string line;
+    constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR";
+    std::optional<fs::path> found;
+    while (std::getline(in, line)) {
+        std::string_view rest = vyr::process::trim_white_space(line);
+        if (!rest.starts_with(kKey)) continue;
+        rest = vyr::process::trim_white_space(rest.substr(kKey.size()));
+        if (!rest.starts_with('=')) continue;
+        rest = vyr::process::trim_white_space(rest.substr(1));
+        if (!rest.starts_with('"')) continue;
+        rest.remove_prefix(1);
+        std::string path;
+        bool relative = false;
+        if (rest.starts_with("$HOME") && (rest.size() == 5 || rest[5] == '/' || rest[5] == '"')) {
+            relative = true;
+            rest.remove_prefix(5);
+        } else if (!rest.starts_with('/')) {
+            continue;
+        }
+        bool closed = false;
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '"') {
+                closed = true;
+                break;
+            }
+            if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+            path.push_back(rest[i]);
+        }
+        if (!closed) continue;
+        // The last line that names it counts, as when the shell reads the file.
+        found = relative ? home / fs::path(path).relative_path() : fs::path(path);
+    }
+    if (found) {
+        fs::path cleaned = found->lexically_normal();
+        if (cleaned.has_relative_path() && !cleaned.has_filename()) cleaned = cleaned.parent_path();
+        return cleaned;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<fs::path> user_downloads_dir() {
+    if (auto dir = absolute_env("XDG_DOWNLOAD_DIR")) return dir;
+    std::optional<fs::path> home = home_dir();
+    if (!home) return std::nullopt;
+    const fs::path config = absolute_env("XDG_CONFIG_HOME").value_or(*home / ".config");
+    if (auto dir = user_dirs_entry(config / "user-dirs.dirs", *home)) return dir;
+    return *home / "Downloads";
+}
 
 std::string raw_app_id() {
     if (auto id = detail::env_utf8_nonempty("VYR_APP_ID")) return *id;

@@ -111,4 +111,50 @@ TEST(AppDirTest, ConfigDirUsesTheSanitisedAppId) {
     EXPECT_EQ(vyr::platform::app_config_dir(), std::filesystem::path("/d/config"));
 }
 
+struct DownloadsCase {
+    const char* name;
+    const char* env_dir;     // XDG_DOWNLOAD_DIR, nullptr: unset
+    const char* user_dirs;   // the user-dirs.dirs file, nullptr: none
+    std::string expected;    // "~" stands for the home folder
+};
+
+TEST(UserDownloadsDirTest, EnvironmentThenUserDirsThenHome) {
+    vyr::process::testing::TempDir home;
+    const DownloadsCase cases[] = {
+        {"the variable, when absolute", "/dl", "XDG_DOWNLOAD_DIR=\"$HOME/Fichiers\"\n", "/dl"},
+        {"a relative variable is ignored", "dl", nullptr, "~/Downloads"},
+        {"the user's folders file, relative to home", nullptr,
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOWNLOAD_DIR = \"$HOME/T\u00e9l\u00e9chargements/\"\n",
+         "~/T\u00e9l\u00e9chargements"},
+        {"an absolute entry, escapes read, the last line counts", nullptr,
+         "XDG_DOWNLOAD_DIR=\"/first\"\nXDG_DOWNLOAD_DIR=\"/srv/my \\\"files\\\"\"\n", "/srv/my \"files\""},
+        {"home itself", nullptr, "XDG_DOWNLOAD_DIR=\"$HOME\"\n", "~"},
+        {"entries that are neither are skipped", nullptr,
+         "XDG_DOWNLOAD_DIR=\"relative\"\nXDG_DOWNLOAD_DIRS=\"/no\"\nXDG_DOWNLOAD_DIR=\"/unclosed\n", "~/Downloads"},
+        {"no file", nullptr, nullptr, "~/Downloads"},
+    };
+    for (const auto& c : cases) {
+        vyr::process::testing::EnvGuard env;
+        env.set("HOME", home.path().c_str());
+        env.set("XDG_CONFIG_HOME", (home.path() / "conf").c_str());
+        if (c.env_dir) env.set("XDG_DOWNLOAD_DIR", c.env_dir);
+        else env.unset("XDG_DOWNLOAD_DIR");
+        std::filesystem::remove_all(home.path() / "conf");
+        if (c.user_dirs) vyr::process::testing::write_file(home.path() / "conf" / "user-dirs.dirs", c.user_dirs);
+        std::string expected = c.expected;
+        if (expected.starts_with('~')) expected = home.path().string() + expected.substr(1);
+        EXPECT_EQ(vyr::platform::user_downloads_dir(), std::filesystem::path(expected)) << c.name;
+    }
+}
+
+TEST(UserDownloadsDirTest, TheConfigFolderDefaultsToTheHomeOne) {
+    vyr::process::testing::TempDir home;
+    vyr::process::testing::EnvGuard env;
+    env.set("HOME", home.path().c_str());
+    env.unset("XDG_DOWNLOAD_DIR");
+    env.set("XDG_CONFIG_HOME", "relative/conf");
+    vyr::process::testing::write_file(home.path() / ".config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n");
+    EXPECT_EQ(vyr::platform::user_downloads_dir(), home.path() / "dl");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // of load errors and renderer loss (code -12). UI thread only.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,6 +150,10 @@ std::vector<std::string> accept_to_extensions(const std::vector<std::string>& ac
 // reserved device name, no characters file systems refuse; "download" when
 // nothing is left.
 std::string download_name(std::string_view suggested);
+// `name` when nothing in `folder` has it, else the first free "name (n)", the
+// number before the last extension ("report.v2 (1).txt"); none when 9999 are
+// taken. A download never replaces a file.
+std::optional<std::string> download_free_name(const std::filesystem::path& folder, std::string_view name);
 // The host name of the page that asks, or nothing.
 std::optional<std::string> dialog_title(std::string_view url);
 

@@ -38,4 +38,9 @@ std::optional<std::filesystem::path> app_dir(AppDirKind kind, std::string_view i
 // app_dir(Config, app_id()).
 std::optional<std::filesystem::path> app_config_dir();
 
+// The user's downloads folder, which may not exist yet: $XDG_DOWNLOAD_DIR when
+// it is absolute, else the XDG_DOWNLOAD_DIR entry of user-dirs.dirs (in
+// $XDG_CONFIG_HOME or ~/.config), else ~/Downloads; none without a home folder.
+std::optional<std::filesystem::path> user_downloads_dir();
+
 }  // namespace vyr::platform
