@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalogs.hpp"
+#include "downloads.hpp"
 #include "drops.hpp"
 #include "requests.hpp"
 #include "session.hpp"
@@ -243,6 +244,9 @@ vyr::core::RootView editor_root_view() {
     wv::WebViewConfig config = wv::webview_set_channel(editor_webview_config(), channel);
     config.state = state;
     config.menu_handler = [shared_page](const wv::WebMenuAction& action) { editor_text_menu_chosen(shared_page, action); };
+    config.prompts.download = [weak_page](const wv::DownloadRequest& request, wv::PromptResponder responder) {
+        if (SharedPage live = weak_page.lock()) save_download(live, request, std::move(responder));
+    };
     vyr::core::View piece;
     // A file dropped anywhere on the page opens in a tab of its own; dropped text stays the page's.
     auto drops = file_drop_target([flags, shared_page, workspace](std::vector<std::string> paths) {

@@ -412,3 +412,79 @@ TEST(EditorE2E, CapturesShowThePageAndItsPixels) {
     EXPECT_FALSE(screenshot.value("screenshot_unsupported", true));
     EXPECT_TRUE(screenshot.value("png_base64", "").starts_with("iVBORw0KGgo")) << "a PNG in Base64";
 }
+
+// A copy of a document downloaded from the command palette lands in the user's
+// downloads folder (made when missing) as the bytes a save would write, its
+// byte order mark and line breaks included; a second copy of the same name
+// leaves the first as it was; the page says where each went.
+TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
+    vyr::process::testing::TempDir root;
+    const fs::path home = root.path() / "home";
+    const fs::path downloads = home / "Downloads";
+    fs::create_directories(home);
+    write_file(root.path() / "docs" / "notes.txt", "\xEF\xBB\xBFone\r\ntwo\r\n");
+    Editor editor(root.path(), {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                "XDG_DOWNLOAD_DIR="});
+    editor.connect();
+    auto page_says = [&](const std::string& script, const std::string& expect) {
+        json reply = eval(editor, script, expect);
+        if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << script << " → " << reply.dump() << editor.log();
+    };
+    ASSERT_TRUE(page_says("String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
+    ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (root.path() / "docs" / "notes.txt").string()}}).value("ok", false));
+    ASSERT_TRUE(page_says("document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", "notes.txt"));
+    // Unsaved text: the copy is what the document holds now, not the file.
+    ASSERT_TRUE(page_says("(window.vyrWorkspace.edit('one\\r\\ntwo\\r\\nthree\\r\\n'), 'edited')", "edited"));
+    ASSERT_TRUE(page_says("document.querySelector('.vyr-picker-breaks').value + ' ' + "
+                          "document.querySelector('.vyr-picker-encoding').value", "crlf bom"));
+    const std::string expected = "\xEF\xBB\xBFone\r\ntwo\r\nthree\r\n";
+
+    auto press = [&](const std::string& key, std::vector<std::string> modifiers = {}) {
+        json reply = editor.step({{"op", "key"}, {"key", key}, {"id", "editor"}, {"modifiers", modifiers}});
+        EXPECT_TRUE(reply.value("ok", false)) << key << ": " << reply.dump();
+    };
+    auto download = [&] {
+        press("p", {"ctrl", "shift"});
+        ASSERT_TRUE(page_says("String(document.activeElement?.className)", "vyr-palette-input"));
+        json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", "Download"}});
+        ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
+        ASSERT_TRUE(page_says("document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent", "Download"));
+        press("Enter");
+        // The name asked for starts as the document's; Enter takes it.
+        ASSERT_TRUE(page_says("document.querySelector('.vyr-dialog-field input')?.value ?? 'none'", "notes.txt"));
+        ASSERT_TRUE(page_says("document.querySelector('.vyr-dialog-field span').textContent", "File name"));
+        press("Enter");
+    };
+    auto holds = [](const fs::path& file, const std::string& bytes) {
+        for (int i = 0; i < 200; ++i) {
+            std::error_code ec;
+            if (fs::exists(file, ec) && read_file(file) == bytes) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    const std::string notice = "document.querySelector('.vyr-notice').textContent";
+
+    download();
+    EXPECT_TRUE(holds(downloads / "notes.txt", expected)) << editor.log();
+    EXPECT_TRUE(page_says(notice, "Download started: " + (downloads / "notes.txt").string()));
+
+    ASSERT_TRUE(page_says("(window.vyrWorkspace.edit('second\\r\\n'), 'edited')", "edited"));
+    download();
+    EXPECT_TRUE(holds(downloads / "notes (1).txt", "\xEF\xBB\xBFsecond\r\n")) << editor.log();
+    EXPECT_TRUE(page_says(notice, "Download started: " + (downloads / "notes (1).txt").string()));
+    EXPECT_EQ(read_file(downloads / "notes.txt"), expected) << "the first copy stays";
+    EXPECT_EQ(names_in(downloads), (std::set<std::string>{"notes (1).txt", "notes.txt"}));
+
+    // A file where the folder should be: nothing is saved, and the page says why.
+    fs::rename(downloads, home / "kept");
+    write_file(downloads, "not a folder");
+    download();
+    EXPECT_TRUE(page_says(notice, "Couldn’t save. Your changes are still open. " + (downloads / "notes.txt").string() +
+                                      ": Not a directory"));
+    EXPECT_TRUE(page_says("document.querySelector('.vyr-notice').dataset.kind", "error"));
+    EXPECT_EQ(read_file(downloads), "not a folder");
+    EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));
+}

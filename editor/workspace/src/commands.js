@@ -11,7 +11,7 @@ export const COMMANDS = Object.freeze([
 
 // The page's own commands, each named in the palette by the label of the same key.
 export const PAGE_COMMANDS = Object.freeze([
-  'save_all', 'close_all', 'duplicate_doc', 'revert', 'outline', 'focus', 'palette', 'clear_recent',
+  'save_all', 'close_all', 'duplicate_doc', 'download', 'revert', 'outline', 'focus', 'palette', 'clear_recent',
   'select_all', 'add_cursor', 'single_cursor', 'duplicate_line', 'toggle_comment', 'indent', 'outdent',
   'bold', 'italic', 'link', 'heading', 'code',
 ]);

@@ -81,6 +81,7 @@ export class Controller {
       case 'quit': return this.quit();
       case 'open': return this.opened(value);
       case 'activate': return this.activateHost(value);
+      case 'download': return this.downloaded(value);
       case 'error': this.hostError(value); return null;
       default: throw new Error('UnknownMethod');
     }
@@ -214,6 +215,7 @@ export class Controller {
       case 'close_all': this.closeAll(); break;
       case 'reopen': this.reopen(); break;
       case 'duplicate_doc': if (doc) this.duplicate(doc); break;
+      case 'download': if (doc) this.download(doc); break;
       case 'revert': if (doc) this.revert(doc); break;
       case 'clear_recent': this.clearRecent(); break;
       case 'undo': this.ui.undo(); break;
@@ -454,6 +456,27 @@ export class Controller {
     this.ui.notice(this.label('saved'), 'info');
     this.scheduleRecovery();
     return true;
+  }
+
+  // ---- downloads ----
+
+  // A copy of the document as the bytes a save would write, under a name the
+  // person confirms; the host says where it went.
+  async download(doc) {
+    const name = await this.ui.askName(this.label('download'), this.label('file_name'), suggestedName(doc.name), 'download');
+    const now = this.workspace.get(doc.id);
+    if (name === null || !now) return false;
+    this.ui.download(name.trim() || suggestedName(now.name), [...textPieces(now.state, now.format)]);
+    return true;
+  }
+
+  // The host's word on a copy: under way in its folder, or not saved and why.
+  downloaded(value) {
+    if (!value || typeof value.name !== 'string' || typeof value.folder !== 'string') throw new Error('Invalid');
+    const where = value.folder === '' ? value.name : `${value.folder.replace(/\/+$/, '')}/${value.name}`;
+    if (typeof value.error === 'string') this.ui.notice(`${this.label('save_error')} ${where}: ${value.error}`, 'error');
+    else this.ui.notice(`${this.label('download_started')}: ${where}`, 'info');
+    return null;
   }
 
   // ---- closing ----

@@ -4,6 +4,7 @@
 import { syntaxTree } from '@codemirror/language';
 
 import { Controller } from './controller.js';
+import { downloadParts } from './download.js';
 import { isReloadKey, refuseFileDrops } from './guards.js';
 import { KEYS, keyName, PAGE_KEYS } from './commands.js';
 import { EditorPane } from './editor.js';
@@ -85,6 +86,8 @@ export function boot(config) {
     },
     notice: (text, kind) => screen.notice(text, kind),
     ask: (message, choices, detail) => screen.ask(message, choices, detail),
+    askName: (message, label, value, confirm) => screen.askName(message, label, value, confirm),
+    download: (name, parts) => downloadParts(name, parts),
     focus: () => { showActive(); pane.focus(); },
     undo: () => { showActive(); pane.undo(); },
     redo: () => { showActive(); pane.redo(); },

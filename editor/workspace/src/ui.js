@@ -332,7 +332,8 @@ export class Screen {
   }
 
   // Resolves with the chosen key; Escape or a newer dialog answers "cancel".
-  ask(message, choices, detail) {
+  // A field shown above the buttons takes the focus, and Enter in it chooses the first.
+  ask(message, choices, detail, field = null) {
     this.dialog?.answer('cancel');
     const before = document.activeElement;
     return new Promise((resolve) => {
@@ -349,21 +350,36 @@ export class Screen {
       this.dialog = current;
       box.append(el('p', { class: 'vyr-dialog-text', text: message }));
       if (detail) box.append(el('p', { class: 'vyr-dialog-detail', text: detail }));
+      if (field) box.append(field);
       const buttons = choices.map((key) => el('button', { type: 'button', class: key === choices[0] ? 'vyr-primary' : '',
         text: this.labels[key] ?? key, onclick: () => answer(key) }));
       box.append(el('div', { class: 'vyr-dialog-buttons' }, ...buttons));
+      const input = field?.querySelector('input');
+      const stops = input ? [input, ...buttons] : buttons;
       box.addEventListener('keydown', (e) => {
         if (e.key === 'Escape') { e.preventDefault(); e.stopPropagation(); answer('cancel'); }
+        if (e.key === 'Enter' && e.target === input) { e.preventDefault(); answer(choices[0]); }
         if (e.key === 'Tab') {
-          const i = buttons.indexOf(document.activeElement);
-          const next = buttons[(i + (e.shiftKey ? buttons.length - 1 : 1)) % buttons.length];
+          const i = stops.indexOf(document.activeElement);
+          const next = stops[(i + (e.shiftKey ? stops.length - 1 : 1)) % stops.length];
           e.preventDefault();
           next.focus();
         }
       });
       this.root.append(overlay);
-      buttons[0].focus();
+      stops[0].focus();
     });
+  }
+
+  // Resolves with the name entered, or null when cancelled. The part before the
+  // extension is selected, ready to be typed over.
+  async askName(message, label, value, confirm) {
+    const input = el('input', { type: 'text', value, spellcheck: 'false', autocomplete: 'off' });
+    const field = el('label', { class: 'vyr-field vyr-dialog-field' }, el('span', { text: label }), input);
+    const asked = this.ask(message, [confirm, 'cancel'], null, field);
+    const dot = value.lastIndexOf('.');
+    input.setSelectionRange(0, dot > 0 ? dot : value.length);
+    return (await asked) === confirm ? input.value : null;
   }
 }
 
