@@ -78,6 +78,13 @@ export class FakeScreen {
     this.asked.push({ message, choices, detail });
     return Promise.resolve(this.answers.shift() ?? 'cancel');
   }
+  // The name typed is the next answer that is not a choice key; null cancels.
+  askName(message, label, value, confirm) {
+    this.asked.push({ message, label, value, confirm });
+    const typed = this.names?.shift();
+    return Promise.resolve(typed === undefined ? value : typed);
+  }
+  download(name, parts) { (this.downloads ??= []).push({ name, text: parts.join('') }); }
   applySettings(settings, theme) { this.applied.push({ settings, theme }); }
   focus() {}
   undo() { this.history(undo); }

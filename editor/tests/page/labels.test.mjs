@@ -20,9 +20,6 @@ const host = path.join(here, '../../src');
 // The catalog's keys as the host's catalog source lists them.
 const CATALOG = [...readFileSync(path.join(host, 'catalogs.cpp'), 'utf8').matchAll(/^\s*\{"([a-z_0-9]+)", "/gm)].map((m) => m[1]);
 
-// Keys no feature shows yet: the download of a copy.
-const NOT_SHOWN_YET = ['file_name', 'download', 'download_started'];
-
 // Keys the page looks up: written out in its sources, or taken from the tables
 // it builds its menus, pickers and palette from.
 function pageKeys() {
@@ -69,5 +66,5 @@ test('every catalog key is shown by the page or the host', () => {
   const shown = new Set([...pageKeys(), ...hostKeys()]);
   assert.ok(['file_menu', 'edit_menu', 'view_menu', 'unavailable'].every((k) => shown.has(k)), 'the host\'s keys are found');
   const unshown = CATALOG.filter((k) => !shown.has(k));
-  assert.deepEqual(unshown, NOT_SHOWN_YET);
+  assert.deepEqual(unshown, []);
 });

@@ -1,0 +1,85 @@
+#include "support/fixture.hpp"
+
+#include "downloads.hpp"
+
+namespace vyr::editor::testing {
+namespace {
+
+namespace wv = vyr::webview;
+
+class Downloads : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        env_.set("XDG_DOWNLOAD_DIR", folder_.c_str());
+    }
+
+    // Hands a download to the handler and lets the page hear of it.
+    std::optional<wv::Answer> download(std::string url, std::string name) {
+        auto answer = std::make_shared<std::optional<wv::Answer>>();
+        wv::DownloadRequest request{7, std::move(url), std::move(name), "application/octet-stream", 12};
+        save_download(page_, request, wv::PromptResponder(7, [answer](std::uint64_t, const wv::Answer& a) { *answer = a; }));
+        while (poster_->run_pending() > 0) {
+        }
+        return *answer;
+    }
+    std::vector<Json> told() const {
+        std::vector<Json> out;
+        for (const SentCall& call : page_->calls)
+            if (call.method == "download") out.push_back(call.value);
+        return out;
+    }
+
+    vyr::process::testing::EnvGuard env_;
+    fs::path folder_ = dir_ / "new" / "Downloads";
+};
+
+TEST_F(Downloads, ACopyGoesToTheDownloadsFolderMadeWhenMissingUnderAFreeName) {
+    auto first = download("blob:vyr-resource://vyr-piece-document-editor/1", "notes.md");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->ok);
+    EXPECT_EQ(first->folder, folder_.string());
+    EXPECT_EQ(first->name, "notes.md");
+    EXPECT_TRUE(fs::is_directory(folder_));
+
+    spit(folder_ / "notes.md", "the first copy");
+    auto second = download("blob:null/2", "notes.md");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, "notes (1).md");
+    EXPECT_EQ(slurp(folder_ / "notes.md"), "the first copy");
+    EXPECT_EQ(told(), (std::vector<Json>{{{"name", "notes.md"}, {"folder", folder_.string()}},
+                                         {{"name", "notes (1).md"}, {"folder", folder_.string()}}}));
+}
+
+TEST_F(Downloads, WhatThePageDidNotMakeIsCancelledUnheard) {
+    auto answer = download("https://example.org/report.pdf", "report.pdf");
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_TRUE(told().empty());
+    EXPECT_FALSE(fs::exists(folder_)) << "no folder is made for it";
+}
+
+TEST_F(Downloads, AFolderThatCannotBeUsedCancelsAndTellsThePageWhy) {
+    struct Case {
+        const char* what;
+        fs::path folder;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"a file by the folder's name", dir_ / "file", [&] { spit(dir_ / "file", "x"); }},
+        {"a file on the way to it", dir_ / "plain" / "Downloads", [&] { spit(dir_ / "plain", "x"); }},
+    };
+    for (const Case& c : cases) {
+        page_->calls.clear();
+        c.arrange();
+        env_.set("XDG_DOWNLOAD_DIR", c.folder.c_str());
+        auto answer = download("blob:null/3", "notes.md");
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_FALSE(answer->ok) << c.what;
+        const std::string reason = std::make_error_code(std::errc::not_a_directory).message();
+        EXPECT_EQ(told(), (std::vector<Json>{{{"name", "notes.md"}, {"folder", c.folder.string()}, {"error", reason}}}))
+            << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace vyr::editor::testing
