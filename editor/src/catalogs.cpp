@@ -141,6 +141,8 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"permission_denied", "permission denied", "accès refusé"},
     {"unreadable", "could not be read", "illisible"},
     {"recovery_failed", "Recovery failed: the stored data could not be read. It was kept aside.", "Échec de la récupération\u00a0: les données enregistrées étaient illisibles. Elles ont été mises de côté."},
+    // Why a downloaded copy was not saved, beside the reasons above.
+    {"not_a_folder", "a file, not a folder", "un fichier, pas un dossier"},
 }};
 // clang-format on
 

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
+#include "files.hpp"
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/process/log.hpp"
 
@@ -12,16 +14,26 @@ namespace vyr::editor {
 namespace fs = std::filesystem;
 using vyr::core::Task;
 
+FolderProblem folder_problem(std::error_code error) {
+    FolderProblem problem{std::nullopt, error.message()};
+    if (error == std::errc::file_exists || error == std::errc::not_a_directory) {
+        // A file in the way, as the folder or on the way to it.
+        problem.reason = "not_a_folder";
+    } else if (const FileProblem kind = errno_problem(error.value());
+               kind == FileProblem::PermissionDenied || kind == FileProblem::NotFound) {
+        problem.reason = std::string(file_problem_name(kind));
+    }
+    return problem;
+}
+
 namespace {
 
 constexpr std::string_view kTarget = "vyr_editor::downloads";
 
-std::string reason(std::errc code) { return std::make_error_code(code).message(); }
-
 // Built outside the coroutine: g++ 12 mishandles braced JSON inside them.
-Json outcome(const std::string& name, const std::string& folder, const std::string* error) {
-    Json value{{"name", name}, {"folder", folder}};
-    if (error != nullptr) value["error"] = *error;
+Json outcome(const std::string& name, const std::string& folder, const FolderProblem* problem) {
+    Json value{{"ok", problem == nullptr}, {"name", name}, {"folder", folder}};
+    if (problem != nullptr && problem->reason) value["reason"] = *problem->reason;
     return value;
 }
 
@@ -30,25 +42,23 @@ Task<void> tell_page(SharedPage page, Json value) {
     (void)ignored;
 }
 
-void tell(const SharedPage& page, const std::string& name, const std::string& folder, const std::string* error) {
-    if (error != nullptr) vyr::process::log_warn(kTarget, "download of {} not saved in {}: {}", name, folder, *error);
-    vyr::core::spawn_on_ui(tell_page(page, outcome(name, folder, error)));
+void tell(const SharedPage& page, const std::string& name, const std::string& folder, const FolderProblem* problem) {
+    if (problem != nullptr)
+        vyr::process::log_warn(kTarget, "download of {} not saved in {}: {}", name, folder, problem->text);
+    vyr::core::spawn_on_ui(tell_page(page, outcome(name, folder, problem)));
 }
 
 }  // namespace
 
-std::expected<fs::path, std::string> download_folder() {
+std::expected<fs::path, FolderProblem> download_folder() {
     std::optional<fs::path> folder = vyr::platform::user_downloads_dir();
-    if (!folder) return std::unexpected(reason(std::errc::no_such_file_or_directory));
+    if (!folder) return std::unexpected(folder_problem(std::make_error_code(std::errc::no_such_file_or_directory)));
     std::error_code made;
     fs::create_directories(*folder, made);
     std::error_code ec;
-    if (!fs::is_directory(*folder, ec)) {
-        // A file in the way is the telling reason, not that something "exists".
-        const bool in_the_way = !made || made == std::errc::file_exists || made == std::errc::not_a_directory;
-        return std::unexpected(in_the_way ? reason(std::errc::not_a_directory) : made.message());
-    }
-    if (::access(folder->c_str(), W_OK | X_OK) != 0) return std::unexpected(reason(std::errc::permission_denied));
+    if (!fs::is_directory(*folder, ec))
+        return std::unexpected(folder_problem(made ? made : std::make_error_code(std::errc::not_a_directory)));
+    if (::access(folder->c_str(), W_OK | X_OK) != 0) return std::unexpected(folder_problem({errno, std::generic_category()}));
     return *folder;
 }
 
@@ -59,7 +69,7 @@ void save_download(const SharedPage& page, const vyr::webview::DownloadRequest& 
         responder.cancel();
         return;
     }
-    std::expected<fs::path, std::string> folder = download_folder();
+    std::expected<fs::path, FolderProblem> folder = download_folder();
     if (!folder) {
         responder.cancel();
         const std::optional<fs::path> wanted = vyr::platform::user_downloads_dir();
@@ -69,7 +79,7 @@ void save_download(const SharedPage& page, const vyr::webview::DownloadRequest& 
     std::optional<std::string> name = vyr::webview::download_free_name(*folder, request.name);
     if (!name) {
         responder.cancel();
-        const std::string taken = reason(std::errc::file_exists);
+        const FolderProblem taken{std::nullopt, "every numbered name is taken"};
         tell(page, request.name, folder->string(), &taken);
         return;
     }

@@ -47,8 +47,8 @@ TEST_F(Downloads, ACopyGoesToTheDownloadsFolderMadeWhenMissingUnderAFreeName) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->name, "notes (1).md");
     EXPECT_EQ(slurp(folder_ / "notes.md"), "the first copy");
-    EXPECT_EQ(told(), (std::vector<Json>{{{"name", "notes.md"}, {"folder", folder_.string()}},
-                                         {{"name", "notes (1).md"}, {"folder", folder_.string()}}}));
+    EXPECT_EQ(told(), (std::vector<Json>{{{"ok", true}, {"name", "notes.md"}, {"folder", folder_.string()}},
+                                         {{"ok", true}, {"name", "notes (1).md"}, {"folder", folder_.string()}}}));
 }
 
 TEST_F(Downloads, WhatThePageDidNotMakeIsCancelledUnheard) {
@@ -75,9 +75,30 @@ TEST_F(Downloads, AFolderThatCannotBeUsedCancelsAndTellsThePageWhy) {
         auto answer = download("blob:null/3", "notes.md");
         ASSERT_TRUE(answer) << c.what;
         EXPECT_FALSE(answer->ok) << c.what;
-        const std::string reason = std::make_error_code(std::errc::not_a_directory).message();
-        EXPECT_EQ(told(), (std::vector<Json>{{{"name", "notes.md"}, {"folder", c.folder.string()}, {"error", reason}}}))
+        EXPECT_EQ(told(), (std::vector<Json>{{{"ok", false}, {"name", "notes.md"}, {"folder", c.folder.string()},
+                                              {"reason", "not_a_folder"}}}))
             << c.what;
+    }
+}
+
+// The system's errors as the page names them; the others it has no words for.
+TEST(DownloadFolderProblems, ErrorsMapToThePagesReasons) {
+    struct Case {
+        std::errc error;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {std::errc::permission_denied, "permission_denied"},
+        {std::errc::read_only_file_system, "permission_denied"},
+        {std::errc::no_such_file_or_directory, "not_found"},
+        {std::errc::file_exists, "not_a_folder"},
+        {std::errc::not_a_directory, "not_a_folder"},
+        {std::errc::no_space_on_device, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::error_code error = std::make_error_code(c.error);
+        const FolderProblem problem = folder_problem(error);
+        EXPECT_EQ(problem.reason, c.reason) << error.message();
+        EXPECT_EQ(problem.text, error.message());
     }
 }
 

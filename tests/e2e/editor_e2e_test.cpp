@@ -483,7 +483,7 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     write_file(downloads, "not a folder");
     download();
     EXPECT_TRUE(page_says(notice, "Couldn’t save. Your changes are still open. " + (downloads / "notes.txt").string() +
-                                      ": Not a directory"));
+                                      ": a file, not a folder"));
     EXPECT_TRUE(page_says("document.querySelector('.vyr-notice').dataset.kind", "error"));
     EXPECT_EQ(read_file(downloads), "not a folder");
     EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));

@@ -4,7 +4,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { LABELS, openFromHost, settle, started } from './fakes.mjs';
 
-const labels = { ...LABELS, download: 'Download', file_name: 'File name', download_started: 'Download started' };
+const labels = {
+  ...LABELS, download: 'Download', file_name: 'File name', download_started: 'Download started',
+  not_a_folder: 'a file, not a folder', permission_denied: 'permission denied',
+};
 
 async function withFile(text) {
   const page = await started({ answer: (method, value) => (method === 'save' ? { id: value.id, recent: [] } : null) });
@@ -57,12 +60,18 @@ test('a document closed while its name is asked for is not downloaded', async ()
 
 test('the host says where a copy went, or why it was not saved', async () => {
   const { channel, screen } = await withFile('text');
-  await channel.call('download', { name: 'notes (1).txt', folder: '/home/me/Downloads/' });
-  assert.deepEqual(screen.notices.at(-1), ['Download started: /home/me/Downloads/notes (1).txt', 'info']);
-  await channel.call('download', { name: 'notes.txt', folder: '/home/me/Downloads', error: 'Not a directory' });
-  assert.deepEqual(screen.notices.at(-1), [`${LABELS.save_error} /home/me/Downloads/notes.txt: Not a directory`, 'error']);
-  await channel.call('download', { name: 'notes.txt', folder: '', error: 'No such file or directory' });
-  assert.deepEqual(screen.notices.at(-1), [`${LABELS.save_error} notes.txt: No such file or directory`, 'error']);
-  for (const bad of [null, 'notes.txt', { name: 'notes.txt' }, { name: 3, folder: '/d' }])
+  const head = LABELS.save_error;
+  const cases = [
+    [{ ok: true, name: 'notes (1).txt', folder: '/home/me/Downloads/' }, ['Download started: /home/me/Downloads/notes (1).txt', 'info']],
+    [{ ok: false, name: 'notes.txt', folder: '/home/me/Downloads', reason: 'not_a_folder' },
+      [`${head} /home/me/Downloads/notes.txt: a file, not a folder`, 'error']],
+    [{ ok: false, name: 'notes.txt', folder: '/ro', reason: 'permission_denied' }, [`${head} /ro/notes.txt: permission denied`, 'error']],
+    [{ ok: false, name: 'notes.txt', folder: '' }, [`${head} notes.txt`, 'error']],
+  ];
+  for (const [value, notice] of cases) {
+    await channel.call('download', value);
+    assert.deepEqual(screen.notices.at(-1), notice, JSON.stringify(value));
+  }
+  for (const bad of [null, 'notes.txt', { name: 'notes.txt', folder: '/d' }, { ok: true, name: 3, folder: '/d' }])
     await assert.rejects(channel.call('download', bad), /Invalid/, JSON.stringify(bad));
 });

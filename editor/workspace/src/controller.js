@@ -472,10 +472,11 @@ export class Controller {
 
   // The host's word on a copy: under way in its folder, or not saved and why.
   downloaded(value) {
-    if (!value || typeof value.name !== 'string' || typeof value.folder !== 'string') throw new Error('Invalid');
+    if (!value || typeof value.ok !== 'boolean' || typeof value.name !== 'string' || typeof value.folder !== 'string')
+      throw new Error('Invalid');
     const where = value.folder === '' ? value.name : `${value.folder.replace(/\/+$/, '')}/${value.name}`;
-    if (typeof value.error === 'string') this.ui.notice(`${this.label('save_error')} ${where}: ${value.error}`, 'error');
-    else this.ui.notice(`${this.label('download_started')}: ${where}`, 'info');
+    if (value.ok) this.ui.notice(`${this.label('download_started')}: ${where}`, 'info');
+    else this.ui.notice(problemText(this.labels, 'save_error', where, value.reason ?? null), 'error');
     return null;
   }
 

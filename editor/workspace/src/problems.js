@@ -1,7 +1,9 @@
-// What the page says when a file did not open or save: the catalog's text,
-// then the file's name and, when the host knows it, the reason.
+// What the page says when a file did not open or save, a downloaded copy
+// included: the catalog's text, then the file's name and, when the host knows
+// it, the reason.
 
-export const REASONS = Object.freeze(['not_found', 'is_folder', 'not_utf8', 'too_large', 'permission_denied', 'unreadable']);
+export const REASONS = Object.freeze(['not_found', 'is_folder', 'not_utf8', 'too_large', 'permission_denied', 'unreadable',
+  'not_a_folder']);
 
 // `key` is the catalog text ("open_error", "save_error"); `reason` one of REASONS or null.
 export function problemText(labels, key, name, reason) {
