@@ -101,7 +101,11 @@ TEST_F(ImageRequests, TreeOperationsReachTheBackend) {
     tree->tree_render_offscreen(std::make_shared<PaintCommands>(), Size{100, 50}, 12);
     tree->tree_release_image(13);
     tree->tree_load_image(15, {1, 2, 3});
+    tree->tree_registered_image_bytes(15, 16, Size{40, 20});
+    tree->tree_registered_image_bytes(15, 17, std::nullopt);
     EXPECT_EQ(log->texts("register_image"), (std::vector<std::string>{"register_image(15, 3)"}));
+    EXPECT_EQ(log->texts("image_bytes"),
+              (std::vector<std::string>{"image_bytes(16, 15, 40, 20)", "image_bytes(17, 15, -1, -1)"}));
     EXPECT_EQ(log->count("capture_view"), 1u);
     EXPECT_EQ(log->count("render_canvas_image"), 1u);
     EXPECT_EQ(log->texts("unregister_image"), (std::vector<std::string>{"unregister_image(13)"}));

@@ -84,7 +84,7 @@ TEST_F(Toolbar, InvokingAToggleUpdatesEveryStoreBeforeTheHandlerRuns) {
 
 TEST_F(Toolbar, ASegmentIndexAtTheCountChangesNothingButTheHandlerRuns) {
     ToolbarItemSpec group = item("view", ToolbarItemKind::Segmented, 8);
-    group.segments = {"a", "b"};
+    group.segments = {{"a", std::nullopt}, {"b", std::nullopt}};
     toolbar_list_set(window, {group});
     toolbar_model_set(1, window, {group});
     toolbar_handler_register(8, recording(1));

@@ -313,6 +313,25 @@ TEST_F(Pump, MenuCommandsReachTheirActionOrWarn) {
     toolbar_reset_for_tests();
 }
 
+TEST_F(Pump, AViewsOwnMenuItemReachesItsNodesHandler) {
+    menu_reset_for_tests();
+    std::vector<std::string> ran;
+    const std::uint64_t action = command_handler_new(std::make_shared<const std::function<void(std::uint64_t)>>(
+        [&](std::uint64_t x) { ran.push_back(fmt::format("action {}", x)); }));
+    NodeId button = view("vyr.button"), plain = view("vyr.button");
+    tree->tree_append_child(root, button);
+    tree->tree_append_child(root, plain);
+    tree->tree_set_menu_action_handler(button, std::make_shared<const std::function<void(std::uint64_t)>>(
+                                                   [&](std::uint64_t x) { ran.push_back(fmt::format("node {}", x)); }));
+    tree_event_deliver(node_id_pack(button), NativeEvent{ev::MenuBarItem{action}});
+    // A node without a handler of its own (or gone) leaves the item to the application's actions.
+    tree_event_deliver(node_id_pack(plain), NativeEvent{ev::MenuBarItem{action}});
+    tree_event_deliver(kNoTarget, NativeEvent{ev::MenuBarItem{action}});
+    EXPECT_EQ(ran, (std::vector<std::string>{fmt::format("node {}", action), fmt::format("action {}", action),
+                                             fmt::format("action {}", action)}));
+    menu_reset_for_tests();
+}
+
 TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
     std::vector<std::string> routed;
     AwaitedDialog dialog;

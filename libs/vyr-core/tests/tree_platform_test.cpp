@@ -98,7 +98,7 @@ TEST_F(Modifiers, ContextMenuGoesToTheFirstTopMostView) {
               (std::vector<std::string>{"context_menu on a subtree with no native view — menu dropped"}));
 }
 
-TEST_F(Modifiers, ContextMenuLookupPrefersHandlerThenProviderThenListUpTheParents) {
+TEST_F(Modifiers, ContextMenuLookupPrefersHandlerThenProviderThenListUpTheParentsAndTheOwnMenuStaysReadable) {
     NodeId box = view(), child = view(), grandchild = view();
     tree->tree_append_child(root, box);
     tree->tree_append_child(box, child);
@@ -132,6 +132,10 @@ TEST_F(Modifiers, ContextMenuLookupPrefersHandlerThenProviderThenListUpTheParent
     EXPECT_FALSE(found->items().has_value()) << "a handler has no items to show";
     EXPECT_EQ(std::get<MenuAction>(of(box)->items()->front().value).label, "Cut");
     EXPECT_EQ(of(root), nullptr);
+    // The node's own menu, whatever handler it has and without climbing: what a button shows.
+    ASSERT_TRUE(tree->tree_own_menu_of(child));
+    EXPECT_EQ(std::get<MenuAction>(tree->tree_own_menu_of(child)->items()->front().value).label, "Lazy");
+    EXPECT_EQ(tree->tree_own_menu_of(grandchild), nullptr);
 }
 
 TEST_F(Modifiers, DragSourcesNeedAViewWhileDropTargetsAreKeptEitherWay) {

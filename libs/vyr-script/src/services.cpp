@@ -19,9 +19,12 @@ ScriptServices script_services_defaults() {
     s.window_close = [](vyr::core::WindowId id) { vyr::core::window_close(id); };
     s.toolbar_items_snapshot = [] {
         std::vector<ToolbarItemInfo> out;
-        for (const vyr::core::ToolbarItemSpec& item : vyr::core::toolbar_items_snapshot())
+        for (const vyr::core::ToolbarItemSpec& item : vyr::core::toolbar_items_snapshot()) {
+            std::vector<std::string> segments;
+            for (const vyr::core::ToolbarSegment& segment : item.segments) segments.push_back(segment.title);
             out.push_back(ToolbarItemInfo{item.id, static_cast<ToolbarItemInfo::Kind>(item.kind), item.action,
-                                          item.enabled, item.segments});
+                                          item.enabled, std::move(segments)});
+        }
         return out;
     };
     s.toolbar_set_state = [](std::uint64_t command, std::string text) {

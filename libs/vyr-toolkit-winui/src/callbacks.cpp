@@ -22,6 +22,7 @@
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/process/overload.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/hooks.hpp"
@@ -34,6 +35,7 @@ namespace vyr::winui {
 
 namespace ev = vyr::core::ev;
 using vyr::process::ffi_guard;
+using vyr::process::Overload;
 
 constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
@@ -411,20 +413,20 @@ void on_gesture(std::uint64_t token, std::int32_t kind, double x, double y, doub
 
 void on_button_click(std::uint64_t token) noexcept {
     ffi_guard([&] {
-        std::optional<ViewMenu> menu;
-        {
-            auto menus = toolkit_state().view_menus.borrow();
-            if (auto it = menus->find(token); it != menus->end()) menu = it->second;
-        }
-        if (!menu || !menu->items) {
-            raise(token, ev::Click{});
-            return;
-        }
-        auto items = menu->items();
-        if (!items) return;
-        CText text = to_c_string(menu_record_text(*items));
-        vyr_xaml_show_context_menu(menu->view, text.c_str());
+        std::visit(Overload{
+                       [&](NoMenuHandler) { raise(token, ev::Click{}); },
+                       [](StaleMenu) {},
+                       [](const ViewMenuItems& menu) {
+                           CText text = to_c_string(menu_record_text(menu.items));
+                           vyr_xaml_show_context_menu(menu.view, text.c_str());
+                       },
+                   },
+                   view_menu_items(token));
     });
+}
+
+void on_view_menu_action(std::uint64_t token, std::uint64_t id) noexcept {
+    ffi_guard([&] { raise(token, ev::MenuBarItem{id}); });
 }
 
 void on_toggle_changed(std::uint64_t token, std::int32_t on) noexcept {

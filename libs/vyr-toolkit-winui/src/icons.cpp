@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "view_kinds.hpp"
+#include "vyr/platform/assets.hpp"
+
 namespace vyr::winui {
 
 namespace {
@@ -23,6 +26,28 @@ constexpr std::array<std::uint16_t, 59> kGlyphs = {
 std::string icon_glyph(std::uint32_t value) {
     if (value >= kGlyphs.size() || kGlyphs[value] == 0) return {};
     return fmt::format("{:04X}", kGlyphs[value]);
+}
+
+std::string icon_image_file_name(const std::string& name) {
+    auto path = vyr::platform::image_asset_path(name);
+    return path ? path->filename().string() : std::string();
+}
+
+std::string icon_geometry_field(const std::string& name) {
+    std::string field;
+    for (char c : kinds::icon_geometry_text(name).value_or("")) {
+        if (c == '\n') field += "\x1F";
+        else if (c == '\t') field += "\x1E";
+        else field.push_back(c);
+    }
+    return field;
+}
+
+IconFields icon_fields(const std::optional<vyr::core::MenuIcon>& icon) {
+    if (!icon) return {};
+    if (const auto* symbol = std::get_if<std::uint32_t>(&icon->value)) return {icon_glyph(*symbol), {}, {}};
+    const std::string& name = std::get<std::string>(icon->value);
+    return {{}, icon_image_file_name(name), icon_geometry_field(name)};
 }
 
 }  // namespace vyr::winui

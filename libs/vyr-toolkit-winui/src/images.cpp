@@ -1,8 +1,11 @@
 // Images and canvases: the image table of ImageInfo records beside the native
-// registry, off-screen canvas rendering, and the commands of canvas views. Every
+// registry, the bytes of a registered image and of one view's capture,
+// off-screen canvas rendering, and the commands of canvas views. Every
 // asynchronous outcome is reported as an event to the application key.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -14,7 +17,7 @@
 #include "vyr/spec/paint.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/events.hpp"
-#include "vyr/winui/hooks.hpp"
+#include "vyr/winui/queries.hpp"
 #include "vyr/winui/run.hpp"
 
 namespace vyr::winui {
@@ -40,12 +43,26 @@ std::int32_t saturate_i32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// Bytes the native layer allocated: copied, then given back to the C allocator.
+std::optional<std::vector<std::uint8_t>> take_native_bytes(std::uint8_t* data, std::int32_t length) {
+    if (data == nullptr) return std::nullopt;
+    std::vector<std::uint8_t> bytes(data, data + std::max(length, 0));
+    std::free(data);
+    return bytes;
+}
+
 struct EncodedCommands {
     vyr::spec::PaintBuffer buffer;
     std::string strings;
 };
 
-EncodedCommands encode(const vyr::core::PaintCommands& commands) {
+// Text commands name their font by its source: a packaged font file beside the
+// program is drawn from that file.
+EncodedCommands encode(const vyr::core::PaintCommands& given) {
+    vyr::core::PaintCommands commands = given;
+    for (vyr::spec::PaintCommand& command : commands)
+        if (auto* text = std::get_if<vyr::spec::PaintCommand::Text>(&command.value); text && text->family)
+            text->family = resolve_font_family(*text->family);
     EncodedCommands out{vyr::spec::paint_encode(commands), {}};
     for (std::size_t i = 0; i < out.buffer.strings.size(); ++i) {
         if (i > 0) out.strings.push_back('\x1f');
@@ -85,10 +102,22 @@ std::optional<ImageInfo> WinuiBackend::image_info(std::uint64_t key) {
     });
 }
 
-void WinuiBackend::capture_view(std::uint64_t request, vyr::core::NativeView, std::optional<vyr::core::Size>) {
-    // The native layer captures whole windows only: a single view's capture fails.
-    winui_not_built("capture_view");
-    dispatch_native_event(kMainWindowKey, NativeEvent{vyr::core::ev::ViewCaptured{request, std::nullopt}});
+void WinuiBackend::capture_view(std::uint64_t request, vyr::core::NativeView view, std::optional<vyr::core::Size> size) {
+    std::int32_t length = 0;
+    std::uint8_t* png = vyr_xaml_capture_element(native_handle(view), size ? saturate_i32(size->width) : 0,
+                                                 size ? saturate_i32(size->height) : 0, &length);
+    dispatch_native_event(kMainWindowKey, NativeEvent{vyr::core::ev::ViewCaptured{request, take_native_bytes(png, length)}});
+}
+
+void WinuiBackend::image_bytes(std::uint64_t request, std::uint64_t key, const vyr::core::ImageBytesOptions& options) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (!options.fail) {
+        std::int32_t length = 0;
+        std::uint8_t* png = vyr_xaml_export_canvas(key, options.size ? saturate_i32(options.size->width) : 0,
+                                                   options.size ? saturate_i32(options.size->height) : 0, &length);
+        bytes = take_native_bytes(png, length);
+    }
+    dispatch_native_event(kMainWindowKey, NativeEvent{vyr::core::ev::ViewCaptured{request, std::move(bytes)}});
 }
 
 void WinuiBackend::render_canvas_image(std::uint64_t key, std::shared_ptr<const vyr::core::PaintCommands> commands,

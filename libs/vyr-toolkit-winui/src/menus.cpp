@@ -1,12 +1,17 @@
 // Menus handed to the native layer: the application menu bar (main and
-// secondary windows), element context menus and notification-area icons.
+// secondary windows), element context menus, the menus of views whose node
+// takes its menu's actions itself, and notification-area icons.
 
 #include "vyr/winui/menus.hpp"
 
+#include "vyr/core/context_menu.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/winui/backend.hpp"
+#include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/icons.hpp"
 #include "vyr/winui/run.hpp"
+#include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui {
 
@@ -47,6 +52,25 @@ void WinuiBackend::set_context_menu_items(void* view, const std::vector<MenuItem
 void WinuiBackend::set_context_menu(vyr::core::NativeView view, vyr::core::NativeViewKey,
                                     const vyr::core::ContextMenuItems& items) {
     set_context_menu_items(native_handle(view), items.items);
+}
+
+void WinuiBackend::register_view_callback(vyr::core::NativeView view, vyr::core::NativeViewKey key,
+                                          vyr::core::MenuActionHandler handler) {
+    // The tree keeps the handler and the pump hands it the view's menu
+    // commands: here the view only learns that its menus report for its node.
+    if (!handler) return;
+    static std::uint64_t registrations = 0;
+    void* native = native_handle(view);
+    ViewMenu menu{native,
+                  [key]() -> std::optional<std::vector<MenuItem>> {
+                      auto own = vyr::core::try_with_tree(
+                          [&](vyr::core::TreeOps& tree) { return tree.tree_own_menu_of(vyr::core::node_id_unpack(key)); });
+                      if (!own || !*own) return std::nullopt;
+                      return (*own)->items();
+                  },
+                  ++registrations};
+    toolkit_state().view_menus.borrow()->insert_or_assign(key, std::move(menu));
+    vyr_xaml_set_view_menu_callback(native, key, &on_view_menu_action);
 }
 
 void WinuiBackend::set_tray_icon(const vyr::core::TrayIcons& icons) { set_status_items(icons.items); }

@@ -5,6 +5,8 @@
 
 #include "vyr/core/toolbar.hpp"
 #include "vyr/winui/backend.hpp"
+#include "vyr/winui/icons.hpp"
+#include "vyr/winui/menus.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr_xaml.h"
 
@@ -28,6 +30,24 @@ char kind_letter(ToolbarItemKind kind) {
     return 'B';
 }
 
+std::string_view placement_word(std::uint8_t placement) {
+    switch (placement) {
+    case 1: case 2: return "content";
+    case 3: return "primary";
+    case 4: case 5: return "secondary";
+    default: return "automatic";
+    }
+}
+
+std::string_view display_word(vyr::core::ToolbarDisplay display) {
+    switch (display) {
+    case vyr::core::ToolbarDisplay::IconOnly: return "icon";
+    case vyr::core::ToolbarDisplay::TitleOnly: return "title";
+    case vyr::core::ToolbarDisplay::Default: break;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string toolbar_record_text(const std::vector<vyr::core::ToolbarItemSpec>& items) {
@@ -45,22 +65,23 @@ std::string toolbar_record_text(const std::vector<vyr::core::ToolbarItemSpec>& i
                 suggestions += item.suggestions[i];
             }
         }
+        IconFields icon = icon_fields(item.icon);
         const std::string fields[15] = {
             std::string(1, kind),
             sanitize_record_field(item.id),
             std::to_string(item.action),
             item.enabled ? "1" : "0",
             state,
-            "",  // glyph: the core's items carry no icons
-            "",  // image
+            icon.glyph,
+            icon.image,
             sanitize_record_field(item.title),
             sanitize_record_field(item.tooltip.value_or(item.title)),
             search ? sanitize_record_field(item.search_text) : "",
             search ? sanitize_record_field(item.placeholder) : "",
             sanitize_record_field(suggestions),
-            "",  // vector geometry
-            "automatic",
-            "",
+            icon.geometry,
+            std::string(placement_word(item.placement)),
+            std::string(display_word(item.display)),
         };
         for (std::size_t i = 0; i < 15; ++i) {
             if (i > 0) text.push_back('\t');
@@ -68,9 +89,14 @@ std::string toolbar_record_text(const std::vector<vyr::core::ToolbarItemSpec>& i
         }
         text.push_back('\n');
         if (item.kind == ToolbarItemKind::Segmented) {
-            for (const std::string& segment : item.segments) text += "g\t\t\t" + sanitize_record_field(segment) + "\n";
+            // The native reader's order: title, image, glyph.
+            for (const vyr::core::ToolbarSegment& segment : item.segments) {
+                IconFields look = icon_fields(segment.icon);
+                text += "g\t" + sanitize_record_field(segment.title) + "\t" + look.image + "\t" + look.glyph + "\n";
+            }
             text += "X\t\n";
         } else if (item.kind == ToolbarItemKind::Menu) {
+            text += menu_record_text(item.menu);
             text += "X\t\n";
         }
     }

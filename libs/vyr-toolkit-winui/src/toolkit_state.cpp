@@ -50,6 +50,23 @@ std::optional<std::string> label_selection_text(NativeViewKey key) {
     return std::nullopt;
 }
 
+std::variant<NoMenuHandler, StaleMenu, ViewMenuItems> view_menu_items(NativeViewKey key) {
+    std::optional<ViewMenu> entry;
+    {
+        auto menus = toolkit_state().view_menus.borrow();
+        if (auto it = menus->find(key); it != menus->end()) entry = it->second;
+    }
+    if (!entry) return NoMenuHandler{};
+    // The build runs with the table released: it may register views itself.
+    std::optional<std::vector<vyr::core::MenuItem>> items = entry->items ? entry->items() : std::nullopt;
+    if (!items || items->empty()) return StaleMenu{};
+    auto menus = toolkit_state().view_menus.borrow();
+    auto it = menus->find(key);
+    if (it == menus->end() || it->second.view != entry->view || it->second.registration != entry->registration)
+        return StaleMenu{};
+    return ViewMenuItems{entry->view, std::move(*items)};
+}
+
 void covers_reset() {
     auto& state = toolkit_state();
     state.presented_covers.borrow()->clear();

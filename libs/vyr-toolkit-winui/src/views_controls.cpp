@@ -8,6 +8,7 @@
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/hooks.hpp"
+#include "vyr/winui/icons.hpp"
 #include "vyr/winui/run.hpp"
 
 namespace vyr::winui::kinds {
@@ -16,20 +17,23 @@ namespace {
 
 // ---- the other kinds ----
 
-// A named icon travels as its name and its vector geometry, line feeds and tabs
-// written as U+001F and U+001E.
-void set_button_content(void* button, const std::string& title, const std::optional<std::string>& icon,
+// A symbolic icon travels as its glyph; a named icon as its name and its vector
+// geometry.
+void set_button_content(void* button, const std::string& title, const std::optional<ButtonIcon>& icon,
                         bool icon_only) {
-    std::string geometry;
+    std::string glyph, image, geometry;
     if (icon) {
-        for (char c : icon_geometry_text(*icon).value_or("")) {
-            if (c == '\n') geometry += "\x1F";
-            else if (c == '\t') geometry += "\x1E";
-            else geometry += c;
+        if (const auto* symbol = std::get_if<std::uint32_t>(&icon->value)) {
+            glyph = icon_glyph(*symbol);
+        } else {
+            image = std::get<std::string>(icon->value);
+            geometry = icon_geometry_field(image);
         }
     }
-    CText label = to_c_string(title), image = to_c_string(icon.value_or("")), vector = to_c_string(geometry);
-    vyr_xaml_button_set_content(button, label.c_str(), "", image.c_str(), vector.c_str(), icon_only ? 1 : 0);
+    CText label = to_c_string(title), glyph_c = to_c_string(glyph), image_c = to_c_string(image),
+          vector = to_c_string(geometry);
+    vyr_xaml_button_set_content(button, label.c_str(), glyph_c.c_str(), image_c.c_str(), vector.c_str(),
+                                icon_only ? 1 : 0);
 }
 
 void* button_create(const ButtonProps& p, NativeViewKey key) {

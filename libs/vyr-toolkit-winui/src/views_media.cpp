@@ -8,6 +8,7 @@
 
 #include "view_kinds.hpp"
 #include "vyr/platform/assets.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/run.hpp"
@@ -31,7 +32,9 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 std::optional<std::string> icon_geometry_text(const std::string& name) {
     auto path = vyr::platform::xaml_geometry_asset_path(name);
     if (!path) return std::nullopt;
-    return read_text_file(*path);
+    std::optional<std::string> text = read_text_file(*path);
+    if (!text || !vyr::process::utf8_valid(*text)) return std::nullopt;
+    return text;
 }
 
 namespace {

@@ -317,12 +317,37 @@ TEST_F(CallbackTest, ButtonWithMenuShowsItInsteadOfClicking) {
     on_button_click(8);
     valid = false;
     on_button_click(8);  // handler gone: nothing
+    // A build that registers the view again is stale: its items are dropped.
+    valid = true;
+    (*toolkit_state().view_menus.borrow())[9] = ViewMenu{button, [&]() -> std::optional<std::vector<MenuItem>> {
+        (*toolkit_state().view_menus.borrow())[9].registration = 2;
+        return std::vector<MenuItem>{MenuItem{vyr::core::MenuSeparator{}}};
+    }, 1};
+    on_button_click(9);
     toolkit_state().view_menus.borrow()->clear();
     ASSERT_EQ(sink.events.size(), 1u);
     EXPECT_EQ(sink.events[0].first, 7u);
     ASSERT_EQ(fake().count("vyr_xaml_show_context_menu"), 1u);
     EXPECT_EQ(fake().last("vyr_xaml_show_context_menu").h(0), button);
     EXPECT_EQ(fake().last("vyr_xaml_show_context_menu").s(1), "A\t5\t-1\t0\t0\t1\tOpen\t\t-1\n");
+}
+
+TEST_F(CallbackTest, AViewWithAMenuHandlerHasItsMenusReportForItsNode) {
+    WinuiBackend backend;
+    void* button = vyr_xaml_button_new("b", 12, &on_button_click);
+    backend.register_view_callback(native_view(button), 12,
+                                   std::make_shared<const std::function<void(std::uint64_t)>>([](std::uint64_t) {}));
+    EXPECT_TRUE(toolkit_state().view_menus.borrow()->contains(12));
+    const auto registered = fake().last("vyr_xaml_set_view_menu_callback");
+    EXPECT_EQ(registered.h(0), button);
+    ASSERT_TRUE(fake().fire<VyrViewMenuFn>("vyr_xaml_set_view_menu_callback", button, 0, std::uint64_t{31}));
+    // Without a tree the button's menu cannot be built: the click does nothing.
+    fake().fire_control<VyrTokenFn>(button, 0);
+    backend.destroy_native_view(native_view(button));
+    EXPECT_FALSE(toolkit_state().view_menus.borrow()->contains(12));
+    std::vector<std::pair<NativeViewKey, NativeEvent>> expected = {{12, ev::MenuBarItem{31}}};
+    EXPECT_EQ(sink.events, expected);
+    EXPECT_EQ(fake().count("vyr_xaml_show_context_menu"), 0u);
 }
 
 TEST_F(CallbackTest, ManyLoadsPostOneRelayoutJob) {

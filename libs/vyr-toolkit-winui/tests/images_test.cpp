@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/spec/paint.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/icons.hpp"
 #include "vyr/winui/renderers.hpp"
+#include "vyr/winui/toolkit_state.hpp"
 
 namespace vyr::winui {
 namespace {
@@ -104,6 +108,54 @@ TEST_F(Images, CanvasViewsGetTheirEncodedCommands) {
     call = fake().last("vyr_xaml_canvas_update");
     EXPECT_EQ(call.i(2), 18);
     EXPECT_EQ(call.s(3), "0,0 1,1\x1f" "2,2 3,3");
+}
+
+TEST_F(Images, AViewsCaptureAndARegisteredImagesBytesArriveAsCaptures) {
+    void* canvas = native_handle(backend.create_native_view("vyr.canvas", std::any{}, 5));
+    backend.capture_view(20, native_view(canvas), std::nullopt);
+    backend.capture_view(21, native_view(canvas), vyr::core::Size{64.9, 32});
+    fake().answer("vyr_xaml_capture_element", 0);
+    backend.capture_view(22, native_view(canvas), std::nullopt);
+    EXPECT_EQ(fake().last("vyr_xaml_capture_element").h(0), canvas);
+
+    backend.register_image(30, png_header(4, 4));
+    backend.image_bytes(23, 30, {});
+    backend.image_bytes(24, 31, {std::optional(vyr::core::Size{10, 5}), false});  // never registered
+    backend.image_bytes(25, 30, {std::nullopt, true});                           // fails at once
+    EXPECT_EQ(fake().count("vyr_xaml_export_canvas"), 2u);
+    EXPECT_EQ(fake().last("vyr_xaml_export_canvas").i(1), 10);
+    EXPECT_EQ(fake().last("vyr_xaml_export_canvas").i(2), 5);
+
+    std::vector<std::pair<std::uint64_t, bool>> outcomes;
+    for (const auto& [key, event] : sink.events) {
+        EXPECT_EQ(key, kMainWindowKey);
+        if (const auto* captured = event.get_if<ev::ViewCaptured>())
+            outcomes.emplace_back(captured->request, captured->bytes.has_value() && !captured->bytes->empty());
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::pair<std::uint64_t, bool>>{
+                            {20, true}, {21, true}, {22, false}, {23, true}, {24, false}, {25, false}}));
+    EXPECT_EQ(fake().calls("vyr_xaml_capture_element").at(1).i(1), 64) << "the size is given in whole pixels";
+}
+
+TEST_F(Images, CanvasTextNamesAPackagedFontByItsFile) {
+    vyr::process::testing::TempDir dir;
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", dir.path() / "Serif.ttf");
+    test::EnvScope root("VYR_FONT_ROOT", dir.path().string());
+    vyr::winui::toolkit_state().font_families.borrow()->clear();
+    auto commands = std::make_shared<vyr::core::PaintCommands>();
+    using vyr::spec::PaintCommand;
+    for (const char* family : {"DejaVu Serif", "No Such Family"}) {
+        PaintCommand::Text text;
+        text.text = "Aa";
+        text.family = family;
+        commands->push_back(PaintCommand{text});
+    }
+    void* canvas = native_handle(backend.create_native_view("vyr.canvas", std::any{}, 5));
+    backend.paint_canvas(native_view(canvas), commands, 10, 10);
+    const std::string strings = fake().last("vyr_xaml_canvas_update").s(3);
+    const std::string file = "file://" + (dir.path() / "Serif.ttf").string() + "#DejaVu Serif";
+    EXPECT_EQ(strings, file + "\x1f" "Aa\x1f" "No Such Family\x1f" "Aa");
+    vyr::winui::toolkit_state().font_families.borrow()->clear();
 }
 
 TEST(IconGlyphs, TheTableAndItsGaps) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "support.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/core/drag_drop.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/winui/backend.hpp"
@@ -37,18 +39,45 @@ std::vector<std::string> fields_of(std::string_view line) {
 }
 
 TEST(ToolbarRecords, EachKindWritesFifteenFieldsAndItsExtraLines) {
+    vyr::process::testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "geometry");
+    std::filesystem::create_directories(dir.path() / "images");
+    vyr::process::testing::write_file(dir.path() / "geometry" / "bolt.xamlgeom", "V 16 16\nP #FF000000 0 none 0\tM 0 0 L 9 0 Z\n");
+    vyr::process::testing::write_file(dir.path() / "images" / "bolt.png", "not read here");
+    test::EnvScope vectors("VYR_VECTOR_XAML_ROOT", (dir.path() / "geometry").string());
+    test::EnvScope images("VYR_IMAGE_ROOT", (dir.path() / "images").string());
+    const std::string bolt_geometry = "V 16 16\x1fP #FF000000 0 none 0\x1eM 0 0 L 9 0 Z\x1f";
+
     ToolbarItemSpec toggle = spec(ToolbarItemKind::Toggle, "wrap", "Wrap\tlines");
     toggle.toggled = true;
+    toggle.icon = vyr::core::ToolbarIcon{std::uint32_t{0}};
+    toggle.display = vyr::core::ToolbarDisplay::IconOnly;
     ToolbarItemSpec search = spec(ToolbarItemKind::SearchField, "find", "Find");
     search.search_text = "abc";
     search.placeholder = "Search\nhere";
     search.suggestions = {"a", "b"};
     search.tooltip = "Look up";
+    search.placement = vyr::core::kToolbarPlacementContent;
     ToolbarItemSpec group = spec(ToolbarItemKind::Segmented, "view", "View");
-    group.segments = {"One", "Two"};
+    group.segments = {{"Add", vyr::core::ToolbarIcon{std::uint32_t{2}}}, {"Bolt", vyr::core::ToolbarIcon{std::string("bolt")}},
+                      {"Plain", std::nullopt}};
     group.selected = 1;
+    group.placement = 5;
     ToolbarItemSpec button = spec(ToolbarItemKind::Button, "go", "Go");
     button.enabled = false;
+    button.icon = vyr::core::ToolbarIcon{std::string("bolt")};
+    button.display = vyr::core::ToolbarDisplay::TitleOnly;
+    button.placement = 2;
+    ToolbarItemSpec menu = spec(ToolbarItemKind::Menu, "more", "More");
+    vyr::core::MenuAction open;
+    open.label = "Open";
+    open.action = 41;
+    open.icon = vyr::core::MenuIcon{std::uint32_t{6}};
+    menu.menu = {vyr::core::MenuItem{open}};
+    menu.placement = vyr::core::kToolbarPlacementSecondary;
+    ToolbarItemSpec label = spec(ToolbarItemKind::Label, "note", "Note");
+    label.icon = vyr::core::ToolbarIcon{std::string("missing")};
+    label.placement = vyr::core::kToolbarPlacementPrimary;
 
     struct Case {
         ToolbarItemSpec item;
@@ -56,15 +85,17 @@ TEST(ToolbarRecords, EachKindWritesFifteenFieldsAndItsExtraLines) {
         std::vector<std::string> extra;
     };
     const Case cases[] = {
-        {toggle, {"T", "wrap", "9", "1", "1", "", "", "Wrap lines", "Wrap lines", "", "", "", "", "automatic", ""}, {}},
+        {toggle, {"T", "wrap", "9", "1", "1", "E710", "", "Wrap lines", "Wrap lines", "", "", "", "", "automatic", "icon"}, {}},
         {search,
-         {"F", "find", "9", "1", "0", "", "", "Find", "Look up", "abc", "Search here", "a\x1f" "b", "", "automatic", ""},
+         {"F", "find", "9", "1", "0", "", "", "Find", "Look up", "abc", "Search here", "a\x1f" "b", "", "content", ""},
          {}},
-        {group, {"G", "view", "9", "1", "1", "", "", "View", "View", "", "", "", "", "automatic", ""},
-         {"g\t\t\tOne", "g\t\t\tTwo", "X\t"}},
-        {button, {"B", "go", "9", "0", "0", "", "", "Go", "Go", "", "", "", "", "automatic", ""}, {}},
-        {spec(ToolbarItemKind::Menu, "more", "More"),
-         {"M", "more", "9", "1", "0", "", "", "More", "More", "", "", "", "", "automatic", ""}, {"X\t"}},
+        // Segments: title, image file name, glyph.
+        {group, {"G", "view", "9", "1", "1", "", "", "View", "View", "", "", "", "", "secondary", ""},
+         {"g\tAdd\t\tE74D", "g\tBolt\tbolt.png\t", "g\tPlain\t\t", "X\t"}},
+        {button, {"B", "go", "9", "0", "0", "", "bolt.png", "Go", "Go", "", "", "", bolt_geometry, "content", "title"}, {}},
+        {menu, {"M", "more", "9", "1", "0", "", "", "More", "More", "", "", "", "", "secondary", ""},
+         {"A\t41\t-1\t0\t0\t1\tOpen\tE74E\t-1", "X\t"}},
+        {label, {"L", "note", "9", "1", "0", "", "", "Note", "Note", "", "", "", "", "primary", ""}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.id);

@@ -1,9 +1,12 @@
 // Control views through the backend: what a failing native constructor leaves
-// behind.
+// behind, and how a button's icon crosses to the native layer.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support.hpp"
+#include "tests/support/process_testing.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"
@@ -64,21 +67,38 @@ TEST_F(ControlViewsTest, AFailingConstructorLeavesNoNullKeyedEntryAndNoCallOnNul
     }
 }
 
-TEST_F(ControlViewsTest, ButtonIconsTravelAsNameAndGeometry) {
-    void* button = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Star", false, std::uint8_t{0}, "star", true}, 7));
-    ASSERT_EQ(fake().count("vyr_xaml_button_set_content"), 1u);
-    auto call = fake().last("vyr_xaml_button_set_content");
-    EXPECT_EQ(call.h(0), button);
-    EXPECT_EQ(call.s(1), "Star");
-    EXPECT_EQ(call.s(2), "") << "no glyph for a named icon";
-    EXPECT_EQ(call.s(3), "star");
-    EXPECT_EQ(call.i(5), 1);
+TEST_F(ControlViewsTest, ButtonIconsTravelAsGlyphOrAsNameAndGeometry) {
+    vyr::process::testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "geometry");
+    vyr::process::testing::write_file(dir.path() / "geometry" / "star.xamlgeom", "V 16 16\nP #FF000000 0 none 0\tM 0 0 L 16 0 Z\n");
+    test::EnvScope root("VYR_VECTOR_XAML_ROOT", (dir.path() / "geometry").string());
+    struct Case {
+        ButtonIcon icon;
+        std::string glyph, image, geometry;
+    };
+    const Case cases[] = {
+        {ButtonIcon{std::uint32_t{0}}, "E710", "", ""},
+        {ButtonIcon{std::uint32_t{34}}, "", "", ""},  // a symbolic icon without a glyph
+        {ButtonIcon{std::string("star")}, "", "star", "V 16 16\x1fP #FF000000 0 none 0\x1eM 0 0 L 16 0 Z\x1f"},
+        {ButtonIcon{std::string("missing")}, "", "missing", ""},
+    };
+    for (const Case& c : cases) {
+        void* button = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Star", false, std::uint8_t{0}, c.icon, true}, 7));
+        auto call = fake().last("vyr_xaml_button_set_content");
+        EXPECT_EQ(call.h(0), button);
+        EXPECT_EQ(call.s(1), "Star");
+        EXPECT_EQ(call.s(2), c.glyph);
+        EXPECT_EQ(call.s(3), c.image);
+        EXPECT_EQ(call.s(4), c.geometry);
+        EXPECT_EQ(call.i(5), 1);
+    }
+    ASSERT_EQ(fake().count("vyr_xaml_button_set_content"), 4u);
     // Without an icon no content call is made at creation; a content patch without one sends the label alone.
     void* plain = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Plain"}, 8));
-    EXPECT_EQ(fake().count("vyr_xaml_button_set_content"), 1u);
+    EXPECT_EQ(fake().count("vyr_xaml_button_set_content"), 4u);
     backend.update_native_view(native_view(plain), "vyr.button", patches::Button{patches::ButtonContent{"New", std::nullopt, false}},
                                std::nullopt);
-    call = fake().last("vyr_xaml_button_set_content");
+    auto call = fake().last("vyr_xaml_button_set_content");
     EXPECT_EQ(call.h(0), plain);
     EXPECT_EQ(call.s(1), "New");
     EXPECT_EQ(call.s(3), "");

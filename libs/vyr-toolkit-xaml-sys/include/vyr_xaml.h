@@ -138,6 +138,7 @@ typedef void (*VyrForwardFn)(const char* bytes, uint32_t length); /* NUL-separat
 typedef void (*VyrPresentFn)(uint64_t token, int32_t kind, uint64_t index, const char* text);
 typedef void (*VyrStatusIconFn)(int32_t kind, uint64_t value); /* 1 quit, else run menu action value */
 typedef void (*VyrMenuFn)(uint64_t id);
+typedef void (*VyrViewMenuFn)(uint64_t token, uint64_t id); /* an item of one element's menus */
 typedef void (*VyrToolbarFn)(uint64_t action, uint64_t kind, uint64_t value, const char* text);
 
 /* Drag and drop: the element handle comes first. */
@@ -326,6 +327,10 @@ int32_t vyr_xaml_theme_resource(const char* key, int32_t dark, uint32_t* out);
 /* Window capture                                                          */
 /* ===================================================================== */
 
+/* PNG bytes of the element as it is drawn (its children included), fitted into max_width x
+ * max_height without enlarging (0 for either: natural size); free() it. Null with length 0 when
+ * the element is unknown or has no pixels. */
+uint8_t* vyr_xaml_capture_element(void* element, int32_t max_width, int32_t max_height, int32_t* length);
 /* Writes a PNG of the main window; 0 on success, else a status code (1 null window, 9 failure). */
 int32_t vyr_xaml_snapshot_window(void* window, const char* path);
 int32_t vyr_xaml_snapshot_second_window(void* window, const char* path);
@@ -345,6 +350,9 @@ void vyr_xaml_set_about_info(const char* name, const char* version);
 void vyr_xaml_set_context_menu(void* element, const char* menu);
 /* Opens the menu below the element now. */
 void vyr_xaml_show_context_menu(void* element, const char* menu);
+/* The action items of the element's context menu and of the menus opened below it call
+ * callback(token, id) instead of the menu callback; a null callback gives them back to it. */
+void vyr_xaml_set_view_menu_callback(void* element, uint64_t token, VyrViewMenuFn callback);
 /* Shows content in a popover at anchor; callback(token) on user dismissal. 1 when shown. */
 int32_t vyr_xaml_popover(void* anchor, void* content, double width, double height, uint64_t token,
                          VyrTokenFn callback);

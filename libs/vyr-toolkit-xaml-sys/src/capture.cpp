@@ -1,11 +1,17 @@
-// Window capture: the host window's client area as it is drawn (menu bar,
-// toolbar, content and web view pages included), written as a PNG file.
+// Capture: the host window's client area as it is drawn (menu bar, toolbar,
+// content and web view pages included), written as a PNG file; and one
+// element with its children, handed back as PNG bytes.
 
 #include <QApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
+#include "elements/elements.hpp"
+#include "paint/paint_replay.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -41,6 +47,27 @@ int32_t capture(HostWindow* window, const char* path) {
 }  // namespace vyr::xaml
 
 using namespace vyr::xaml;
+
+extern "C" uint8_t* vyr_xaml_capture_element(void* element, int32_t max_width, int32_t max_height, int32_t* length) {
+    if (length != nullptr) *length = 0;
+    return entry_guard([&]() -> uint8_t* {
+        QWidget* widget = handle_widget(element);
+        if (widget == nullptr) return nullptr;
+        settle(widget);
+        QImage image = widget->grab().toImage();
+        if (image.isNull() || image.width() < 1 || image.height() < 1) return nullptr;
+        if (max_width > 0 && max_height > 0) {
+            // Fitted into the box with its aspect kept, never enlarged.
+            const double factor =
+                std::min({1.0, double(max_width) / image.width(), double(max_height) / image.height()});
+            const QSize target(std::max(1L, std::lround(image.width() * factor)),
+                               std::max(1L, std::lround(image.height() * factor)));
+            if (target != image.size())
+                image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return png_for_caller(image, length);
+    });
+}
 
 extern "C" int32_t vyr_xaml_snapshot_window(void* window, const char* path) {
     return entry_guard_or(

@@ -17,10 +17,36 @@ namespace {
 
 constexpr const char* kContextMenuName = "vyr_context_menu";
 
+struct ViewMenuCallback {
+    uint64_t token = 0;
+    VyrViewMenuFn callback = nullptr;
+};
+
+// Elements whose own menus report to a callback of their own.
+std::map<QWidget*, ViewMenuCallback>& view_menu_callbacks() {
+    static std::map<QWidget*, ViewMenuCallback> table;
+    return table;
+}
+
+// The element's sink, read when an item is chosen: a callback set or cleared
+// after the menu was built still decides.
+MenuActionSink view_menu_sink(QWidget* widget) {
+    QPointer<QWidget> owner(widget);
+    return [owner](uint64_t id) {
+        auto it = owner ? view_menu_callbacks().find(owner.data()) : view_menu_callbacks().end();
+        if (it != view_menu_callbacks().end()) {
+            const ViewMenuCallback target = it->second;
+            entry_guard([&] { target.callback(target.token, id); });
+        } else if (VyrMenuFn callback = callbacks().menu) {
+            callback(id);
+        }
+    };
+}
+
 QMenu* build_flyout(QWidget* parent, std::string_view text, const char* name) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(name);
-    build_menu_items(menu, text, false);
+    build_menu_items(menu, text, false, view_menu_sink(parent));
     return menu;
 }
 
@@ -128,6 +154,20 @@ extern "C" void vyr_xaml_show_context_menu(void* element, const char* menu) {
         flyout->setAttribute(Qt::WA_DeleteOnClose);
         // Below the element, left edges aligned; Qt moves it when space lacks.
         flyout->popup(widget->mapToGlobal(QPoint(0, widget->height())));
+    });
+}
+
+extern "C" void vyr_xaml_set_view_menu_callback(void* element, uint64_t token, VyrViewMenuFn callback) {
+    entry_guard([&] {
+        QWidget* widget = handle_widget(element);
+        if (widget == nullptr) return;
+        if (callback == nullptr) {
+            view_menu_callbacks().erase(widget);
+            return;
+        }
+        if (!view_menu_callbacks().contains(widget))
+            QObject::connect(widget, &QObject::destroyed, [widget] { view_menu_callbacks().erase(widget); });
+        view_menu_callbacks()[widget] = {token, callback};
     });
 }
 

@@ -370,8 +370,8 @@ void build_menu_tree(QMenu* menu, std::string_view text,
     }
 }
 
-void build_menu_items(QMenu* menu, std::string_view text, bool register_accelerators) {
-    build_menu_tree(menu, text, [register_accelerators](QMenu* top, const MenuRecord& record) {
+void build_menu_items(QMenu* menu, std::string_view text, bool register_accelerators, MenuActionSink sink) {
+    build_menu_tree(menu, text, [register_accelerators, &sink](QMenu* top, const MenuRecord& record) {
         QString label = literal_label(record.label);
         auto* item = new QAction(label, top);
         if (record.checked >= 0) {
@@ -384,9 +384,13 @@ void build_menu_items(QMenu* menu, std::string_view text, bool register_accelera
         std::function<void()> action;
         if (record.kind == "A") {
             uint64_t id = record.id;
-            action = [id] {
-                if (VyrMenuFn callback = callbacks().menu) callback(id);
-            };
+            if (sink) {
+                action = [sink, id] { sink(id); };
+            } else {
+                action = [id] {
+                    if (VyrMenuFn callback = callbacks().menu) callback(id);
+                };
+            }
         } else {
             action = standard_action(record.role, item, qt_text(record.label));
             // A standard item nothing here can carry out is shown as unavailable.

@@ -214,9 +214,13 @@ void create_post_receiver();
 // other record to add_item with the menu it belongs in.
 void build_menu_tree(class QMenu* menu, std::string_view text,
                      const std::function<void(class QMenu* parent, const MenuRecord& record)>& add_item);
+// Where the action items of a menu go: the menu callback, or for one element's
+// menus the element's own view menu callback (vyr_xaml_set_view_menu_callback).
+using MenuActionSink = std::function<void(uint64_t id)>;
 // Builds the items of a menu record text into menu; register_accelerators fills the
-// punctuation table (main menu bar only).
-void build_menu_items(class QMenu* menu, std::string_view text, bool register_accelerators);
+// punctuation table (main menu bar only). Without a sink, actions call the menu callback.
+void build_menu_items(class QMenu* menu, std::string_view text, bool register_accelerators,
+                      MenuActionSink sink = {});
 // Replaces the window's menu bar with one built from the text (null text: none).
 void build_menubar(HostWindow* window, std::string_view text, bool register_accelerators);
 void clear_accelerators();

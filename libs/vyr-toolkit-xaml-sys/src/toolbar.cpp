@@ -19,6 +19,7 @@
 #include <charconv>
 
 #include "elements/elements.hpp"
+#include "elements/icons.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -60,16 +61,8 @@ int read_int(std::string_view text) {
     return value;
 }
 
-uint16_t glyph_of(std::string_view text) {
-    uint32_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    return static_cast<uint16_t>(value & 0xFFFF);
-}
-
-QIcon icon_of(std::string_view glyph) {
-    const uint16_t code = glyph_of(glyph);
-    return code != 0 ? menu_glyph_icon(code) : QIcon();
-}
+// The search box's query icon.
+constexpr uint16_t kQueryGlyph = 0xE721;
 
 ToolbarState& build_toolbar(HostWindow* window) {
     auto& slot = toolbar_states()[window];
@@ -145,6 +138,8 @@ void lay_out(ToolbarState& state) {
     if (any_secondary) bar->addAction(state.more_holder);
 }
 
+// An icon-only button keeps its label as tooltip and accessible name: Qt's
+// button takes both from the action's text when the action has no tooltip.
 QToolButton* tool_button(QAction* action, bool icon_only, bool menu) {
     auto* button = new QToolButton;
     button->setDefaultAction(action);
@@ -160,8 +155,7 @@ void select_menu_segment(SegmentGroup& group, int index) {
         if (group.segments[i]) group.segments[i]->setChecked(static_cast<int>(i) == index);
     if (group.button) {
         group.button->setText(group.labels[static_cast<std::size_t>(index)]);
-        const uint16_t glyph = group.glyphs[static_cast<std::size_t>(index)];
-        group.button->setIcon(glyph != 0 ? menu_glyph_icon(glyph) : QIcon());
+        group.button->setIcon(group.icons[static_cast<std::size_t>(index)]);
     }
 }
 
@@ -198,10 +192,11 @@ struct Fields {
 void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::string_view>& lines, std::size_t& at) {
     Fields fields{split_fields(lines[at])};
     ++at;
-    std::string glyph(fields[5]), image(fields[6]), vector(fields[12]);
     const std::string_view display = fields[14];
-    if (display == "title") glyph.clear(), image.clear(), vector.clear();
-    const bool has_icon = !glyph.empty() || !image.empty() || !vector.empty();
+    // "title" shows no icon; an icon that cannot be built (an image or vector
+    // text that gives nothing) leaves the label shown.
+    const ItemIcon icon = display == "title" ? ItemIcon() : icon_builder(fields[5], fields[6], fields[12]);
+    const bool has_icon = !icon.empty();
     const bool icon_only_display = display == "icon";
     const std::string_view placement_word = fields[13];
     const bool content = placement_word == "content";
@@ -223,7 +218,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
 
     auto make_command = [&](bool checkable) {
         auto* action = new QAction(label, owner);
-        action->setIcon(icon_of(glyph));
+        action->setIcon(icon.qicon());
         action->setEnabled(enabled);
         if (!tooltip.isEmpty()) action->setToolTip(tooltip);
         if (checkable) {
@@ -272,6 +267,9 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
         box->setAccessibleName(!label.isEmpty() ? label : !fields[10].empty() ? qt_text_of(fields[10]) : QStringLiteral("Search"));
         auto* completer = new QCompleter(new QStringListModel(box), box);
         box->setCompleter(completer);
+        QAction* query = box->addAction(ItemIcon::glyph(kQueryGlyph, 16).qicon(), QLineEdit::TrailingPosition);
+        query->setObjectName("vyr_toolbar_query");
+        query->setToolTip(box->accessibleName());
         item->kind = 'F';
         item->area = content ? 0 : 1;
         item->placement = content ? 0 : 3;
@@ -285,16 +283,19 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
                     send(self->action_number, 1, 0, text);
                 }
             });
-            QObject::connect(box, &QLineEdit::returnPressed, box, [weak, box] {
+            // Enter and the query icon submit alike.
+            auto submit = [weak, box] {
                 auto self = weak.lock();
                 if (!self) return;
-                const QString query = box->text();
-                if (query != self->last_text) {
-                    self->last_text = query;
-                    send(self->action_number, 1, 0, query);
+                const QString text = box->text();
+                if (text != self->last_text) {
+                    self->last_text = text;
+                    send(self->action_number, 1, 0, text);
                 }
-                send(self->action_number, 3, 0, query);
-            });
+                send(self->action_number, 3, 0, text);
+            };
+            QObject::connect(box, &QLineEdit::returnPressed, box, submit);
+            QObject::connect(query, &QAction::triggered, box, submit);
         }
     } else if (item->id == "vyr::sidebar_toggle") {
         item->kind = 0;
@@ -329,7 +330,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
             }
             if (segment[0] != "g" || segment.f.size() < 4) continue;
             group->labels.push_back(qt_text_of(segment[1]));
-            group->glyphs.push_back(glyph_of(segment[3]));
+            group->icons.push_back(icon_builder(segment[3], segment[2], {}).qicon());
         }
         item->kind = 'G';
         item->area = area;
@@ -343,7 +344,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
             for (std::size_t i = 0; i < group->labels.size(); ++i) {
                 QAction* choice = menu->addAction(group->labels[i]);
                 choice->setCheckable(true);
-                if (group->glyphs[i] != 0) choice->setIcon(menu_glyph_icon(group->glyphs[i]));
+                choice->setIcon(group->icons[i]);
                 group->segments.emplace_back(choice);
                 std::weak_ptr<SegmentGroup> weak = group;
                 QObject::connect(choice, &QAction::triggered, choice, [weak, i, number] {
@@ -366,8 +367,8 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
                 segment->setCheckable(true);
                 segment->setEnabled(enabled);
                 segment->setToolTip(group->labels[i]);
-                const bool with_icon = group->glyphs[i] != 0;
-                if (with_icon) segment->setIcon(menu_glyph_icon(group->glyphs[i]));
+                const bool with_icon = !group->icons[i].isNull();
+                segment->setIcon(group->icons[i]);
                 segment->setChecked(static_cast<int>(i) == state_value);
                 group->segments.emplace_back(segment);
                 layout->addWidget(tool_button(segment, with_icon, false));

@@ -26,7 +26,7 @@ struct SegmentGroup {
     bool as_menu = false;
     std::vector<QPointer<QAction>> segments;
     std::vector<QString> labels;
-    std::vector<uint16_t> glyphs;
+    std::vector<QIcon> icons;
     QPointer<QAction> button;  // the drop-down button of the menu form
 };
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "elements/icons.hpp"
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -38,17 +39,8 @@ QColor notification_color() {
                   static_cast<int>(rgb & 0xFF));
 }
 
-QIcon glyph_picture(uint16_t glyph) {
-    QPixmap pixmap(kIconSide, kIconSide);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = QApplication::font();
-    font.setPixelSize(kIconSide);
-    painter.setFont(font);
-    painter.setPen(notification_color());
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(glyph)));
-    return QIcon(pixmap);
-}
+// The glyph through the icon-font table that menus use, in the notification colour.
+QIcon glyph_picture(uint16_t glyph) { return ItemIcon::glyph(glyph, kIconSide).qicon(notification_color()); }
 
 QIcon image_picture(const QString& path, bool template_image) {
     QImage image(path);
@@ -68,9 +60,10 @@ QIcon image_picture(const QString& path, bool template_image) {
 
 QIcon picture_of(const StatusIcon& record) {
     if (!record.glyph.empty()) {
-        // A glyph text that reads as 0 gives no picture, and the image is not tried.
+        // A glyph text that reads as 0, or names a symbol the icon font lacks,
+        // gives no picture, and the image is not tried.
         uint16_t glyph = static_cast<uint16_t>(std::strtoul(record.glyph.c_str(), nullptr, 16) & 0xFFFF);
-        if (glyph != 0) return glyph_picture(glyph);
+        if (QIcon icon = glyph != 0 ? glyph_picture(glyph) : QIcon(); !icon.isNull()) return icon;
     } else if (!record.image_path.empty()) {
         QIcon icon = image_picture(qt_text_of(record.image_path), record.template_image);
         if (!icon.isNull()) return icon;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 
+#include "control_support.hpp"
 #include "element_support.hpp"
 #include "elements/icons.hpp"
 #include "tests/support/process_testing.hpp"
@@ -105,9 +108,22 @@ TEST(VectorIcon, ElementsDrawTheirColoursAndFitModes) {
         void* element = placed(scene, vyr_xaml_vector_image_new(wide, c.mode, 0, 0), 0, 100, 100, 100);
         EXPECT_EQ(content_of(element)->geometry(), c.geometry) << "mode " << c.mode;
     }
-    void* path_icon = vector_icon_element(kTriangle, 0xFFFF0000, 1, 16);
-    ASSERT_NE(path_icon, nullptr);
-    EXPECT_EQ(handle_widget(path_icon)->size(), QSize(16, 16));
+    // An item's icon: the merged outline, its longer side at the size asked for.
+    struct Outline {
+        const char* text;
+        std::optional<QRectF> bounds;
+    };
+    for (const Outline& c : {Outline{kTriangle, QRectF(0, 0, 16, 16)},
+                             Outline{"V 24 12\nP #FF000000 0 none 0\tM 0 0 L 24 0 L 24 12 L 0 12 Z", QRectF(0, 0, 16, 8)},
+                             Outline{"V 24 12\n", std::nullopt},                        // no path
+                             Outline{"P #FF000000 0 none 0\tM 0 0 L 9 9 Z", std::nullopt}}) {  // no size
+        std::optional<ScaledOutline> scaled = scaled_icon_outline(c.text, 16);
+        ASSERT_EQ(scaled.has_value(), c.bounds.has_value()) << c.text;
+        if (scaled) {
+            EXPECT_EQ(scaled->outline.boundingRect(), *c.bounds) << c.text;
+            EXPECT_EQ(scaled->box, c.bounds->size()) << c.text;
+        }
+    }
 }
 
 TEST(ImageElement, KeptBytesAndTints) {
@@ -218,40 +234,64 @@ TEST(WindowCapture, WritesThePngOfTheWindow) {
     EXPECT_EQ(vyr_xaml_snapshot_second_window(scene.window, path.c_str()), 1);
 }
 
-// Vector-icon text as controls receive it: line feeds and tabs as U+001F and U+001E.
-std::string on_the_wire(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', '\x1f');
-    std::replace(text.begin(), text.end(), '\t', '\x1e');
-    return text;
-}
-
-TEST(IconBuilder, VectorIconsBecomeMasksOfTheIconSize) {
-    const QImage triangle = vector_icon_mask(on_the_wire(kTriangle), 16);
-    ASSERT_EQ(triangle.size(), QSize(16, 16));
-    EXPECT_EQ(qAlpha(triangle.pixel(14, 2)), 255) << "inside the upper right half";
-    EXPECT_EQ(qAlpha(triangle.pixel(2, 14)), 0);
-    // A wide icon keeps its aspect, centred: 16 x 8 from row 4.
-    const QImage wide = vector_icon_mask(on_the_wire("V 200 100\nP #FF000000 0 none 0\tM 0 0 L 200 0 L 200 100 Z"), 16);
-    EXPECT_EQ(qAlpha(wide.pixel(14, 2)), 0);
-    EXPECT_EQ(qAlpha(wide.pixel(14, 5)), 255);
-    for (const char* bad : {"", "V 0 10\x1fP #FF000000 0 none 0\x1eM 0 0 L 24 0 Z", "not an icon"})
-        EXPECT_TRUE(vector_icon_mask(bad, 16).isNull()) << bad;
-}
-
-TEST(IconBuilder, GlyphVectorOrNamedImage) {
+TEST(IconBuilder, GlyphVectorOrNamedImageInOneColour) {
     Scene scene = open_scene();
     ASSERT_NE(scene.window, nullptr);
-    QWidget* glyph = icon_builder("E710", "", "");
-    ASSERT_NE(glyph, nullptr);
-    EXPECT_EQ(static_cast<QLabel*>(glyph)->text(), QString(QChar(0xE145)));
-    // Zero low 16 bits fall through to the vector text.
-    std::string vector = kTriangle;
+    control_test::AppImage image;  // its left half opaque
+    ASSERT_TRUE(image.saved);
+    const std::string name = image.name.toStdString();
+    std::string vector = kTriangle;  // the upper right half of its box
     std::replace(vector.begin(), vector.end(), '\n', '\x1f');
     std::replace(vector.begin(), vector.end(), '\t', '\x1e');
-    QWidget* drawn = icon_builder("10000", "", vector);
-    ASSERT_NE(drawn, nullptr);
-    EXPECT_EQ(drawn->objectName(), "vyr_path_icon");
-    EXPECT_EQ(icon_builder("", "", ""), nullptr);
-    delete glyph;
-    delete drawn;
+    auto painted = [](const ItemIcon& icon) {
+        QImage out(16, 16, QImage::Format_ARGB32);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        icon.paint(painter, QRectF(0, 0, 16, 16), QColor(255, 0, 0));
+        return out;
+    };
+    const QRgb red = qRgb(255, 0, 0);
+    struct Case {
+        std::string glyph, image, vector;
+        QPoint drawn, clear;  // a pixel in the icon's colour, one left transparent
+    };
+    const Case cases[] = {
+        {"10000", "", vector, {13, 2}, {2, 13}},      // zero low 16 bits: the vector text
+        {"", name, "", {4, 8}, {12, 8}},              // the image as a mask
+        {"", name, "V 1 1\x1fnot a path", {4, 8}, {12, 8}},  // no icon from the text: the image
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glyph + "|" + c.image + "|" + c.vector);
+        const ItemIcon icon = icon_builder(c.glyph, c.image, c.vector);
+        ASSERT_FALSE(icon.empty());
+        const QImage out = painted(icon);
+        EXPECT_EQ(out.pixel(c.drawn), red);
+        EXPECT_EQ(qAlpha(out.pixel(c.clear)), 0);
+        // As Qt's icon: drawn in the tint, or greyed out in the palette's disabled text colour.
+        const QIcon qt_icon = icon.qicon(QColor(0, 0, 255));
+        EXPECT_EQ(qt_icon.pixmap(16, 16).toImage().pixel(c.drawn), qRgb(0, 0, 255));
+        EXPECT_EQ(icon.qicon().pixmap(QSize(16, 16), QIcon::Disabled).toImage().pixel(c.drawn),
+                  QApplication::palette().color(QPalette::Disabled, QPalette::WindowText).rgb());
+    }
+    // A glyph is the icon font's symbol for the code point.
+    const QImage glyph = painted(icon_builder("E710", name, vector));
+    QImage expected(16, 16, QImage::Format_ARGB32);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        QFont font("Material Icons");
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(255, 0, 0));
+        painter.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(0xE145)));
+    }
+    EXPECT_EQ(glyph, expected);
+    EXPECT_NE(glyph, painted(ItemIcon()));
+    // A wide icon keeps its aspect, centred in the box: 16 by 8 from row 4.
+    const QImage wide = painted(icon_builder("", "", "V 200 100\x1fP #FF000000 0 none 0\x1eM 0 0 L 200 0 L 200 100 Z"));
+    EXPECT_EQ(qAlpha(wide.pixel(14, 2)), 0);
+    EXPECT_EQ(wide.pixel(14, 5), red);
+    for (const char* none : {"", "0"}) EXPECT_TRUE(icon_builder(none, "", "").empty()) << none;
+    EXPECT_TRUE(icon_builder("", "no-such-image", "").empty());
+    EXPECT_TRUE(icon_builder("", "", "").qicon().isNull());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -297,6 +298,19 @@ TEST_F(NativeListTest, RowActionsReachTheBackendOnlyForTheRowTheyWereMadeFor) {
     ASSERT_FALSE(cell->menu.isNull());
     ASSERT_EQ(cell->menu->actions().size(), 2);
     QAction* remove = cell->menu->actions().at(1);
+    // The menu shows the glyph's symbol through the icon font; one the font lacks shows none.
+    QImage symbol(16, 16, QImage::Format_ARGB32);
+    symbol.fill(Qt::transparent);
+    {
+        QPainter painter(&symbol);
+        QFont font("Material Icons");
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(QApplication::palette().color(QPalette::WindowText));
+        painter.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, QString(QChar(0xE872)));  // delete
+    }
+    EXPECT_EQ(remove->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), symbol);
+    EXPECT_TRUE(cell->menu->actions().at(0)->icon().isNull()) << "E718 is not in the icon font's table";
     remove->trigger();
     ASSERT_EQ(calls.actions.size(), 1u);
     EXPECT_EQ(calls.actions[0], std::make_tuple(2, uint64_t{1002}, 1, -1));

@@ -182,9 +182,9 @@ TEST(Tray, WithoutATrayIconsAreKeptClicksStillAnswerAndOneLineIsLogged) {
     status_calls.clear();
     vyr_xaml_set_status_icon_callback(on_status);
     const std::string menu = "A\t12\t\t\t\t1\tShow & Hide\nR\t0\t8\t\t\t1\tQuit\nR\t0\t0\t\t\t1\tIgnored\n-\n";
-    vyr_xaml_status_icon_set("clock", std::string(200, 't').c_str(), "E823", "", 0, 99, menu.c_str());
+    vyr_xaml_status_icon_set("clock", std::string(200, 't').c_str(), "E81C", "", 0, 99, menu.c_str());
     vyr_xaml_status_icon_set("plain", "Plain", "", "", 0, 0, menu.c_str());
-    vyr_xaml_status_icon_set("clock", "Clock", "E823", "", 0, 99, menu.c_str());
+    vyr_xaml_status_icon_set("clock", "Clock", "E81C", "", 0, 99, menu.c_str());
     EXPECT_EQ(capture.count_containing("no notification area"), 1u);
 
     const vyr::xaml::StatusIcon* clock = icon_named("clock");
@@ -221,18 +221,18 @@ TEST(Tray, WithoutATrayIconsAreKeptClicksStillAnswerAndOneLineIsLogged) {
 
 TEST(Tray, LongTooltipsAreCutAndOnlyPictureChangesRebuildTheIcon) {
     ASSERT_NE(shell_test::start_main(), nullptr);
-    vyr_xaml_status_icon_set("a", std::string(200, 'x').c_str(), "E823", "", 0, 0, "");
+    vyr_xaml_status_icon_set("a", std::string(200, 'x').c_str(), "E81C", "", 0, 0, "");
     const vyr::xaml::StatusIcon* a = icon_named("a");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->tooltip.size(), 127);
     const qint64 first = a->icon->icon().cacheKey();
-    vyr_xaml_status_icon_set("a", "new tip", "E823", "", 0, 0, "");
+    vyr_xaml_status_icon_set("a", "new tip", "E81C", "", 0, 0, "");
     EXPECT_EQ(a->icon->icon().cacheKey(), first);
-    vyr_xaml_status_icon_set("a", "new tip", "E824", "", 0, 0, "");
+    vyr_xaml_status_icon_set("a", "new tip", "E81D", "", 0, 0, "");
     EXPECT_NE(a->icon->icon().cacheKey(), first);
     const uint64_t number = a->number;
     vyr_xaml_status_icon_retain("");
-    vyr_xaml_status_icon_set("a", "again", "E823", "", 0, 0, "");
+    vyr_xaml_status_icon_set("a", "again", "E81C", "", 0, 0, "");
     EXPECT_GT(icon_named("a")->number, number);  // numbers are never reused
 }
 
@@ -268,7 +268,7 @@ TEST(Tray, WithAHostTheIconIsRegisteredAndNothingIsLogged) {
         ASSERT_NE(shell_test::start_main(), nullptr);
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
-        vyr_xaml_status_icon_set("clock", "Clock", "E823", "", 0, 5, "A\t1\t\t\t\t1\tOpen\n");
+        vyr_xaml_status_icon_set("clock", "Clock", "E81C", "", 0, 5, "A\t1\t\t\t\t1\tOpen\n");
         ASSERT_TRUE(spin_until([&] { return !watcher.items().isEmpty(); }, 5000));
         EXPECT_EQ(capture.count_containing("no notification area"), 0u);
         EXPECT_TRUE(icon_named("clock")->icon->isVisible());

@@ -1,6 +1,7 @@
 #include "vyr/core/toolbar.hpp"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +15,14 @@ namespace vyr::core {
 
 const std::string& ToolbarUpdate::item_id() const {
     return std::visit([](const auto& v) -> const std::string& { return v.id; }, value);
+}
+
+bool operator==(const ToolbarItemSpec& a, const ToolbarItemSpec& b) {
+    auto fields = [](const ToolbarItemSpec& s) {
+        return std::tie(s.id, s.title, s.tooltip, s.icon, s.kind, s.toggled, s.search_text, s.placeholder,
+                        s.suggestions, s.segments, s.selected, s.action, s.enabled, s.display, s.placement);
+    };
+    return fields(a) == fields(b) && menu_items_equal(a.menu, b.menu);
 }
 
 ToolbarUpdate toolbar_update_clone(const ToolbarUpdate& update) { return ToolbarUpdate{update.value}; }

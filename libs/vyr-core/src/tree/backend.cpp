@@ -103,6 +103,7 @@ std::optional<ImageInfo> Backend::image_info(std::uint64_t) {
     return missing<std::optional<ImageInfo>>("backend image_info");
 }
 void Backend::capture_view(std::uint64_t, NativeView, std::optional<Size>) { missing("backend capture_view"); }
+void Backend::image_bytes(std::uint64_t, std::uint64_t, const ImageBytesOptions&) { missing("backend image_bytes"); }
 void Backend::render_canvas_image(std::uint64_t, std::shared_ptr<const PaintCommands>, Size, double) {
     missing("backend render_canvas_image");
 }

@@ -82,6 +82,12 @@ std::shared_ptr<const ContextMenu> Tree::tree_context_menu_of(NodeId node) {
     return nullptr;
 }
 
+std::shared_ptr<const ContextMenu> Tree::tree_own_menu_of(NodeId node) {
+    if (lookup(node) == nullptr) return nullptr;
+    auto menu = context_menus_.find(node);
+    return menu == context_menus_.end() ? nullptr : menu->second;
+}
+
 void Tree::tree_set_drag_source(NodeId node, std::shared_ptr<const DragSource> provider) {
     const Node* n = lookup(node);
     if (n == nullptr || !n->native_view || !provider) return;

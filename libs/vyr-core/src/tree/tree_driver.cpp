@@ -4,6 +4,8 @@
 
 #include "vyr/core/tree_driver.hpp"
 
+#include "vyr/core/context_menu.hpp"
+
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/list.hpp"
 #include "vyr/core/images.hpp"
@@ -280,6 +282,19 @@ void route_menu_command(std::uint64_t id) {
                            mapped);
 }
 
+// An item of one view's own menu: the node's menu-action handler takes it; a
+// node without one (it went meanwhile) leaves it to the application's actions.
+void route_node_menu_command(std::uint64_t target, std::uint64_t id) {
+    const NodeId node = node_id_unpack(target);
+    std::shared_ptr<const ContextMenu> menu = with_tree([&](TreeOps& t) { return t.tree_context_menu_of(node); });
+    if (const auto* handler = menu ? std::get_if<MenuActionHandler>(&menu->value) : nullptr; handler && *handler) {
+        MenuActionHandler run = *handler;
+        vyr::reactive::reactive_batch_core_a([&] { (*run)(id); });
+        return;
+    }
+    route_menu_command(id);
+}
+
 bool filtered_input(const NativeEvent& e) {
     switch (e.tag()) {
         case tag_of<ev::Click>:
@@ -377,7 +392,8 @@ void route(PendingOp op) {
             image_outcome_deliver(e);
             return;
         case tag_of<ev::MenuBarItem>:
-            route_menu_command(e.get_if<ev::MenuBarItem>()->id);
+            if (op.target != kNoTarget) route_node_menu_command(op.target, e.get_if<ev::MenuBarItem>()->id);
+            else route_menu_command(e.get_if<ev::MenuBarItem>()->id);
             return;
         case tag_of<ev::ToolbarItem>: {
             const auto& t = *e.get_if<ev::ToolbarItem>();

@@ -97,6 +97,9 @@ void Tree::tree_image_bytes(NodeId node, std::uint64_t request) {
     }
     backend_->capture_view(request, *n->native_view, std::nullopt);
 }
+void Tree::tree_registered_image_bytes(std::uint64_t key, std::uint64_t request, std::optional<Size> size) {
+    backend_->image_bytes(request, key, ImageBytesOptions{size, false});
+}
 std::vector<std::uint8_t> Tree::tree_default_string() { return {0}; }
 void Tree::tree_release_image(std::uint64_t request) { backend_->unregister_image(request); }
 void Tree::tree_render_offscreen(std::shared_ptr<const PaintCommands> commands, Size size, std::uint64_t request) {

@@ -229,6 +229,10 @@ public:
         return std::nullopt;
     }
     void capture_view(std::uint64_t request, NativeView v, std::optional<Size>) override { rec("capture_view", request, v); }
+    void image_bytes(std::uint64_t request, std::uint64_t key, const ImageBytesOptions& options) override {
+        rec("image_bytes", request, key, options.size ? options.size->width : -1.0,
+            options.size ? options.size->height : -1.0);
+    }
     void render_canvas_image(std::uint64_t key, std::shared_ptr<const PaintCommands>, Size size, double scale) override {
         rec("render_canvas_image", key, size.width, size.height, scale);
     }

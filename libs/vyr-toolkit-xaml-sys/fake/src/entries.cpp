@@ -290,6 +290,19 @@ int32_t snapshot(const char* name, void* window, const char* path) {
 
 }  // namespace
 
+// A capture answers the tiny PNG, or nothing when the answer is set to 0.
+extern "C" uint8_t* vyr_xaml_capture_element(void* element, int32_t max_width, int32_t max_height, int32_t* length) {
+    Call call = fake().record("vyr_xaml_capture_element", {h_(element), i_(max_width), i_(max_height), p_(length)},
+                              value(1));
+    if (length != nullptr) *length = 0;
+    if (element == nullptr || call.result.f == 0) return nullptr;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(sizeof kTinyPng));
+    if (buffer == nullptr) return nullptr;
+    std::memcpy(buffer, kTinyPng, sizeof kTinyPng);
+    if (length != nullptr) *length = static_cast<int32_t>(sizeof kTinyPng);
+    return buffer;
+}
+
 extern "C" int32_t vyr_xaml_snapshot_window(void* window, const char* path) {
     return snapshot("vyr_xaml_snapshot_window", window, path);
 }

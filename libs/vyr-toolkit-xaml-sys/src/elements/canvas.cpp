@@ -128,12 +128,6 @@ extern "C" uint8_t* vyr_xaml_export_canvas(uint64_t id, int32_t max_width, int32
         auto pixels = decode_image_pixels(*bytes, fit ? static_cast<uint32_t>(max_width) : 0,
                                           fit ? static_cast<uint32_t>(max_height) : 0);
         if (!pixels) return nullptr;
-        auto png = encode_png_bytes(*pixels);
-        if (!png || png->size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
-        auto* out = static_cast<uint8_t*>(std::malloc(png->size()));
-        if (out == nullptr) return nullptr;
-        std::memcpy(out, png->data(), png->size());
-        *length = static_cast<int32_t>(png->size());
-        return out;
+        return png_for_caller(*pixels, length);
     });
 }

@@ -63,9 +63,9 @@ bool shows_dark(const QWidget* widget);
 // table has no such glyph or the font is not installed.
 bool icon_font_glyph(uint16_t glyph, QString* family, QString* text);
 
-// An application image (images/<name> beside the executable) scaled to size by
-// size, kept as a mask: shown monochrome in the colour it is drawn with. Null
-// when there is no such image.
+// An application image (the image roots' <name>, or <name> with an image
+// extension) scaled to size by size, kept as a mask: shown monochrome in the
+// colour it is drawn with. Null when there is no such image.
 QImage app_image_mask(const QString& name, int size);
 // The mask in the colour.
 QImage tinted(const QImage& mask, const QColor& colour);

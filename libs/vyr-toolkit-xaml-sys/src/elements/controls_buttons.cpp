@@ -26,33 +26,6 @@ constexpr QMargins kIconOnlyPlainInsets{4, 4, 4, 4};  // padding 3 and the borde
 constexpr double kButtonRadius = 4;
 constexpr int kIconSpacing = 6;
 
-// The icon of button content: a glyph of the icon font, an application image
-// drawn in the text colour, or nothing.
-struct ButtonIcon {
-    QString text;
-    QString family;
-    QImage image;
-    bool present() const { return !text.isEmpty() || !image.isNull(); }
-};
-
-constexpr int kImageIconSize = 16;
-
-ButtonIcon icon_from(const QString& glyph, const QString& image, const QString& vector_icon) {
-    ButtonIcon icon;
-    bool ok = false;
-    const uint code = glyph.toUInt(&ok, 16);
-    if (ok && (code & 0xFFFFu) != 0) {
-        const auto g = static_cast<uint16_t>(code & 0xFFFFu);
-        if (!icon_font_glyph(g, &icon.family, &icon.text)) icon.text = QString(QChar(static_cast<char16_t>(g)));
-        return icon;
-    }
-    // A named icon's vector geometry is drawn; without one, the packaged image
-    // of that name stands in.
-    icon.image = vector_icon_mask(vector_icon.toStdString(), kImageIconSize);
-    if (icon.image.isNull() && !image.isEmpty()) icon.image = app_image_mask(image, kImageIconSize);
-    return icon;
-}
-
 class ButtonWidget : public QPushButton {
 public:
     explicit ButtonWidget(const QString& title) : QPushButton(title) {
@@ -65,7 +38,9 @@ public:
     std::optional<std::pair<QColor, QColor>> custom;  // background, foreground
     bool prominent = false;
     bool icon_only = false;
-    ButtonIcon icon;
+    // A glyph of the icon font, a vector icon or an application image, drawn
+    // in the text colour.
+    ItemIcon icon;
     QString label;
 
     bool plain() const { return style == 4 || style == 5; }
@@ -85,10 +60,10 @@ public:
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
         double width = 0;
-        if (icon.present()) width += icon_width();
-        const bool shows_label = !(icon_only && icon.present());
-        const QString shown = shows_label ? (icon.present() || !label.isEmpty() ? label : text()) : QString();
-        if (!shown.isEmpty()) width += (icon.present() ? kIconSpacing : 0) + metrics.horizontalAdvance(shown);
+        if (!icon.empty()) width += icon_width();
+        const bool shows_label = !(icon_only && !icon.empty());
+        const QString shown = shows_label ? (!icon.empty() || !label.isEmpty() ? label : text()) : QString();
+        if (!shown.isEmpty()) width += (!icon.empty() ? kIconSpacing : 0) + metrics.horizontalAdvance(shown);
         const QMargins m = contentsMargins();
         return QSize(static_cast<int>(std::ceil(width)) + m.left() + m.right(),
                      static_cast<int>(std::ceil(metrics.height())) + m.top() + m.bottom());
@@ -136,19 +111,14 @@ protected:
         }
         painter.setPen(foreground());
         const QRectF inner = QRectF(contentsRect());
-        const bool shows_label = !(icon_only && icon.present());
-        const QString shown = shows_label ? (icon.present() || !label.isEmpty() ? label : text()) : QString();
-        const double icon_width = icon.present() ? this->icon_width() : 0.0;
+        const bool shows_label = !(icon_only && !icon.empty());
+        const QString shown = shows_label ? (!icon.empty() || !label.isEmpty() ? label : text()) : QString();
+        const double icon_width = !icon.empty() ? this->icon_width() : 0.0;
         const double label_width = shown.isEmpty() ? 0.0 : QFontMetricsF(font()).horizontalAdvance(shown);
         const double total = icon_width + label_width + (icon_width > 0 && label_width > 0 ? kIconSpacing : 0);
         double x = inner.left() + std::max(0.0, (inner.width() - total) / 2);
-        if (!icon.image.isNull()) {
-            const double y = inner.top() + (inner.height() - kImageIconSize) / 2;
-            painter.drawImage(QPointF(x, y), tinted(icon.image, foreground()));
-            x += icon_width + kIconSpacing;
-        } else if (icon.present()) {
-            painter.setFont(icon_font());
-            painter.drawText(QRectF(x, inner.top(), icon_width, inner.height()), Qt::AlignCenter, icon.text);
+        if (!icon.empty()) {
+            icon.paint(painter, QRectF(x, inner.top(), icon_width, inner.height()), foreground());
             x += icon_width + kIconSpacing;
         }
         if (!shown.isEmpty()) {
@@ -159,15 +129,7 @@ protected:
     }
 
 private:
-    double icon_width() const {
-        if (!icon.image.isNull()) return kImageIconSize;
-        return QFontMetricsF(icon_font()).horizontalAdvance(icon.text);
-    }
-    QFont icon_font() const {
-        QFont f = font();
-        if (!icon.family.isEmpty()) f.setFamilies(QStringList{icon.family});
-        return f;
-    }
+    double icon_width() const { return icon.size().width(); }
 };
 
 ButtonWidget* button_of(void* handle) { return dynamic_cast<ButtonWidget*>(handle_widget(handle)); }
@@ -364,9 +326,9 @@ extern "C" int32_t vyr_xaml_button_set_content(void* handle, const char* label, 
         ButtonWidget* button = button_of(handle);
         if (button == nullptr) return;
         button->label = qtext(label);
-        button->icon = icon_from(qtext(glyph), qtext(image), qtext(vector_icon));
+        button->icon = icon_builder(text_or_empty(glyph), text_or_empty(image), text_or_empty(vector_icon));
         button->setText(button->label);
-        button->icon_only = icon_only != 0 && button->icon.present();
+        button->icon_only = icon_only != 0 && !button->icon.empty();
         button->refresh_padding();
         if (!static_cast<NativeHandle*>(handle)->named) button->setAccessibleName(button->label);
         button->setToolTip(button->icon_only ? button->label : QString());

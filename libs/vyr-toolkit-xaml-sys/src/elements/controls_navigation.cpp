@@ -7,18 +7,20 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "elements/controls.hpp"
 #include "elements/icons.hpp"
 #include "shell.hpp"
-#include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -29,10 +31,45 @@ constexpr int kOpenPaneLength = 240;
 constexpr int kCompactPaneLength = 48;
 constexpr int kTabStripHeight = 48;
 constexpr int kHeaderRole = Qt::UserRole + 1;  // a section header item
-constexpr int kLeadingIconRole = Qt::UserRole + 2;
 constexpr int kTrailingIconRole = Qt::UserRole + 3;
 constexpr int kLeadingTintRole = Qt::UserRole + 4;
 constexpr int kTrailingTintRole = Qt::UserRole + 5;
+constexpr double kLeadingIconSize = 16;
+constexpr double kTrailingIconSize = 14;
+constexpr int kTrailingIconGap = 8;
+
+// Draws an item's trailing icon after its label, vertically centred.
+class TrailingIconDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QIcon icon = trailing(index);
+        if (icon.isNull()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem rest(option);
+        rest.rect.setRight(option.rect.right() - kTrailingIconGap - kTrailing);
+        QStyledItemDelegate::paint(painter, rest, index);
+        const QRect box(option.rect.right() + 1 - kTrailing, option.rect.top() + (option.rect.height() - kTrailing) / 2,
+                        kTrailing, kTrailing);
+        const bool enabled = option.state & QStyle::State_Enabled;
+        icon.paint(painter, box, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!trailing(index).isNull()) {
+            size.rwidth() += kTrailingIconGap + kTrailing;
+            size.setHeight(std::max(size.height(), kTrailing));
+        }
+        return size;
+    }
+
+private:
+    static constexpr int kTrailing = static_cast<int>(kTrailingIconSize);
+    static QIcon trailing(const QModelIndex& index) { return index.data(kTrailingIconRole).value<QIcon>(); }
+};
 
 int selection_update_depth = 0;
 
@@ -106,6 +143,7 @@ public:
         menu = new QListWidget;
         menu->setFrameShape(QFrame::NoFrame);
         menu->setSelectionMode(QAbstractItemView::SingleSelection);
+        menu->setItemDelegate(new TrailingIconDelegate(menu));
         QObject::connect(menu, &QListWidget::itemSelectionChanged, [this] { report_selection(); });
         pane_content = new QVBoxLayout;
         pane_layout->addWidget(back_button, 0, Qt::AlignLeft);
@@ -441,23 +479,22 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
                 item->setFont(font);
             }
             auto* item = new QListWidgetItem(names[i], view->menu);
-            const QString lead = entry(lead_vectors, i).isEmpty() ? entry(lead_images, i) : entry(lead_vectors, i);
-            const QString trail = entry(trail_vectors, i).isEmpty() ? entry(trail_images, i) : entry(trail_vectors, i);
-            item->setData(kLeadingIconRole, lead);
-            item->setData(kTrailingIconRole, trail);
+            // A vector icon comes first; one that does not parse falls back to the image.
+            auto icon_of = [&](const QStringList& vectors, const QStringList& images, double size) {
+                const QByteArray vector = entry(vectors, i).toUtf8(), image = entry(images, i).toUtf8();
+                return icon_builder({}, std::string_view(image.constData(), static_cast<std::size_t>(image.size())),
+                                    std::string_view(vector.constData(), static_cast<std::size_t>(vector.size())), size);
+            };
+            auto tint = [&](const QStringList& tints) -> std::optional<QColor> {
+                const uint32_t packed = tint_of(entry(tints, i));
+                return packed != 0 ? std::optional(color_from_packed(packed)) : std::nullopt;
+            };
             item->setData(kLeadingTintRole, tint_of(entry(lead_tints, i)));
-            // The leading icon, its vector geometry or else its packaged image, is
-            // drawn in its tint or the text colour.
-            QImage mask = vector_icon_mask(entry(lead_vectors, i).toStdString(), 16);
-            if (mask.isNull()) mask = app_image_mask(entry(lead_images, i), 16);
-            if (!mask.isNull()) {
-                const uint32_t tint = tint_of(entry(lead_tints, i));
-                const QColor colour = tint != 0 ? color_from_packed(tint) : view->palette().color(QPalette::Text);
-                item->setIcon(QIcon(QPixmap::fromImage(tinted(mask, colour))));
-            }
-            if (!trail.isEmpty())
-                vyr::process::log_not_built_once("vyr_toolkit_xaml_sys", "trailing icons on navigation items");
             item->setData(kTrailingTintRole, tint_of(entry(trail_tints, i)));
+            item->setIcon(icon_of(lead_vectors, lead_images, kLeadingIconSize).qicon(tint(lead_tints), QPalette::Text));
+            const ItemIcon trailing = icon_of(trail_vectors, trail_images, kTrailingIconSize);
+            if (!trailing.empty())
+                item->setData(kTrailingIconRole, QVariant::fromValue(trailing.qicon(tint(trail_tints), QPalette::Text)));
         }
         view->apply_header_visibility();
     });

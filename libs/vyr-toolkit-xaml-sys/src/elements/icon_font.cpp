@@ -1,10 +1,8 @@
 // Icons of the controls. The icon font: glyph code points of the desktop toolkit's symbol font, as the
 // framework names symbolic icons, drawn from Material Icons (Debian's
 // fonts-material-design-icons-iconfont). Menus, toolbars and buttons share it.
-// Application images, shown monochrome.
+// Application images (found in the image roots), shown monochrome.
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QPainter>
@@ -14,6 +12,7 @@
 #include <utility>
 
 #include "elements/controls.hpp"
+#include "vyr/platform/assets.hpp"
 
 namespace vyr::xaml {
 
@@ -98,18 +97,17 @@ bool icon_font_glyph(uint16_t glyph, QString* family, QString* text) {
 }
 
 QImage app_image_mask(const QString& name, int size) {
-    // Names stay inside the images folder.
+    // Names stay inside the image roots.
     if (name.isEmpty() || name.contains(QChar('/')) || name.contains(QChar('\\')) || name.startsWith(QChar('.')))
         return {};
-    const QDir images(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("images")));
-    // A name without its extension is a PNG.
-    for (const QString& file : {name, name + QStringLiteral(".png")}) {
-        QImageReader reader(images.filePath(file));
-        reader.setScaledSize(QSize(size, size));
-        const QImage image = reader.read();
-        if (!image.isNull()) return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    return {};
+    // The image lookup the backend used to name the file: every image root, and
+    // for a name without extension the image extensions in their order.
+    const auto path = vyr::platform::image_asset_path(name.toStdString());
+    if (!path) return {};
+    QImageReader reader(QString::fromStdString(path->string()));
+    reader.setScaledSize(QSize(size, size));
+    const QImage image = reader.read();
+    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage tinted(const QImage& mask, const QColor& colour) {

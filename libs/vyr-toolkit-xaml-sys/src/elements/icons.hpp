@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPainterPath>
 #include <QString>
+#include <QSizeF>
 #include <QWidget>
 
 #include <cstdint>
@@ -47,12 +50,9 @@ QPainterPath vector_icon_outline(const VectorIcon& icon);
 QWidget* icon_element_new(const char* text, int32_t mode, uint32_t color, int32_t kind);
 // The widget's design size, when it is a vector icon element.
 std::optional<QSizeF> icon_design_size(QWidget* widget);
-// A new handle on an icon of the outline, its longer side size pixels, tinted
-// when has_tint is set, else in the theme's text colour; null for no icon.
-void* vector_icon_element(const char* text, uint32_t tint, int has_tint, double size);
-QWidget* path_icon_widget(const char* text, uint32_t tint, int has_tint, double size);
 // The icon's outline scaled so its longer side is size pixels, with its scaled
-// design box; none when the text builds no icon.
+// design box; none when the text builds no icon. The icons of buttons,
+// navigation and toolbar items draw it in one colour (ItemIcon).
 struct ScaledOutline {
     QPainterPath outline;
     QSizeF box;
@@ -62,9 +62,6 @@ std::optional<ScaledOutline> scaled_icon_outline(const char* text, double size);
 // Vector-icon text as controls receive it, its line feeds and tabs written as
 // U+001F and U+001E, in the text format above.
 std::string vector_icon_text_from_wire(std::string_view wire);
-// The icon as an opaque mask of size x size pixels (the shorter side centred),
-// to be tinted like a packaged image; null when the text builds no icon.
-QImage vector_icon_mask(std::string_view wire, int size);
 
 // ---------------------------------------------------------------- images
 
@@ -74,10 +71,44 @@ QWidget* packaged_image_widget(const std::string& name, int32_t mode, uint32_t c
 // Whether a file path lies inside one of the image roots.
 bool inside_image_roots(const std::string& path);
 
-// ---------------------------------------------------------------- icon font
+// ---------------------------------------------------------------- item icons
 
-// A small element showing the glyph, the vector icon, or the packaged image;
-// null when all three are empty (the icon builder of toolbars and buttons).
-QWidget* icon_builder(std::string_view glyph, std::string_view image_name, std::string_view vector_text);
+// The small icon beside the label of a toolbar item, button or navigation item,
+// drawn in one colour: a glyph of the icon font, a vector icon's outline, or a
+// packaged image used as a mask.
+class ItemIcon {
+public:
+    ItemIcon() = default;
+    // Empty for a code point the icon font's table lacks.
+    static ItemIcon glyph(uint16_t code, double side);
+    static ItemIcon outline(ScaledOutline outline);
+    static ItemIcon mask(QImage image);
+
+    bool empty() const { return kind_ == Kind::None; }
+    // The box the icon is drawn in.
+    QSizeF size() const;
+    // Draws the icon centred in the box, in the colour.
+    void paint(QPainter& painter, const QRectF& box, const QColor& colour) const;
+    // The icon as Qt's icons are shown: drawn when shown, in the tint, else in
+    // the application palette's text colour of the icon's mode (so it follows
+    // the theme and greys out when disabled). Null for an empty icon.
+    QIcon qicon(std::optional<QColor> tint = std::nullopt, QPalette::ColorRole role = QPalette::WindowText) const;
+
+private:
+    enum class Kind { None, Glyph, Outline, Mask };
+    Kind kind_ = Kind::None;
+    QSizeF box_;
+    QString family_;  // the icon font
+    QString text_;
+    QPainterPath path_;
+    QImage mask_;
+};
+
+// The icon of an item: the glyph (hexadecimal code point) when its low 16 bits
+// are not zero (none when the icon font lacks it), else the vector-icon text (its line breaks and tabs written as
+// U+001F and U+001E) when it builds an icon, else the packaged image of the
+// name; empty when none gives one. Its longer side is size pixels.
+ItemIcon icon_builder(std::string_view glyph, std::string_view image_name, std::string_view vector_text,
+                      double size = 16);
 
 }  // namespace vyr::xaml

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "elements/elements.hpp"
 #include "elements/list.hpp"
+#include "elements/icons.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -258,6 +260,8 @@ QColor action_colour(const double* colour) {
     return QColor(channel(colour[0]), channel(colour[1]), channel(colour[2]), channel(colour[3]));
 }
 
+constexpr double kRowMenuGlyphSide = 14;
+
 }  // namespace
 
 extern "C" void vyr_winui_list_actions_begin(void* handle, uint64_t cell_key) {
@@ -298,6 +302,9 @@ extern "C" void vyr_winui_list_action_add(void* handle, uint64_t cell_key, uint6
         if (cell->menu.isNull()) cell->menu = new QMenu(cell->root);
         QAction* item = cell->menu->addAction(QString::fromStdString(action.label));
         item->setObjectName(QString("vyr_row_action_%1_%2").arg(side).arg(index));
+        // The glyph's symbol through the icon font, at the size menus draw theirs.
+        if (const auto code = static_cast<uint16_t>(std::strtoul(action.glyph.c_str(), nullptr, 16) & 0xFFFF); code != 0)
+            item->setIcon(ItemIcon::glyph(code, kRowMenuGlyphSide).qicon());
         // The action reaches the backend only while the cell still shows the row it was made for.
         const uint64_t binding = cell->binding;
         const int32_t row = cell->row;

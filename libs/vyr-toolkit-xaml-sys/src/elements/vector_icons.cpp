@@ -134,29 +134,6 @@ private:
     int32_t kind_;
 };
 
-// The outline in one colour: the tint, or the theme's text colour.
-class PathIconWidget : public QWidget {
-public:
-    PathIconWidget(QPainterPath path, std::optional<QColor> tint) : path_(std::move(path)), tint_(tint) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setObjectName("vyr_path_icon");
-        const QRectF bounds = path_.boundingRect();
-        resize(std::max(1, static_cast<int>(std::ceil(bounds.right()))),
-               std::max(1, static_cast<int>(std::ceil(bounds.bottom()))));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(path_, tint_.value_or(palette().color(QPalette::WindowText)));
-    }
-
-private:
-    QPainterPath path_;
-    std::optional<QColor> tint_;
-};
-
 }  // namespace
 
 VectorIcon parse_vector_icon(const char* text) {
@@ -300,38 +277,11 @@ std::optional<ScaledOutline> scaled_icon_outline(const char* text, double size) 
     return ScaledOutline{QTransform::fromScale(scale, scale).map(outline), QSizeF(icon.width, icon.height) * scale};
 }
 
-QWidget* path_icon_widget(const char* text, uint32_t tint, int has_tint, double size) {
-    std::optional<ScaledOutline> icon = scaled_icon_outline(text, size);
-    if (!icon) return nullptr;
-    return new PathIconWidget(icon->outline, has_tint != 0 ? std::optional(packed(tint)) : std::nullopt);
-}
-
 std::string vector_icon_text_from_wire(std::string_view wire) {
     std::string text(wire);
     std::replace(text.begin(), text.end(), '\x1f', '\n');
     std::replace(text.begin(), text.end(), '\x1e', '\t');
     return text;
-}
-
-QImage vector_icon_mask(std::string_view wire, int size) {
-    if (wire.empty() || size <= 0) return {};
-    std::optional<ScaledOutline> icon = scaled_icon_outline(vector_icon_text_from_wire(wire).c_str(), size);
-    if (!icon) return {};
-    QImage mask(size, size, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The shorter side is centred in the square.
-    painter.translate((size - icon->box.width()) / 2, (size - icon->box.height()) / 2);
-    painter.fillPath(icon->outline, Qt::black);
-    return mask;
-}
-
-void* vector_icon_element(const char* text, uint32_t tint, int has_tint, double size) {
-    QWidget* widget = path_icon_widget(text, tint, has_tint, size);
-    if (widget == nullptr) return nullptr;
-    adopt_element(widget);
-    return make_native_handle(widget);
 }
 
 }  // namespace vyr::xaml

@@ -7,6 +7,8 @@
 #include <QImageWriter>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "paint/paint_replay.hpp"
@@ -91,6 +93,17 @@ std::expected<std::vector<uint8_t>, std::string> encode_png_bytes(const QImage& 
     if (!writer.write(image.convertToFormat(QImage::Format_ARGB32)))
         return std::unexpected(writer.errorString().toStdString());
     return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+uint8_t* png_for_caller(const QImage& image, int32_t* length) {
+    if (length != nullptr) *length = 0;
+    auto png = encode_png_bytes(image);
+    if (!png || png->size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+    auto* out = static_cast<uint8_t*>(std::malloc(png->size()));
+    if (out == nullptr) return nullptr;
+    std::memcpy(out, png->data(), png->size());
+    if (length != nullptr) *length = static_cast<int32_t>(png->size());
+    return out;
 }
 
 }  // namespace vyr::xaml

@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 
+#include "elements/controls.hpp"
 #include "paint/blur.hpp"
 
 namespace vyr::xaml {
@@ -460,7 +461,8 @@ private:
     TextLayout make_text_layout(const std::string& text, float size) const {
         TextLayout layout;
         layout.font = QGuiApplication::font();
-        if (!font_family_.empty()) layout.font.setFamily(QString::fromStdString(font_family_));
+        // A packaged font comes as its file's address ("file:///…#Family"), loaded once.
+        if (!font_family_.empty()) layout.font.setFamily(font_family_from(QString::fromStdString(font_family_)));
         layout.font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(size, 1e5f)))));
         const int weight = font_weight_ == 0 ? 400 : static_cast<uint16_t>(font_weight_);
         layout.font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));

@@ -79,6 +79,9 @@ std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> 
                                                        uint32_t max_height);
 // PNG bytes (straight alpha) of an image.
 std::expected<std::vector<uint8_t>, std::string> encode_png_bytes(const QImage& image);
+// The image as PNG bytes in a buffer of the C allocator (the caller frees it),
+// its size written to length; null with length 0 when encoding fails.
+uint8_t* png_for_caller(const QImage& image, int32_t* length);
 
 // A path model as a QPainterPath.
 QPainterPath painter_path(const paint::PathModel& model);

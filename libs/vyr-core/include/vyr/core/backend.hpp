@@ -79,6 +79,13 @@ struct SharePayload {
     std::optional<NativeView> source;  // the view the share was asked from, when it has one
 };
 
+// How the bytes of a registered image are asked for: at a pixel size (fitted,
+// never enlarged) or as stored; fail makes the request fail at once.
+struct ImageBytesOptions {
+    std::optional<Size> size;
+    bool fail = false;
+};
+
 struct DisplayInfo {
     Rect bounds;
     Rect work_area;
@@ -207,6 +214,8 @@ public:
     virtual void unregister_image(std::uint64_t key);
     virtual std::optional<ImageInfo> image_info(std::uint64_t key);
     virtual void capture_view(std::uint64_t request, NativeView view, std::optional<Size> size);
+    // The encoded bytes of a registered image; reported as a capture (ViewCaptured).
+    virtual void image_bytes(std::uint64_t request, std::uint64_t key, const ImageBytesOptions& options);
     virtual void render_canvas_image(std::uint64_t key, std::shared_ptr<const PaintCommands> commands, Size size,
                                      double scale);
 };

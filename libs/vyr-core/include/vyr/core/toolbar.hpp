@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "vyr/core/menu.hpp"
 #include "vyr/core/node_id.hpp"
 
 namespace vyr::core {
@@ -21,20 +22,44 @@ struct ToolbarAction;
 
 enum class ToolbarItemKind : std::uint8_t { Button = 0, Toggle = 1, Menu = 2, SearchField = 3, Segmented = 4, Label = 5, Separator = 6 };
 
+// How an item shows: 0 as the platform does, 1 its icon alone, 2 its title alone.
+enum class ToolbarDisplay : std::uint8_t { Default = 0, IconOnly = 1, TitleOnly = 2 };
+
+// Where an item goes: 0 where the platform puts it, 1 and 2 the content area,
+// 3 the primary commands, 4 and 5 the overflow menu.
+inline constexpr std::uint8_t kToolbarPlacementAutomatic = 0;
+inline constexpr std::uint8_t kToolbarPlacementContent = 1;
+inline constexpr std::uint8_t kToolbarPlacementPrimary = 3;
+inline constexpr std::uint8_t kToolbarPlacementSecondary = 4;
+
+// An item's icon is a symbolic icon number or a named icon, as in menus.
+using ToolbarIcon = MenuIcon;
+
+struct ToolbarSegment {
+    std::string title;
+    std::optional<ToolbarIcon> icon;
+    friend bool operator==(const ToolbarSegment&, const ToolbarSegment&) = default;
+};
+
 struct ToolbarItemSpec {
     std::string id;
     std::string title;
     std::optional<std::string> tooltip;
+    std::optional<ToolbarIcon> icon;
     ToolbarItemKind kind = ToolbarItemKind::Button;
     bool toggled = false;                  // toggle
+    std::vector<MenuItem> menu;            // menu
     std::string search_text;               // search field
     std::string placeholder;               // search field
     std::vector<std::string> suggestions;  // search field
-    std::vector<std::string> segments;     // segmented group
+    std::vector<ToolbarSegment> segments;  // segmented group
     std::uint64_t selected = 0;            // segmented group
     std::uint64_t action = 0;              // 0: none
     bool enabled = true;
-    friend bool operator==(const ToolbarItemSpec&, const ToolbarItemSpec&) = default;
+    ToolbarDisplay display = ToolbarDisplay::Default;
+    std::uint8_t placement = kToolbarPlacementAutomatic;  // 0 to 5
+    // Menus compare by menu_items_equal.
+    friend bool operator==(const ToolbarItemSpec& a, const ToolbarItemSpec& b);
 };
 
 // One change of one item, named by its id.

@@ -229,6 +229,7 @@ public:
     std::optional<ImageInfo> tree_image_info(std::uint64_t id) override;
     std::uint8_t tree_default_enum() override { return 2; }
     void tree_image_bytes(NodeId node, std::uint64_t request) override;
+    void tree_registered_image_bytes(std::uint64_t key, std::uint64_t request, std::optional<Size> size) override;
     std::vector<std::uint8_t> tree_default_string() override;
     void tree_release_image(std::uint64_t request) override;
     void tree_render_offscreen(std::shared_ptr<const PaintCommands> commands, Size size,
@@ -332,6 +333,7 @@ public:
     void context_menu_fn(NodeId node, std::shared_ptr<const ContextMenuProvider> provider) override;
     void tree_set_menu_action_handler(NodeId node, MenuActionHandler handler) override;
     std::shared_ptr<const ContextMenu> tree_context_menu_of(NodeId node) override;
+    std::shared_ptr<const ContextMenu> tree_own_menu_of(NodeId node) override;
 
 private:
     friend class LayoutContext;

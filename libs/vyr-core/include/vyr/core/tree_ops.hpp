@@ -250,6 +250,13 @@ public:
     virtual std::shared_ptr<const ContextMenu> tree_context_menu_of(NodeId node) = 0;  // 189
     // The backend gave a tree view's row container back.
     virtual bool tree_treeview_remove_row(NodeId tree_view, std::uint64_t container) = 0;  // 190
+    // The menu stored for the node itself (a list or a provider), null without
+    // one: unlike tree_context_menu_of it neither climbs nor answers the node's
+    // action handler. A button's menu is built from it at click time.
+    virtual std::shared_ptr<const ContextMenu> tree_own_menu_of(NodeId node) = 0;
+    // The encoded bytes of the image registered under key, optionally at a pixel
+    // size; the outcome arrives like a capture's (ViewCaptured) under request.
+    virtual void tree_registered_image_bytes(std::uint64_t key, std::uint64_t request, std::optional<Size> size) = 0;
 };
 
 }  // namespace vyr::core

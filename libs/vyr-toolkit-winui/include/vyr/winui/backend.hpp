@@ -213,6 +213,8 @@ public:
                                                              const vyr::core::SecureFieldOptions& options) override;
     void set_context_menu(vyr::core::NativeView view, vyr::core::NativeViewKey key,
                           const vyr::core::ContextMenuItems& items) override;
+    void register_view_callback(vyr::core::NativeView view, vyr::core::NativeViewKey key,
+                                vyr::core::MenuActionHandler handler) override;
     void set_drag_source(vyr::core::NativeView view, std::shared_ptr<const vyr::core::DragSource> provider) override;
     void set_drop_target(vyr::core::NativeView view, std::shared_ptr<const vyr::core::DropTarget> target) override;
     bool toggle_nav_pane(vyr::core::NativeView view) override;
@@ -229,6 +231,7 @@ public:
     void unregister_image(std::uint64_t key) override;
     std::optional<vyr::core::ImageInfo> image_info(std::uint64_t key) override;
     void capture_view(std::uint64_t request, vyr::core::NativeView view, std::optional<vyr::core::Size> size) override;
+    void image_bytes(std::uint64_t request, std::uint64_t key, const vyr::core::ImageBytesOptions& options) override;
     void render_canvas_image(std::uint64_t key, std::shared_ptr<const vyr::core::PaintCommands> commands,
                              vyr::core::Size size, double scale) override;
 };

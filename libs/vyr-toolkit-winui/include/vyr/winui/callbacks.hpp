@@ -51,6 +51,9 @@ void on_gesture(std::uint64_t token, std::int32_t kind, double x, double y, doub
 
 // Per view: controls.
 void on_button_click(std::uint64_t token) noexcept;
+// An item of a view's own menu (its context menu, a button's menu): a menu
+// command for the view's node.
+void on_view_menu_action(std::uint64_t token, std::uint64_t id) noexcept;
 void on_toggle_changed(std::uint64_t token, std::int32_t on) noexcept;
 void on_slider_changed(std::uint64_t token, double value, std::int32_t committed) noexcept;
 void on_picker_selection(std::uint64_t token, std::int32_t index) noexcept;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "vyr/process/borrow.hpp"
@@ -32,12 +33,24 @@ struct NavRecord {
     std::vector<NativeViewKey> page_keys;      // in page order
 };
 
-// A button's menu: none when the handler is no longer valid.
+// A view whose own menus report to its node's handler; a button among them
+// shows its menu on click, built by items (none: the handler is no longer valid).
 using ViewMenuProvider = std::function<std::optional<std::vector<vyr::core::MenuItem>>()>;
 struct ViewMenu {
     void* view = nullptr;
     ViewMenuProvider items;
+    std::uint64_t registration = 0;  // a new registration makes a running build stale
 };
+
+// What a button's click finds in the menu handlers: no handler (a plain click),
+// a stale one (nothing happens), or the items to show with their view.
+struct NoMenuHandler {};
+struct StaleMenu {};
+struct ViewMenuItems {
+    void* view = nullptr;
+    std::vector<vyr::core::MenuItem> items;
+};
+std::variant<NoMenuHandler, StaleMenu, ViewMenuItems> view_menu_items(NativeViewKey key);
 
 struct LabelEllipsis {
     std::string full;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "vyr/core/menu.hpp"
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/tree_types.hpp"
 #include "vyr/geometry/color.hpp"
@@ -107,11 +108,13 @@ struct LabelProps {
 // A native style code, or a custom tint.
 using ButtonStyle = std::variant<std::uint8_t, ThemeColor>;
 
+// A button's icon: a symbolic icon number or a named icon.
+using ButtonIcon = vyr::core::MenuIcon;
 struct ButtonProps {
     std::string title;
     bool plain = false;
     ButtonStyle style = std::uint8_t{0};
-    std::optional<std::string> icon;
+    std::optional<ButtonIcon> icon;
     bool icon_only = false;
     bool enabled = true;
     bool prominent = false;
@@ -247,7 +250,7 @@ struct CoverKeep {};
 struct CoverHide {};
 using Cover = std::variant<CoverShow, CoverKeep, CoverHide>;
 
-struct ButtonContent { std::string title; std::optional<std::string> icon; bool icon_only = false; };
+struct ButtonContent { std::string title; std::optional<ButtonIcon> icon; bool icon_only = false; };
 struct Prominent { bool prominent = false; };
 using Button = std::variant<Title, ButtonContent, Enabled, Prominent, ButtonStyle>;
 
