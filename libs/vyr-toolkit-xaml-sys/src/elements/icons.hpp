@@ -105,9 +105,10 @@ private:
 };
 
 // The icon of an item: the glyph (hexadecimal code point) when its low 16 bits
-// are not zero (none when the icon font lacks it), else the vector-icon text (its line breaks and tabs written as
-// U+001F and U+001E) when it builds an icon, else the packaged image of the
-// name; empty when none gives one. Its longer side is size pixels.
+// are not zero (none when the icon font lacks it), else the vector-icon text
+// (its line breaks and tabs written as U+001F and U+001E) when it builds an
+// icon, else the packaged image of the name; empty when none gives one. Its
+// longer side is size pixels.
 ItemIcon icon_builder(std::string_view glyph, std::string_view image_name, std::string_view vector_text,
                       double size = 16);
 
