@@ -1,5 +1,8 @@
 #include "vyr/script/services.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/context_menu.hpp"
 #include "vyr/core/element_id.hpp"
@@ -38,10 +41,21 @@ ScriptServices script_services_defaults() {
             out.push_back(sp::IdCatalogEntry{d.id, d.keyed, d.package, d.version, d.locations});
         return out;
     };
-    s.context_menu_model = [](vyr::core::NodeId node) -> std::optional<std::vector<vyr::core::MenuItem>> {
-        auto menu = vyr::core::try_with_tree([&](vyr::core::TreeOps& t) { return t.tree_context_menu_of(node); });
-        if (!menu || !*menu) return std::nullopt;
-        return (*menu)->items();
+    s.context_menu_model = [](vyr::core::NodeId node) -> std::optional<NodeMenu> {
+        // The menu a right click shows: the nearest menu of a node's own, whether
+        // or not that node takes its menu's actions itself. A node that only takes
+        // them shows none, so the search goes on above it.
+        using Found = std::pair<vyr::core::NodeId, std::shared_ptr<const vyr::core::ContextMenu>>;
+        auto found = vyr::core::try_with_tree([&](vyr::core::TreeOps& t) -> std::optional<Found> {
+            for (std::optional<vyr::core::NodeId> at = node; at; at = t.tree_parent(*at))
+                if (auto menu = t.tree_own_menu_of(*at)) return Found{*at, std::move(menu)};
+            return std::nullopt;
+        });
+        if (!found || !*found) return std::nullopt;
+        // Built with the tree released: a provider may read it.
+        std::optional<std::vector<vyr::core::MenuItem>> items = (*found)->second->items();
+        if (!items) return std::nullopt;
+        return NodeMenu{(*found)->first, std::move(*items)};
     };
     s.conformance_events_snapshot = [] { return vyr::core::conformance_events_snapshot(); };
     s.conformance_log_snapshot = [] { return vyr::core::conformance_log_snapshot(); };

@@ -2,7 +2,7 @@
 
 #include "steps.hpp"
 #include "vyr/core/tree_driver.hpp"
-#include "vyr/reactive/effect.hpp"
+#include "vyr/core/native_event.hpp"
 #include "vyr/script/services.hpp"
 
 namespace vyr::script::steps {
@@ -62,9 +62,9 @@ ScriptResponse run(const k::ContextMenu& s) {
         service_missing("context_menu_model");
         return reply_fail(prefix + "context menus are not readable in this build yet", false);
     }
+    std::optional<NodeMenu> menu = provider(*node.value);
+    if (!menu) return reply_fail(prefix + "the element has no menu", true);
     if (!s.item_id && !s.item && !s.key) return reply_fail("context_menu: needs `item_id:`, `item:` or `key:`", false);
-    auto model = provider(*node.value);
-    if (!model) return reply_fail(prefix + "the element has no menu", true);
 
     MenuQuery query;
     if (!s.item_id) query.label = s.item ? *s.item : translate_key(*s.key);
@@ -73,15 +73,16 @@ ScriptResponse run(const k::ContextMenu& s) {
     if (s.path)
         for (const std::string& segment : *s.path) query.path.emplace_back(segment, translate_key(segment));
 
-    std::vector<MenuMatch> matches = find_menu_item_by_command(*model, query);
+    std::vector<MenuMatch> matches = find_menu_item_by_command(menu->items, query);
     std::string wanted = s.item_id ? "id " + qtext(*s.item_id) : qtext(query.label);
     if (matches.empty()) return reply_fail(prefix + "no item " + wanted, true);
     if (matches.size() > 1) return reply_fail(prefix + wanted + " is ambiguous; add a path", false);
     const MenuMatch& match = matches.front();
     if (match.action == 0) return reply_fail(prefix + wanted + " runs a native command (no vyr action)", false);
     if (!match.enabled) return reply_fail(prefix + wanted + " is disabled", true);
-    vyr::core::menu_invoke_action(match.action);
-    vyr::reactive::reactive_drain();
+    // Chosen as on the native menu: an item of the node's own menu, which the
+    // pump hands to the node's handler or, without one, to the application's actions.
+    deliver_and_drain(vyr::core::node_id_pack(menu->owner), vyr::core::ev::MenuBarItem{match.action});
     return reply_ok();
 }
 

@@ -1,8 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/context.hpp"
+#include "vyr/core/context_menu.hpp"
 #include "vyr/core/drag_drop.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
@@ -407,9 +409,9 @@ TEST_F(ExecutorTest, MenuAndContextMenuStepsFindItemsByTheirIdAlone) {
     EXPECT_EQ(run(ks::Menu{"file::other", std::nullopt, std::nullopt, std::nullopt}).error,
               "menu: no item id \"file::other\"");
 
-    element("web");
+    NodeId web = element("web");
     script_services().context_menu_model = [&](NodeId) {
-        return std::optional<std::vector<vyr::core::MenuItem>>(std::vector{with_id("Copy", copy, "edit::copy")});
+        return std::optional<NodeMenu>(NodeMenu{web, {with_id("Copy", copy, "edit::copy")}});
     };
     EXPECT_TRUE(run(ks::ContextMenu{"web", false, "edit::copy", std::nullopt, std::nullopt, std::nullopt}).ok);
     EXPECT_EQ(ran, (std::vector<std::string>{"open", "copy"}));
@@ -479,9 +481,9 @@ TEST_F(ExecutorTest, DropStepOffersFilesAndTextToTheCoveringTarget) {
 TEST_F(ExecutorTest, ContextMenuByUnknownIdFailsAndByNameRunsTheItem) {
     std::vector<std::string> ran;
     std::uint64_t copy = vyr::core::command_handler_new([&] { ran.push_back("copy"); });
-    element("web");
+    NodeId web = element("web");
     script_services().context_menu_model = [&](NodeId) {
-        return std::optional<std::vector<vyr::core::MenuItem>>(std::vector{item("Copy", copy)});
+        return std::optional<NodeMenu>(NodeMenu{web, {item("Copy", copy)}});
     };
     auto by_id = run(ks::ContextMenu{"web", false, "edit.copy", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(by_id.error, "context_menu \"web\": no item id \"edit.copy\"");
@@ -491,6 +493,77 @@ TEST_F(ExecutorTest, ContextMenuByUnknownIdFailsAndByNameRunsTheItem) {
     EXPECT_TRUE(missing.retryable);
     EXPECT_TRUE(run(ks::ContextMenu{"web", false, std::nullopt, "Copy", std::nullopt, std::nullopt}).ok);
     EXPECT_EQ(ran, std::vector<std::string>{"copy"});
+}
+
+// The tree's own menus, read as a right click reads them: a node's handler takes
+// the items of its own menu, a node without one leaves them to the application.
+TEST_F(ExecutorTest, ContextMenuStepChoosesFromTheNodesOwnMenuAndDeliversItAsTheNativeMenuDoes) {
+    script_services().context_menu_model = script_services_defaults().context_menu_model;
+    std::vector<std::string> ran;
+    auto handler = [&](std::string name) {
+        return std::make_shared<const std::function<void(std::uint64_t)>>(
+            [&ran, name](std::uint64_t id) { ran.push_back(fmt::format("{} {}", name, id)); });
+    };
+    const std::uint64_t rename = vyr::core::command_handler_new(handler("app"));
+    const std::uint64_t copy = vyr::core::command_handler_new(handler("app"));
+    const std::uint64_t locked = vyr::core::command_handler_new(handler("app"));
+
+    // A node with its own menu and a handler; inside it a row that only takes menu actions.
+    NodeId doc = element("doc");
+    auto items = std::make_shared<vyr::core::ContextMenuItems>();
+    items->items = {item("Rename", rename), item("Copy link", copy, true, 1), item("Locked", locked, false)};
+    tree->context_menu(doc, items);
+    tree->tree_set_menu_action_handler(doc, handler("doc"));
+    NodeId row = view();
+    tree->tree_append_child(doc, row);
+    tree->tree_set_element_id(row, "doc.row");
+    tree->tree_set_menu_action_handler(row, handler("row"));
+    // A node whose menu is built when asked and that takes no actions itself.
+    NodeId plain = element("plain");
+    tree->context_menu_fn(plain, std::make_shared<vyr::core::ContextMenuProvider>(vyr::core::ContextMenuProvider{
+                                     [&] { return std::vector<vyr::core::MenuItem>{item("Rename", rename)}; }}));
+    element("bare");
+
+    struct Case {
+        ks::ContextMenu step;
+        std::string error;  // empty: the step succeeds
+        bool retryable;
+        std::vector<std::string> ran;
+    } cases[] = {
+        {{"doc", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false,
+         {fmt::format("doc {}", rename)}},
+        {{"doc", false, std::nullopt, std::nullopt, "vyr_copy", std::nullopt}, "", false,
+         {fmt::format("doc {}", copy)}},
+        // The row shows the menu around it, whose node takes the item.
+        {{"doc.row", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false,
+         {fmt::format("doc {}", rename)}},
+        {{"plain", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false,
+         {fmt::format("app {}", rename)}},
+        {{"doc", false, std::nullopt, "Paste", std::nullopt, std::nullopt}, "context_menu \"doc\": no item \"Paste\"",
+         true, {}},
+        {{"doc", false, "doc::rename", std::nullopt, std::nullopt, std::nullopt},
+         "context_menu \"doc\": no item id \"doc::rename\"", true, {}},
+        {{"doc", false, std::nullopt, "Locked", std::nullopt, std::nullopt},
+         "context_menu \"doc\": \"Locked\" is disabled", true, {}},
+        {{"doc", false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         "context_menu: needs `item_id:`, `item:` or `key:`", false, {}},
+        {{"bare", false, std::nullopt, "Rename", std::nullopt, std::nullopt},
+         "context_menu \"bare\": the element has no menu", true, {}},
+        // Without a menu there is nothing to name an item of.
+        {{"bare", false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+         "context_menu \"bare\": the element has no menu", true, {}},
+        {{"gone", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "no element \"gone\"", true, {}},
+        {{"gone", true, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step.id + " " + c.step.item.value_or(c.step.key.value_or("")));
+        ran.clear();
+        ScriptResponse reply = run(c.step);
+        EXPECT_EQ(reply.ok, c.error.empty());
+        EXPECT_EQ(reply.error.value_or(""), c.error);
+        EXPECT_EQ(reply.retryable, c.retryable);
+        EXPECT_EQ(ran, c.ran);
+    }
 }
 
 TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {

@@ -30,6 +30,13 @@ struct ToolbarItemInfo {
     std::vector<std::string> segments;
 };
 
+// A node's context menu as a right click finds it: the node that holds it (the
+// node itself, else its nearest ancestor with a menu of its own) and its items.
+struct NodeMenu {
+    vyr::core::NodeId owner;
+    std::vector<vyr::core::MenuItem> items;
+};
+
 struct ScriptServices {
     // Windows. vyr::core's windows fill them; tests substitute them.
     std::function<std::optional<vyr::core::WindowId>(std::string_view key)> window_id_by_key;
@@ -37,7 +44,7 @@ struct ScriptServices {
     std::function<void(vyr::core::WindowId)> window_close;
     // The context menu of a node or its nearest ancestor that has one, built now.
     // vyr::core's tree fills it; tests substitute it.
-    std::function<std::optional<std::vector<vyr::core::MenuItem>>(vyr::core::NodeId)> context_menu_model;
+    std::function<std::optional<NodeMenu>(vyr::core::NodeId)> context_menu_model;
     // Toolbar: the items and an item's text. vyr::core's toolbar fills them; tests substitute them.
     std::function<std::vector<ToolbarItemInfo>()> toolbar_items_snapshot;
     std::function<void(std::uint64_t command, std::string text)> toolbar_set_state;
