@@ -41,6 +41,7 @@
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/owner.hpp"
+#include "vyr/script/executor.hpp"
 #include "vyr/script/png.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
@@ -131,6 +132,14 @@ QAction* action_named(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions())
         if (action->text() == text) return action;
     return nullptr;
+}
+
+// Chooses an item of a node's context menu as an automation script does.
+bool choose_by_script(const std::string& id, const std::string& label) {
+    vyr::script::ScriptResponse reply = vyr::script::run_step_with_evidence(
+        vyr::script_protocol::steps::ContextMenu{id, false, std::nullopt, label, std::nullopt, std::nullopt}, 1);
+    EXPECT_TRUE(reply.ok) << reply.error.value_or("");
+    return reply.ok;
 }
 
 // Chooses an item of a shown menu the way a person does: a click on it.
@@ -525,6 +534,12 @@ TEST_F(StackShell, AButtonWithAMenuOpensItOnClickAndItsItemReachesTheNodesHandle
     EXPECT_EQ(handled, std::vector<std::uint64_t>{rename});
     EXPECT_TRUE(global.empty()) << "the node's handler takes its menu's actions";
     EXPECT_EQ(clicks, 0) << "a button with a menu opens it instead of clicking";
+    // A script finds the same item in the menu the click showed, and it lands in the same place.
+    tree->tree_set_element_id(button, "actions");
+    ASSERT_TRUE(choose_by_script("actions", "Rename"));
+    settle();
+    EXPECT_EQ(handled, (std::vector<std::uint64_t>{rename, rename}));
+    EXPECT_TRUE(global.empty());
 
     // A plain button still clicks.
     NodeId plain = view("vyr.button", vyr::winui::ButtonProps{"Plain"});
@@ -535,7 +550,7 @@ TEST_F(StackShell, AButtonWithAMenuOpensItOnClickAndItsItemReachesTheNodesHandle
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(StackShell, AContextMenuItemChosenWithTheMouseReachesTheNodesHandler) {
+TEST_F(StackShell, AContextMenuItemChosenWithTheMouseOrByAScriptReachesTheNodesHandler) {
     std::vector<std::uint64_t> handled, global;
     const std::uint64_t copy = vyr::core::command_handler_new(recorder(global));
     NodeId box = view("vyr.button", vyr::winui::ButtonProps{"Target"});
@@ -558,6 +573,12 @@ TEST_F(StackShell, AContextMenuItemChosenWithTheMouseReachesTheNodesHandler) {
     settle();
     EXPECT_EQ(handled, std::vector<std::uint64_t>{copy});
     EXPECT_TRUE(global.empty());
+    // The same item chosen by a script reaches the same handler.
+    tree->tree_set_element_id(box, "target");
+    ASSERT_TRUE(choose_by_script("target", "Copy link"));
+    settle();
+    EXPECT_EQ(handled, (std::vector<std::uint64_t>{copy, copy}));
+    EXPECT_TRUE(global.empty());
 
     // Without a handler of its own the node's menu runs the application's action.
     NodeId other = view("vyr.button", vyr::winui::ButtonProps{"Other"});
@@ -571,7 +592,11 @@ TEST_F(StackShell, AContextMenuItemChosenWithTheMouseReachesTheNodesHandler) {
     click_item(menu, action_named(menu, "Copy link"));
     settle();
     EXPECT_EQ(global, std::vector<std::uint64_t>{copy});
-    EXPECT_EQ(handled.size(), 1u);
+    tree->tree_set_element_id(other, "other");
+    ASSERT_TRUE(choose_by_script("other", "Copy link"));
+    settle();
+    EXPECT_EQ(global, (std::vector<std::uint64_t>{copy, copy}));
+    EXPECT_EQ(handled.size(), 2u);
 }
 
 TEST_F(StackShell, OneViewsCaptureComesBackAsThePngOfItsPixels) {
