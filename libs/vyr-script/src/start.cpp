@@ -37,9 +37,14 @@ void start_script_server() {
     }
     const char* port_text = std::getenv("VYRSCRIPT_PORT");
     if (!port_text || !token) return;
-    if (!vyr::process::utf8_valid(port_text) || !vyr::process::utf8_valid(*token)) return;
+    if (!vyr::process::utf8_valid(port_text)) return;
     std::optional<std::uint16_t> port = parse_script_port(port_text);
     if (!port) return;
+    // No client could send these bytes in a request line, which must be UTF-8.
+    if (!vyr::process::utf8_valid(*token)) {
+        vyr::process::log_error("vyr_script", "vyr-script: VYRSCRIPT_TOKEN is not valid UTF-8; the script server is not started");
+        return;
+    }
     // Anyone on this machine could drive the application with a token that is easy to guess.
     if (token->empty()) {
         vyr::process::log_error("vyr_script", "vyr-script: VYRSCRIPT_TOKEN is empty; the script server is not started");

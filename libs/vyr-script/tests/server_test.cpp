@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 #include "tests/socket_client.hpp"
 #include "vyr/process/log_capture.hpp"
@@ -237,7 +239,16 @@ ServeOptions quick_limits(ServeOptions o) {
     return o;
 }
 
-TEST(ScriptListener, AClientWithoutTheTokenIsClosedInTimeAndTheNextOneServed) {
+// Waits until the log holds the text, at most the timeout; answers how often it does.
+std::size_t logged_within(const vyr::process::LogCapture& logs, std::string_view text, milliseconds timeout) {
+    auto deadline = steady_clock::now() + timeout;
+    while (logs.count_containing(text) == 0 && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
+    return logs.count_containing(text);
+}
+
+constexpr std::string_view kNoTokenLog = "vyr-script: no valid token within ";
+
+TEST(ScriptListener, AClientWithoutTheTokenHoldsNobodyUpAndIsClosedInTime) {
     struct Case {
         const char* what;
         std::function<void(Client&, const std::atomic<bool>& done)> behave;
@@ -259,18 +270,131 @@ TEST(ScriptListener, AClientWithoutTheTokenIsClosedInTimeAndTheNextOneServed) {
     for (const Case& c : cases) {
         vyr::process::LogCapture logs;
         Recorded seen;
-        Listening server(quick_limits(options_for(seen)));
+        ServeOptions o = quick_limits(options_for(seen));
+        o.limits.token_wait = milliseconds(1000);
+        Listening server(std::move(o));
         Client idle(server.port());
         std::atomic<bool> done = false;
         std::thread behaviour([&] { c.behave(idle, done); });
+        std::this_thread::sleep_for(milliseconds(100));  // the idle one is accepted first
         Client good(server.port());
         good.send(kGoodLine);
         EXPECT_EQ(good.line(), std::string(kOkLine)) << c.what;
+        EXPECT_EQ(logs.count_containing(kNoTokenLog), 0u) << c.what << ": served while the other still waits";
+        EXPECT_EQ(logged_within(logs, "vyr-script: no valid token within 1000 ms; closing the connection", seconds(3)), 1u)
+            << c.what;
         done = true;
         behaviour.join();
-        EXPECT_EQ(logs.count_containing("vyr-script: no valid token within 300 ms; closing the connection"), 1u) << c.what;
         EXPECT_EQ(seen.ops, (std::vector<std::string>{"wait_idle"})) << c.what;
     }
+}
+
+TEST(ScriptListener, ManyWaitingConnectionsDoNotDelayAClientWithTheToken) {
+    constexpr std::string_view kGuess = R"({"token":"guess","step":["wait_idle"]})" "\n";
+    struct Case {
+        const char* what;
+        int at_once;          // connected before the good client
+        bool guess;           // each sends one wrong token first
+        int one_every_50_ms;  // and these keep coming meanwhile
+    } cases[] = {
+        {"ten idle sockets", 10, false, 0},
+        {"ten sockets that sent one wrong token each", 10, true, 0},
+        {"a new idle socket every 50 ms", 0, false, 40},
+    };
+    for (const Case& c : cases) {
+        vyr::process::LogCapture logs;
+        Recorded seen;
+        ServeOptions o = options_for(seen);  // the real limits: 5 s to show the token
+        ASSERT_EQ(o.limits.waiting_most, 8u);
+        Listening server(std::move(o));
+        std::vector<std::unique_ptr<Client>> others;
+        for (int i = 0; i < c.at_once; ++i) {
+            others.push_back(std::make_unique<Client>(server.port()));
+            if (c.guess) {
+                others.back()->send(kGuess);
+                EXPECT_EQ(others.back()->line(), std::string(kBadTokenLine)) << c.what << " " << i;
+            }
+        }
+        std::atomic<bool> done = false;
+        std::thread arrivals([&] {
+            std::vector<std::unique_ptr<Client>> more;
+            for (int i = 0; i < c.one_every_50_ms && !done; ++i) {
+                more.push_back(std::make_unique<Client>(server.port()));
+                std::this_thread::sleep_for(milliseconds(50));
+            }
+            while (!done) std::this_thread::sleep_for(milliseconds(10));
+        });
+        if (c.one_every_50_ms > 0) std::this_thread::sleep_for(milliseconds(50 * c.one_every_50_ms / 2));
+        Client good(server.port());
+        good.send(kGoodLine);
+        EXPECT_EQ(good.line(), std::string(kOkLine)) << c.what;
+        EXPECT_EQ(logs.count_containing(kNoTokenLog), 0u) << c.what << ": served before any token wait ran out";
+        done = true;
+        arrivals.join();
+        if (c.at_once > 0) {
+            // Past the bound the oldest go: with the good client eleven came, so the first three.
+            EXPECT_EQ(logs.count_containing("vyr-script: more than 8 connections wait for a token; closing the oldest"), 3u)
+                << c.what;
+            for (int i : {0, 1, 2}) EXPECT_TRUE(others[i]->closed_by_server()) << c.what << " " << i;
+            EXPECT_FALSE(others[9]->closed_by_server(milliseconds(100))) << c.what;
+        }
+        EXPECT_EQ(seen.ops, (std::vector<std::string>{"wait_idle"})) << c.what;
+    }
+}
+
+TEST(ScriptListener, WaitingConnectionsMayHoldOnlySoManyBytesTogether) {
+    Recorded seen;
+    ServeOptions o = options_for(seen);
+    o.limits.waiting_bytes_most = 100000;
+    vyr::process::LogCapture logs;
+    Listening server(std::move(o));
+    Client small(server.port()), big(server.port());
+    small.send(std::string(30000, ' '));
+    std::this_thread::sleep_for(milliseconds(100));
+    big.send(std::string(80000, ' '));
+    EXPECT_TRUE(big.closed_by_server()) << "the one holding most goes";
+    EXPECT_EQ(logs.count_containing("vyr-script: connections waiting for a token hold more than 100000 bytes"), 1u);
+    small.send(kGoodLine);
+    EXPECT_EQ(small.line(), std::string(kOkLine)) << "the other one keeps what it sent";
+}
+
+TEST(ScriptListener, OneClientIsServedAtATimeInTheOrderTheyShowTheToken) {
+    std::atomic<bool> release = false;
+    std::vector<std::string> order;
+    std::mutex order_mutex;
+    ServeOptions o;
+    o.token = "s3cret";
+    o.run_step = [&](const sp::Step& step) {
+        {
+            std::lock_guard lock(order_mutex);
+            order.emplace_back(sp::step_op_name(step));
+        }
+        while (!release) std::this_thread::sleep_for(milliseconds(5));
+        sp::ScriptResponse r;
+        r.ok = true;
+        return r;
+    };
+    Listening server(std::move(o));
+    Client first(server.port());
+    first.send(R"({"token":"s3cret","step":["undo"]})" "\n");
+    for (int i = 0; i < 200 && order.empty(); ++i) std::this_thread::sleep_for(milliseconds(5));
+    Client second(server.port()), third(server.port());
+    second.send(R"({"token":"s3cret","step":["redo"]})" "\n");
+    std::this_thread::sleep_for(milliseconds(50));
+    third.send(R"({"token":"s3cret","step":["wait_idle"]})" "\n");
+    EXPECT_FALSE(second.line(milliseconds(300))) << "the first client holds the slot";
+    {
+        std::lock_guard lock(order_mutex);
+        EXPECT_EQ(order, (std::vector<std::string>{"undo"}));
+    }
+    release = true;
+    EXPECT_EQ(first.line(), std::string(kOkLine));
+    first.close_client();
+    EXPECT_EQ(second.line(), std::string(kOkLine));
+    second.close_client();
+    EXPECT_EQ(third.line(), std::string(kOkLine));
+    std::lock_guard lock(order_mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"undo", "redo", "wait_idle"}));
 }
 
 TEST(ScriptListener, AClientWithTheTokenMayPauseBetweenRequests) {

@@ -124,7 +124,7 @@ TEST(StartWithoutServer, PortsThatDoNotParseStartNothing) {
     EXPECT_EQ(thread_count(), before) << "no server thread was started";
 }
 
-TEST(StartWithoutServer, TokensShorterThanSixteenCharactersStartNothingAndSaySo) {
+TEST(StartWithoutServer, EmptyShortOrNonUtf8TokensStartNothingAndSaySo) {
     struct Case {
         const char* token;
         const char* log;
@@ -135,6 +135,7 @@ TEST(StartWithoutServer, TokensShorterThanSixteenCharactersStartNothingAndSaySo)
         // 15 characters in 30 bytes: characters count, not bytes
         {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
          "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
+        {"0123456789abcdef\xff", "vyr-script: VYRSCRIPT_TOKEN is not valid UTF-8; the script server is not started"},
     };
     std::size_t before = thread_count();
     ::setenv("VYRSCRIPT_PORT", "0", 1);

@@ -1,7 +1,14 @@
 #pragma once
 // The script server: at start-up the automation environment is read; with a
-// port and a token the server thread listens on 127.0.0.1, serves one client
-// at a time, and answers each newline-delimited JSON request with one line.
+// port and a token the server listens on 127.0.0.1, serves one client at a
+// time, and answers each newline-delimited JSON request with one line.
+//
+// Two threads: the listener thread accepts every connection at once and runs
+// the token handshakes of all waiting ones side by side, each against its own
+// deadline; the serving thread serves the connections that showed the right
+// token, one after another, in the order they showed it. A client that waits
+// for its turn therefore waits with its token already checked, and idle or
+// guessing connections never queue in front of it.
 
 #include <atomic>
 #include <chrono>
@@ -35,11 +42,15 @@ inline constexpr int kMaxBadTokens = 3;
 // Compares in time that depends only on the lengths, never on where they differ.
 bool token_equal(std::string_view a, std::string_view b) noexcept;
 
-// Limits that keep one idle, slow or guessing local process from holding the
+// Limits that keep idle, slow or guessing local processes from holding the
 // one-at-a-time server.
 struct ConnectionLimits {
     // From accept until a request with the right token was read, in total.
     std::chrono::milliseconds token_wait{5000};
+    // Connections still without the right token, at most; past it the oldest is closed.
+    std::size_t waiting_most = 8;
+    // Bytes those connections may hold together; past it the one holding most is closed.
+    std::size_t waiting_bytes_most = kMaxRequestLine;
     // For writing one whole line (a reply or a memory sample).
     std::chrono::milliseconds write_wait{15000};
     // Pause before the next accept after a connection that offered only bad
@@ -60,7 +71,7 @@ struct ServeOptions {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// How a connection ended, as far as the accept loop cares.
+// How a connection ended, as far as the listener cares.
 enum class ConnectionEnd {
     Authorised,   // some request carried the right token
     BadTokens,    // bad tokens and never the right one
@@ -68,11 +79,12 @@ enum class ConnectionEnd {
     CloneFailed,  // the socket could not be duplicated: the server stops
 };
 
-// Serves one accepted connection to its end; closes the socket.
+// Serves one accepted connection to its end, its token wait included, on the
+// calling thread; closes the socket.
 ConnectionEnd serve_one_connection(int fd, const ServeOptions& options);
 
 // The server thread's body: the pause, the bind phase with its retries, and
-// the accept loop; returns only when the server gives up.
+// the listener; returns only when the server gives up.
 void serve_script_connection(std::uint16_t port, std::string token);
 
 // True from the moment a request line was read until its reply was written.
@@ -88,8 +100,9 @@ struct BindResult {
 };
 BindResult bind_loopback_listener(std::uint16_t port);
 
-// The accept loop over a bound listener (the serve part of serve_script_connection);
-// returns, with the listener closed, when the server gives up.
+// The listener over a bound socket (the serve part of serve_script_connection),
+// with its serving thread; returns, with the listener closed, when the server
+// gives up and the connection being served has ended.
 void serve_listener(int listener, std::uint16_t port, const ServeOptions& options);
 
 }  // namespace vyr::script
