@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -159,6 +160,33 @@ TEST_F(FramesTest, TheFileIsReplacedWholeNotRewrittenInPlace) {
     EXPECT_NE(before.st_ino, after.st_ino) << "a new file is renamed over the old one";
     for (const auto& entry : fs::directory_iterator(file().parent_path()))
         EXPECT_EQ(entry.path().filename(), "vyr-windows.txt") << "no temporary is left behind";
+}
+
+TEST_F(FramesTest, APipeADeviceOrAGiantIsNeitherWaitedForNorReadNorReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a sparse gigabyte", [](const fs::path& p) {
+             std::ofstream(p) << "a\t1\t1\t10\t10\t0\n";
+             fs::resize_file(p, std::uintmax_t{1} << 30);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file().parent_path());
+        fs::create_directories(file().parent_path());
+        c.make(file());
+        vyr::process::LogCapture log(vyr::process::Level::Debug);
+        EXPECT_TRUE(vyr::core::frames_load().empty());
+        EXPECT_EQ(vyr::core::frames_lookup("a"), std::nullopt);
+        vyr::core::frames_save("a", WindowFrame{2, 2, 20, 20, false});
+        EXPECT_EQ(log.count_containing("remembered window frame not saved: "), 1u);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file())) && fs::file_size(file()) < 100)
+            << "left as it was";
+    }
 }
 
 TEST_F(FramesTest, AFailedWriteIsLoggedAtDebugLevel) {

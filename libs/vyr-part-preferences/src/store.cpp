@@ -13,6 +13,7 @@
 
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/utf8.hpp"
 
@@ -61,35 +62,20 @@ struct Loaded {
 
 Loaded prefs_load(const fs::path& path) {
     Loaded loaded;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return loaded;
+    auto read = vyr::process::read_regular_file(path, {.limit = kStoreLimit});
+    if (!read) {
+        if (read.error().kind == vyr::process::ReadFileError::Kind::Missing) return loaded;
         loaded.state = Loaded::State::Unreadable;
-        loaded.reason = std::strerror(errno);
+        loaded.reason = read.error().message;
         return loaded;
     }
-    std::string text;
-    char buffer[16384];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            loaded.state = Loaded::State::Unreadable;
-            loaded.reason = std::strerror(errno);
-            ::close(fd);
-            return loaded;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!vyr::process::utf8_valid(text)) {
+    if (!vyr::process::utf8_valid(read->bytes)) {
         loaded.state = Loaded::State::Unreadable;
         loaded.reason = "not valid UTF-8";
         return loaded;
     }
     loaded.state = Loaded::State::Read;
-    loaded.store = prefs_parse(text);
+    loaded.store = prefs_parse(read->bytes);
     return loaded;
 }
 
@@ -133,10 +119,17 @@ bool move_aside(const fs::path& path, const std::string& reason) {
 }
 
 bool prefs_save(const fs::path& path, const PreferencesStore& store) {
+    std::string text = prefs_serialize(store);
+    // A store past the limit could not be read back.
+    if (text.size() > kStoreLimit) {
+        vyr::process::log_warn(kTarget, "preferences store {} not saved: it would hold more than {} bytes", path.string(),
+                               kStoreLimit);
+        return false;
+    }
     vyr::process::ReplaceOptions options;
     options.new_file_mode = kStoreMode;
     options.force_mode = kStoreMode;
-    auto written = vyr::process::replace_whole(path, prefs_serialize(store), options);
+    auto written = vyr::process::replace_whole(path, text, options);
     if (!written) {
         vyr::process::log_warn(kTarget, "preferences store {} not saved: {}", path.string(), written.error().message);
         return false;

@@ -141,13 +141,28 @@ TEST_F(PrefsStoreTest, AnUnreadableStoreIsKeptAsideBeforeANewOneIsWritten) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
+        std::function<void(const fs::path&)> kept;  // checks what was moved aside
     };
     const Case cases[] = {
-        {"not UTF-8", [](const fs::path& p) { write_file(p, "editor.recovery.v1=caf\xe9\nk=v\n"); }},
-        {"cannot be read", [](const fs::path& p) {
-             fs::create_directories(p);  // reading a folder fails
+        {"not UTF-8", [](const fs::path& p) { write_file(p, "editor.recovery.v1=caf\xe9\nk=v\n"); },
+         [](const fs::path& aside) { EXPECT_EQ(read_file(aside), "editor.recovery.v1=caf\xe9\nk=v\n"); }},
+        {"a folder",
+         [](const fs::path& p) {
+             fs::create_directories(p);
              write_file(p / "inside", "kept");
-         }},
+         },
+         [](const fs::path& aside) { EXPECT_EQ(read_file(aside / "inside"), "kept"); }},
+        // Neither may hold up the start nor be read without end.
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& aside) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(aside))); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         [](const fs::path& aside) { EXPECT_EQ(fs::read_symlink(aside), "/dev/zero"); }},
+        {"past the limit",
+         [](const fs::path& p) {
+             write_file(p, "k=v\n");
+             fs::resize_file(p, vyr::prefs::kStoreLimit + 1);
+         },
+         [](const fs::path& aside) { EXPECT_EQ(fs::file_size(aside), vyr::prefs::kStoreLimit + 1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,11 +182,7 @@ TEST_F(PrefsStoreTest, AnUnreadableStoreIsKeptAsideBeforeANewOneIsWritten) {
         ASSERT_EQ(names.size(), 2u);
         ASSERT_TRUE(names[1].starts_with("org.example.pad.store.unreadable-")) << names[1];
         fs::path aside = dir_ / "prefs" / names[1];
-        if (fs::is_directory(aside)) {
-            EXPECT_EQ(read_file(aside / "inside"), "kept");
-        } else {
-            EXPECT_EQ(read_file(aside), "editor.recovery.v1=caf\xe9\nk=v\n");
-        }
+        c.kept(aside);
         EXPECT_EQ(capture.count_containing("could not be read"), 1u);
         EXPECT_EQ(capture.count_containing(aside.string()), 1u);
     }
@@ -181,6 +192,8 @@ TEST_F(PrefsStoreTest, BadInputAndWriteFailuresLoseNothing) {
     ASSERT_TRUE(prefs_set("k", "v"));
     EXPECT_FALSE(prefs_set("k", "\xff\xfe"));
     EXPECT_FALSE(prefs_set("\xc3", "v"));
+    // A store that could not be read back is not written.
+    EXPECT_FALSE(prefs_set("big", std::string(vyr::prefs::kStoreLimit, 'x')));
     EXPECT_EQ(read_file(store_), "k=v\n");
 
     // The folder cannot be made: a plain file stands in its way.

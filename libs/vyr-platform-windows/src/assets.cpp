@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "env_internal.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace vyr::platform {
@@ -41,6 +43,24 @@ std::vector<fs::path> asset_roots() {
 bool is_file(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+// The path with every link resolved, when it lies inside the root (resolved too).
+std::optional<fs::path> resolved_inside(const fs::path& root, const fs::path& path) {
+    std::error_code ec;
+    const fs::path base = fs::canonical(root, ec);
+    if (ec) return std::nullopt;
+    fs::path file = fs::canonical(path, ec);
+    if (ec) return std::nullopt;
+    auto [end, unused] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    if (end != base.end()) return std::nullopt;
+    return file;
+}
+
+// A regular file named relative to the root that stays inside it: an absolute
+// name, "..", or a link that leads out is refused.
+bool file_inside(const fs::path& root, const fs::path& candidate) {
+    return is_file(candidate) && resolved_inside(root, candidate).has_value();
 }
 
 // The name itself, then the name without a "__light" / "__bold" suffix.
@@ -118,25 +138,18 @@ MappedAsset::~MappedAsset() {
 }
 
 std::optional<MappedAsset> MappedAsset::map_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    // Mapped, not read: no size limit, but a pipe or device is refused at once.
+    auto file = vyr::process::open_regular_file(path);
+    if (!file) return std::nullopt;
+    const off_t size = file->metadata().st_size;
     MappedAsset asset;
-    if (st.st_size > 0) {
-        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped == MAP_FAILED) {
-            ::close(fd);
-            return std::nullopt;
-        }
+    if (size > 0) {
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, file->fd(), 0);
+        if (mapped == MAP_FAILED) return std::nullopt;
         asset.data_ = static_cast<const std::uint8_t*>(mapped);
-        asset.size_ = static_cast<std::size_t>(st.st_size);
+        asset.size_ = static_cast<std::size_t>(size);
     }
-    ::close(fd);  // the mapping outlives the descriptor
-    return asset;
+    return asset;  // the mapping outlives the descriptor
 }
 
 std::optional<MappedAsset> asset_read_mapped(std::string_view relative_name) {
@@ -157,14 +170,20 @@ std::optional<fs::path> image_asset_path(std::string_view name) {
     for (const std::string& variant : name_variants(name)) {
         for (const fs::path& root : search) {
             fs::path candidate = root / variant;
-            if (is_file(candidate)) return candidate;
+            if (file_inside(root, candidate)) return candidate;
             if (has_extension) continue;
             for (const char* extension : kImageExtensions) {
                 fs::path with_extension = root / (variant + "." + extension);
-                if (is_file(with_extension)) return with_extension;
+                if (file_inside(root, with_extension)) return with_extension;
             }
         }
     }
+    return std::nullopt;
+}
+
+std::optional<fs::path> image_file_in_roots(const fs::path& path) {
+    for (const fs::path& root : image_roots())
+        if (auto inside = resolved_inside(root, path)) return inside;
     return std::nullopt;
 }
 
@@ -172,7 +191,7 @@ std::optional<fs::path> vector_icon_probe(std::span<const fs::path> dirs, std::s
     const std::string file_name = std::string(icon_name) + ".xamlgeom";
     for (const fs::path& dir : dirs) {
         fs::path candidate = dir / file_name;
-        if (is_file(candidate)) return candidate;
+        if (file_inside(dir, candidate)) return candidate;
     }
     return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/process_testing.hpp"
@@ -133,6 +134,46 @@ TEST_F(AssetsTest, SuffixVariantsFallBackToThePlainName) {
     EXPECT_EQ(vyr::platform::image_asset_path("gear"), std::nullopt);  // never looks for a suffixed name
     write_file(exe_ / "images/.png", "");
     EXPECT_EQ(vyr::platform::image_asset_path("__bold"), std::nullopt);  // the suffix alone has no variant
+}
+
+TEST_F(AssetsTest, NamedImagesStayInsideTheirRoots) {
+    env_.set("VYR_IMAGE_ROOT", (dir_ / "img").string());
+    write_file(dir_ / "img/inside.png", "");
+    write_file(dir_ / "img/sub/deep.png", "");
+    write_file(dir_ / "secret/secret.png", "");
+    fs::create_symlink(dir_ / "secret/secret.png", dir_ / "img/leak.png");
+    fs::create_symlink(dir_ / "secret", dir_ / "img/out");
+    fs::create_symlink(dir_ / "img/inside.png", dir_ / "img/alias.png");
+    struct Case {
+        std::string name;
+        std::optional<fs::path> found;
+    } cases[] = {
+        {"inside", dir_ / "img/inside.png"},
+        {"sub/deep.png", dir_ / "img/sub/deep.png"},
+        {"sub/../inside.png", dir_ / "img/sub/../inside.png"},
+        {"alias", dir_ / "img/alias.png"},  // a link that stays inside
+        {"../secret/secret.png", std::nullopt},
+        {"../secret/secret", std::nullopt},
+        {(dir_ / "secret/secret.png").string(), std::nullopt},  // absolute
+        {"leak", std::nullopt},
+        {"out/secret.png", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vyr::platform::image_asset_path(c.name), c.found) << c.name;
+    EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/sub/../alias.png"), fs::canonical(dir_ / "img/inside.png"));
+    EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/leak.png"), std::nullopt);
+    EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/../secret/secret.png"), std::nullopt);
+    // Vector geometry is confined the same way.
+    env_.set("VYR_VECTOR_XAML_ROOT", (dir_ / "vec").string());
+    write_file(dir_ / "secret/x.xamlgeom", "M0 0");
+    fs::create_directories(dir_ / "vec");
+    EXPECT_EQ(vyr::platform::xaml_geometry_asset_path("../secret/x"), std::nullopt);
+}
+
+TEST_F(AssetsTest, MappingRefusesAPipeAtOnce) {
+    env_.set("VYR_ASSET_ROOT", (dir_ / "env").string());
+    fs::create_directories(dir_ / "env");
+    ASSERT_EQ(::mkfifo((dir_ / "env/pipe.css").c_str(), 0600), 0);
+    EXPECT_FALSE(vyr::platform::asset_read_mapped("pipe.css"));
 }
 
 TEST_F(AssetsTest, VectorGeometryLookup) {

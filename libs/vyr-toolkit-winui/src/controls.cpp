@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -19,6 +17,7 @@
 #include "vyr/platform/assets.hpp"
 #include "vyr/platform/share.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/drag_drop.hpp"
@@ -233,14 +232,15 @@ std::expected<std::vector<std::uint8_t>, std::string> read_snapshot_file(std::in
     if (rc != 0) {
         result = std::unexpected(fmt::format("snapshot failed (rc={})", rc));
     } else {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A window's picture as PNG: a side of 16384 pixels at most, compressed.
+        constexpr std::uint64_t kSnapshotLimit = 1u << 30;
+        auto read = vyr::process::read_regular_file(path, {.limit = kSnapshotLimit, .follow_links = false});
         // A success code over a file without a PNG in it is no snapshot.
         static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        if (in.bad() || !in.is_open()) result = std::unexpected(std::string("could not read the snapshot"));
-        else if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin()))
+        if (!read) result = std::unexpected(std::string("could not read the snapshot"));
+        else if (read->bytes.size() < 8 || std::memcmp(read->bytes.data(), signature, 8) != 0)
             result = std::unexpected(std::string("snapshot failed (no image written)"));
-        else result = std::move(bytes);
+        else result = std::vector<std::uint8_t>(read->bytes.begin(), read->bytes.end());
     }
     std::error_code ignored;
     fs::remove(path, ignored);

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "view_kinds.hpp"
 #include "vyr/platform/assets.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
@@ -18,13 +17,13 @@ namespace vyr::winui::kinds {
 
 namespace {
 
+// An icon's outline: a few paths of text, read on the UI thread as the icon is built.
+constexpr std::uint64_t kIconGeometryLimit = 1u << 20;
+
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+    auto read = vyr::process::read_regular_file(path, {.limit = kIconGeometryLimit});
+    if (!read) return std::nullopt;
+    return std::move(read->bytes);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QVariantMap>
 
 #include <cmath>
 
+#include "elements/icons.hpp"
+#include "paint/paint_replay.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -99,8 +102,9 @@ extern "C" void vyr_xaml_set_app_icon(void* window, const char* path) {
         HostWindow* host = window_from_handle(window);
         std::string_view file = text_or_empty(path);
         if (host == nullptr || file.empty()) return;
-        QIcon icon(qt_text_of(file));
-        if (icon.isNull() || icon.availableSizes().isEmpty()) return;
+        const QImage picture = decode_image_file(std::string(file), kPackagedImageLimit);
+        if (picture.isNull()) return;
+        QIcon icon(QPixmap::fromImage(picture));
         host->setWindowIcon(icon);
         launcher().app_icon = icon;
     });

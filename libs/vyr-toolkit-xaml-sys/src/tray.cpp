@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "elements/icons.hpp"
+#include "paint/paint_replay.hpp"
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -42,8 +43,8 @@ QColor notification_color() {
 // The glyph through the icon-font table that menus use, in the notification colour.
 QIcon glyph_picture(uint16_t glyph) { return ItemIcon::glyph(glyph, kIconSide).qicon(notification_color()); }
 
-QIcon image_picture(const QString& path, bool template_image) {
-    QImage image(path);
+QIcon image_picture(const std::string& path, bool template_image) {
+    QImage image = decode_image_file(path, kPackagedImageLimit);
     if (image.isNull()) return {};
     image = image.scaled(kIconSide, kIconSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                 .convertToFormat(QImage::Format_ARGB32);
@@ -65,7 +66,7 @@ QIcon picture_of(const StatusIcon& record) {
         uint16_t glyph = static_cast<uint16_t>(std::strtoul(record.glyph.c_str(), nullptr, 16) & 0xFFFF);
         if (QIcon icon = glyph != 0 ? glyph_picture(glyph) : QIcon(); !icon.isNull()) return icon;
     } else if (!record.image_path.empty()) {
-        QIcon icon = image_picture(qt_text_of(record.image_path), record.template_image);
+        QIcon icon = image_picture(record.image_path, record.template_image);
         if (!icon.isNull()) return icon;
     }
     if (!launcher_state().app_icon.isNull()) return launcher_state().app_icon;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "control_support.hpp"
 #include "element_support.hpp"
@@ -16,6 +20,7 @@
 
 using namespace element_test;
 using namespace vyr::xaml;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -165,7 +170,62 @@ TEST(ImageElement, KeptBytesAndTints) {
     EXPECT_EQ(vyr_xaml_image_with_name("x.png", 0, 0, 0), nullptr);
 }
 
-TEST(ImageElement, FilesAreReadOnlyUnderTheImageRoots) {
+TEST(ImageElement, FilesAreReadOnlyUnderTheImageRootsAndOffTheUiThread) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    vyr::process::testing::TempDir roots, elsewhere;
+    const std::vector<uint8_t> green = solid_png(4, 4, QColor(0, 255, 0));
+    const std::string green_bytes(green.begin(), green.end());
+    vyr::process::testing::write_file(roots.path() / "ok.png", green_bytes);
+    vyr::process::testing::write_file(elsewhere.path() / "secret.png", green_bytes);
+    fs::create_symlink(elsewhere.path() / "secret.png", roots.path() / "leak.png");
+    ASSERT_EQ(::mkfifo((roots.path() / "pipe.png").c_str(), 0600), 0);
+    // Past the file limit, though it would decode: its size refuses it unread.
+    vyr::process::testing::write_file(roots.path() / "giant.png", green_bytes);
+    fs::resize_file(roots.path() / "giant.png", (std::uintmax_t{256} << 20) + 1);
+    vyr::process::testing::EnvGuard env;
+    env.set("VYR_IMAGE_ROOT", roots.path().string());
+    struct Case {
+        std::string path;
+        bool shown;
+    } cases[] = {
+        {(roots.path() / "ok.png").string(), true},
+        {(elsewhere.path() / "secret.png").string(), false},
+        {(roots.path() / ".." / elsewhere.path().filename() / "secret.png").string(), false},
+        {(roots.path() / "leak.png").string(), false},
+        {(roots.path() / "pipe.png").string(), false},
+        {(roots.path() / "giant.png").string(), false},
+        {"https://example.invalid/a.png", false},
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        placed(scene, vyr_xaml_image_load(c.path.c_str(), 2), x, 0, 10, 10);
+        EXPECT_LT(clock.elapsed(), 1000) << c.path << ": the entry does not wait for the file";
+        x += 20;
+    }
+    // The picture comes once the pool read and decoded it, not within the entry.
+    EXPECT_NE(pixels(scene.content).pixel(5, 5), qRgb(0, 255, 0));
+    EXPECT_TRUE(shell_test::spin_until([&] { return pixels(scene.content).pixel(5, 5) == qRgb(0, 255, 0); }));
+    shell_test::spin_for(200);
+    const QImage image = pixels(scene.content);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(image.pixel(static_cast<int>(i) * 20 + 5, 5) == qRgb(0, 255, 0), cases[i].shown) << cases[i].path;
+
+    // A newer picture wins over a file still on its way, and a set address reads the same way.
+    void* element = placed(scene, vyr_xaml_image_load((roots.path() / "ok.png").c_str(), 2), 0, 20, 10, 10);
+    const std::vector<uint8_t> red = solid_png(4, 4, QColor(255, 0, 0));
+    vyr_xaml_image_set_image_bytes(element, red.data(), static_cast<int32_t>(red.size()));
+    shell_test::spin_for(200);
+    EXPECT_EQ(pixel(scene.content, 5, 25), qRgb(255, 0, 0));
+    vyr_xaml_image_set_uri(element, (roots.path() / "ok.png").c_str());
+    EXPECT_TRUE(shell_test::spin_until([&] { return pixel(scene.content, 5, 25) == qRgb(0, 255, 0); }));
+    vyr_xaml_image_set_template(element, 0xFF0000FF, 1);  // the file's picture is kept for a new tint
+    EXPECT_EQ(pixel(scene.content, 5, 25), qRgb(0, 0, 255));
+}
+
+TEST(ImageElement, NamedImagesStayInsideTheImageRoots) {
     Scene scene = open_scene();
     ASSERT_NE(scene.window, nullptr);
     vyr::process::testing::TempDir roots, elsewhere;
@@ -174,17 +234,14 @@ TEST(ImageElement, FilesAreReadOnlyUnderTheImageRoots) {
     vyr::process::testing::write_file(elsewhere.path() / "secret.png", std::string(green.begin(), green.end()));
     vyr::process::testing::EnvGuard env;
     env.set("VYR_IMAGE_ROOT", roots.path().string());
-    const std::string inside = (roots.path() / "ok.png").string();
-    const std::string escaped = (roots.path() / ".." / elsewhere.path().filename() / "secret.png").string();
-    placed(scene, vyr_xaml_image_load(inside.c_str(), 2), 0, 0, 10, 10);
-    placed(scene, vyr_xaml_image_load((elsewhere.path() / "secret.png").string().c_str(), 2), 20, 0, 10, 10);
-    placed(scene, vyr_xaml_image_load(escaped.c_str(), 2), 40, 0, 10, 10);
-    placed(scene, vyr_xaml_image_load("https://example.invalid/a.png", 2), 60, 0, 10, 10);
+    const std::string names[] = {"ok", "../" + elsewhere.path().filename().string() + "/secret.png",
+                                 (elsewhere.path() / "secret.png").string()};
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        placed(scene, vyr_xaml_image_with_name(names[i].c_str(), 2, 0xFF00FF00, 1), static_cast<int>(i) * 20, 0, 10, 10);
     const QImage image = pixels(scene.content);
     EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
-    EXPECT_NE(image.pixel(25, 5), qRgb(0, 255, 0));
-    EXPECT_NE(image.pixel(45, 5), qRgb(0, 255, 0));
-    EXPECT_NE(image.pixel(65, 5), qRgb(0, 255, 0));
+    EXPECT_NE(image.pixel(25, 5), qRgb(0, 255, 0)) << names[1];
+    EXPECT_NE(image.pixel(45, 5), qRgb(0, 255, 0)) << names[2];
 }
 
 TEST(CanvasElement, ReplaysTheLastBufferWithinItsOwnPixels) {

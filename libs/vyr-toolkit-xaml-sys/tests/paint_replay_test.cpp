@@ -367,6 +367,20 @@ TEST(PaintOffscreen, FailuresAndExportSizes) {
         EXPECT_EQ(QImage::fromData(png, length, "png").size(), c.size) << c.max_width << "x" << c.max_height;
         std::free(png);
     }
+    // Between Qt's own default allocation limit (128 MiB, near 33 million
+    // pixels) and the promised 64 million: decoded.
+    {
+        std::vector<uint8_t> big;
+        {
+            QImage picture(6000, 6000, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            big = png_of(picture);
+        }
+        auto decoded = decode_image_pixels(big, 0, 0);
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->size(), QSize(6000, 6000));
+        EXPECT_EQ(decoded->pixel(5999, 5999), qRgb(0, 0, 255));
+    }
     // A header past the pixel limit is refused before decoding.
     QImage huge(20000, 1, QImage::Format_Mono);
     huge.fill(0);

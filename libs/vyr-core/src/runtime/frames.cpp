@@ -1,16 +1,12 @@
 #include "vyr/core/frames.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "vyr/geometry/text.hpp"
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/utf8.hpp"
 
@@ -28,30 +24,20 @@ struct RawFile {
     std::string error;
 };
 
+// A few lines per window: anything larger is no file of ours.
+constexpr std::uint64_t kFramesLimit = 1u << 20;
+
 RawFile read_raw(const std::filesystem::path& path) {
     RawFile out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
+    auto read = vyr::process::read_regular_file(path, {.limit = kFramesLimit});
+    if (!read) {
+        if (read.error().kind != vyr::process::ReadFileError::Kind::Missing) {
             out.outcome = ReadOutcome::Failed;
-            out.error = std::strerror(errno);
+            out.error = read.error().message;
         }
         return out;
     }
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            out.outcome = ReadOutcome::Failed;
-            out.error = std::strerror(errno);
-            ::close(fd);
-            return out;
-        }
-        if (n == 0) break;
-        out.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    out.bytes = std::move(read->bytes);
     out.outcome = ReadOutcome::Ok;
     return out;
 }

@@ -4,7 +4,6 @@
 // Application images (found in the image roots), shown monochrome.
 
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <utility>
 
 #include "elements/controls.hpp"
+#include "elements/icons.hpp"
+#include "paint/paint_replay.hpp"
 #include "vyr/platform/assets.hpp"
 
 namespace vyr::xaml {
@@ -104,10 +105,10 @@ QImage app_image_mask(const QString& name, int size) {
     // for a name without extension the image extensions in their order.
     const auto path = vyr::platform::image_asset_path(name.toStdString());
     if (!path) return {};
-    QImageReader reader(QString::fromStdString(path->string()));
-    reader.setScaledSize(QSize(size, size));
-    const QImage image = reader.read();
-    return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = decode_image_file(*path, kPackagedImageLimit);
+    if (image.isNull()) return {};
+    return image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage tinted(const QImage& mask, const QColor& colour) {

@@ -68,8 +68,11 @@ std::string vector_icon_text_from_wire(std::string_view wire);
 // A packaged image (a file under the image roots) shown in one colour: the
 // colour, or the theme's text colour for kind 2. Null for an empty name or kind 0.
 QWidget* packaged_image_widget(const std::string& name, int32_t mode, uint32_t color, int32_t kind);
-// Whether a file path lies inside one of the image roots.
-bool inside_image_roots(const std::string& path);
+// Icons and pictures the program names, read on the UI thread as they are asked for.
+inline constexpr std::uint64_t kPackagedImageLimit = 16u << 20;
+// The bytes of a picture file that lies inside the image roots (links
+// resolved), at most `limit` of them; none for anything else.
+std::optional<std::vector<uint8_t>> read_image_file(const std::string& path, std::uint64_t limit);
 
 // ---------------------------------------------------------------- item icons
 

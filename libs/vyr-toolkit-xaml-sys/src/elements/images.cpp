@@ -6,10 +6,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <QPointer>
+#include <QThreadPool>
+
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "elements/elements.hpp"
@@ -17,6 +18,7 @@
 #include "paint/paint_replay.hpp"
 #include "shell.hpp"
 #include "vyr/platform/assets.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -102,6 +104,8 @@ struct ImageView {
     std::string source_text;
     Bytes bytes;
     uint64_t id = 0;
+    // A file's picture, decoded off the UI thread; its bytes are not kept.
+    QImage picture;
 };
 
 class ImageHost : public QWidget {
@@ -111,6 +115,9 @@ public:
         replace_content(content);
     }
     ImageView view;
+    // Counts the pictures asked for: a file read that finishes after a newer
+    // picture was asked for is dropped.
+    uint64_t asked = 0;
 
     QWidget* content() const {
         for (QObject* child : children())
@@ -154,14 +161,18 @@ QImage tinted(const QImage& image, uint32_t tint) {
     return out;
 }
 
-// Raster content from bytes, else the kept bytes of the id; null when neither
-// exists or they do not decode.
+// Raster content from a file's picture, bytes, else the kept bytes of the id;
+// null when none exists or they do not decode.
 QWidget* raster_content(const ImageView& view) {
-    const std::vector<uint8_t>* bytes = view.bytes ? view.bytes.get() : kept_image_bytes(view.id);
-    if (bytes == nullptr || bytes->empty()) return nullptr;
-    auto decoded = decode_image_pixels(*bytes, 0, 0);
-    if (!decoded) return nullptr;
-    QImage image = view.kind == 1 ? tinted(*decoded, view.colour) : std::move(*decoded);
+    QImage image = view.picture;
+    if (image.isNull()) {
+        const std::vector<uint8_t>* bytes = view.bytes ? view.bytes.get() : kept_image_bytes(view.id);
+        if (bytes == nullptr || bytes->empty()) return nullptr;
+        auto decoded = decode_image_pixels(*bytes, 0, 0);
+        if (!decoded) return nullptr;
+        image = std::move(*decoded);
+    }
+    if (view.kind == 1) image = tinted(image, view.colour);
     return new RasterContent(std::move(image), view.mode);
 }
 
@@ -171,14 +182,36 @@ void* make_element(QWidget* content, ImageView view) {
     return make_native_handle(host);
 }
 
-Bytes read_file(const std::string& path) {
-    if (path.empty() || !inside_image_roots(path)) return nullptr;
-    std::ifstream in(fs::path(path), std::ios::binary);
-    if (!in) return nullptr;
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                        std::istreambuf_iterator<char>());
-    if (in.bad() || bytes->empty()) return nullptr;
-    return bytes;
+// A picture file under the image roots, read and decoded off the UI thread:
+// it may be as large as the largest picture decoded, stored uncompressed.
+constexpr std::uint64_t kImageFileLimit = 256u << 20;
+
+// Decodes the file on a pool thread and shows it in the host, unless the host
+// is gone or a newer picture was asked for meanwhile. A file that cannot be
+// read or decoded keeps the picture shown.
+void load_file(ImageHost* host, const std::string& path) {
+    const uint64_t asked = ++host->asked;
+    if (path.empty()) return;
+    QPointer<ImageHost> target(host);
+    QThreadPool::globalInstance()->start([target, asked, path] {
+        auto bytes = read_image_file(path, kImageFileLimit);
+        if (!bytes) return;
+        auto decoded = decode_image_pixels(*bytes, 0, 0);
+        if (!decoded) return;
+        post_task([target, asked, picture = std::move(*decoded)]() mutable {
+            ImageHost* host = target.data();
+            if (host == nullptr || host->asked != asked) return;
+            ImageView copy = host->view;
+            copy.picture = std::move(picture);
+            copy.bytes = nullptr;
+            copy.id = 0;
+            QWidget* content = raster_content(copy);
+            if (content == nullptr) return;
+            host->replace_content(content);
+            copy.source_text.clear();
+            host->view = std::move(copy);
+        });
+    });
 }
 
 bool is_web_url(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
@@ -194,9 +227,9 @@ QImage packaged_image(const std::string& name) {
     if (name.empty()) return {};
     auto path = vyr::platform::image_asset_path(name);
     if (!path) return {};
-    std::ifstream in(*path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto decoded = decode_image_pixels(bytes, 0, 0);
+    auto bytes = read_image_file(path->string(), kPackagedImageLimit);
+    if (!bytes) return {};
+    auto decoded = decode_image_pixels(*bytes, 0, 0);
     return decoded ? *decoded : QImage();
 }
 
@@ -206,17 +239,14 @@ void rebuild_raster(ImageHost* host) {
 
 }  // namespace
 
-bool inside_image_roots(const std::string& path) {
-    std::error_code ec;
-    const fs::path file = fs::canonical(fs::path(path), ec);
-    if (ec) return false;
-    for (const fs::path& root : vyr::platform::image_roots()) {
-        const fs::path base = fs::canonical(root, ec);
-        if (ec) continue;
-        auto [end, unused] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-        if (end == base.end()) return true;
-    }
-    return false;
+std::optional<std::vector<uint8_t>> read_image_file(const std::string& path, std::uint64_t limit) {
+    if (path.empty()) return std::nullopt;
+    // Opened by its resolved name, never through a link swapped in after the check.
+    auto inside = vyr::platform::image_file_in_roots(fs::path(path));
+    if (!inside) return std::nullopt;
+    auto read = vyr::process::read_regular_file(*inside, {.limit = limit, .follow_links = false});
+    if (!read || read->bytes.empty()) return std::nullopt;
+    return std::vector<uint8_t>(read->bytes.begin(), read->bytes.end());
 }
 
 QWidget* packaged_image_widget(const std::string& name, int32_t mode, uint32_t color, int32_t kind) {
@@ -268,12 +298,10 @@ extern "C" void* vyr_xaml_image_load(const char* path_or_url, int32_t mode) {
     return entry_guard([&]() -> void* {
         if (QApplication::instance() == nullptr) return nullptr;
         const std::string text = path_or_url != nullptr ? path_or_url : "";
-        ImageView view{.mode = mode};
+        void* element = make_element(new RasterContent(QImage(), mode), ImageView{.mode = mode});
         if (is_web_url(text)) say_no_fetch();
-        else view.bytes = read_file(text);
-        QWidget* content = raster_content(view);
-        if (content == nullptr) content = new RasterContent(QImage(), mode);
-        return make_element(content, std::move(view));
+        else load_file(image_of(element), text);
+        return element;
     });
 }
 
@@ -304,9 +332,11 @@ extern "C" void vyr_xaml_image_set_id(void* element, uint64_t id) {
         if (host == nullptr) return;
         ImageView copy = host->view;
         copy.bytes = nullptr;
+        copy.picture = QImage();
         copy.id = id;
         QWidget* content = raster_content(copy);
         if (content == nullptr) return;
+        ++host->asked;
         host->replace_content(content);
         copy.source_text.clear();
         host->view = std::move(copy);
@@ -316,9 +346,11 @@ extern "C" void vyr_xaml_image_set_id(void* element, uint64_t id) {
 static void set_bytes(ImageHost* host, Bytes bytes) {
     ImageView copy = host->view;
     copy.bytes = std::move(bytes);
+    copy.picture = QImage();
     copy.id = 0;
     QWidget* content = raster_content(copy);
     if (content == nullptr) return;
+    ++host->asked;
     host->replace_content(content);
     copy.source_text.clear();
     host->view = std::move(copy);
@@ -341,7 +373,7 @@ extern "C" void vyr_xaml_image_set_uri(void* element, const char* path_or_url) {
             say_no_fetch();
             return;
         }
-        if (Bytes bytes = read_file(text)) set_bytes(host, std::move(bytes));
+        load_file(host, text);
     });
 }
 

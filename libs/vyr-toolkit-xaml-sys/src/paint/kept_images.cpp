@@ -12,6 +12,7 @@
 #include <map>
 
 #include "paint/paint_replay.hpp"
+#include "vyr/process/file_read.hpp"
 
 namespace vyr::xaml {
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr uint32_t kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = 64'000'000;
+// Qt's own guard on what one decode may allocate (128 MiB by default, which
+// stops near 33 million pixels): room for the largest picture allowed above in
+// the widest pixels Qt decodes into, 8 bytes (16 bits a channel).
+constexpr int kDecodeAllocationMiB = static_cast<int>((kMaxPixels * 8 + (1u << 20) - 1) >> 20);
 
 std::map<uint64_t, std::vector<uint8_t>>& registry() {
     static std::map<uint64_t, std::vector<uint8_t>> kept;
@@ -65,6 +70,9 @@ std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> 
                                               static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
+    // Once, as decodes may run on several threads.
+    static const bool limited = (QImageReader::setAllocationLimit(kDecodeAllocationMiB), true);
+    (void)limited;
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     // The size comes from the header; a format that cannot tell it before
@@ -81,7 +89,16 @@ std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> 
     }
     QImage image;
     if (!reader.read(&image)) return std::unexpected(reader.errorString().toStdString());
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // In place where the layouts allow it: a large picture is not held twice.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage decode_image_file(const std::filesystem::path& path, std::uint64_t limit) {
+    auto read = vyr::process::read_regular_file(path, {.limit = limit});
+    if (!read || read->bytes.empty()) return {};
+    auto decoded = decode_image_pixels(
+        std::span(reinterpret_cast<const uint8_t*>(read->bytes.data()), read->bytes.size()), 0, 0);
+    return decoded ? std::move(*decoded) : QImage();
 }
 
 std::expected<std::vector<uint8_t>, std::string> encode_png_bytes(const QImage& image) {

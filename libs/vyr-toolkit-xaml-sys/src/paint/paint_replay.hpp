@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -74,9 +75,13 @@ void drop_kept_bitmap(uint64_t id);
 
 // Premultiplied ARGB pixels of encoded bytes at natural size, or scaled down to
 // fit max_width x max_height when both are non-zero. Refuses, before decoding,
-// sides outside 1..16384 and more than 64,000,000 pixels.
+// sides outside 1..16384 and more than 64,000,000 pixels. Safe on any thread.
 std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> bytes, uint32_t max_width,
                                                        uint32_t max_height);
+// The picture in a file the program names (an icon, a tray picture), read
+// through the one safe read, at most `limit` bytes, and decoded; null when
+// either fails. UI thread: keep the limit small.
+QImage decode_image_file(const std::filesystem::path& path, std::uint64_t limit);
 // PNG bytes (straight alpha) of an image.
 std::expected<std::vector<uint8_t>, std::string> encode_png_bytes(const QImage& image);
 // The image as PNG bytes in a buffer of the C allocator (the caller frees it),

@@ -9,9 +9,11 @@
 // Path: VYR_PREFS_DIR (when not empty) / "<application id>.store", else
 // <configuration folder>/"preferences.store".
 //
-// A store file that exists but cannot be read or is not UTF-8 reads as empty;
-// the next change moves it aside (kept beside it) before writing a new one.
+// A store file that exists but cannot be read, is not a regular file, holds
+// more than kStoreLimit bytes or is not UTF-8 reads as empty; the next change
+// moves it aside (kept beside it) before writing a new one.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,6 +23,11 @@
 namespace vyr::prefs {
 
 using PreferencesStore = std::map<std::string, std::string>;
+
+// The store is read whole at every operation, on whatever thread asks (the UI
+// thread among them), so it stays small: a change that would make the file
+// larger is refused.
+inline constexpr std::uint64_t kStoreLimit = 4u << 20;
 
 // The store file, or none when neither VYR_PREFS_DIR nor a configuration folder is known.
 std::optional<std::filesystem::path> prefs_store_path();

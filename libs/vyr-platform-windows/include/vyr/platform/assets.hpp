@@ -66,15 +66,20 @@ std::optional<MappedAsset> asset_read_mapped(std::string_view relative_name);
 // A named image: the full name, then (for a name ending in "__light" or "__bold")
 // the name without the suffix; in each root the name as given and, only when the
 // name has no extension, with png, jpg, jpeg, gif, bmp, webp, pdf, svg in that order.
+// Only a file that stays inside its root counts: an absolute name, "..", or a
+// link that leads out of the root is not found.
 std::optional<std::filesystem::path> image_asset_path(std::string_view name);
 
 // The image roots above, in search order: the only folders image files are read from.
 std::vector<std::filesystem::path> image_roots();
 
+// The path with every link resolved, when it lies inside one of the image roots.
+std::optional<std::filesystem::path> image_file_in_roots(const std::filesystem::path& path);
+
 // The vector geometry file "<name>.xamlgeom" of an icon, with the same suffix fallback.
 std::optional<std::filesystem::path> xaml_geometry_asset_path(std::string_view name);
 
-// The first directory of `dirs` holding "<icon name>.xamlgeom" as a file.
+// The first directory of `dirs` holding "<icon name>.xamlgeom" as a file inside it.
 std::optional<std::filesystem::path> vector_icon_probe(std::span<const std::filesystem::path> dirs,
                                                        std::string_view icon_name);
 
