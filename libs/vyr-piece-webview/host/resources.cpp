@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "host_internal.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/webview/resource_c.h"
@@ -255,14 +256,17 @@ void SchemeHandler::serve_asset(QWebEngineUrlRequestJob* job) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        QFile input(real);
-        if (!input.open(QIODevice::ReadOnly)) {
+        // The page's own packaged files, read on the UI thread as it asks for them.
+        constexpr std::uint64_t kAssetFileLimit = 32u << 20;
+        auto read = vyr::process::read_regular_file(QFile::encodeName(real).toStdString(),
+                                                    {.limit = kAssetFileLimit, .follow_links = false});
+        if (!read) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         QByteArray mime = QMimeDatabase().mimeTypeForFile(real, QMimeDatabase::MatchExtension).name().toUtf8();
         auto* buffer = new QBuffer(job);
-        buffer->setData(input.readAll());
+        buffer->setData(QByteArray(read->bytes.data(), static_cast<qsizetype>(read->bytes.size())));
         buffer->open(QIODevice::ReadOnly);
         job->reply(mime, buffer);
         return;
