@@ -279,6 +279,18 @@ bool system_animations();
 // The last-chance text for arguments forwarded before a callback existed.
 void deliver_forwarded(std::string bytes);
 
+// Bounds on second instances handing their arguments over: the time each may
+// take, and what all that are still arriving may hold together.
+struct HandOverLimits {
+    int deadline_ms = 5000;
+    qsizetype pending_bytes_most = qsizetype{2} * ((16 << 20) + 8);
+};
+HandOverLimits exchange_hand_over_limits_for_tests(HandOverLimits next);
+// Bytes held by hand-overs still arriving.
+qsizetype hand_over_bytes_held();
+// Gives the claim up: the socket, the lock, the callback and kept lines go.
+void release_instance_for_tests();
+
 // ---------------------------------------------------------------- helpers
 
 // Splits UTF-8 text at U+001F, dropping empty items.

@@ -16,6 +16,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -37,6 +39,34 @@ constexpr char kTag[4] = {'V', 'Y', 'R', '1'};
 constexpr uint32_t kMaxPayload = 16u << 20;
 constexpr int kConnectAttempts = 50;
 constexpr int kAnswerTimeoutMs = 5000;
+
+// A hand-over arrives whole within the time the sender waits for its answer;
+// one that stalls is dropped then. The ones arriving together hold at most
+// two whole payloads: past that, the one that would pass it is refused.
+HandOverLimits limits;
+static_assert(HandOverLimits{}.pending_bytes_most == 2 * (qsizetype{kMaxPayload} + 8));
+qsizetype pending_bytes = 0;  // held by hand-overs still arriving, UI thread
+
+// What one hand-over holds, counted against the bound while it lives.
+class Pending {
+public:
+    ~Pending() { pending_bytes -= bytes.size(); }
+    // False, with nothing taken, when the more bytes would pass the bound.
+    bool take(const QByteArray& more) {
+        if (pending_bytes + more.size() > limits.pending_bytes_most) return false;
+        bytes.append(more);
+        pending_bytes += more.size();
+        return true;
+    }
+    // Ends the hand-over: nothing held any more, the answer is on its way.
+    void drop() {
+        pending_bytes -= bytes.size();
+        bytes = QByteArray();
+        answered = true;
+    }
+    QByteArray bytes;
+    bool answered = false;
+};
 
 VyrForwardFn forward_callback = nullptr;
 std::deque<std::string>& kept_lines() {
@@ -135,25 +165,39 @@ void serve(QLocalSocket* socket) {
         socket->deleteLater();
         return;
     }
-    auto buffer = std::make_shared<QByteArray>();
+    auto pending = std::make_shared<Pending>();
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto read = [socket, buffer] {
+    QTimer::singleShot(limits.deadline_ms, socket, [socket, pending] {
+        if (!pending->answered) diagnostic_text("a second instance did not hand its arguments over in time");
+        pending->drop();
+        socket->abort();
+        socket->deleteLater();
+    });
+    auto read = [socket, pending] {
         entry_guard([&] {
-            buffer->append(socket->readAll());
-            if (buffer->size() < 8) return;
-            if (std::memcmp(buffer->constData(), kTag, 4) != 0) {
+            if (!pending->take(socket->readAll())) {
+                diagnostic_text("second instances are handing over more than they may hold together");
+                pending->drop();
+                answer(socket, 0);
+                return;
+            }
+            const QByteArray& buffer = pending->bytes;
+            if (buffer.size() < 8) return;
+            if (std::memcmp(buffer.constData(), kTag, 4) != 0) {
+                pending->drop();
                 answer(socket, 0);
                 return;
             }
             uint32_t length = 0;
-            for (int i = 4; i < 8; ++i) length = (length << 8) | static_cast<unsigned char>((*buffer)[i]);
+            for (int i = 4; i < 8; ++i) length = (length << 8) | static_cast<unsigned char>(buffer[i]);
             if (length > kMaxPayload) {
+                pending->drop();
                 answer(socket, 0);
                 return;
             }
-            if (static_cast<uint32_t>(buffer->size() - 8) < length) return;
-            std::string payload(buffer->constData() + 8, length);
-            buffer->clear();
+            if (static_cast<uint32_t>(buffer.size() - 8) < length) return;
+            std::string payload(buffer.constData() + 8, length);
+            pending->drop();
             answer(socket, 1);
             deliver_forwarded(std::move(payload));
         });
@@ -220,6 +264,19 @@ int32_t claim(std::string_view app_id) {
 }
 
 }  // namespace
+
+HandOverLimits exchange_hand_over_limits_for_tests(HandOverLimits next) { return std::exchange(limits, next); }
+
+void release_instance_for_tests() {
+    delete instance_server;
+    instance_server = nullptr;
+    delete instance_lock;  // unlocks
+    instance_lock = nullptr;
+    forward_callback = nullptr;
+    kept_lines().clear();
+}
+
+qsizetype hand_over_bytes_held() { return pending_bytes; }
 
 void deliver_forwarded(std::string bytes) {
     bring_to_front(main_window());

@@ -13,6 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "shell_support.hpp"
 #include "tests/support/fresh_process.hpp"
 #include "tests/support/process_testing.hpp"
@@ -33,6 +36,10 @@ protected:
         ASSERT_TRUE(runtime.isValid());
         ASSERT_TRUE(cwd.isValid());
         env.set("XDG_RUNTIME_DIR", runtime.path().toStdString());
+    }
+    void TearDown() override {
+        vyr::xaml::release_instance_for_tests();
+        forwarded.clear();
     }
 
     // Runs the second instance to its end while this one keeps its loop turning.
@@ -217,4 +224,40 @@ TEST_F(SingleInstance, ALockLeftByACrashedInstanceIsTakenOver) {
         ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
         EXPECT_EQ(forwarded[0], "/after");
     });
+}
+
+TEST_F(SingleInstance, StalledHandOversAreDroppedInTimeAndHoldLittleTogether) {
+    const vyr::xaml::HandOverLimits quick{.deadline_ms = 400, .pending_bytes_most = 1 << 20};
+    const vyr::xaml::HandOverLimits before = vyr::xaml::exchange_hand_over_limits_for_tests(quick);
+    ASSERT_EQ(vyr_xaml_claim_instance("vyr.test.stall"), 1);
+    vyr_xaml_set_forward_callback(on_forward);
+    // Each announces 16 MiB, sends 300 KiB of it and stalls.
+    QByteArray stalled("VYR1\x01\x00\x00\x00", 8);
+    stalled.append(QByteArray(300 << 10, 'x'));
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < 5; ++i) {
+        senders.push_back(std::make_unique<QLocalSocket>());
+        senders.back()->connectToServer(base_path("vyr.test.stall") + ".sock");
+        ASSERT_TRUE(senders.back()->waitForConnected(2000));
+        senders.back()->write(stalled);
+    }
+    spin_for(150);
+    EXPECT_LE(vyr::xaml::hand_over_bytes_held(), quick.pending_bytes_most);
+    EXPECT_GT(vyr::xaml::hand_over_bytes_held(), 0);
+    const auto closed = std::count_if(senders.begin(), senders.end(),
+                                      [](auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+    EXPECT_GE(closed, 2) << "the ones past the bound are refused at once";
+    EXPECT_LT(closed, 5) << "the others are still heard";
+    // At the deadline every stalled one is dropped and what they held is free.
+    EXPECT_TRUE(spin_until([&] {
+        return std::all_of(senders.begin(), senders.end(),
+                           [](auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+    }, 3000));
+    EXPECT_EQ(vyr::xaml::hand_over_bytes_held(), 0);
+    EXPECT_TRUE(forwarded.empty());
+    // A real hand-over still gets through.
+    ASSERT_EQ(run_second("vyr.test.stall", {"/late"}), 0);
+    ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
+    EXPECT_EQ(forwarded[0], "/late");
+    vyr::xaml::exchange_hand_over_limits_for_tests(before);
 }
