@@ -10,6 +10,7 @@
 
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/blocking.hpp"
 
@@ -85,20 +86,11 @@ struct Seen {
     std::string bytes;
 };
 
-std::expected<Seen, int> read_whole(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::unexpected(errno);
-    Seen seen;
-    if (::fstat(fd, &seen.before) != 0 || !S_ISREG(seen.before.st_mode)) {
-        int error = S_ISREG(seen.before.st_mode) ? errno : EINVAL;
-        ::close(fd);
-        return std::unexpected(error);
-    }
-    auto bytes = vyr::process::read_all(fd, static_cast<std::size_t>(seen.before.st_size));
-    ::close(fd);
-    if (!bytes) return std::unexpected(bytes.error().error);
-    seen.bytes = std::move(*bytes);
-    return seen;
+// At most the snapshot's size: anything longer differs from it anyway.
+std::expected<Seen, int> read_whole(const fs::path& path, std::uint64_t limit) {
+    auto read = vyr::process::read_regular_file(path, {.limit = limit, .follow_links = false});
+    if (!read) return std::unexpected(read.error().error);
+    return Seen{read->metadata, std::move(read->bytes)};
 }
 
 bool same_version(const struct stat& a, const struct stat& b) {
@@ -154,17 +146,20 @@ std::expected<void, SaveError> save_atomically(const std::string& path_text, std
     }
     if (!target.has_parent_path() || target.filename().empty()) return fail(SaveError::Failed);
 
-    vyr::process::ReplaceOptions options;
-    options.keep_owner = true;
-    options.check = [&]() -> std::expected<void, std::string> {
-        auto seen = read_whole(target);
+    // The file keeps its owner, attributes, ACL and every name it has.
+    vyr::process::ReplaceOptions options = vyr::process::document_replace_options();
+    // Runs on the file before it is replaced, and again on what the exchange
+    // took out of its place: a write that landed in between is not lost.
+    options.check = [&](const fs::path& current) -> std::expected<void, std::string> {
+        auto seen = read_whole(current, snapshot.size());
         if (!seen || seen->bytes != snapshot) return std::unexpected(std::string("changed on disk"));
-        if (hooks.after_compare) hooks.after_compare();
+        if (hooks.after_compare && current == target) hooks.after_compare();
         // Reading a large file takes a while: a write meanwhile shows in the
-        // metadata, looked at again as close to the rename as can be.
+        // metadata, looked at again as close to the replace as can be.
         struct stat now {};
-        if (::lstat(target.c_str(), &now) != 0 || !same_version(seen->before, now))
+        if (::lstat(current.c_str(), &now) != 0 || !same_version(seen->before, now))
             return std::unexpected(std::string("changed on disk"));
+        if (hooks.before_replace && current == target) hooks.before_replace();
         return {};
     };
     auto replaced = vyr::process::replace_whole(target, text, options);

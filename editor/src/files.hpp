@@ -32,8 +32,10 @@ FileProblem errno_problem(int error);
 
 // Lets a test act inside the save, where only another program could.
 struct SaveHooks {
-    // Between the last comparison with the snapshot and the rename.
+    // Between the last comparison with the snapshot and the replace.
     std::function<void()> after_compare;
+    // After the last look at the file, right before it is replaced.
+    std::function<void()> before_replace;
 };
 
 enum class SaveError : std::uint8_t {
@@ -47,7 +49,9 @@ std::string_view save_error_name(SaveError error);
 std::optional<FileProblem> save_problem(SaveError error);
 
 // The compare-and-replace write. A link is followed to the file it leads to,
-// which is saved in place of it.
+// which is saved in place of it. The file keeps its owner, mode, extended
+// attributes, ACL and every name it has; a write by another program up to the
+// moment of the replace answers Conflict and stays.
 std::expected<void, SaveError> save_atomically(const std::string& path, std::string_view snapshot,
                                                std::string_view text, const SaveHooks& hooks = {});
 

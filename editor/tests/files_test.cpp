@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -148,6 +149,44 @@ TEST_F(SaveTest, AChangeAfterTheComparisonIsAConflict) {
     EXPECT_EQ(saved.error(), SaveError::Conflict);
     EXPECT_EQ(slurp(target_), "old tExt");
     EXPECT_TRUE(strays({"notes.md"}).empty());
+}
+
+// A write that lands after the last look at the file, right before the
+// replace, is not lost either: what the replace took out is compared again.
+TEST_F(SaveTest, AWriteRightBeforeTheReplaceIsAConflictAndStays) {
+    for (std::string theirs : {"old tExt", "appended old text"}) {
+        SCOPED_TRACE(theirs);
+        spit(target_, "old text");
+        vyr::editor::SaveHooks hooks;
+        hooks.before_replace = [&] { spit(target_, theirs); };
+        auto saved = save_atomically(target_.string(), "old text", "new text", hooks);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), SaveError::Conflict);
+        EXPECT_EQ(slurp(target_), theirs);
+        EXPECT_TRUE(strays({"notes.md"}).empty());
+    }
+}
+
+// Every name of the file sees the saved text, and the file keeps the
+// attributes the user gave it.
+TEST_F(SaveTest, TheSavedFileKeepsItsOtherNamesAndItsAttributes) {
+    fs::path other = dir_ / "other.md";
+    ASSERT_EQ(::link(target_.c_str(), other.c_str()), 0);
+    const bool attributes = ::setxattr(target_.c_str(), "user.tag", "draft", 5, 0) == 0;
+    ASSERT_TRUE(save_atomically(target_.string(), "old text", "new text"));
+    EXPECT_EQ(slurp(other), "new text");
+    EXPECT_EQ(fs::hard_link_count(target_), 2u);
+    if (attributes) {
+        char value[16];
+        EXPECT_EQ(::getxattr(other.c_str(), "user.tag", value, sizeof value), 5);
+    }
+    // Its other name changed behind the editor's back: a conflict, as for the first.
+    spit(other, "theirs");
+    auto changed = save_atomically(target_.string(), "new text", "mine");
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error(), SaveError::Conflict);
+    EXPECT_EQ(slurp(target_), "theirs");
+    EXPECT_TRUE(strays({"notes.md", "other.md"}).empty());
 }
 
 // Tests run as root, which may hand a file to anyone and act as anyone.

@@ -1,7 +1,5 @@
 #include "vyr/pieces/dialogs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/blocking.hpp"
 #include "vyr/spec/transfer.hpp"
@@ -171,10 +170,13 @@ vyr::core::Task<std::expected<std::optional<std::string>, DialogIoError>> save_d
         staged->release();
         co_return Result(std::optional<std::string>(std::move(chosen)));
     }
-    // Replacing another user's file must not hand it over to this one.
-    vyr::process::ReplaceOptions replace;
-    replace.keep_owner = true;
-    if (auto written = vyr::process::replace_whole(*target, options.data, replace); !written)
+    // The rules of every save: a link is written through and stays, a file
+    // nobody may write is refused, and the file keeps its owner, attributes,
+    // ACL and every name it has.
+    auto place = vyr::process::save_target(*target);
+    if (!place) co_return Result(std::unexpect, os_error(place.error().error, place.error().message));
+    if (auto written = vyr::process::replace_whole(place->path, options.data, vyr::process::document_replace_options());
+        !written)
         co_return Result(std::unexpect, os_error(written.error().error, written.error().message));
     co_return Result(std::optional<std::string>(std::move(chosen)));
 }
@@ -186,31 +188,15 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
     if (!path)
         return std::unexpected(
             DialogIoError{DialogIoError::Kind::Unsupported, 0, "not a path or file URL: " + std::string(text)});
-    // Non-blocking, so that a pipe without a writer or a device cannot hold
-    // the pool thread in open; only a regular file is read at all.
-    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::unexpected(os_error(errno, "open " + *path));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno, "metadata of " + *path));
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open " + *path + ": not a regular file"));
-    if (int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return std::unexpected(os_error(errno, "open " + *path));
-    if (static_cast<std::uint64_t>(st.st_size) > limit)
-        return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
-    std::uint64_t cap = limit == ~std::uint64_t{0} ? limit : limit + 1;
-    // Sized once from the metadata and read in one go; one byte more shows a file
-    // that grew meanwhile.
-    auto read = vyr::process::read_all(fd, static_cast<std::size_t>(st.st_size), static_cast<std::size_t>(cap));
-    if (!read) return std::unexpected(os_error(read.error().error, "read " + *path));
-    std::string bytes = std::move(*read);
-    if (bytes.size() > limit)
-        return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file grew past the limit"});
-    return bytes;
+    // A pipe without a writer or a device cannot hold the pool thread, and only
+    // a regular file within the limit is read at all.
+    auto read = vyr::process::read_regular_file(*path, {.limit = limit});
+    if (!read) {
+        if (read.error().kind == vyr::process::ReadFileError::Kind::TooLarge)
+            return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
+        return std::unexpected(os_error(read.error().error, read.error().message));
+    }
+    return std::move(read->bytes);
 }
 
 vyr::core::Task<std::expected<std::string, DialogIoError>> read_chosen_file(std::string text, std::uint64_t limit) {

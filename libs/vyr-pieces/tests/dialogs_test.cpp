@@ -221,6 +221,47 @@ TEST_F(DialogsTest, SaveKeepsTheTargetsModeAndOwnerAndReplacesItWhole) {
     }
 }
 
+// Save As writes by the rules of Save: through a link, never over a file
+// nobody may write.
+TEST_F(DialogsTest, SaveWritesThroughALinkAndRefusesAReadOnlyFile) {
+    fs::path real = dir_ / "real.md", link = dir_ / "link.md", locked = dir_ / "locked.md";
+    std::ofstream(real) << "old";
+    std::ofstream(locked) << "kept";
+    ::chmod(locked.c_str(), 0444);
+    fs::create_symlink(real, link);
+    std::optional<SaveResult> out;
+    start(save_dialog(save_dialog_options("new")), out);
+    answer(DialogResponse{DialogResponse::Paths{{link.string()}}});
+    ASSERT_TRUE(out && out->has_value()) << out->error().message;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(read_file(real), "new");
+
+    for (const fs::path& refused : {locked, dir_ / "to-locked.md"}) {
+        if (refused != locked) fs::create_symlink(locked, refused);
+        out.reset();
+        start(save_dialog(save_dialog_options("new")), out);
+        answer(DialogResponse{DialogResponse::Paths{{refused.string()}}});
+        ASSERT_TRUE(out);
+        ASSERT_FALSE(out->has_value()) << refused;
+        EXPECT_EQ(out->error().os_error, EACCES) << refused;
+        EXPECT_EQ(read_file(locked), "kept");
+        EXPECT_TRUE(staged_files().empty());
+    }
+}
+
+// A file with several names keeps them all, each seeing the new content.
+TEST_F(DialogsTest, SaveKeepsEveryNameOfTheFile) {
+    fs::path target = dir_ / "doc.md", other = dir_ / "alias.md";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    std::optional<SaveResult> out;
+    start(save_dialog(save_dialog_options("new")), out);
+    answer(DialogResponse{DialogResponse::Paths{{target.string()}}});
+    ASSERT_TRUE(out && out->has_value());
+    EXPECT_EQ(read_file(other), "new");
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+}
+
 // The longest name a folder takes can be suggested and chosen.
 TEST_F(DialogsTest, SaveTakesTheLongestFileName) {
     std::string name = "n";

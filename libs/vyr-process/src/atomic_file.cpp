@@ -3,13 +3,17 @@
 #include "vyr/process/log.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -43,15 +47,191 @@ std::expected<TempFile, FileError> create_locked_temp(const std::filesystem::pat
     return std::unexpected(io_error("create a temporary file in " + dir.string(), EEXIST));
 }
 
+FileError not_kept(std::string what, int error) {
+    return FileError{FileError::Kind::NotKept, error, std::move(what) + ": " + std::strerror(error)};
+}
+
 // The target's owner on the temporary, or a failure when it cannot be kept.
 std::expected<void, FileError> keep_owner(int fd, const std::filesystem::path& temp, const struct stat& target) {
     if (::fchown(fd, target.st_uid, target.st_gid) == 0) return {};
     int error = errno;
     struct stat now {};
     if (::fstat(fd, &now) != 0) return std::unexpected(io_error("metadata of " + temp.string()));
-    if (now.st_uid != target.st_uid) return std::unexpected(io_error("keep the owner on " + temp.string(), error));
+    if (now.st_uid != target.st_uid) return std::unexpected(not_kept("keep the owner on " + temp.string(), error));
     return {};
 }
+
+constexpr std::string_view kAclAccess = "system.posix_acl_access";
+
+// The user's attributes: their own namespace and the access ACL.
+bool users_attribute(std::string_view name) { return name.starts_with("user.") || name == kAclAccess; }
+
+// A list or value of extended attributes, asked for again when it grew meanwhile.
+template <class Get>
+std::expected<std::string, int> attribute_bytes(Get get) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ssize_t size = get(nullptr, 0);
+        if (size < 0) return std::unexpected(errno);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        ssize_t got = get(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return bytes;
+        }
+        if (errno != ERANGE) return std::unexpected(errno);
+    }
+    return std::unexpected(ERANGE);
+}
+
+// Copies the user's extended attributes and the ACL of the target onto the
+// temporary; a failure when one cannot be kept.
+std::expected<void, FileError> keep_attributes(const std::filesystem::path& target, int to,
+                                               const std::filesystem::path& temp) {
+    const char* from = target.c_str();
+    auto names = attribute_bytes([from](char* list, std::size_t size) { return ::listxattr(from, list, size); });
+    if (!names) {
+        // A file system without extended attributes gives the file none to keep.
+        if (names.error() == ENOTSUP) return {};
+        return std::unexpected(not_kept("read the attributes of " + target.string(), names.error()));
+    }
+    for (std::size_t at = 0; at < names->size();) {
+        const std::string name(names->c_str() + at);
+        at += name.size() + 1;
+        if (!users_attribute(name)) continue;
+        auto value = attribute_bytes(
+            [from, &name](char* bytes, std::size_t size) { return ::getxattr(from, name.c_str(), bytes, size); });
+        if (!value && value.error() == ENODATA) continue;  // removed meanwhile
+        if (!value) return std::unexpected(not_kept("read " + name + " of " + target.string(), value.error()));
+        if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0)
+            return std::unexpected(not_kept("keep " + name + " on " + temp.string(), errno));
+    }
+    return {};
+}
+
+std::atomic<bool> exchange_refused{false};
+
+// renameat2 with RENAME_EXCHANGE: both names stay, their files swap places.
+int exchange(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (exchange_refused.load()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+}
+
+// The file system (or the kernel) has no exchange: the plain rename stands in.
+bool exchange_unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The stem of the copy kept beside a file written in place, short enough that
+// the whole name fits.
+std::string old_copy_stem(const std::filesystem::path& target) {
+    constexpr std::string_view kMark = ".vyr-old-";
+    constexpr std::size_t kRoom = NAME_MAX - kMark.size() - kTempNameDigits - kTempNameSuffix.size();
+    std::string name = target.filename().string();
+    if (name.size() > kRoom) name.resize(kRoom);
+    return name + std::string(kMark);
+}
+
+// A file with several names is written through itself, so every name keeps
+// seeing it; the old content lies beside it until the new one is on disk.
+std::expected<void, FileError> write_in_place(const std::filesystem::path& target, const std::filesystem::path& dir,
+                                              std::string_view bytes, const ReplaceOptions& options) {
+    Descriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) return std::unexpected(io_error("open " + target.string()));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return std::unexpected(io_error("metadata of " + target.string()));
+    auto old = read_all(file.get(), static_cast<std::size_t>(st.st_size));
+    if (!old) return std::unexpected(old.error());
+
+    auto copy = create_temp_file(dir, old_copy_stem(target));
+    if (!copy) return std::unexpected(copy.error());
+    if (auto w = write_all(copy->fd(), *old); !w) return std::unexpected(w.error());
+    if (::fsync(copy->fd()) != 0) return std::unexpected(io_error("fsync " + copy->path().string()));
+    if (auto synced = sync_directory(dir); !synced) return std::unexpected(synced.error());
+
+    if (options.check) {
+        if (auto ok = options.check(target); !ok)
+            return std::unexpected(FileError{FileError::Kind::CheckFailed, 0, ok.error()});
+    }
+    auto put = [&](std::string_view content) -> std::expected<void, FileError> {
+        if (::lseek(file.get(), 0, SEEK_SET) != 0) return std::unexpected(io_error("seek in " + target.string()));
+        if (auto w = write_all(file.get(), content); !w) return std::unexpected(w.error());
+        if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0)
+            return std::unexpected(io_error("truncate " + target.string()));
+        if (::fsync(file.get()) != 0) return std::unexpected(io_error("fsync " + target.string()));
+        return {};
+    };
+    if (auto written = put(bytes); !written) {
+        // Put the old content back; when even that fails, its copy stays.
+        if (!put(*old)) {
+            FileError error = written.error();
+            error.message += "; the old content is kept in " + copy->release().string();
+            return std::unexpected(error);
+        }
+        return std::unexpected(written.error());
+    }
+    return {};  // the copy goes with `copy`
+}
+
+}  // namespace
+
+bool refuse_exchange_for_tests(bool refuse) { return exchange_refused.exchange(refuse); }
+
+std::expected<SaveTarget, SaveTargetError> save_target(const std::filesystem::path& chosen) {
+    using Kind = SaveTargetError::Kind;
+    auto refuse = [&](Kind kind, int error, std::string why) {
+        return std::unexpected(SaveTargetError{kind, error, chosen.string() + ": " + std::move(why)});
+    };
+    std::error_code ec;
+    SaveTarget target{std::filesystem::absolute(chosen, ec), std::nullopt};
+    if (ec) return refuse(Kind::Io, ec.value(), ec.message());
+    struct stat st {};
+    if (::lstat(target.path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return target;  // a new file
+        return refuse(Kind::Io, errno, std::strerror(errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // The file the link leads to is the one saved; the link stays as it is.
+        target.path = std::filesystem::canonical(target.path, ec);
+        if (ec) return refuse(Kind::Io, ec.value(), "the link leads nowhere: " + ec.message());
+        if (::lstat(target.path.c_str(), &st) != 0) return refuse(Kind::Io, errno, std::strerror(errno));
+    }
+    if (S_ISDIR(st.st_mode)) return refuse(Kind::Folder, EISDIR, "a folder");
+    if (!S_ISREG(st.st_mode)) return refuse(Kind::NotRegular, EINVAL, "not a regular file");
+    // No write bit at all is read-only even for root, who could write it anyway;
+    // and the rename needs only the folder, so the file's own access is asked.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return refuse(Kind::ReadOnly, EACCES, "read-only");
+    if (::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+        return refuse(Kind::ReadOnly, errno, std::strerror(errno));
+    target.existing = st;
+    return target;
+}
+
+ReplaceOptions document_replace_options() {
+    ReplaceOptions options;
+    options.keep_owner = true;
+    options.keep_attributes = true;
+    options.keep_links = true;
+    return options;
+}
+
+namespace {
 
 }  // namespace
 
@@ -208,25 +388,56 @@ std::expected<void, FileError> replace_whole(const std::filesystem::path& target
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     remove_stale_temps(dir);
-    auto temp = create_locked_temp(dir);
-    if (!temp) return std::unexpected(temp.error());
-
-    if (auto written = write_all(temp->fd(), bytes); !written) return std::unexpected(written.error());
 
     struct stat st {};
-    bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && options.keep_links && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return write_in_place(target, dir, bytes, options);
+
+    auto temp = create_locked_temp(dir);
+    if (!temp) return std::unexpected(temp.error());
+    if (auto written = write_all(temp->fd(), bytes); !written) return std::unexpected(written.error());
+
+    // The file being replaced, held open and locked, so that once exchanged no
+    // cleaner takes it for a crash's leftover.
+    Descriptor old(exists ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1);
+    if (old.get() >= 0) (void)::flock(old.get(), LOCK_EX | LOCK_NB);
     if (exists && options.keep_owner) {
         if (auto kept = keep_owner(temp->fd(), temp->path(), st); !kept) return std::unexpected(kept.error());
     }
     // After the owner: a change of owner clears the set-id bits.
     mode_t mode = options.force_mode ? *options.force_mode : exists ? st.st_mode & 07777 : options.new_file_mode;
     if (::fchmod(temp->fd(), mode) != 0) return std::unexpected(io_error("chmod " + temp->path().string()));
+    // After the mode: the ACL sets the group bits from its mask.
+    if (exists && options.keep_attributes) {
+        if (auto kept = keep_attributes(target, temp->fd(), temp->path()); !kept) return std::unexpected(kept.error());
+    }
     if (::fsync(temp->fd()) != 0) return std::unexpected(io_error("fsync " + temp->path().string()));
 
     if (options.check) {
-        if (auto ok = options.check(); !ok) {
+        if (auto ok = options.check(target); !ok) {
             return std::unexpected(FileError{FileError::Kind::CheckFailed, 0, ok.error()});
         }
+    }
+    if (exists && options.check) {
+        if (exchange(temp->path(), target) == 0) {
+            // The temporary's name now holds what was replaced: it must still be what the check saw.
+            if (auto again = options.check(temp->path()); !again) {
+                if (exchange(temp->path(), target) != 0) {
+                    // Both stay: the new content under the file's name, the other writer's beside it.
+                    FileError error = io_error("undo the exchange with " + target.string());
+                    error.message += "; the file's other content is kept in " + temp->release().string();
+                    return std::unexpected(error);
+                }
+                return std::unexpected(FileError{FileError::Kind::CheckFailed, 0, again.error()});
+            }
+            ::unlink(temp->release().c_str());
+            if (auto synced = sync_directory(dir); !synced)
+                log_warn("vyr_process::file", "{} was replaced, but {}", target.string(), synced.error().message);
+            return {};
+        }
+        if (errno == ENOENT) return std::unexpected(FileError{FileError::Kind::CheckFailed, ENOENT, "the file is gone"});
+        if (!exchange_unsupported(errno)) return std::unexpected(io_error("exchange with " + target.string()));
     }
     // Renamed while still open and locked, so no cleaner takes it for stale.
     if (::rename(temp->path().c_str(), target.c_str()) != 0) {

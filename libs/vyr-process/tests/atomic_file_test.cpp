@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -77,8 +80,9 @@ TEST_F(ReplaceWholeTest, FailedCheckKeepsTheTargetAndLeavesNoTemporary) {
     { std::ofstream(target) << "theirs"; }
     vyr::process::ReplaceOptions options;
     bool checked = false;
-    options.check = [&]() -> std::expected<void, std::string> {
+    options.check = [&](const fs::path& current) -> std::expected<void, std::string> {
         checked = true;
+        EXPECT_EQ(current, target);
         return std::unexpected("changed on disk");
     };
     auto result = vyr::process::replace_whole(target, "mine", options);
@@ -129,7 +133,8 @@ TEST_F(ReplaceWholeTest, TheCheckSeesTheTemporaryCompleteAndLocked) {
     ::chmod(target.c_str(), 0640);
     vyr::process::ReplaceOptions options;
     bool checked = false;
-    options.check = [&]() -> std::expected<void, std::string> {
+    options.check = [&](const fs::path& current) -> std::expected<void, std::string> {
+        if (current != target) return {};  // after the exchange
         checked = true;
         std::vector<fs::path> temps;
         for (const auto& e : fs::directory_iterator(dir_))
@@ -193,6 +198,176 @@ TEST_F(ReplaceWholeTest, KeepOwnerGivesTheNewFileTheTargetsOwnerAndGroup) {
     EXPECT_EQ(st.st_gid, 4322u);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(read(target), "new");
+}
+
+// A write that lands between the last check and the replace is never lost:
+// what the exchange took out is checked again, and a change undoes it.
+TEST_F(ReplaceWholeTest, AWriteAfterTheCheckIsKeptAndTheReplaceUndone) {
+    struct Case {
+        const char* what;
+        bool outside_write;
+        bool exchange_refused;
+    } cases[] = {
+        {"nobody else writes", false, false},
+        {"another program writes after the check", true, false},
+        {"the file system has no exchange", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path target = dir_ / "doc.md";
+        { std::ofstream(target) << "old"; }
+        bool refused_before = vyr::process::refuse_exchange_for_tests(c.exchange_refused);
+        std::vector<std::string> seen;  // what each check found at the path it was given
+        vyr::process::ReplaceOptions options;
+        options.check = [&](const fs::path& current) -> std::expected<void, std::string> {
+            seen.push_back(read(current));
+            if (current == target) {
+                if (c.outside_write) std::ofstream(target) << "theirs";
+                return {};
+            }
+            if (seen.back() != "old") return std::unexpected(std::string("changed on disk"));
+            return {};
+        };
+        auto result = vyr::process::replace_whole(target, "mine", options);
+        vyr::process::refuse_exchange_for_tests(refused_before);
+        if (c.outside_write) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().kind, vyr::process::FileError::Kind::CheckFailed);
+            EXPECT_EQ(read(target), "theirs") << "the other program's write stays";
+            EXPECT_EQ(seen, (std::vector<std::string>{"old", "theirs"}));
+        } else {
+            ASSERT_TRUE(result) << result.error().message;
+            EXPECT_EQ(read(target), "mine");
+            // With the exchange the replaced file is checked where it went.
+            const std::vector<std::string> expected =
+                c.exchange_refused ? std::vector<std::string>{"old"} : std::vector<std::string>{"old", "old"};
+            EXPECT_EQ(seen, expected);
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"doc.md"}) << "no temporary is left";
+    }
+}
+
+TEST_F(ReplaceWholeTest, AFileWithSeveralNamesIsWrittenInPlaceAndKeepsThemAll) {
+    fs::path target = dir_ / "doc.md", other = dir_ / "other-name.md";
+    { std::ofstream(target) << "old text"; }
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    vyr::process::ReplaceOptions options;
+    options.keep_links = true;
+    std::vector<std::string> beside;  // what lies in the folder while the check runs
+    std::string copy;
+    options.check = [&](const fs::path& current) -> std::expected<void, std::string> {
+        EXPECT_EQ(current, target);
+        beside = names();
+        if (beside.size() == 3) copy = read(dir_ / beside[1]);
+        return {};
+    };
+    ASSERT_TRUE(vyr::process::replace_whole(target, "new", options));
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(read(other), "new") << "the other name sees the new text";
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    ASSERT_EQ(beside.size(), 3u);
+    EXPECT_TRUE(beside[1].starts_with("doc.md.vyr-old-")) << beside[1];
+    EXPECT_FALSE(vyr::process::is_replace_temp_name(beside[1])) << "no cleaner takes it for a crash's leftover";
+    EXPECT_EQ(copy, "old text") << "the old content waits beside until the new is on disk";
+    EXPECT_EQ(names(), (std::vector<std::string>{"doc.md", "other-name.md"}));
+
+    // A refused check writes nothing and leaves no copy.
+    options.check = [](const fs::path&) -> std::expected<void, std::string> { return std::unexpected(std::string("no")); };
+    auto refused = vyr::process::replace_whole(target, "newer", options);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, vyr::process::FileError::Kind::CheckFailed);
+    EXPECT_EQ(read(other), "new");
+    EXPECT_EQ(names(), (std::vector<std::string>{"doc.md", "other-name.md"}));
+}
+
+// The access ACL of a shared file: the owning group may not read it, one other
+// group may read and write (so the mode's group bits, the mask, say rw).
+std::string shared_acl() {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x04, 0, ~0u}, {0x08, 6, 4242}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string bytes(4, '\0');
+    bytes[0] = 2;  // version
+    for (const Entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return bytes;
+}
+
+std::optional<std::string> attribute(const fs::path& path, const char* name) {
+    char value[1024];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST_F(ReplaceWholeTest, KeepAttributesKeepsTheUsersAttributesAndTheAclButNotTheSystems) {
+    fs::path target = dir_ / "shared.md";
+    { std::ofstream(target) << "old"; }
+    const std::string acl = shared_acl();
+    if (::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(target.c_str(), "user.colour", "blue", 4, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no ACL or user attributes: " << std::strerror(errno);
+    const bool trusted = ::setxattr(target.c_str(), "trusted.mark", "1", 1, 0) == 0;  // root only
+    ASSERT_EQ(mode_of(target), 0660u) << "the mode's group bits are the ACL's mask";
+    vyr::process::ReplaceOptions options;
+    options.keep_attributes = true;
+    ASSERT_TRUE(vyr::process::replace_whole(target, "new", options));
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(attribute(target, "system.posix_acl_access"), acl) << "the owning group still may not read it";
+    EXPECT_EQ(attribute(target, "user.colour"), "blue");
+    if (trusted) {
+        EXPECT_EQ(attribute(target, "trusted.mark"), std::nullopt);
+    }
+    EXPECT_EQ(mode_of(target), 0660u);
+
+    // Without the option nothing is copied: the file is the process's own new one.
+    ASSERT_TRUE(vyr::process::replace_whole(target, "plain"));
+    EXPECT_EQ(attribute(target, "user.colour"), std::nullopt);
+    EXPECT_EQ(attribute(target, "system.posix_acl_access"), std::nullopt);
+}
+
+TEST_F(ReplaceWholeTest, SaveTargetsFollowLinksAndRefuseWhatASaveMayNotReplace) {
+    using Kind = vyr::process::SaveTargetError::Kind;
+    { std::ofstream(dir_ / "plain.md") << "x"; }
+    { std::ofstream(dir_ / "locked.md") << "x"; }
+    ::chmod((dir_ / "locked.md").c_str(), 0444);
+    fs::create_symlink(dir_ / "plain.md", dir_ / "link.md");
+    fs::create_symlink(dir_ / "locked.md", dir_ / "link-to-locked.md");
+    fs::create_symlink(dir_ / "nowhere.md", dir_ / "dangling.md");
+    fs::create_directory(dir_ / "folder");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::optional<Kind> refused;
+        const char* saved_to;  // for an accepted one
+        bool existing;
+    } cases[] = {
+        {"new.md", std::nullopt, "new.md", false},
+        {"plain.md", std::nullopt, "plain.md", true},
+        {"link.md", std::nullopt, "plain.md", true},
+        {"locked.md", Kind::ReadOnly, nullptr, false},
+        {"link-to-locked.md", Kind::ReadOnly, nullptr, false},
+        {"dangling.md", Kind::Io, nullptr, false},
+        {"folder", Kind::Folder, nullptr, false},
+        {"pipe", Kind::NotRegular, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        auto target = vyr::process::save_target(dir_ / c.name);
+        if (c.refused) {
+            ASSERT_FALSE(target) << c.name;
+            EXPECT_EQ(target.error().kind, *c.refused) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(target) << c.name << ": " << target.error().message;
+        EXPECT_EQ(target->path, fs::weakly_canonical(dir_ / c.saved_to)) << c.name;
+        EXPECT_EQ(target->existing.has_value(), c.existing) << c.name;
+    }
 }
 
 }  // namespace

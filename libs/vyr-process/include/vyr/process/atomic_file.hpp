@@ -1,11 +1,16 @@
 #pragma once
 // Files that matter are replaced whole: a private temporary beside the target
 // (random name of fixed length, created exclusively and locked while it is
-// written), written, given the target's mode (and owner when asked), fsync'd,
-// an optional last check, renamed over the target, and the folder fsync'd. On
-// every failure the temporary is removed; one that a crash left behind is
-// removed by the next replacement in that folder.
+// written), written, given the target's mode (and owner, extended attributes
+// and ACL when asked), fsync'd, an optional last check, then put in the
+// target's place, and the folder fsync'd. With a check the target is exchanged
+// with the temporary (renameat2 RENAME_EXCHANGE) and the check runs again on
+// what came out: a write that landed in between is never lost, the exchange is
+// undone. Only where the file system refuses the exchange is the temporary
+// renamed over the target. On every failure the temporary is removed; one that
+// a crash left behind is removed by the next replacement in that folder.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -19,9 +24,13 @@
 namespace vyr::process {
 
 struct FileError {
-    enum class Kind { Io, CheckFailed };
+    enum class Kind {
+        Io,           // the system failed: errno in `error`
+        CheckFailed,  // the caller's check refused, or the target went meanwhile
+        NotKept,      // the owner, an attribute or the ACL could not be kept
+    };
     Kind kind = Kind::Io;
-    int error = 0;        // errno for Io
+    int error = 0;        // errno for Io and NotKept
     std::string message;  // what failed, for logs
 };
 
@@ -34,13 +43,54 @@ struct ReplaceOptions {
     // kept the replacement fails instead of taking the file over; a group that
     // cannot be kept is left to the process's own.
     bool keep_owner = false;
-    // Runs once the temporary is complete and on disk, right before the rename;
-    // an error aborts the replacement (compare-and-replace).
-    std::function<std::expected<void, std::string>()> check;
+    // The new file gets the target's user.* extended attributes and its POSIX
+    // ACL, so nobody gains or loses access by the save; when one cannot be kept
+    // the replacement fails. The system's namespaces (security.*, trusted.*)
+    // are the system's own and are not copied.
+    bool keep_attributes = false;
+    // A target with more than one name (hard links) is written in place, so
+    // that every name sees the new content: a copy of the old content lies
+    // beside it ("<name>.vyr-old-<16 hex>.tmp") until the write is on disk, and
+    // stays there when the write fails and cannot be undone.
+    bool keep_links = false;
+    // Runs once the new content is complete and on disk, right before it takes
+    // the target's place, with the target's path; an error aborts the
+    // replacement (compare-and-replace). After an exchange it runs again with
+    // the path of what came out; an error then undoes the exchange.
+    std::function<std::expected<void, std::string>(const std::filesystem::path& current)> check;
 };
 
 std::expected<void, FileError> replace_whole(const std::filesystem::path& target, std::string_view bytes,
                                              const ReplaceOptions& options = {});
+
+// Where a document save writes, by the rules every save shares (the editor's
+// Save and a save dialog's Save As alike): a symbolic link is followed to the
+// file it leads to, which is replaced while the link stays; a folder, a pipe or
+// device, and a file nobody may write are refused.
+struct SaveTarget {
+    std::filesystem::path path;           // absolute; links resolved when a file is there
+    std::optional<struct stat> existing;  // the file's metadata, when there is one
+};
+struct SaveTargetError {
+    enum class Kind : std::uint8_t {
+        Folder,      // a folder stands there
+        NotRegular,  // a pipe, device or socket
+        ReadOnly,    // no write bit at all, or the user may not write it
+        Io,          // the path cannot be examined (a link that leads nowhere among others)
+    };
+    Kind kind = Kind::Io;
+    int error = 0;
+    std::string message;
+};
+std::expected<SaveTarget, SaveTargetError> save_target(const std::filesystem::path& chosen);
+
+// The options a document save writes with: the file keeps its owner, its
+// extended attributes and ACL, and all its names.
+ReplaceOptions document_replace_options();
+
+// Makes replace_whole take the file system's refusal of the exchange path
+// (tests; on answers the previous setting).
+bool refuse_exchange_for_tests(bool refuse);
 
 // A temporary file created exclusively with a random name in `dir`, mode 0600.
 // Removed on destruction unless released.
