@@ -83,13 +83,12 @@ try {
     const back = parseRecovery(built.bytes);
     assert.equal(back.length, built.count);
     assert.equal(built.count + built.skipped, docs.length);
-    // What was kept comes back as it was, in tab order.
+    // What was kept comes back as it was, in tab order (a blank name as none).
+    const written = docs.map((d) => ({ name: d.name.trim() !== '' ? d.name : null, text: d.text() }));
     let at = 0;
     for (const doc of back) {
-      while (at < docs.length && docs[at].text() !== doc.text) at++;
-      assert.ok(at < docs.length, 'a restored document that was never written');
-      const name = docs[at].name.trim() !== '' ? docs[at].name : null;
-      assert.equal(doc.name, name);
+      while (at < written.length && !(written[at].text === doc.text && written[at].name === doc.name)) at++;
+      assert.ok(at < written.length, 'a restored document that was never written, or out of order');
       at++;
     }
     runs++;
