@@ -26,7 +26,7 @@ function text(max) {
   for (let n = Math.floor(random() * max); n > 0; n--) s += pick(ALPHABET);
   return s;
 }
-const KEYS = [...Object.keys(DEFAULT_SETTINGS), 'documents', 'v', 'name', 'text', '__proto__', 'constructor'];
+const KEYS = [...Object.keys(DEFAULT_SETTINGS), 'documents', 'active', 'v', 'name', 'path', 'text', '__proto__', 'constructor'];
 function value(depth) {
   switch (Math.floor(random() * (depth > 2 ? 7 : 9))) {
     case 0: return null;
@@ -48,7 +48,7 @@ const encoder = new TextEncoder();
 function bytesOf(v) {
   const r = random();
   if (r < 0.3) return Uint8Array.from({ length: Math.floor(random() * 64) }, () => Math.floor(random() * 256));
-  let s = JSON.stringify(r < 0.65 ? { documents: value(1), v: pick([1, 1, 2, '1']) } : v) ?? '';
+  let s = JSON.stringify(r < 0.65 ? { active: value(2), documents: value(1), v: pick([1, 2, 2, '2']) } : v) ?? '';
   if (random() < 0.2) s = s.slice(0, Math.floor(random() * s.length));
   return encoder.encode(s);
 }
@@ -64,31 +64,48 @@ function checkSettings(read) {
   assert.deepEqual(validateSettings(JSON.parse(JSON.stringify(read))), read);
 }
 
+function checkRestored(restored) {
+  if (restored === null) return;
+  assert.ok(Array.isArray(restored.documents));
+  assert.ok(Number.isInteger(restored.active) && restored.active >= -1 && restored.active < restored.documents.length);
+  for (const doc of restored.documents) {
+    assert.ok(doc.text === null || typeof doc.text === 'string');
+    assert.ok(doc.path === null || (typeof doc.path === 'string' && doc.path !== ''));
+    assert.ok(doc.text !== null || doc.path !== null);
+    assert.ok(doc.name === null || (typeof doc.name === 'string' && doc.name.trim() !== ''));
+  }
+}
+
 let runs = 0;
 try {
   while (Date.now() < deadline) {
     const v = value(0);
     checkSettings(validateSettings(v));
-    const restored = parseRecovery(bytesOf(v));
-    assert.ok(Array.isArray(restored));
-    for (const doc of restored) {
-      assert.equal(typeof doc.text, 'string');
-      assert.ok(doc.name === null || (typeof doc.name === 'string' && doc.name.trim() !== ''));
-    }
-    const docs = Array.from({ length: Math.floor(random() * 4) }, () => {
+    checkRestored(parseRecovery(bytesOf(v)));
+    const docs = Array.from({ length: Math.floor(random() * 5) }, () => {
       const t = text(40);
-      return { name: text(8), length: t.length, text: () => t };
+      return { name: text(8), path: pick([null, '', '/tmp/' + text(6)]), dirty: random() < 0.6, length: t.length, text: () => t };
     });
-    const built = buildRecovery(docs, 64 + Math.floor(random() * 400));
+    const active = Math.floor(random() * (docs.length + 1)) - 1;
+    const built = buildRecovery(docs, active, 96 + Math.floor(random() * 400));
     const back = parseRecovery(built.bytes);
-    assert.equal(back.length, built.count);
-    assert.equal(built.count + built.skipped, docs.length);
+    if (built.count === 0) {
+      assert.equal(built.bytes.length, 0);
+      assert.equal(back, null);
+    } else {
+      checkRestored(back);
+      assert.equal(back.documents.length, built.count);
+      assert.equal(back.documents.filter((d) => d.text !== null).length, built.texts);
+    }
+    assert.equal(built.texts + built.skipped.length, docs.filter((d) => d.dirty).length);
     // What was kept comes back as it was, in tab order (a blank name as none).
-    const written = docs.map((d) => ({ name: d.name.trim() !== '' ? d.name : null, text: d.text() }));
     let at = 0;
-    for (const doc of back) {
-      while (at < written.length && !(written[at].text === doc.text && written[at].name === doc.name)) at++;
-      assert.ok(at < written.length, 'a restored document that was never written, or out of order');
+    for (const doc of back?.documents ?? []) {
+      const matches = (d) => (d.name.trim() !== '' ? d.name : null) === doc.name &&
+        ((d.path || null) === doc.path) && (doc.text === null ? d.path : d.dirty && d.text() === doc.text);
+      while (at < docs.length && !matches(docs[at])) at++;
+      assert.ok(at < docs.length, 'a restored document that was never written, or out of order');
+      if (back.active === back.documents.indexOf(doc)) assert.ok(active >= 0 && matches(docs[active]), 'another active one');
       at++;
     }
     runs++;

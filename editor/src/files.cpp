@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
@@ -119,31 +117,24 @@ std::optional<FileProblem> save_problem(SaveError error) {
 
 std::expected<void, SaveError> save_atomically(const std::string& path_text, std::string_view snapshot,
                                                std::string_view text, const SaveHooks& hooks) {
-    fs::path target(path_text);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return fail(SaveError::Conflict);
-    if (S_ISLNK(st.st_mode)) {
-        // The document was read through the link from the file it leads to:
-        // that file is the one saved, and the link stays as it is.
-        std::error_code ec;
-        target = fs::canonical(target, ec);
-        if (ec || ::lstat(target.c_str(), &st) != 0) return fail(SaveError::Conflict);
+    // The rules every save shares: a link leads to the file saved (the link
+    // stays); a folder, a pipe or device, and a file the user may not write are
+    // refused, the last even where the rename would need only the folder.
+    auto place = vyr::process::save_target(path_text);
+    if (!place) {
+        using Kind = vyr::process::SaveTargetError::Kind;
+        switch (place.error().kind) {
+            case Kind::Folder:
+            case Kind::Io: return fail(SaveError::Conflict);  // not the file the editor read, or none at all
+            case Kind::NotRegular: return fail(SaveError::Failed);
+            case Kind::ReadOnly:
+                return fail(errno_problem(place.error().error) == FileProblem::PermissionDenied ? SaveError::Denied
+                                                                                                : SaveError::Failed);
+        }
     }
-    if (static_cast<std::uint64_t>(st.st_size) != snapshot.size()) return fail(SaveError::Conflict);
-    if (S_ISDIR(st.st_mode)) return fail(SaveError::Conflict);
-    // No write bit at all is read-only even for root, who could write it anyway.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(SaveError::Denied);
-    if (!S_ISREG(st.st_mode)) return fail(SaveError::Failed);
-    // The rename needs only the folder: a file the user may not write would
-    // otherwise be replaced by one of theirs.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return fail(errno_problem(errno) == FileProblem::PermissionDenied ? SaveError::Denied : SaveError::Failed);
-
-    if (target.is_relative()) {
-        std::error_code ec;
-        target = fs::absolute(target, ec);
-        if (ec) return fail(SaveError::Failed);
-    }
+    if (!place->existing) return fail(SaveError::Conflict);  // gone
+    if (static_cast<std::uint64_t>(place->existing->st_size) != snapshot.size()) return fail(SaveError::Conflict);
+    const fs::path target = place->path;
     if (!target.has_parent_path() || target.filename().empty()) return fail(SaveError::Failed);
 
     // The file keeps its owner, attributes, ACL and every name it has.
