@@ -5,12 +5,18 @@
 // plain statement.
 #include "fuzz.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "documents.hpp"
 #include "files.hpp"
@@ -50,13 +56,38 @@ std::shared_ptr<const EditorDialogs> cancelling_dialogs() {
     return d;
 }
 
+std::filesystem::path work_folder() {
+    static const std::filesystem::path dir =
+        (std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::path("/tmp")) /
+        ("vyr-fuzz-editor-" + std::to_string(::getpid()));
+    return dir / "work";
+}
+
+// A path the page names, kept inside the private folder: the requests open and
+// save real files, and none outside it may be touched.
+std::string inside_work(std::string_view named) {
+    while (named.starts_with('/')) named.remove_prefix(1);
+    std::filesystem::path path = (work_folder() / std::string(named)).lexically_normal();
+    auto [end, unused] = std::mismatch(work_folder().begin(), work_folder().end(), path.begin(), path.end());
+    return end == work_folder().end() ? path.string() : (work_folder() / "outside").string();
+}
+
 vyr::reactive::testing::TestPoster& setup() {
     static vyr::reactive::testing::TestPoster& poster = [] -> vyr::reactive::testing::TestPoster& {
         // The store's writes go to memory, not to a disk that syncs.
-        std::filesystem::path dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        dir /= "vyr-fuzz-prefs-" + std::to_string(::getpid());
-        std::filesystem::create_directories(dir);
+        const std::filesystem::path dir = work_folder().parent_path();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(work_folder().parent_path(), ignored);
+        });
         ::setenv("VYR_PREFS_DIR", dir.c_str(), 1);
+        // The files the page may name: a document, and what no reader may wait on or read without end.
+        const std::filesystem::path work = work_folder();
+        std::filesystem::create_directories(work / "folder");
+        std::ofstream(work / "notes.md") << "# notes\n";
+        (void)::mkfifo((work / "pipe").c_str(), 0600);
+        std::error_code ignored;
+        std::filesystem::create_symlink("/dev/zero", work / "zero", ignored);
         return vyr::reactive::testing::TestPoster::install();
     }();
     return poster;
@@ -69,7 +100,10 @@ PageReply run(vyr::reactive::testing::TestPoster& poster, vyr::core::Task<PageRe
         o->emplace(std::move(value));
     };
     vyr::core::spawn_on_ui(body(std::move(task), out));
-    for (int i = 0; i < 1000 && !out->has_value(); ++i) poster.run_pending();
+    // Reads and writes run on the blocking pool: their answers come through the poster.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!out->has_value() && std::chrono::steady_clock::now() < deadline)
+        if (poster.run_pending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     FUZZ_CHECK(out->has_value());
     return std::move(**out);
 }
@@ -119,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             method = kMethods[static_cast<unsigned char>(method[0])];
         Json value = Json::parse(record, nullptr, false);
         if (value.is_discarded()) value = Json(std::string(record.substr(0, std::min<std::size_t>(record.size(), 64))));
+        if (method == "open" && value.is_string()) value = inside_work(value.get<std::string>());
         PageReply reply = run(poster, handle_page_request(context, method, std::move(value)));
         if (!reply) FUZZ_CHECK(kErrorNames.contains(reply.error()));
     }
