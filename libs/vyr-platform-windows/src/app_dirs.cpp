@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "env_internal.hpp"
+#include "vyr/process/file_read.hpp"
 #include "vyr/process/utf8.hpp"
 
 namespace vyr::platform {
@@ -52,7 +53,11 @@ std::optional<fs::path> home_dir() {
 // The XDG_DOWNLOAD_DIR line of a user-dirs.dirs file: "$HOME/…" or an absolute
 // path in double quotes, backslash escaping the next character.
 std::optional<fs::path> user_dirs_entry(const fs::path& file, const fs::path& home) {
-    std::ifstream in(file);
+    // A few lines naming folders: anything larger is no such file.
+    constexpr std::uint64_t kUserDirsLimit = 64u << 10;
+    auto read = vyr::process::read_regular_file(file, {.limit = kUserDirsLimit});
+    if (!read) return std::nullopt;
+    std::istringstream in(std::move(read->bytes));
     std::string line;
     constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR";
     std::optional<fs::path> found;

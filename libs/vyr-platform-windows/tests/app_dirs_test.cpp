@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/support/process_testing.hpp"
 #include "vyr/platform/app_dirs.hpp"
 
@@ -145,6 +147,17 @@ TEST(UserDownloadsDirTest, EnvironmentThenUserDirsThenHome) {
         if (expected.starts_with('~')) expected = home.path().string() + expected.substr(1);
         EXPECT_EQ(vyr::platform::user_downloads_dir(), std::filesystem::path(expected)) << c.name;
     }
+}
+
+TEST(UserDownloadsDirTest, AFolderFileThatIsAPipeIsNotWaitedFor) {
+    vyr::process::testing::TempDir home;
+    vyr::process::testing::EnvGuard env;
+    env.set("HOME", home.path().c_str());
+    env.unset("XDG_DOWNLOAD_DIR");
+    env.set("XDG_CONFIG_HOME", (home.path() / "conf").c_str());
+    std::filesystem::create_directories(home.path() / "conf");
+    ASSERT_EQ(::mkfifo((home.path() / "conf" / "user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EQ(vyr::platform::user_downloads_dir(), home.path() / "Downloads");
 }
 
 TEST(UserDownloadsDirTest, TheConfigFolderDefaultsToTheHomeOne) {
