@@ -159,6 +159,9 @@ Task<void> save_dialog_work(SharedPage page, SharedWorkspace workspace, std::sha
         chosen = co_await dialogs->save(std::move(options));
     }
     if (!chosen) {
+        // A refused target is named to the page with the reason, as a refused Save is.
+        if (!chosen.error().path.empty())
+            co_await report_problem(page, "save_error", chosen.error().path, read_problem(chosen.error()));
         handoff_complete(slot, PageReply(std::unexpected(std::string("Save"))));
         co_return;
     }

@@ -245,6 +245,25 @@ TEST_F(Saving, ReadOnlyByModeIsSaveAndThePageHearsWhy) {
                                            {"reason", "permission_denied"}}));
 }
 
+// Save As onto a file the save refuses names that file and the reason; a
+// failure before any file was chosen names none.
+TEST_F(Saving, ARefusedSaveAsTargetIsNamedToThePageWithTheReason) {
+    fs::path locked = dir_ / "locked.md";
+    save_failure_ = vyr::pieces::DialogIoError{vyr::pieces::DialogIoError::Kind::Os, EACCES, "open", locked.string()};
+    upload("mine");
+    page_->calls.clear();
+    EXPECT_EQ(request("save", Json{{"name", "locked.md"}}), error("Save"));
+    ASSERT_EQ(page_->methods(), std::vector<std::string>{"error"});
+    EXPECT_EQ(page_->calls[0].value, (Json{{"key", "save_error"}, {"name", "locked.md"}, {"path", locked.string()},
+                                           {"reason", "permission_denied"}}));
+
+    save_failure_ = vyr::pieces::DialogIoError{vyr::pieces::DialogIoError::Kind::Os, ENOSPC, "staging", ""};
+    upload("mine");
+    page_->calls.clear();
+    EXPECT_EQ(request("save", Json{{"name", "locked.md"}}), error("Save"));
+    EXPECT_TRUE(page_->calls.empty());
+}
+
 TEST_F(Saving, TheUploadIsConsumedWhateverTheOutcome) {
     EXPECT_EQ(request("save", Json{{"id", 1}}), error("Save")) << "no upload";
     upload("x");

@@ -129,6 +129,7 @@ protected:
                 vyr::core::UiTimer wait(60000);
                 co_await wait;
             }
+            if (save_failure_) co_return std::unexpected(*save_failure_);
             if (!save_choice_) co_return std::optional<std::string>();
             spit(*save_choice_, save_corrupt_ ? options.data + "!" : options.data);
             co_return std::optional<std::string>(*save_choice_);
@@ -207,6 +208,7 @@ protected:
     std::vector<std::string> open_choice_;
     std::optional<fs::path> save_choice_;
     bool save_corrupt_ = false;
+    std::optional<vyr::pieces::DialogIoError> save_failure_;
     bool hold_save_ = false;
     int dialogs_shown_ = 0;
     // The page's deadline holds alive as each dialog showed.

@@ -173,11 +173,16 @@ vyr::core::Task<std::expected<std::optional<std::string>, DialogIoError>> save_d
     // The rules of every save: a link is written through and stays, a file
     // nobody may write is refused, and the file keeps its owner, attributes,
     // ACL and every name it has.
+    auto refused = [&](int error, std::string what) {
+        DialogIoError e = os_error(error, std::move(what));
+        e.path = *target;
+        return Result(std::unexpect, std::move(e));
+    };
     auto place = vyr::process::save_target(*target);
-    if (!place) co_return Result(std::unexpect, os_error(place.error().error, place.error().message));
+    if (!place) co_return refused(place.error().error, place.error().message);
     if (auto written = vyr::process::replace_whole(place->path, options.data, vyr::process::document_replace_options());
         !written)
-        co_return Result(std::unexpect, os_error(written.error().error, written.error().message));
+        co_return refused(written.error().error, written.error().message);
     co_return Result(std::optional<std::string>(std::move(chosen)));
 }
 

@@ -244,6 +244,7 @@ TEST_F(DialogsTest, SaveWritesThroughALinkAndRefusesAReadOnlyFile) {
         ASSERT_TRUE(out);
         ASSERT_FALSE(out->has_value()) << refused;
         EXPECT_EQ(out->error().os_error, EACCES) << refused;
+        EXPECT_EQ(out->error().path, refused.string()) << "the failure names the file chosen";
         EXPECT_EQ(read_file(locked), "kept");
         EXPECT_TRUE(staged_files().empty());
     }

@@ -30,6 +30,7 @@ struct DialogIoError {
     Kind kind = Kind::Other;
     int os_error = 0;     // errno for Os
     std::string message;  // what failed
+    std::string path;     // the file it concerns, where one was chosen
 
     // "unsupported", "invalid data", the system's text of os_error, "other error".
     std::string kind_text() const;
