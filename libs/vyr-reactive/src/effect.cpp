@@ -10,6 +10,8 @@
 
 namespace vyr::reactive {
 
+static_assert(kEffectRerunCap < 0xFFFF, "a node's run count holds the cap and one more");
+
 namespace detail {
 
 NodeKey create_effect(EffectFn* fn, std::uint8_t priority, std::source_location location) {
@@ -26,7 +28,8 @@ NodeKey create_effect(EffectFn* fn, std::uint8_t priority, std::source_location 
         rt.nodes.cold_of(key).effect = fn;
         NodeHot& h = rt.nodes.hot_of(key);
         h.priority = priority;
-        h.effect.order = NodeHot::pack_order(priority, rt.nodes.cold_of(key).owner_depth, rt.nodes.cold_of(key).creation_seq);
+        const NodeSource& facts = rt.nodes.source_of(key);
+        h.effect.order = NodeHot::pack_order(priority, facts.owner_depth, facts.creation_seq);
         h.effect.fn = fn;
     }
     run_effect(rt, key);
@@ -35,25 +38,30 @@ NodeKey create_effect(EffectFn* fn, std::uint8_t priority, std::source_location 
 
 namespace {
 
-// Ends a run: drops the links of the previous run that were not read again and stamps the run.
-void finish_run(ReactiveRuntime& rt, NodeKey key) {
-    Node* n = rt.nodes.get(key);
-    if (!n) return;
-    KeyList& sources = n->sources;
-    const std::size_t read = std::min<std::size_t>(n->track_cursor, sources.size());
+// Drops the links of the previous run from `read` on: sources not read again.
+[[gnu::noinline]] void drop_unread_links(ReactiveRuntime& rt, NodeKey key, KeyList& sources, std::size_t read) {
     for (std::size_t j = read; j < sources.size(); ++j)
-        if (Node* src = rt.nodes.get(sources[j])) remove_first(src->subscribers, key);
+        if (NodeSource* src = rt.nodes.source(sources[j])) remove_first(src->subscribers, key);
     sources.truncate(read);
-    n->track_cursor = static_cast<std::uint32_t>(read);
-    n->last_run = rt.clock++;
-    NodeHot& h = rt.nodes.hot_of(key);
-    if (h.state == NodeState::Running) h.state = NodeState::Clean;
+}
+
+// Ends a run: drops the links of the previous run that were not read again and stamps the run.
+[[gnu::always_inline]] inline void finish_run(ReactiveRuntime& rt, NodeKey key) {
+    NodeHot* h = rt.nodes.hot(key);
+    if (!h) return;
+    Node& n = rt.nodes.cold_of(key);
+    const std::size_t read = std::min<std::size_t>(n.track_cursor, n.sources.size());
+    if (read != n.sources.size()) [[unlikely]]
+        drop_unread_links(rt, key, n.sources, read);
+    n.track_cursor = static_cast<std::uint32_t>(read);
+    n.last_run = rt.clock++;
+    if (h->state == NodeState::Running) h->state = NodeState::Clean;
 }
 
 // One run of an effect whose node the caller found live (runtime borrowed by `borrow`).
 // The borrow ends before the callback is called.
 template <class Borrow>
-void run_live(ReactiveRuntime& rt, NodeKey key, NodeHot& h, Node& n, Borrow& borrow) {
+[[gnu::always_inline]] inline void run_live(ReactiveRuntime& rt, NodeKey key, NodeHot& h, Node& n, Borrow& borrow) {
     EffectFn* fn = n.effect;
     if (!fn) return;
     effect_retain(fn);
@@ -62,9 +70,9 @@ void run_live(ReactiveRuntime& rt, NodeKey key, NodeHot& h, Node& n, Borrow& bor
     // Our own reference: the effect may dispose itself while it runs.
     struct Release {
         EffectFn* fn;
-        ~Release() { effect_release(fn); }
+        [[gnu::always_inline]] ~Release() { effect_release(fn); }
     } release{fn};
-    if (!rt.owners.alive(n.owner)) {
+    if (!n.listed) [[unlikely]] {
         finish_run(rt, key);  // not called: every link goes
         return;
     }
@@ -76,8 +84,10 @@ void run_live(ReactiveRuntime& rt, NodeKey key, NodeHot& h, Node& n, Borrow& bor
         ReactiveRuntime& rt;
         NodeKey key;
         OwnerKey saved;
-        ~End() {
-            RuntimeBorrow b(rt);
+        [[gnu::always_inline]] ~End() {
+            // Bookkeeping that calls out to nothing: checking the borrow is enough.
+            if (rt.borrowed) [[unlikely]]
+                panic_runtime_borrowed();
             if (!rt.observers.empty()) rt.observers.pop_back();
             refresh_observer(rt);
             rt.current_owner = saved;
@@ -139,13 +149,13 @@ namespace {
 // twice its size (and this bound) a bitmap of the orders sorts them in one pass.
 constexpr std::uint64_t kBitmapSpan = 1u << 14;
 
-// Places the wave in order through a bitmap; answers false (wave untouched)
-// when two items share an order.
-bool bitmap_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer, std::uint64_t low, std::uint64_t span) {
-    thread_local std::vector<std::uint64_t> bits;
-    thread_local std::vector<NodeKey> table;
+// Places the wave in order through a bitmap, in place; answers false (wave
+// untouched) when two items share an order.
+bool bitmap_sort(ReactiveRuntime& rt, std::vector<WaveItem>& wave, std::uint64_t low, std::uint64_t span) {
+    std::vector<std::uint64_t>& bits = rt.sort_bits;
+    std::vector<NodeKey>& table = rt.sort_table;
     bits.assign((span + 63) / 64, 0);
-    table.resize(span);
+    if (table.size() < span) table.resize(span);
     for (const WaveItem& w : wave) {
         const std::uint64_t i = w.order - low;
         const std::uint64_t bit = std::uint64_t{1} << (i & 63);
@@ -153,38 +163,14 @@ bool bitmap_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer, std
         bits[i >> 6] |= bit;
         table[i] = w.key;
     }
-    std::size_t out = 0;
+    WaveItem* out = wave.data();
     for (std::size_t word = 0; word < bits.size(); ++word) {
         for (std::uint64_t m = bits[word]; m != 0; m &= m - 1) {
             const std::uint64_t i = word * 64 + static_cast<std::uint64_t>(__builtin_ctzll(m));
-            buffer[out++] = WaveItem{low + i, table[i]};
+            *out++ = WaveItem{low + i, table[i]};
         }
     }
-    wave.swap(buffer);
     return true;
-}
-
-// Stable LSD radix sort over the bytes of the packed orders that differ within the wave.
-void radix_sort(std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
-    std::uint64_t any = 0, all = ~std::uint64_t{0}, low = ~std::uint64_t{0}, high = 0;
-    for (const WaveItem& w : wave) {
-        any |= w.order;
-        all &= w.order;
-        low = std::min(low, w.order);
-        high = std::max(high, w.order);
-    }
-    buffer.resize(wave.size());
-    const std::uint64_t span = high - low + 1;
-    if (span <= kBitmapSpan && span <= 2 * wave.size() && bitmap_sort(wave, buffer, low, span)) return;
-    const std::uint64_t varies = any ^ all;
-    for (int shift = 0; shift < 64; shift += 8) {
-        if (((varies >> shift) & 0xFF) == 0) continue;
-        std::size_t count[257] = {};
-        for (const WaveItem& w : wave) ++count[((w.order >> shift) & 0xFF) + 1];
-        for (int i = 1; i < 257; ++i) count[i] += count[i - 1];
-        for (const WaveItem& w : wave) buffer[count[(w.order >> shift) & 0xFF]++] = w;
-        wave.swap(buffer);
-    }
 }
 
 // The full order of an effect whose packed order does not fit; gone ones last.
@@ -200,26 +186,55 @@ struct FullOrder {
 FullOrder full_order(ReactiveRuntime& rt, NodeKey key) {
     const NodeHot* h = rt.nodes.hot(key);
     if (!h) return FullOrder{255, 0xFFFFFFFFu, ~std::uint64_t{0}};
-    const Node& n = rt.nodes.cold_of(key);
+    const NodeSource& n = rt.nodes.source_of(key);
     return FullOrder{h->priority, n.owner_depth, n.creation_seq};
 }
 
+// A wave holding an effect whose order does not fit the packed word.
+void sort_unpacked(ReactiveRuntime& rt, std::vector<WaveItem>& wave) {
+    std::stable_sort(wave.begin(), wave.end(), [&rt](const WaveItem& a, const WaveItem& b) {
+        return full_order(rt, a.key) < full_order(rt, b.key);
+    });
+}
+
+// Stable LSD radix sort over the bytes of the packed orders that differ within
+// the wave; the unpacked order is the largest word, so the scan for the span
+// also finds it.
+void radix_sort(ReactiveRuntime& rt, std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
+    std::uint64_t low = ~std::uint64_t{0}, high = 0;
+    for (const WaveItem& w : wave) {
+        low = std::min(low, w.order);
+        high = std::max(high, w.order);
+    }
+    if (high == NodeHot::kUnpackedOrder) return sort_unpacked(rt, wave);
+    const std::uint64_t span = high - low + 1;
+    if (span <= kBitmapSpan && span <= 2 * wave.size() && bitmap_sort(rt, wave, low, span)) return;
+    std::uint64_t any = 0, all = ~std::uint64_t{0};
+    for (const WaveItem& w : wave) {
+        any |= w.order;
+        all &= w.order;
+    }
+    buffer.resize(wave.size());
+    const std::uint64_t varies = any ^ all;
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varies >> shift) & 0xFF) == 0) continue;
+        std::size_t count[257] = {};
+        for (const WaveItem& w : wave) ++count[((w.order >> shift) & 0xFF) + 1];
+        for (int i = 1; i < 257; ++i) count[i] += count[i - 1];
+        for (const WaveItem& w : wave) buffer[count[(w.order >> shift) & 0xFF]++] = w;
+        wave.swap(buffer);
+    }
+}
+
 void sort_wave(ReactiveRuntime& rt, std::vector<WaveItem>& wave, std::vector<WaveItem>& buffer) {
-    bool packed = true;
-    for (const WaveItem& w : wave) packed &= w.order != NodeHot::kUnpackedOrder;
-    if (!packed) {
-        std::stable_sort(wave.begin(), wave.end(), [&rt](const WaveItem& a, const WaveItem& b) {
-            return full_order(rt, a.key) < full_order(rt, b.key);
-        });
-    } else if (wave.size() <= 20) {
-        for (std::size_t i = 1; i < wave.size(); ++i) {
-            WaveItem item = wave[i];
-            std::size_t j = i;
-            for (; j > 0 && item.order < wave[j - 1].order; --j) wave[j] = wave[j - 1];
-            wave[j] = item;
-        }
-    } else {
-        radix_sort(wave, buffer);
+    if (wave.size() > 20) return radix_sort(rt, wave, buffer);
+    for (const WaveItem& w : wave)
+        if (w.order == NodeHot::kUnpackedOrder) return sort_unpacked(rt, wave);
+    for (std::size_t i = 1; i < wave.size(); ++i) {
+        WaveItem item = wave[i];
+        std::size_t j = i;
+        for (; j > 0 && item.order < wave[j - 1].order; --j) wave[j] = wave[j - 1];
+        wave[j] = item;
     }
 }
 
@@ -247,6 +262,55 @@ struct DrainUnwind {
     }
 };
 
+// Runs the effects of one sorted wave in order; `state.next` follows the
+// position, so an unwinding drain knows which ones have not had their turn.
+void run_wave(ReactiveRuntime& rt, DrainUnwind& state, std::uint64_t serial) {
+    // The wave is not touched while it runs: effects queue into the pending list.
+    const WaveItem* const items = state.wave.data();
+    const std::size_t count = state.wave.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const NodeKey k = items[i].key;
+        state.next = i + 1;
+        ScopedBorrow b(rt);
+        // The arena grows only while callbacks run: one span serves up to the call.
+        const HotSpan hot = rt.nodes.hot_span();
+        // Waves walk scattered records: fetch the next ones ahead of use.
+        if (i + 8 < count) {
+            const NodeKey ahead = items[i + 8].key;
+            rt.nodes.prefetch(ahead);
+            if (const NodeHot* a = hot.find(ahead); a && a->kind == NodeKind::Effect && a->effect.fn) {
+                // The callback with its captures may straddle two lines.
+                __builtin_prefetch(a->effect.fn);
+                __builtin_prefetch(reinterpret_cast<const char*>(a->effect.fn) + 63);
+            }
+        }
+        NodeHot* h = hot.find(k);
+        if (!h) continue;
+        Node& n = rt.nodes.cold_of(k);
+        if (n.run_round != serial) {
+            n.run_round = serial;
+            n.run_count = 0;
+        }
+        if (++n.run_count > kEffectRerunCap) [[unlikely]] {
+            if (n.run_count == kEffectRerunCap + 1) {
+                const std::source_location& at = rt.nodes.source_of(k).location;
+                vyr::process::log_warn(kLogTarget,
+                                       "vyr-reactive: effect created at {}:{}:{} exceeded the re-run cap; "
+                                       "skipping it for the rest of this drain (the next source write "
+                                       "re-arms it)",
+                                       at.file_name(), at.line(), at.column());
+            }
+            n.run_count = kEffectRerunCap + 1;
+            h->queued = false;
+            h->state = NodeState::Clean;
+            continue;
+        }
+        h->queued = false;
+        if (h->state == NodeState::Clean) continue;
+        run_live(rt, k, *h, n, b);
+    }
+}
+
 }  // namespace
 
 }  // namespace detail
@@ -273,43 +337,7 @@ void reactive_drain() {
             state.next = 0;
             state.in_wave = true;
             sort_wave(rt, wave, state.buffer);
-            for (std::size_t i = 0; i < wave.size(); ++i) {
-                NodeKey k = wave[i].key;
-                state.next = i + 1;
-                ScopedBorrow b(rt);
-                // Waves walk scattered records: fetch the next ones ahead of use.
-                if (i + 8 < wave.size()) {
-                    NodeKey ahead = wave[i + 8].key;
-                    rt.nodes.prefetch(ahead);
-                    if (const NodeHot* h = rt.nodes.hot(ahead); h && h->kind == NodeKind::Effect && h->effect.fn) {
-                        // The callback with its captures may straddle two lines.
-                        __builtin_prefetch(h->effect.fn);
-                        __builtin_prefetch(reinterpret_cast<const char*>(h->effect.fn) + 63);
-                    }
-                }
-                NodeHot* h = rt.nodes.hot(k);
-                if (!h) continue;
-                Node* n = &rt.nodes.cold_of(k);
-                if (n->run_round != serial) {
-                    n->run_round = serial;
-                    n->run_count = 0;
-                }
-                if (++n->run_count > kEffectRerunCap) {
-                    if (n->run_count == kEffectRerunCap + 1)
-                        vyr::process::log_warn(kLogTarget,
-                                               "vyr-reactive: effect created at {}:{}:{} exceeded the re-run cap; "
-                                               "skipping it for the rest of this drain (the next source write "
-                                               "re-arms it)",
-                                               n->location.file_name(), n->location.line(), n->location.column());
-                    n->run_count = kEffectRerunCap + 1;
-                    h->queued = false;
-                    h->state = NodeState::Clean;
-                    continue;
-                }
-                h->queued = false;
-                if (h->state == NodeState::Clean) continue;
-                run_live(rt, k, *h, *n, b);
-            }
+            run_wave(rt, state, serial);
             state.in_wave = false;
         }
 

@@ -102,13 +102,14 @@ void reactive_dispose_owner(OwnerKey key) {
         for (NodeKey nk : nodes) {
             Node* n = rt.nodes.get(nk);
             if (!n) continue;
+            NodeSource& own = rt.nodes.source_of(nk);
             for (NodeKey s : n->sources)
-                if (Node* src = rt.nodes.get(s)) detail::remove_first(src->subscribers, nk);
+                if (NodeSource* src = rt.nodes.source(s)) detail::remove_first(src->subscribers, nk);
             n->sources.clear();
-            for (NodeKey sub : n->subscribers)
+            for (NodeKey sub : own.subscribers)
                 if (Node* sn = rt.nodes.get(sub)) unlink_source(*sn, nk);
-            n->subscribers.clear();
-            if (n->cell) cells.push_back(std::exchange(n->cell, nullptr));
+            own.subscribers.clear();
+            if (own.cell) cells.push_back(std::exchange(own.cell, nullptr));
             if (n->effect) effects.push_back(std::exchange(n->effect, nullptr));
             rt.nodes.hot_of(nk).queued = false;
             rt.nodes.free(nk);

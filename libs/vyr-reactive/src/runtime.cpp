@@ -53,7 +53,7 @@ void track_link(ReactiveRuntime& rt, NodeKey observer, NodeKey source) {
         }
     }
     // A read of a disposed source links nothing; the read itself reports it.
-    Node* s = rt.nodes.get(source);
+    NodeSource* s = rt.nodes.source(source);
     if (!s) return;
     sources.push_back(source);
     std::swap(sources[read], sources.back());
@@ -73,8 +73,8 @@ ReactiveRuntime::ReactiveRuntime() {
 
 ReactiveRuntime::~ReactiveRuntime() {
     // Values and callbacks are dropped, never called.
-    nodes.for_each_live([](NodeKey, Node& n) {
-        if (n.cell) detail::cell_release(std::exchange(n.cell, nullptr));
+    nodes.for_each_live([](NodeKey, Node& n, NodeSource& src) {
+        if (src.cell) detail::cell_release(std::exchange(src.cell, nullptr));
         if (n.effect) detail::effect_release(std::exchange(n.effect, nullptr));
     });
 }
@@ -84,21 +84,23 @@ NodeKey reactive_insert_node(ReactiveRuntime& rt, NodeKind kind, OwnerKey owner,
     std::uint32_t depth = o ? o->depth : 0;
     std::uint64_t seq = rt.creation_counter++;
     NodeKey key = rt.nodes.insert();
-    Node& n = *rt.nodes.get(key);
+    Node& n = rt.nodes.cold_of(key);
     n.sources.clear();
-    n.subscribers.clear();
     n.owner = owner;
-    n.location = location;
-    n.inline_borrow = 0;
-    n.cell = nullptr;
     n.effect = nullptr;
-    n.creation_seq = seq;
-    n.changed_at = 0;
     n.last_run = 0;
     n.run_round = 0;
     n.run_count = 0;
+    n.listed = o != nullptr;
     n.track_cursor = 0;
-    n.owner_depth = depth;
+    NodeSource& src = rt.nodes.source_of(key);
+    src.subscribers.clear();
+    src.location = location;
+    src.inline_borrow = 0;
+    src.cell = nullptr;
+    src.creation_seq = seq;
+    src.changed_at = 0;
+    src.owner_depth = depth;
     NodeHot& h = rt.nodes.hot_of(key);
     h.queued = false;
     h.kind = kind;

@@ -33,7 +33,7 @@ NodeKey signal_insert(ValueCell* cell, std::source_location location) {
         cell_release(cell);
         throw;
     }
-    rt.nodes.get(key)->cell = cell;
+    rt.nodes.source_of(key).cell = cell;
     return key;
 }
 
@@ -58,13 +58,19 @@ bool read_in_this_run(ReactiveRuntime& rt, NodeKey effect, NodeKey source) {
     return false;
 }
 
-void mark_subscribers(ReactiveRuntime& rt, NodeKey key, const Node& node) {
-    const KeyList& subs = node.subscribers;
+void mark_subscribers(ReactiveRuntime& rt, NodeKey key, const NodeSource& node) {
+    const NodeKey* subs = node.subscribers.data();
+    const std::size_t count = node.subscribers.size();
+    // Marking inserts no node, so the span stays valid throughout.
+    const HotSpan hot = rt.nodes.hot_span();
     // Subscribers are scattered over the arena: ask for all of them first.
-    for (NodeKey k : subs) rt.nodes.prefetch_hot(k);
-    for (std::size_t i = subs.size(); i-- > 0;) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (subs[i].slot < hot.size) __builtin_prefetch(&hot.data[subs[i].slot]);
+    // The drain sorts what it takes, so the order of queueing does not matter:
+    // the first ones asked for above are the first to arrive.
+    for (std::size_t i = 0; i < count; ++i) {
         NodeKey k = subs[i];
-        NodeHot* s = rt.nodes.hot(k);
+        NodeHot* s = hot.find(k);
         if (!s || s->state >= NodeState::Dirty) continue;
         // A link kept from the previous run counts only once it is read again.
         if (s->state == NodeState::Running && !read_in_this_run(rt, k, key)) continue;
@@ -87,7 +93,7 @@ namespace {
 
 // Stamps a changed node, marks its subscribers and answers the scheduler hook
 // when a drain must be asked for. The caller holds the borrow.
-Hook notify_locked(ReactiveRuntime& rt, NodeKey key, Node& n) {
+Hook notify_locked(ReactiveRuntime& rt, NodeKey key, NodeSource& n) {
     n.changed_at = rt.clock++;
     mark_subscribers(rt, key, n);
     if (rt.batch_depth == 0 && !rt.draining && !rt.drain_requested) {
@@ -103,7 +109,7 @@ void signal_notify_in(ReactiveRuntime& rt, NodeKey key) {
     Hook scheduler;
     {
         RuntimeBorrow b(rt);
-        Node* n = rt.nodes.get(key);
+        NodeSource* n = rt.nodes.source(key);
         if (!n) return;
         scheduler = notify_locked(rt, key, *n);
     }
@@ -114,7 +120,7 @@ void signal_set_inline(ReactiveRuntime& rt, NodeKey key, const void* type, const
     Hook scheduler;
     {
         RuntimeBorrow b(rt);
-        Node* n = rt.nodes.get(key);
+        NodeSource* n = rt.nodes.source(key);
         if (!n) return;
         NodeHot& h = rt.nodes.hot_of(key);
         if (!h.value_type && !n->cell) return;  // no value: not a signal

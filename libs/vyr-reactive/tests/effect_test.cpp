@@ -123,7 +123,7 @@ TEST(EffectTest, SelfRetriggeringEffectIsCutOffAtTheCapWithOneWarning) {
         vr::reactive_drain();
         EXPECT_EQ(runs, 1 + 100);
         EXPECT_EQ(other_runs, 2);
-        const vr::Node& n = *vr::reactive_runtime_get().nodes.get(runaway);
+        const vr::NodeSource& n = *vr::reactive_runtime_get().nodes.source(runaway);
         const vr::NodeHot& flags = *vr::reactive_runtime_get().nodes.hot(runaway);
         EXPECT_FALSE(flags.queued);
         EXPECT_EQ(flags.state, vr::NodeState::Clean);
@@ -346,7 +346,7 @@ TEST(EffectTest, EffectMayDisposeItsOwnOwnerWhileRunning) {
         vr::reactive_drain();
         EXPECT_EQ(runs, 2);
         EXPECT_FALSE(vr::reactive_owner_alive(owner));
-        EXPECT_TRUE(vr::reactive_runtime_get().nodes.get(s.key())->subscribers.empty());
+        EXPECT_TRUE(vr::reactive_runtime_get().nodes.source(s.key())->subscribers.empty());
         EXPECT_EQ(vr::reactive_current_owner(), vr::reactive_root_owner());
     });
 }

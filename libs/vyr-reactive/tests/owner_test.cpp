@@ -99,7 +99,7 @@ TEST(OwnerTest, QueuedEffectOfADisposedOwnerIsSkipped) {
         vr::reactive_dispose_owner(owner);
         vr::reactive_drain();
         EXPECT_EQ(runs, 1);
-        EXPECT_TRUE(vr::reactive_runtime_get().nodes.get(s.key())->subscribers.empty());
+        EXPECT_TRUE(vr::reactive_runtime_get().nodes.source(s.key())->subscribers.empty());
     });
 }
 

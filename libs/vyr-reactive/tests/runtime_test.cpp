@@ -18,6 +18,12 @@ const vr::Node& node_of(vr::NodeKey key) {
     return *n;
 }
 
+const vr::NodeSource& source_of(vr::NodeKey key) {
+    const vr::NodeSource* n = vr::reactive_runtime_get().nodes.source(key);
+    if (!n) throw std::runtime_error("stale key");
+    return *n;
+}
+
 TEST(RuntimeTest, FreshRuntimeHandsOutSlotOneWithAnOddVersionAndTheRootIsCurrent) {
     run_isolated([] {
         auto s = vr::signal_new_core_a(0);
@@ -73,8 +79,8 @@ TEST(RuntimeTest, ReadsRegisterOnceAndNotInsideAnUntrackedSection) {
             ++runs;
         });
         EXPECT_EQ(node_of(effect).sources, std::vector<vr::NodeKey>{tracked.key()});
-        EXPECT_EQ(node_of(tracked.key()).subscribers, std::vector<vr::NodeKey>{effect});
-        EXPECT_TRUE(node_of(untracked.key()).subscribers.empty());
+        EXPECT_EQ(source_of(tracked.key()).subscribers, std::vector<vr::NodeKey>{effect});
+        EXPECT_TRUE(source_of(untracked.key()).subscribers.empty());
 
         untracked.set(3);
         vr::reactive_drain();
@@ -112,7 +118,7 @@ TEST(RuntimeTest, LinksFollowWhatEachRunReads) {
             EXPECT_EQ(node_of(effect).sources, expected);
             for (std::size_t i = 0; i < s.size(); ++i) {
                 bool read = std::find(expected.begin(), expected.end(), s[i].key()) != expected.end();
-                const auto& subs = node_of(s[i].key()).subscribers;
+                const auto& subs = source_of(s[i].key()).subscribers;
                 EXPECT_EQ(std::count(subs.begin(), subs.end(), effect), read ? 1 : 0) << "signal " << i;
             }
         }
@@ -139,7 +145,7 @@ TEST(RuntimeTest, NodeUnderAStaleOwnerHasDepthZeroAndIsNotListed) {
         auto s = vr::signal_new_core_a(std::string("orphan"));
         vr::OwnerKey child = vr::reactive_create_child_owner();
         vr::reactive_restore_owner(vr::reactive_root_owner());
-        EXPECT_EQ(node_of(s.key()).owner_depth, 0u);
+        EXPECT_EQ(source_of(s.key()).owner_depth, 0u);
         EXPECT_EQ(vr::reactive_runtime_get().owners.get(child)->depth, 1u);
         EXPECT_EQ(s.get(), "orphan");
     });
@@ -151,7 +157,7 @@ TEST(RuntimeTest, NodeDepthFollowsItsOwner) {
         vr::OwnerKey b = vr::reactive_create_child_owner_of(a);
         vr::OwnerKey c = vr::reactive_create_child_owner_menus(b);
         auto s = vr::reactive_with_owner(c, [] { return vr::signal_new_core_a(0); });
-        EXPECT_EQ(node_of(s.key()).owner_depth, 3u);
+        EXPECT_EQ(source_of(s.key()).owner_depth, 3u);
         EXPECT_EQ(node_of(s.key()).owner, c);
         EXPECT_EQ(vr::reactive_current_owner(), vr::reactive_root_owner());
     });

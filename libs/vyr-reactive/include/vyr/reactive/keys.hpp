@@ -3,6 +3,7 @@
 // A live key has an odd version and a slot of at least 1; a key goes stale when
 // its slot is freed.
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -11,7 +12,10 @@ namespace vyr::reactive {
 struct NodeKey {
     std::uint32_t version = 0;
     std::uint32_t slot = 0;
-    friend constexpr bool operator==(NodeKey, NodeKey) = default;
+    // One compare of the whole word.
+    friend constexpr bool operator==(NodeKey a, NodeKey b) noexcept {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    }
 };
 
 struct OwnerKey {

@@ -80,17 +80,22 @@ inline void effect_release(EffectFn* e) noexcept {
     if (--e->refs == 0) delete e;
 }
 
+// The version of the reserved slot 0: even, so no key handed out matches it,
+// and not 0, so neither does the default key.
+inline constexpr std::uint32_t kReservedSlotVersion = 0xFFFFFFFEu;
+
 // A generational slot arena. Slot 0 is reserved; a slot holding a record has
-// an odd version, and placing or freeing a record advances it by one.
+// an odd version, and placing or freeing a record advances it by one. Keys are
+// handed out only with odd versions, so equal versions are enough for a match.
 template <class T, class Key>
 class Arena {
 public:
-    Arena() { slots_.emplace_back(); }
+    Arena() { slots_.emplace_back().version = kReservedSlotVersion; }
 
     T* get(Key k) noexcept {
         if (k.slot < slots_.size()) {
             Slot& s = slots_[k.slot];
-            if (s.version == k.version && (k.version & 1u)) return &s.value;
+            if (s.version == k.version) return &s.value;
         }
         return nullptr;
     }
@@ -123,8 +128,9 @@ public:
 
     std::size_t capacity() const noexcept { return slots_.size(); }
 
-    // A hint that the key's record is needed soon.
-    void prefetch(Key k) const noexcept {
+    // A hint that the key's record is needed soon. Inlined always: GCC takes a
+    // call that only prefetches for one without effects and drops it.
+    [[gnu::always_inline]] void prefetch(Key k) const noexcept {
         if (k.slot < slots_.size()) __builtin_prefetch(&slots_[k.slot]);
     }
 
@@ -182,54 +188,75 @@ struct NodeHot {
     };
 };
 
-// Two cache lines: the first serves the drain and tracking, the second
-// notification and the rest.
+// What an effect's run touches, one cache line per node.
 struct alignas(64) Node {
     detail::EffectFn* effect = nullptr;    // effects only; counted reference
-    std::uint32_t run_count = 0;           // runs in the round below (the re-run cap)
-    std::int32_t inline_borrow = 0;        // with() reads in progress of an inline value
     std::uint64_t run_round = 0;           // the drain round the run count belongs to
     OwnerKey owner{};
+    std::uint16_t run_count = 0;           // runs in the round above (the re-run cap)
+    // Created under a live owner and listed there. Only disposing that owner
+    // frees the node, so a live listed node has a live owner, and an unlisted
+    // one never has one.
+    bool listed = false;
     // While the node runs: how many of `sources` were read so far in this run.
     // The rest are links of the previous run, dropped when the run ends unless
     // read again; this keeps unchanged dependencies linked without churn.
     std::uint32_t track_cursor = 0;
-    std::uint32_t owner_depth = 0;
     KeyList sources;
-
-    std::uint64_t creation_seq = 0;
-    KeyList subscribers;
-    detail::ValueCell* cell = nullptr;     // sources only; counted reference
-    std::source_location location{};
-    std::uint64_t changed_at = 0;
     std::uint64_t last_run = 0;
 };
-static_assert(sizeof(Node) == 128, "a node record is two cache lines");
+static_assert(sizeof(Node) == 64, "a node's run record is one cache line");
+
+// What a source's write and notification touch, with what only ordering and
+// messages read; kept apart so that runs do not carry it through the cache.
+struct alignas(64) NodeSource {
+    KeyList subscribers;
+    detail::ValueCell* cell = nullptr;     // sources only; counted reference
+    std::uint64_t changed_at = 0;
+    std::int32_t inline_borrow = 0;        // with() reads in progress of an inline value
+    std::uint32_t owner_depth = 0;
+    std::uint64_t creation_seq = 0;
+    std::source_location location{};
+};
+static_assert(sizeof(NodeSource) == 64, "a node's source record is one cache line");
 
 namespace detail {
 
-// The node arena: the generational rules of Arena, with each slot split into
-// its NodeHot part and its Node record.
-class NodeArena {
-public:
-    NodeArena() {
-        hot_.emplace_back();
-        cold_.emplace_back();
-    }
-
-    NodeHot* hot(NodeKey k) noexcept {
-        if (k.slot < hot_.size()) {
-            NodeHot& h = hot_[k.slot];
-            if (h.version == k.version && (k.version & 1u)) return &h;
+// The hot records of the node arena as one span: lookups through it need no
+// reload of the arena between them. Valid until the next node is inserted.
+struct HotSpan {
+    NodeHot* data;
+    std::size_t size;
+    [[gnu::always_inline]] NodeHot* find(NodeKey k) const noexcept {
+        if (k.slot < size) {
+            NodeHot& h = data[k.slot];
+            if (h.version == k.version) return &h;
         }
         return nullptr;
     }
+};
+
+// The node arena: the generational rules of Arena, with each slot split into
+// its NodeHot, Node and NodeSource parts, each in an array of its own.
+class NodeArena {
+public:
+    NodeArena() {
+        hot_.emplace_back().version = kReservedSlotVersion;
+        cold_.emplace_back();
+        source_.emplace_back();
+    }
+
+    NodeHot* hot(NodeKey k) noexcept { return hot_span().find(k); }
+    HotSpan hot_span() noexcept { return HotSpan{hot_.data(), hot_.size()}; }
     Node* get(NodeKey k) noexcept { return hot(k) ? &cold_[k.slot] : nullptr; }
     const Node* get(NodeKey k) const noexcept { return const_cast<NodeArena*>(this)->get(k); }
     bool alive(NodeKey k) const noexcept { return get(k) != nullptr; }
     // The parts of a key known to be live.
     NodeHot& hot_of(NodeKey k) noexcept { return hot_[k.slot]; }
     Node& cold_of(NodeKey k) noexcept { return cold_[k.slot]; }
+    NodeSource& source_of(NodeKey k) noexcept { return source_[k.slot]; }
+    NodeSource* source(NodeKey k) noexcept { return hot(k) ? &source_[k.slot] : nullptr; }
+    const NodeSource* source(NodeKey k) const noexcept { return const_cast<NodeArena*>(this)->source(k); }
 
     NodeKey insert() {
         std::uint32_t index;
@@ -241,6 +268,7 @@ public:
             index = static_cast<std::uint32_t>(hot_.size());
             hot_.emplace_back();
             cold_.emplace_back();
+            source_.emplace_back();
         }
         NodeHot& h = hot_[index];
         ++h.version;
@@ -258,26 +286,29 @@ public:
 
     std::size_t capacity() const noexcept { return hot_.size(); }
 
-    void prefetch(NodeKey k) const noexcept {
+    // Both prefetches are inlined always: GCC takes a call that only
+    // prefetches for one without effects and drops it.
+    [[gnu::always_inline]] void prefetch(NodeKey k) const noexcept {
         if (k.slot < hot_.size()) {
             __builtin_prefetch(&hot_[k.slot]);
             __builtin_prefetch(&cold_[k.slot]);
         }
     }
 
-    void prefetch_hot(NodeKey k) const noexcept {
+    [[gnu::always_inline]] void prefetch_hot(NodeKey k) const noexcept {
         if (k.slot < hot_.size()) __builtin_prefetch(&hot_[k.slot]);
     }
 
     template <class F>
     void for_each_live(F&& f) {
         for (std::uint32_t i = 1; i < hot_.size(); ++i)
-            if (hot_[i].version & 1u) f(NodeKey{hot_[i].version, i}, cold_[i]);
+            if (hot_[i].version & 1u) f(NodeKey{hot_[i].version, i}, cold_[i], source_[i]);
     }
 
 private:
     std::vector<NodeHot> hot_;
     std::vector<Node> cold_;
+    std::vector<NodeSource> source_;
     std::vector<std::uint32_t> free_;
 };
 
@@ -337,6 +368,9 @@ struct ReactiveRuntime {
     // A wave's buffer, lent to the running drain and given back after it.
     std::vector<detail::WaveItem> wave_scratch;
     std::vector<detail::WaveItem> sort_scratch;
+    // The bitmap sort's order bits and the keys placed by order.
+    std::vector<std::uint64_t> sort_bits;
+    std::vector<NodeKey> sort_table;
 };
 
 namespace detail {

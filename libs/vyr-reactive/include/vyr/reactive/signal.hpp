@@ -40,8 +40,9 @@ inline constexpr bool inline_value =
 // The caller holds the runtime's borrow.
 template <class T>
 [[gnu::always_inline]] inline const unsigned char* inline_bytes(ReactiveRuntime& rt, NodeKey key, bool track) {
-    if (track) reactive_track_in(rt, key);
+    // The record is looked up first: its load then starts before the tracking's stores.
     NodeHot* h = rt.nodes.hot(key);
+    if (track) reactive_track_in(rt, key);
     if (!h || h->value_type != type_tag<T>()) return nullptr;
     return h->inline_value;
 }
@@ -70,7 +71,7 @@ template <class T>
 inline ValueCell* signal_cell(ReactiveRuntime& rt, NodeKey key, const void* type, bool track) {
     RuntimeBorrow b(rt);
     if (track) reactive_track_in(rt, key);
-    Node* n = rt.nodes.get(key);
+    NodeSource* n = rt.nodes.source(key);
     if (!n || !n->cell || n->cell->type != type) return nullptr;
     cell_retain(n->cell);
     return n->cell;
@@ -113,7 +114,7 @@ public:
         const unsigned char* bytes = inline_bytes<T>(rt_, key_, track);
         if (!bytes) return false;
         value_ = inline_load<T>(bytes);
-        ++rt_.nodes.get(key_)->inline_borrow;
+        ++rt_.nodes.source_of(key_).inline_borrow;
         active_ = true;
         return true;
     }
@@ -121,7 +122,7 @@ public:
         if (!active_) return;
         RuntimeBorrow b(rt_);
         // A node freed meanwhile took its count with it.
-        if (Node* n = rt_.nodes.get(key_)) --n->inline_borrow;
+        if (NodeSource* n = rt_.nodes.source(key_)) --n->inline_borrow;
     }
     InlineRead(const InlineRead&) = delete;
     InlineRead& operator=(const InlineRead&) = delete;
@@ -266,7 +267,7 @@ void Signal<T>::set(T value) const {
         detail::ValueCell* c = nullptr;
         {
             detail::RuntimeBorrow b(rt);
-            Node* n = rt.nodes.get(key_);
+            NodeSource* n = rt.nodes.source(key_);
             if (!n) return;
             if (!rt.nodes.hot_of(key_).value_type && !n->cell) return;  // no value: not a signal
             if (n->inline_borrow != 0 || (n->cell && n->cell->borrow != 0)) [[unlikely]]
