@@ -3,6 +3,9 @@
 // opening a 32 MiB text file until the page holds it, beside the bare exchange
 // harness streaming the same file (the floor); and saving it back.
 //
+// Last, "open ratio" (the open over its floor) and "ratio" (bare engine start over
+// the editor's).
+//
 // VYR_BENCH_EDITOR (and VYR_BENCH_EDITOR_LIBS, its library folder) time another
 // build of the editor in the same run, to compare before and after a change.
 
@@ -135,6 +138,11 @@ int main(int argc, char** argv) {
     double save_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     print("save 32 MiB", saved ? std::optional<double>(save_ms) : std::nullopt);
 
+    const std::optional<double> floor_ms = span_of(floor), open_ms = span_of(opened);
+    if (floor_ms && open_ms)
+        std::printf("open ratio %.3f\n", *open_ms / *floor_ms);
+    else
+        std::printf("open ratio not measured\n");
     if (bare.first && editor.first)
         std::printf("ratio %.3f\n", *bare.first / *editor.first);
     else

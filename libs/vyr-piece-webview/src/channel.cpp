@@ -1,6 +1,7 @@
 #include "vyr/webview/channel.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -763,6 +764,44 @@ std::expected<std::shared_ptr<Shot<HostAnswer>>, ChannelError> queue_chunk(const
     return shot;
 }
 
+// The call timeout of the chunk in flight, kept for the whole stream. A timer
+// per chunk would leave thousands of pending timers behind a large stream, and
+// every timer the UI thread sets meanwhile would be sorted in among them; so
+// one timer runs for the first chunk, and when it fires after chunks were
+// acknowledged it is armed again for what is left of the timeout of the chunk
+// in flight, counted from the last acknowledgement.
+class ChunkDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The chunk in flight was acknowledged; the next one waits from now on.
+    void acknowledged() {
+        ++acks_;
+        last_ack_ = Clock::now();
+    }
+    // True once the chunk in flight has waited kCallTimeoutMs.
+    bool poll(const vyr::core::Waker& waker) {
+        for (;;) {
+            if (!timer_) {
+                timer_.emplace(period_);
+                acks_at_arm_ = acks_;
+            }
+            if (!timer_->poll(waker)) return false;
+            timer_.reset();
+            if (acks_ == acks_at_arm_) return true;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_ack_).count();
+            if (waited >= kCallTimeoutMs) return true;
+            period_ = static_cast<std::uint32_t>(kCallTimeoutMs - waited);
+        }
+    }
+
+private:
+    std::optional<UiTimer> timer_;
+    std::uint32_t period_ = kCallTimeoutMs;
+    std::uint64_t acks_ = 0;
+    std::uint64_t acks_at_arm_ = 0;
+    Clock::time_point last_ack_{};
+};
+
 // Streams the bytes `keep` holds in order, one acknowledged chunk at a time. The
 // next chunk is built while the current one is in flight and goes out from the
 // pump as soon as the current one is acknowledged.
@@ -791,6 +830,7 @@ Task<std::expected<void, ChannelError>> stream_bytes(Channel ch, std::string met
     auto shot = queue_chunk(ch, *epoch, current);
     if (!shot) co_return std::unexpected(shot.error());
     StreamGuard guard{ch, current.id, 0};
+    ChunkDeadline deadline;
     for (;;) {
         std::optional<std::expected<ChunkCall, ChannelError>> next;
         auto next_shot = std::make_shared<Shot<HostAnswer>>();
@@ -805,10 +845,10 @@ Task<std::expected<void, ChannelError>> stream_bytes(Channel ch, std::string met
             }
         }
         ShotReceiver<HostAnswer> rx{*shot};
-        UiTimer timer(kCallTimeoutMs);
-        detail::RaceTimer<ShotReceiver<HostAnswer>> race{rx, timer};
+        detail::RaceTimer<ShotReceiver<HostAnswer>, ChunkDeadline> race{rx, deadline};
         int which = co_await race;
         if (which == 1) co_return std::unexpected(ChannelError::of(K::Timeout));
+        deadline.acknowledged();
         if (!(*shot)->value) co_return std::unexpected(ChannelError::of(K::Disconnected));
         if (auto* err = std::get_if<std::string>(&*(*shot)->value))
             co_return std::unexpected(ChannelError{K::Remote, std::move(*err)});

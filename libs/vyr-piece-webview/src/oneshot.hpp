@@ -63,10 +63,10 @@ struct ShotReceiver {
 };
 
 // Which of two futures finished first: the first (0) or the timer (1).
-template <class A>
+template <class A, class Timer = vyr::core::UiTimer>
 struct RaceTimer {
     A& first;
-    vyr::core::UiTimer& timer;
+    Timer& timer;
     std::optional<int> poll(const vyr::core::Waker& waker) {
         if (first.poll(waker)) return 0;
         if (timer.poll(waker)) return 1;

@@ -516,6 +516,39 @@ TEST_F(ChannelTest, StreamsGoInAcknowledgedChunks) {
 // The next chunk is built while one is in flight and goes out with the acknowledgement;
 // a stream that ends before that (its time ran out, its task was dropped) sends no
 // further chunk and withdraws the one the page holds.
+// A stream's chunk in flight has the whole call timeout counted from the
+// acknowledgement of the chunk before it, though one timer serves the chunks
+// in turn: when it fires after acknowledgements it waits out the rest of the
+// time of the chunk in flight, and a chunk that waits the whole of it ends the stream.
+TEST_F(ChannelTest, AStreamTimesOutOnlyAChunkThatWaitedTheWholeTimeout) {
+    connect();
+    auto fire_limits = [&] {
+        for (std::size_t i = poster_->delayed_count(); i-- > 0;)
+            if (poster_->delayed_ms(i) == kCallTimeoutMs) poster_->fire_delayed(i);
+        serve();
+    };
+    auto text = std::make_shared<const std::string>(8 * kChunkSize, 'a');
+    std::optional<std::expected<void, ChannelError>> r;
+    vyr::core::spawn_on_ui(store_into(channel_send_shared(ch_, "s", text), &r));
+    serve();
+    for (std::size_t chunk = 1; chunk <= 3; ++chunk) {
+        ASSERT_EQ(page_.seen.size(), chunk);
+        page_.out.push_back(Json{{"id", seen(chunk - 1)["id"]}, {"kind", "reply"}}.dump());
+        channel_schedule_pump(ch_);
+        serve();
+    }
+    fire_limits();
+    EXPECT_FALSE(r) << "the chunk in flight was sent well within its time";
+    // What is left of its time, as one more timer.
+    std::size_t rest = poster_->delayed_count();
+    for (std::size_t i = 0; i < poster_->delayed_count(); ++i)
+        if (poster_->delayed_ms(i) <= kCallTimeoutMs && poster_->delayed_ms(i) > kCallTimeoutMs - 5000) rest = i;
+    ASSERT_LT(rest, poster_->delayed_count());
+    poster_->fire_delayed(rest);
+    serve();
+    EXPECT_EQ(r, (std::expected<void, ChannelError>(std::unexpected(ChannelError::of(K::Timeout)))));
+}
+
 TEST_F(ChannelTest, AStreamEndingEarlyWithdrawsItsChunkAndSendsNoMore) {
     connect();
     enum class End { TimedOut, Dropped };
