@@ -65,6 +65,9 @@ PageReply open_failed() { return std::unexpected(std::string("Open")); }
 Json open_value(DocumentId id, const std::string& name, const RecentList& recent) {
     return Json{{"id", id}, {"name", name}, {"recent", recent_json(recent)}};
 }
+Json opening_value(DocumentId id, const std::string& name, std::size_t size) {
+    return Json{{"id", id}, {"name", name}, {"size", size}};
+}
 Json saved_value(DocumentId id, const RecentList& recent) { return Json{{"id", id}, {"recent", recent_json(recent)}}; }
 Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent) {
     return Json{{"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}};
@@ -100,6 +103,11 @@ Task<OpenOutcome> open_path(std::string path, SharedPage page, SharedWorkspace w
         auto ws = workspace->borrow();
         id = register_document(*ws, path, snapshot);
         recent = ws->recent;
+    }
+    if (snapshot->size() > kOpeningAnnounceBytes) {
+        // Only for the page's progress: a page that does not take it still gets the file.
+        PageReply told = co_await page->call("opening", opening_value(id, *name, snapshot->size()), kPageCallMs);
+        (void)told;
     }
     auto streamed = co_await page->send_bytes("open" + std::to_string(id), snapshot);
     bool ok = streamed.has_value();

@@ -34,6 +34,9 @@ struct RequestContext {
 };
 
 inline constexpr std::size_t kSettingsLimit = 8192;
+// A file longer than this is announced to the page by "opening" before its
+// bytes, so that the page can show its tab with the stream's progress.
+inline constexpr std::size_t kOpeningAnnounceBytes = 1048576;
 inline constexpr std::size_t kTitleLimit = 255;
 
 // Only a non-negative integer written without fraction or exponent.

@@ -145,6 +145,35 @@ TEST_F(Requests, EmptyFileAndFileAtTheLimitOpen) {
     EXPECT_EQ(page_->streams[1].second.size(), kDocumentLimit);
 }
 
+TEST_F(Requests, ALongFileIsAnnouncedWithItsNameAndSizeBeforeItsBytes) {
+    struct Case {
+        std::size_t size;
+        std::optional<PageReply> opening_answer;
+        std::vector<std::string> order;
+    };
+    const std::vector<std::string> announced{"opening", "$bytes open1", "open"};
+    const Case cases[] = {
+        {kOpeningAnnounceBytes, std::nullopt, {"$bytes open1", "open"}},
+        {kOpeningAnnounceBytes + 1, std::nullopt, announced},
+        // A page that does not take the announcement still gets the file.
+        {kOpeningAnnounceBytes + 1, error("UnknownMethod"), announced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        reset_workspace_state(workspace_, std::make_shared<SessionFlags>());
+        page_->order.clear();
+        page_->calls.clear();
+        if (c.opening_answer) page_->answers["opening"] = *c.opening_answer;
+        fs::path long_file = file("long.log", std::string(c.size, 'l'));
+        EXPECT_EQ(run(open_document_from_page(long_file.string(), page_, workspace_)), PageReply(Json(nullptr)));
+        EXPECT_EQ(page_->order, c.order);
+        if (c.order.size() == 3) {
+            EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "long.log"}, {"size", c.size}}));
+        }
+        page_->answers.erase("opening");
+    }
+}
+
 TEST_F(Requests, AFailedAnnouncementDropsTheDocumentButKeepsItInTheRecentList) {
     fs::path a = file("a.md", "text");
     page_->answers["open"] = error("Timeout");

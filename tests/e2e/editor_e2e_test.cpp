@@ -329,6 +329,36 @@ TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
 
 // A second start of the same application hands its file, named relative to its own
 // folder, to the running editor and ends with 0; the running editor opens it.
+// A file whose bytes take longer than a moment to reach the page shows its tab
+// with a progress bar while they come, then the document in the text area.
+TEST(EditorE2E, ALongOpenShowsItsTabWithProgressThenTheDocument) {
+    vyr::process::testing::TempDir root;
+    fs::path docs = root.path() / "docs";
+    // Close to the 32 MiB limit: its stream takes well over a second.
+    const std::string line = "The tide comes in, the tide goes out; the harbour keeps its count.\n";
+    std::string text;
+    while (text.size() + line.size() <= 33554432) text += line;
+    write_file(docs / "tides.log", text);
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}}).value("ok", false)) << editor.log();
+    ASSERT_TRUE(vyr_e2e::page_ready(editor)) << editor.log();
+
+    ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
+    ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / "tides.log").string()}}).value("ok", false));
+    json arriving = eval(editor,
+                         "(() => { const t = document.querySelector('.vyr-tab.vyr-arriving');"
+                         " const bar = t && t.querySelector('progress');"
+                         " return t ? t.textContent + '|' + bar.max + '|' + t.getAttribute('aria-disabled') : ''; })()",
+                         "tides.log|" + std::to_string(text.size()) + "|true");
+    ASSERT_TRUE(arriving.value("ok", false)) << arriving.dump() << editor.log();
+    json opened = eval(editor,
+                       "String(window.vyrWorkspace.documents().find(d => d.name === 'tides.log')?.text.length"
+                       " + '|' + !document.querySelector('.vyr-arriving'))",
+                       std::to_string(text.size()) + "|true");
+    EXPECT_TRUE(opened.value("ok", false)) << opened.dump() << editor.log();
+}
+
 TEST(EditorE2E, SecondInstanceHandsItsFileToTheFirst) {
     vyr::process::testing::TempDir root;
     fs::path elsewhere = root.path() / "elsewhere";

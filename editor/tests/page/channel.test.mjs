@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { PROGRESS_DELAY } from '../../workspace/src/arrivals.js';
 import { Controller } from '../../workspace/src/controller.js';
 import { EXAMPLES, FakeScreen, FakeTimers, LABELS, makeState, settle } from './fakes.mjs';
 
@@ -125,4 +126,30 @@ test('the page speaks the channel: start, open stream, save upload, quit', { ski
   assert.equal(await host.call('quit', null), true);
   await assert.rejects(host.call('command', 'explode'), /Invalid/);
   await assert.rejects(host.call('frobnicate', 1), /UnknownMethod/);
+});
+
+test('a long open announced over the channel shows its tab while the chunks come in', { skip: !existsSync(script) && 'no channel page script' }, async () => {
+  const host = new Host(() => null);
+  const screen = new FakeScreen();
+  const timers = new FakeTimers();
+  const c = new Controller({ channel: host.channel, ui: screen, labels: LABELS, examples: EXAMPLES, makeState, timers });
+  screen.controller = c;
+  c.attach(host.channel);
+  await host.call('start', null);
+  await settle();
+
+  const bytes = Buffer.from('ligne de journal\n'.repeat(6000));
+  assert.equal(await host.call('opening', { id: 1, name: 'journal.log', size: bytes.length }), null);
+  const stream = 77;
+  for (let offset = 0; offset < bytes.length; offset += CHUNK) {
+    const data = Buffer.from(bytes.subarray(offset, offset + CHUNK)).toString('base64');
+    await host.call('$bytes', { method: 'open1', stream, offset, end: false, data });
+    if (offset === 0) await timers.run(PROGRESS_DELAY);
+  }
+  assert.deepEqual(screen.arriving, [{ id: 1, name: 'journal.log', size: bytes.length }]);
+  assert.equal(screen.bars.at(-1)[1], bytes.length);
+  await host.call('$bytes', { method: 'open1', stream, offset: bytes.length, end: true, data: '' });
+  await host.call('open', { id: 1, name: 'journal.log', recent: ['/var/journal.log'] });
+  assert.deepEqual(screen.arriving, []);
+  assert.equal(c.workspace.active().state.doc.toString(), bytes.toString());
 });

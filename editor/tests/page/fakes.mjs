@@ -72,8 +72,12 @@ export class FakeScreen {
     this.applied = [];
     this.controller = null;
     this.settingsOpen = false;
+    this.arriving = [];   // the shown arrivals, as the last call left them
+    this.bars = [];       // [id, received] of each progress step
   }
   notice(text, kind) { this.notices.push([text, kind]); }
+  arrivals(list) { this.arriving = list.map((a) => ({ id: a.id, name: a.name, size: a.size })); }
+  arrivalProgress(arrival) { this.bars.push([arrival.id, arrival.received]); }
   ask(message, choices, detail) {
     this.asked.push({ message, choices, detail });
     return Promise.resolve(this.answers.shift() ?? 'cancel');
@@ -122,6 +126,13 @@ export class FakeTimers {
   constructor() { this.pending = new Map(); this.serial = 0; }
   setTimeout(fn, ms) { const id = ++this.serial; this.pending.set(id, { fn, ms }); return id; }
   clearTimeout(id) { this.pending.delete(id); }
+  // Runs the timers that were set with this delay, as if that much time had passed for them.
+  async run(ms) {
+    const due = [...this.pending].filter(([, t]) => t.ms === ms);
+    for (const [id] of due) this.pending.delete(id);
+    for (const [, t] of due) await t.fn();
+    await settle();
+  }
   async runAll() {
     const list = [...this.pending.values()];
     this.pending.clear();

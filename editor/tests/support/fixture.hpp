@@ -54,6 +54,7 @@ public:
     std::function<void()> during_eval;
     std::string evaluated;
     std::vector<std::shared_ptr<const std::string>> streamed;  // the texts as handed over
+    std::vector<std::string> order;  // calls and streams by method, as they went out
     int reconnects = 0;
     std::function<void()> on_reconnect;
     int holds_taken = 0;
@@ -61,12 +62,14 @@ public:
 
     vyr::core::Task<PageReply> call(std::string method, Json value, std::uint32_t) override {
         calls.push_back({method, value});
+        order.push_back(method);
         auto it = answers.find(method);
         co_return it == answers.end() ? PageReply(Json(nullptr)) : it->second;
     }
     vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string method,
                                                                  std::shared_ptr<const std::string> bytes) override {
         streams.emplace_back(method, *bytes);
+        order.push_back("$bytes " + method);
         streamed.push_back(bytes);
         if (stream_error) co_return std::unexpected(*stream_error);
         co_return std::expected<void, std::string>();

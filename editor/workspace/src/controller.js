@@ -1,6 +1,7 @@
 // The workspace's behaviour, between the host channel and the screen. The
 // screen is reached only through `ui`, so all of this runs without a DOM.
 
+import { Arrivals } from './arrivals.js';
 import { ALL_COMMANDS, COMMANDS, CommandGate, MARKDOWN_COMMANDS } from './commands.js';
 import { Workspace } from './documents.js';
 import { isEdit } from './editing.js';
@@ -39,6 +40,10 @@ export class Controller {
     this.timers = timers;
     this.gate = new CommandGate(now);
     this.streams = new StreamCollector();
+    // Files on their way in, with a tab of their own when they take a while.
+    this.arrivals = new Arrivals({
+      timers, onShown: (list) => this.ui.arrivals(list), onProgress: (arrival) => this.ui.arrivalProgress(arrival),
+    });
     this.workspace = new Workspace({ makeState, untitled: labels.untitled ?? 'Untitled' });
     this.settings = { ...DEFAULT_SETTINGS };
     this.systemDark = false;
@@ -66,6 +71,7 @@ export class Controller {
       // each file is opened through it again, under what the page holds.
       this.workspace.dropHostIds();
       this.streams.clear();
+      this.arrivals.clear();
       this.title = null;
       this.recovery.stored = true;
       this.reattached = true;
@@ -79,6 +85,7 @@ export class Controller {
       case 'command': return this.command(value, 'host');
       case 'theme': return this.theme(value);
       case 'quit': return this.quit();
+      case 'opening': return this.opening(value);
       case 'open': return this.opened(value);
       case 'activate': return this.activateHost(value);
       case 'download': return this.downloaded(value);
@@ -88,7 +95,16 @@ export class Controller {
   }
 
   onBytes(name, bytes, info) {
-    const streamed = this.streams.accept(name, bytes, info);
+    const arriving = /^open([1-9][0-9]*)$/.exec(name);
+    const id = arriving ? Number(arriving[1]) : null;
+    let streamed;
+    try {
+      streamed = this.streams.accept(name, bytes, info);
+    } catch (e) {
+      if (id !== null) this.arrivals.drop(id);
+      throw e;
+    }
+    if (id !== null && bytes.length > 0) this.arrivals.progress(id, info.offset + bytes.length);
     if (streamed !== null && name === 'recovery') {
       this.streams.take('recovery');
       const text = streamed.toString();
@@ -378,9 +394,21 @@ export class Controller {
     try { await this.channel.request('clear', null); this.workspace.setRecent([]); } catch { /* the list stays */ }
   }
 
+  // The host streams "open<id>" of a long file next: its tab shows if that takes a while.
+  opening(value) {
+    const id = value?.id;
+    const size = value?.size;
+    if (!Number.isInteger(id) || id < 1 || typeof value.name !== 'string' || !Number.isInteger(size) || size < 0) {
+      throw new Error('Invalid');
+    }
+    this.arrivals.expect(id, value.name, size);
+    return null;
+  }
+
   // The host streamed "open<id>" just before this call.
   opened(value) {
     const id = value?.id;
+    if (Number.isInteger(id)) this.arrivals.drop(id);
     if (!Number.isInteger(id) || id < 1 || typeof value.name !== 'string') throw new Error('Invalid');
     const streamed = this.streams.take(`open${id}`);
     if (streamed === null) throw new Error('Invalid');

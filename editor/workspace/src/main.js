@@ -85,6 +85,8 @@ export function boot(config) {
       outlineSoon();
     },
     notice: (text, kind) => screen.notice(text, kind),
+    arrivals: (list) => screen.renderArrivals(list),
+    arrivalProgress: () => screen.arrivalProgress(),
     ask: (message, choices, detail) => screen.ask(message, choices, detail),
     askName: (message, label, value, confirm) => screen.askName(message, label, value, confirm),
     download: (name, parts) => downloadParts(name, parts),

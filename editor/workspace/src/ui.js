@@ -10,6 +10,8 @@ import { StatusBar } from './statusbar.js';
 const SVG = 'http://www.w3.org/2000/svg';
 // Keep in step with the narrow-window rules of workspace.css.
 export const NARROW_WIDTH = 760;
+// How often the bars of files on their way in follow their streams, in ms.
+const BAR_INTERVAL = 250;
 
 export class Screen {
   constructor({ root, labels, icons }) {
@@ -23,6 +25,9 @@ export class Screen {
     root.className = 'vyr-app';
 
     this.tabs = el('div', { class: 'vyr-tabs', role: 'tablist', 'aria-label': labels.documents });
+    // Tabs of files still on their way in, after the documents' own: id -> { tab, bar, arrival }.
+    this.arriving = new Map();
+    this.barsQueued = false;
     this.toolbar = el('div', { class: 'vyr-toolbar', role: 'toolbar', 'aria-label': labels.file_actions },
       this.button('sidebar', 'sidebar', () => this.run('sidebar')),
       this.button('new_doc', 'new', () => this.run('new_doc'), 'vyr-tool-optional'),
@@ -283,7 +288,7 @@ export class Screen {
       tab.append(close);
       return tab;
     });
-    this.tabs.replaceChildren(...tabs);
+    this.tabs.replaceChildren(...tabs, ...[...this.arriving.values()].map((a) => a.tab));
     this.tabs.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
 
     this.docList.replaceChildren(...workspace.docs.map((doc) => el('li', {},
@@ -298,6 +303,38 @@ export class Screen {
       this.exampleList.replaceChildren(...this.controller.examples.map((ex, i) => el('li', {},
         el('button', { type: 'button', class: 'vyr-item', text: ex.name, onclick: () => { this.closeOverlays(); this.controller.openExample(i); } }))));
     }
+  }
+
+  // A tab for each file still coming in: its name and a bar of its bytes. It
+  // cannot be chosen: the text area shows the document once it is complete.
+  renderArrivals(list) {
+    const before = this.arriving;
+    this.arriving = new Map();
+    for (const arrival of list) {
+      const kept = before.get(arrival.id);
+      if (kept) {
+        this.arriving.set(arrival.id, kept);
+        continue;
+      }
+      const bar = el('progress', { class: 'vyr-arrival-bar', max: arrival.size, value: arrival.received, 'aria-label': arrival.name });
+      const tab = el('div', { class: 'vyr-tab vyr-arriving', role: 'tab', 'aria-selected': 'false', 'aria-disabled': 'true',
+        'aria-busy': 'true', title: arrival.name },
+      el('span', { class: 'vyr-tab-name', text: arrival.name }), bar);
+      this.arriving.set(arrival.id, { tab, bar, arrival });
+    }
+    for (const [id, gone] of before) if (!this.arriving.has(id)) gone.tab.remove();
+    for (const { tab } of this.arriving.values()) if (!tab.isConnected) this.tabs.append(tab);
+  }
+
+  // Every frame drawn while a file streams in holds the stream up, and chunks
+  // come far faster than the eye needs: the bars follow a few times a second.
+  arrivalProgress() {
+    if (this.barsQueued) return;
+    this.barsQueued = true;
+    setTimeout(() => {
+      this.barsQueued = false;
+      for (const { bar, arrival } of this.arriving.values()) bar.value = arrival.received;
+    }, BAR_INTERVAL);
   }
 
   tabKey(e, workspace, id) {
