@@ -36,7 +36,8 @@ void WinuiBackend::set_menu_bar(const vyr::core::MenuModel& menu) { set_menu_bar
 void WinuiBackend::set_menu_bar_items(const std::vector<MenuItem>& items) {
     // Nothing is kept before the main window exists.
     if (main_window == nullptr) return;
-    std::vector<MenuItem> arranged = vyr::core::menu_bar_arrange(3, items);
+    constexpr auto placement = static_cast<std::uint8_t>(vyr::core::MenuPlacement::InWindow);
+    std::vector<MenuItem> arranged = vyr::core::menu_bar_arrange(placement, items);
     menu_bar_text = menu_record_text(arranged);
     CText text = to_c_string(menu_bar_text);
     vyr_xaml_set_app_menu(main_window, text.c_str());

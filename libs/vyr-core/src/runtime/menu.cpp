@@ -24,8 +24,10 @@ constexpr std::string_view kRoleKeys =
     "vyr_cutvyr_copyvyr_pastevyr_select_allvyr_undovyr_redovyr_deletevyr_aboutvyr_quitvyr_preferences"
     "vyr_minimizevyr_closevyr_fullscreenvyr_new_windowvyr_check_for_updates";
 constexpr std::array<std::uint8_t, kMenuRoleCount> kRoleKeyLengths{7, 8, 9, 14, 8, 8, 10, 9, 8, 15, 12, 9, 14, 14, 21};
-// Shortcut letters of cut, copy, paste, select_all, undo and redo, preferences, new_window.
+// Shortcut letters of cut, copy, paste, select_all, undo and redo (at the role's
+// number up to undo), preferences and new_window.
 constexpr std::string_view kRoleLetters = "xcvaz,n";
+constexpr std::size_t kUndoLetter = 4, kPreferencesLetter = 5, kNewWindowLetter = 6;
 
 struct ActionMap {
     std::unordered_map<std::uint64_t, MenuActionHandler> handlers;
@@ -162,14 +164,15 @@ MenuItem role_item(MenuRole role, std::uint64_t action = 0) {
 }
 
 std::optional<std::string_view> standard_title_key(std::uint8_t kind) {
-    switch (kind) {
-        case 0: return "vyr_file";
-        case 1: return "vyr_edit";
-        case 2: return "vyr_view";
-        case 4: return "vyr_window";
-        case 5: return "vyr_help";
-        default: return std::nullopt;
+    switch (static_cast<MenuKind>(kind)) {
+        case MenuKind::File: return "vyr_file";
+        case MenuKind::Edit: return "vyr_edit";
+        case MenuKind::View: return "vyr_view";
+        case MenuKind::Window: return "vyr_window";
+        case MenuKind::Help: return "vyr_help";
+        case MenuKind::AppMenu: break;  // the application menu has no title of its own
     }
+    return std::nullopt;
 }
 
 void run_edit(std::uint8_t role) {
@@ -208,12 +211,18 @@ std::string_view menu_role_key(std::uint8_t role) {
 }
 
 std::optional<MenuShortcut> menu_role_shortcut(std::uint8_t role) {
-    auto letter = [](std::size_t i) { return std::string(1, kRoleLetters[i]); };
-    switch (role) {
-        case 0: case 1: case 2: case 3: case 4: return MenuShortcut{letter(role), kMenuModPrimary};
-        case 5: return MenuShortcut{letter(4), kMenuModPrimary | kMenuModShift};
-        case 9: return MenuShortcut{letter(5), kMenuModPrimary};
-        case 13: return MenuShortcut{letter(6), kMenuModPrimary};
+    auto primary = [](std::size_t letter, std::uint32_t more = 0) {
+        return MenuShortcut{std::string(1, kRoleLetters[letter]), kMenuModPrimary | more};
+    };
+    switch (static_cast<MenuRole>(role)) {
+        case MenuRole::Cut:
+        case MenuRole::Copy:
+        case MenuRole::Paste:
+        case MenuRole::SelectAll:
+        case MenuRole::Undo: return primary(role);
+        case MenuRole::Redo: return primary(kUndoLetter, kMenuModShift);
+        case MenuRole::Preferences: return primary(kPreferencesLetter);
+        case MenuRole::NewWindow: return primary(kNewWindowLetter);
         default: return std::nullopt;
     }
 }
@@ -342,23 +351,23 @@ std::optional<MenuItem> standard_menu(std::uint8_t kind, std::vector<MenuItem>& 
         }
     }
     MenuSubmenu menu{std::move(title), {}, kMenuKindNone};
-    switch (kind) {
-        case 1:
+    switch (static_cast<MenuKind>(kind)) {
+        case MenuKind::Edit:
             menu.items.push_back(role_item(MenuRole::Undo));
             menu.items.push_back(role_item(MenuRole::Redo));
             menu.items.push_back(MenuItem{MenuSeparator{}});
             for (MenuRole r : {MenuRole::Cut, MenuRole::Copy, MenuRole::Paste, MenuRole::Delete, MenuRole::SelectAll})
                 menu.items.push_back(role_item(r));
             break;
-        case 2: menu.items.push_back(role_item(MenuRole::Fullscreen)); break;
-        case 5:
-            if (placement != 0) {
+        case MenuKind::View: menu.items.push_back(role_item(MenuRole::Fullscreen)); break;
+        case MenuKind::Help:
+            if (static_cast<MenuPlacement>(placement) != MenuPlacement::WindowAndHelp) {
                 menu.items.push_back(role_item(MenuRole::About, app_about_handler()));
                 if (std::uint64_t updates = app_check_updates_handler())
                     menu.items.push_back(role_item(MenuRole::CheckForUpdates, updates));
             }
             break;
-        default: return std::nullopt;  // File and Window have no default
+        default: return std::nullopt;  // File, Window and the application menu have no default
     }
     return MenuItem{std::move(menu)};
 }
@@ -369,18 +378,20 @@ std::vector<MenuItem> menu_bar_arrange(std::uint8_t placement, std::vector<MenuI
         auto* s = std::get_if<MenuSubmenu>(&item.value);
         (s && s->kind != kMenuKindNone ? supplied : app).push_back(std::move(item));
     }
-    std::vector<MenuItem> lead;
-    for (std::uint8_t k : {0, 1, 2})
-        if (auto m = standard_menu(k, supplied, app, placement)) lead.push_back(std::move(*m));
-    std::vector<std::uint8_t> trailing;
-    switch (placement) {
-        case 0: trailing = {4, 5}; break;
-        case 2: trailing = {3, 5}; break;
-        default: trailing = {5}; break;
-    }
+    auto standard = [&](std::initializer_list<MenuKind> kinds) {
+        std::vector<MenuItem> out;
+        for (MenuKind k : kinds)
+            if (auto m = standard_menu(static_cast<std::uint8_t>(k), supplied, app, placement))
+                out.push_back(std::move(*m));
+        return out;
+    };
+    std::vector<MenuItem> lead = standard({MenuKind::File, MenuKind::Edit, MenuKind::View});
     std::vector<MenuItem> trail;
-    for (std::uint8_t k : trailing)
-        if (auto m = standard_menu(k, supplied, app, placement)) trail.push_back(std::move(*m));
+    switch (static_cast<MenuPlacement>(placement)) {
+        case MenuPlacement::WindowAndHelp: trail = standard({MenuKind::Window, MenuKind::Help}); break;
+        case MenuPlacement::AppMenuAndHelp: trail = standard({MenuKind::AppMenu, MenuKind::Help}); break;
+        default: trail = standard({MenuKind::Help}); break;
+    }
     std::vector<MenuItem> out = std::move(lead);
     for (auto* list : {&app, &trail, &supplied})
         for (MenuItem& item : *list) out.push_back(std::move(item));

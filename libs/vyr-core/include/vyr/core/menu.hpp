@@ -59,6 +59,16 @@ struct MenuIcon {
 enum class MenuKind : std::uint8_t { File = 0, Edit = 1, View = 2, AppMenu = 3, Window = 4, Help = 5 };
 inline constexpr std::uint8_t kMenuKindNone = 255;
 
+// How a backend's menu bar is arranged: which standard menus trail the
+// application's own, and whether Help gets its default items. The byte is
+// what `menu_bar_arrange` and `standard_menu` take.
+enum class MenuPlacement : std::uint8_t {
+    WindowAndHelp = 0,   // Window, then Help without default items
+    HelpOnly = 1,        // Help
+    AppMenuAndHelp = 2,  // the application menu (kind 3), then Help
+    InWindow = 3,        // Help: the bar of each window, as this platform's backend shows it
+};
+
 struct MenuItem;
 
 struct MenuAction {
