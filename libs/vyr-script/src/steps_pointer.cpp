@@ -16,7 +16,7 @@ using vyr::core::TreeOps;
 
 namespace {
 
-constexpr std::uint8_t kPhaseBegan = 0, kPhaseChanged = 1, kPhaseEnded = 2;
+using ev::kPhaseBegan, ev::kPhaseChanged, ev::kPhaseEnded;
 
 std::uint32_t step_count(std::optional<std::uint32_t> steps) { return steps ? std::max<std::uint32_t>(*steps, 1) : 4; }
 
@@ -178,7 +178,7 @@ ScriptResponse run(const k::Drag& s) {
 ScriptResponse run(const k::Hover& s) {
     return on_element(s.id, [&](NodeId node, std::uint64_t packed) {
         auto [x, y] = default_point(node, s.at);
-        deliver_and_drain(packed, ev::Hover{x, y, static_cast<std::uint8_t>(s.leave ? 2 : 0)});
+        deliver_and_drain(packed, ev::Hover{x, y, s.leave ? kPhaseEnded : kPhaseBegan});
         return reply_ok();
     });
 }

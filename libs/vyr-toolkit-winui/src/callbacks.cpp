@@ -385,26 +385,31 @@ void on_focus_changed(std::uint64_t token, std::int32_t state) noexcept {
 }
 
 void on_gesture(std::uint64_t token, std::int32_t kind, double x, double y, double a, double b) noexcept {
+    using ev::kPhaseBegan, ev::kPhaseChanged, ev::kPhaseEnded;
     ffi_guard([&] {
         switch (kind) {
-            case 0: raise(token, ev::Tap{x, y}); break;
-            case 1: raise(token, ev::Pan{x, y, 0, 0, 0}); break;
-            case 3: raise(token, ev::Pan{x, y, a, b, 2}); break;
-            case 4: raise(token, ev::LongPress{x, y}); break;
-            case 5: case 6: case 7:
-                raise(token, ev::Pinch{a, x, y, static_cast<std::uint8_t>(kind - 5)});
+            case VYR_GESTURE_PHASE_TAP: raise(token, ev::Tap{x, y}); break;
+            case VYR_GESTURE_PHASE_PAN_BEGAN: raise(token, ev::Pan{x, y, 0, 0, kPhaseBegan}); break;
+            case VYR_GESTURE_PHASE_PAN_ENDED: raise(token, ev::Pan{x, y, a, b, kPhaseEnded}); break;
+            case VYR_GESTURE_PHASE_LONG_PRESS: raise(token, ev::LongPress{x, y}); break;
+            case VYR_GESTURE_PHASE_PINCH_BEGAN: raise(token, ev::Pinch{a, x, y, kPhaseBegan}); break;
+            case VYR_GESTURE_PHASE_PINCH_CHANGED: raise(token, ev::Pinch{a, x, y, kPhaseChanged}); break;
+            case VYR_GESTURE_PHASE_PINCH_ENDED: raise(token, ev::Pinch{a, x, y, kPhaseEnded}); break;
+            case VYR_GESTURE_PHASE_WHEEL: raise(token, ev::PanBy{a, b, x, y, kPhaseChanged}); break;
+            case VYR_GESTURE_PHASE_HOVER_ENTERED: raise(token, ev::Hover{x, y, kPhaseBegan}); break;
+            case VYR_GESTURE_PHASE_HOVER_MOVED: raise(token, ev::Hover{x, y, kPhaseChanged}); break;
+            case VYR_GESTURE_PHASE_HOVER_EXITED: raise(token, ev::Hover{x, y, kPhaseEnded}); break;
+            case VYR_GESTURE_PHASE_ROTATE_BEGAN: raise(token, ev::Rotate{a, x, y, kPhaseBegan}); break;
+            case VYR_GESTURE_PHASE_ROTATE_CHANGED: raise(token, ev::Rotate{a, x, y, kPhaseChanged}); break;
+            case VYR_GESTURE_PHASE_ROTATE_ENDED: raise(token, ev::Rotate{a, x, y, kPhaseEnded}); break;
+            case VYR_GESTURE_PHASE_DOUBLE_TAP: raise(token, ev::DoubleTap{x, y}); break;
+            case VYR_GESTURE_PHASE_PRESS_BEGAN: raise(token, ev::Press{x, y, true}); break;
+            case VYR_GESTURE_PHASE_PRESS_ENDED: raise(token, ev::Press{x, y, false}); break;
+            case VYR_GESTURE_PHASE_PAN_VELOCITY:
+                raise(token, ev::Velocity{a, b, static_cast<std::uint8_t>(vyr::core::GestureKind::Drag)});
                 break;
-            case 8: raise(token, ev::PanBy{a, b, x, y, 1}); break;
-            case 10: case 11: case 12:
-                raise(token, ev::Hover{x, y, static_cast<std::uint8_t>(kind - 10)});
-                break;
-            case 13: case 14: case 15:
-                raise(token, ev::Rotate{a, x, y, static_cast<std::uint8_t>(kind - 13)});
-                break;
-            case 16: raise(token, ev::DoubleTap{x, y}); break;
-            case 17: case 18: raise(token, ev::Press{x, y, kind == 17}); break;
-            case 19: raise(token, ev::Velocity{a, b, static_cast<std::uint8_t>(vyr::core::GestureKind::Drag)}); break;
-            default: raise(token, ev::Pan{x, y, a, b, 1}); break;
+            // The pan's moves, and any phase not listed.
+            default: raise(token, ev::Pan{x, y, a, b, kPhaseChanged}); break;
         }
     });
 }

@@ -38,19 +38,19 @@ std::int32_t rounded_i32(double value) noexcept {
 std::int32_t native_gesture_kind(std::uint8_t kind, bool canvas) noexcept {
     using vyr::core::GestureKind;
     switch (static_cast<GestureKind>(kind)) {
-        case GestureKind::Tap: return 0;
-        case GestureKind::LongPress: return 1;
-        case GestureKind::DoubleTap: return 8;
-        case GestureKind::Press: return 9;
-        case GestureKind::Touches: return 10;
-        case GestureKind::Drag: return 2;
-        case GestureKind::Hover: return 3;
-        case GestureKind::Pinch: return 4;
-        case GestureKind::Rotate: return 7;
+        case GestureKind::Tap: return VYR_GESTURE_TAP;
+        case GestureKind::LongPress: return VYR_GESTURE_LONG_PRESS;
+        case GestureKind::DoubleTap: return VYR_GESTURE_DOUBLE_TAP;
+        case GestureKind::Press: return VYR_GESTURE_PRESS;
+        case GestureKind::Touches: return VYR_GESTURE_TRACE;
+        case GestureKind::Drag: return VYR_GESTURE_PAN;
+        case GestureKind::Hover: return VYR_GESTURE_HOVER;
+        case GestureKind::Pinch: return VYR_GESTURE_PINCH;
+        case GestureKind::Rotate: return VYR_GESTURE_ROTATE;
         case GestureKind::Pan: break;
     }
-    // Pan, and any byte past the last kind: a canvas has its own recogniser for it.
-    return canvas ? 5 : 6;
+    // Pan, and any byte past the last kind, is the wheel: both axes on a canvas, else sideways only.
+    return canvas ? VYR_GESTURE_WHEEL : VYR_GESTURE_WHEEL_HORIZONTAL;
 }
 
 namespace {
@@ -150,7 +150,14 @@ void WinuiBackend::set_hit_slop(NativeView view, NativeViewKey, const vyr::core:
 }
 
 void WinuiBackend::set_manipulation_axes(NativeView view, NativeViewKey, std::uint8_t mode) {
-    vyr_xaml_set_drag_mode(native_handle(view), mode == 0 ? 1 : mode == 2 ? 0 : 2);
+    using vyr::core::DragAxis;
+    std::int32_t native = VYR_DRAG_VERTICAL;  // also for a byte past the last axis
+    switch (static_cast<DragAxis>(mode)) {
+        case DragAxis::Horizontal: native = VYR_DRAG_HORIZONTAL; break;
+        case DragAxis::Free: native = VYR_DRAG_FREE; break;
+        case DragAxis::Vertical: break;
+    }
+    vyr_xaml_set_drag_mode(native_handle(view), native);
 }
 
 void WinuiBackend::set_focusable(NativeView view, NativeViewKey key, bool focusable) {

@@ -545,9 +545,51 @@ void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out);
 /* Gestures, pointer tracking and hit slop                                 */
 /* ===================================================================== */
 
-/* Attaches one recogniser of kind 0..10; phases and values go to callback. */
+/* The recognisers of vyr_xaml_enable_gesture. */
+enum VyrGestureKind {
+    VYR_GESTURE_TAP = 0,
+    VYR_GESTURE_LONG_PRESS = 1,
+    VYR_GESTURE_PAN = 2,
+    VYR_GESTURE_HOVER = 3,
+    VYR_GESTURE_PINCH = 4, /* also Ctrl and the wheel */
+    VYR_GESTURE_WHEEL = 5, /* both axes */
+    VYR_GESTURE_WHEEL_HORIZONTAL = 6,
+    VYR_GESTURE_ROTATE = 7,
+    VYR_GESTURE_DOUBLE_TAP = 8,
+    VYR_GESTURE_PRESS = 9,
+    VYR_GESTURE_TRACE = 10 /* reports go to the trace callback */
+};
+
+/* The phases a VyrGestureFn reports, and what a, b, c, d hold: positions are
+ * relative to the element, 0 where nothing is said. */
+enum VyrGesturePhase {
+    VYR_GESTURE_PHASE_TAP = 0,             /* x, y */
+    VYR_GESTURE_PHASE_PAN_BEGAN = 1,       /* where the pan started */
+    VYR_GESTURE_PHASE_PAN_MOVED = 2,       /* x, y, the translation so far */
+    VYR_GESTURE_PHASE_PAN_ENDED = 3,       /* x, y, the whole translation */
+    VYR_GESTURE_PHASE_LONG_PRESS = 4,      /* x, y */
+    VYR_GESTURE_PHASE_PINCH_BEGAN = 5,     /* x, y, 1.0 */
+    VYR_GESTURE_PHASE_PINCH_CHANGED = 6,   /* x, y, the scale */
+    VYR_GESTURE_PHASE_PINCH_ENDED = 7,     /* x, y, the whole scale */
+    VYR_GESTURE_PHASE_WHEEL = 8,           /* x, y, scroll x, scroll y: 40 pixels a notch */
+    VYR_GESTURE_PHASE_HOVER_ENTERED = 10,  /* x, y */
+    VYR_GESTURE_PHASE_HOVER_MOVED = 11,    /* x, y */
+    VYR_GESTURE_PHASE_HOVER_EXITED = 12,   /* the last x, y */
+    VYR_GESTURE_PHASE_ROTATE_BEGAN = 13,   /* x, y */
+    VYR_GESTURE_PHASE_ROTATE_CHANGED = 14, /* x, y, the rotation in radians */
+    VYR_GESTURE_PHASE_ROTATE_ENDED = 15,   /* x, y, the whole rotation */
+    VYR_GESTURE_PHASE_DOUBLE_TAP = 16,     /* x, y */
+    VYR_GESTURE_PHASE_PRESS_BEGAN = 17,    /* x, y */
+    VYR_GESTURE_PHASE_PRESS_ENDED = 18,    /* the last x, y */
+    VYR_GESTURE_PHASE_PAN_VELOCITY = 19    /* x, y, velocity x, y in pixels a second; before a pan's end */
+};
+
+/* The drag modes of vyr_xaml_set_drag_mode; any other value is free. */
+enum VyrDragMode { VYR_DRAG_FREE = 0, VYR_DRAG_HORIZONTAL = 1, VYR_DRAG_VERTICAL = 2 };
+
+/* Attaches one recogniser of a VyrGestureKind; phases and values go to callback. */
 void vyr_xaml_enable_gesture(void* element, uint64_t token, int32_t kind, VyrGestureFn callback);
-/* 1 horizontal, 2 vertical, other free. */
+/* A VyrDragMode. */
 void vyr_xaml_set_drag_mode(void* element, int32_t mode);
 void vyr_xaml_set_trace_callback(VyrTraceFn callback);
 void vyr_xaml_set_hit_slop(void* element, double left, double top, double right, double bottom);

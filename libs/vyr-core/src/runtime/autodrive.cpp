@@ -60,9 +60,9 @@ void act(std::string_view id, NodeId node, std::string_view action, const std::o
         }
         if (auto f = node_frame(node)) {
             double cx = f->width / 2, cy = f->height / 2;
-            deliver(node, ev::Pan{cx, cy, 0, 0, 0});
-            deliver(node, ev::Pan{cx + dx, cy + dy, dx, dy, 1});
-            deliver(node, ev::Pan{cx + dx, cy + dy, dx, dy, 2});
+            deliver(node, ev::Pan{cx, cy, 0, 0, ev::kPhaseBegan});
+            deliver(node, ev::Pan{cx + dx, cy + dy, dx, dy, ev::kPhaseChanged});
+            deliver(node, ev::Pan{cx + dx, cy + dy, dx, dy, ev::kPhaseEnded});
         }
     } else if (action == "text") {
         if (!argument) return;

@@ -53,7 +53,8 @@ std::vector<PendingOp> deliver(NodeId node, std::initializer_list<ev::Pan> event
 void gesture_state_ensure(NodeId node) { (void)state_of(node); }
 
 void gesture_set_drag_axis(NodeId node, std::uint8_t mode) {
-    state_of(node).axis = mode == 0 ? DragAxis::Horizontal : mode == 1 ? DragAxis::Vertical : DragAxis::Free;
+    const auto axis = static_cast<DragAxis>(mode);
+    state_of(node).axis = axis == DragAxis::Horizontal || axis == DragAxis::Vertical ? axis : DragAxis::Free;
 }
 
 void gesture_state_forget(NodeId node) { states().erase(node_id_pack(node)); }
@@ -79,9 +80,9 @@ std::vector<PendingOp> gesture_drag_rule(NodeId node, const NativeEvent& event) 
     const double length = std::hypot(drag->dx, drag->dy);
     const bool decidable = length >= kDragAxisThreshold;
     const bool matches = follows_axis(s.axis, drag->dx, drag->dy);
-    const ev::Pan start{s.start_x, s.start_y, s.start_dx, s.start_dy, 0};
+    const ev::Pan start{s.start_x, s.start_y, s.start_dx, s.start_dy, ev::kPhaseBegan};
     switch (drag->phase) {
-        case 0:
+        case ev::kPhaseBegan:
             // A new begin overrides whatever a drag without an end left behind.
             if (!decidable) {
                 s.decision = Decision::Undecided;
@@ -93,12 +94,12 @@ std::vector<PendingOp> gesture_drag_rule(NodeId node, const NativeEvent& event) 
             }
             s.decision = matches ? Decision::Accepted : Decision::Rejected;
             return matches ? deliver(node, {*drag}) : std::vector<PendingOp>{};
-        case 1:
+        case ev::kPhaseChanged:
             if (s.decision == Decision::Accepted) return deliver(node, {*drag});
             if (s.decision != Decision::Undecided || !decidable) return {};
             s.decision = matches ? Decision::Accepted : Decision::Rejected;
             return matches ? deliver(node, {start, *drag}) : std::vector<PendingOp>{};
-        default: {
+        default: {  // ended, and any later phase
             Decision decided = std::exchange(s.decision, Decision::Idle);
             if (decided == Decision::Accepted) return deliver(node, {*drag});
             if (decided == Decision::Undecided && decidable && matches) return deliver(node, {start, *drag});

@@ -9,10 +9,9 @@
 
 #include "vyr/core/native_event.hpp"
 #include "vyr/core/node_id.hpp"
+#include "vyr/core/tree_types.hpp"
 
 namespace vyr::core::detail {
-
-enum class DragAxis : std::uint8_t { Horizontal = 0, Vertical = 1, Free = 2 };
 
 // A translation shorter than this does not tell a drag's direction yet.
 inline constexpr double kDragAxisThreshold = 3.0;

@@ -311,7 +311,7 @@ bool filtered_input(const NativeEvent& e) {
         case tag_of<ev::Key>:
             return true;
         case tag_of<ev::Press>: return e.get_if<ev::Press>()->down;
-        case tag_of<ev::Hover>: return e.get_if<ev::Hover>()->phase != 2;
+        case tag_of<ev::Hover>: return e.get_if<ev::Hover>()->phase != ev::kPhaseEnded;
         default: return false;
     }
 }

@@ -132,7 +132,7 @@ private:
         }
         if (!g.tap_enabled) return;
         if (!g.double_tap_enabled) {
-            report(0, at.x(), at.y());
+            report(VYR_GESTURE_PHASE_TAP, at.x(), at.y());
             return;
         }
         // A single tap waits until no second tap can follow.
@@ -142,15 +142,15 @@ private:
                          [weak, generation, at, token = token_, callback = callback_] {
                              auto alive = weak.lock();
                              if (alive && alive->tap_generation == generation && callback != nullptr)
-                                 callback(token, 0, at.x(), at.y(), 0, 0);
+                                 callback(token, VYR_GESTURE_PHASE_TAP, at.x(), at.y(), 0, 0);
                          });
     }
 
     void double_tapped(QPointF at) {
         VyrGestures& g = *gestures_;
         ++g.tap_generation;
-        if (g.double_tap_enabled) report(16, at.x(), at.y());
-        else if (g.tap_enabled) report(0, at.x(), at.y());
+        if (g.double_tap_enabled) report(VYR_GESTURE_PHASE_DOUBLE_TAP, at.x(), at.y());
+        else if (g.tap_enabled) report(VYR_GESTURE_PHASE_TAP, at.x(), at.y());
     }
 
     bool down_ = false, double_ = false;
@@ -182,7 +182,8 @@ public:
                         !alive->mouse_long_press_armed || has_context_flyout(element))
                         return;
                     alive->suppress_next_tap = true;
-                    if (callback != nullptr) callback(token, 4, alive->long_press_x, alive->long_press_y, 0, 0);
+                    if (callback != nullptr)
+                        callback(token, VYR_GESTURE_PHASE_LONG_PRESS, alive->long_press_x, alive->long_press_y, 0, 0);
                 });
                 return false;
             }
@@ -339,9 +340,9 @@ public:
             case Manipulation::Step::Started: {
                 done_ = began_ = false;
                 QPointF start = manipulation_.start();
-                if (gestures_->drag_mode == 0) {
+                if (gestures_->drag_mode == VYR_DRAG_FREE) {
                     began_ = true;
-                    report(1, start.x(), start.y());
+                    report(VYR_GESTURE_PHASE_PAN_BEGAN, start.x(), start.y());
                 }
                 delta(f);
                 break;
@@ -350,8 +351,9 @@ public:
             case Manipulation::Step::Completed: {
                 if (done_ || !began_) break;
                 QPointF v = manipulation_.release_velocity();
-                if (!manipulation_.cancelled()) report(19, f.pos.x(), f.pos.y(), v.x(), v.y());
-                report(3, f.pos.x(), f.pos.y(), f.translation.x(), f.translation.y());
+                if (!manipulation_.cancelled())
+                    report(VYR_GESTURE_PHASE_PAN_VELOCITY, f.pos.x(), f.pos.y(), v.x(), v.y());
+                report(VYR_GESTURE_PHASE_PAN_ENDED, f.pos.x(), f.pos.y(), f.translation.x(), f.translation.y());
                 break;
             }
             case Manipulation::Step::None: break;
@@ -366,19 +368,19 @@ private:
         if (!began_) {
             if (f.translation.isNull()) return;
             // A locked pan begins only along its axis; otherwise this manipulation is not its.
-            bool begins = gestures_->drag_mode == 1 ? ax >= ay : ay >= ax;
+            bool begins = gestures_->drag_mode == VYR_DRAG_HORIZONTAL ? ax >= ay : ay >= ax;
             if (!begins) {
                 done_ = true;
                 return;
             }
             began_ = true;
             QPointF start = manipulation_.start();
-            report(1, start.x(), start.y());
+            report(VYR_GESTURE_PHASE_PAN_BEGAN, start.x(), start.y());
         }
-        int32_t phase = 2;
+        int32_t phase = VYR_GESTURE_PHASE_PAN_MOVED;
         if (std::abs(f.scale - 1.0) > kScaleEpsilon || std::abs(f.rotation) > kRotationEpsilonDegrees) {
             done_ = true;
-            phase = 3;
+            phase = VYR_GESTURE_PHASE_PAN_ENDED;
         }
         report(phase, f.pos.x(), f.pos.y(), f.translation.x(), f.translation.y());
     }
@@ -388,18 +390,21 @@ private:
 };
 
 // A two-finger change that begins once its measure leaves rest: scale for a
-// pinch, rotation for a rotate. Phases began, changed and ended are consecutive.
+// pinch, rotation for a rotate.
 struct TwoFingerMeasure {
-    int32_t began_phase;
-    double began_value;  // the c of the began phase
+    int32_t began, changed, ended;  // the phases it reports
+    double began_value;             // the c of the began phase
     bool (*at_rest)(const Manipulation::Frame&);
     double (*value)(const Manipulation::Frame&);
 };
 
-constexpr TwoFingerMeasure kPinch{5, 1.0, [](const Manipulation::Frame& f) { return std::abs(f.scale - 1.0) <= kScaleEpsilon; },
-                                  [](const Manipulation::Frame& f) { return f.scale; }};
+constexpr TwoFingerMeasure kPinch{
+    VYR_GESTURE_PHASE_PINCH_BEGAN, VYR_GESTURE_PHASE_PINCH_CHANGED, VYR_GESTURE_PHASE_PINCH_ENDED, 1.0,
+    [](const Manipulation::Frame& f) { return std::abs(f.scale - 1.0) <= kScaleEpsilon; },
+    [](const Manipulation::Frame& f) { return f.scale; }};
 constexpr TwoFingerMeasure kRotate{
-    13, 0.0, [](const Manipulation::Frame& f) { return std::abs(f.rotation) <= kRotationEpsilonDegrees; },
+    VYR_GESTURE_PHASE_ROTATE_BEGAN, VYR_GESTURE_PHASE_ROTATE_CHANGED, VYR_GESTURE_PHASE_ROTATE_ENDED, 0.0,
+    [](const Manipulation::Frame& f) { return std::abs(f.rotation) <= kRotationEpsilonDegrees; },
     [](const Manipulation::Frame& f) { return f.rotation * kRadiansPerDegree; }};
 
 class TwoFingerRecogniser final : public Recogniser {
@@ -410,24 +415,23 @@ public:
     bool on(const PointerInput& in) override {
         // Ctrl and the wheel zoom like a pinch, one notch at a time.
         if (in.kind == PointerInput::Kind::Wheel) {
-            if (measure_.began_phase != kPinch.began_phase || !in.ctrl) return false;
-            report(kPinch.began_phase + 1, in.pos.x(), in.pos.y(), std::exp(in.wheel.y() / 1200.0));
+            if (measure_.began != kPinch.began || !in.ctrl) return false;
+            report(kPinch.changed, in.pos.x(), in.pos.y(), std::exp(in.wheel.y() / 1200.0));
             return true;
         }
         Manipulation::Frame f;
-        const int32_t began = measure_.began_phase, changed = began + 1, ended = began + 2;
         switch (manipulation_.feed(in, gestures_->manipulation_mode, f)) {
             case Manipulation::Step::Started: started_ = false; [[fallthrough]];
             case Manipulation::Step::Delta:
                 if (!started_) {
                     if (measure_.at_rest(f)) break;
                     started_ = true;
-                    report(began, f.pos.x(), f.pos.y(), measure_.began_value);
+                    report(measure_.began, f.pos.x(), f.pos.y(), measure_.began_value);
                 }
-                report(changed, f.pos.x(), f.pos.y(), measure_.value(f));
+                report(measure_.changed, f.pos.x(), f.pos.y(), measure_.value(f));
                 break;
             case Manipulation::Step::Completed:
-                if (std::exchange(started_, false)) report(ended, f.pos.x(), f.pos.y(), measure_.value(f));
+                if (std::exchange(started_, false)) report(measure_.ended, f.pos.x(), f.pos.y(), measure_.value(f));
                 break;
             case Manipulation::Step::None: break;
         }
@@ -455,7 +459,7 @@ public:
         else if (in.shift) c = s;
         else if (vertical_) d = s;
         else return false;
-        report(8, in.pos.x(), in.pos.y(), c, d);
+        report(VYR_GESTURE_PHASE_WHEEL, in.pos.x(), in.pos.y(), c, d);
         return true;
     }
 
@@ -471,10 +475,10 @@ public:
         using K = PointerInput::Kind;
         if (in.device == kDeviceTouch) return false;
         switch (in.kind) {
-            case K::Enter: last_ = in.pos; report(10, last_.x(), last_.y()); break;
+            case K::Enter: last_ = in.pos; report(VYR_GESTURE_PHASE_HOVER_ENTERED, last_.x(), last_.y()); break;
             case K::Hover:
-            case K::Move: last_ = in.pos; report(11, last_.x(), last_.y()); break;
-            case K::Leave: report(12, last_.x(), last_.y()); break;
+            case K::Move: last_ = in.pos; report(VYR_GESTURE_PHASE_HOVER_MOVED, last_.x(), last_.y()); break;
+            case K::Leave: report(VYR_GESTURE_PHASE_HOVER_EXITED, last_.x(), last_.y()); break;
             default: break;
         }
         return false;
@@ -497,7 +501,7 @@ public:
                 g.press_active = true;
                 g.press_pointer = in.id;
                 store(in.pos);
-                report(17, g.press_x, g.press_y);
+                report(VYR_GESTURE_PHASE_PRESS_BEGAN, g.press_x, g.press_y);
                 return false;
             case K::Move:
                 if (!g.press_active || in.id != g.press_pointer) return false;
@@ -523,9 +527,12 @@ private:
     }
     void end() {
         gestures_->press_active = false;
-        report(18, gestures_->press_x, gestures_->press_y);
+        report(VYR_GESTURE_PHASE_PRESS_ENDED, gestures_->press_x, gestures_->press_y);
     }
 };
+
+// The phase of a pointer in the trace text.
+enum TracePhase : int32_t { kTraceDown = 0, kTraceMoved = 1, kTraceUnchanged = 2, kTraceUp = 3, kTraceCancelled = 4 };
 
 void send_pointer_trace(uint64_t token, VyrGestures& g) {
     std::string text;
@@ -536,10 +543,10 @@ void send_pointer_trace(uint64_t token, VyrGestures& g) {
     }
     if (!text.empty()) text.pop_back();
     for (auto it = g.trace_pointers.begin(); it != g.trace_pointers.end();) {
-        if (it->second.phase >= 3) {
+        if (it->second.phase == kTraceUp || it->second.phase == kTraceCancelled) {
             it = g.trace_pointers.erase(it);
         } else {
-            it->second.phase = 2;
+            it->second.phase = kTraceUnchanged;
             ++it;
         }
     }
@@ -553,18 +560,18 @@ public:
     bool on(const PointerInput& in) override {
         using K = PointerInput::Kind;
         VyrGestures& g = *gestures_;
-        int32_t phase;
+        TracePhase phase;
         switch (in.kind) {
             case K::Down:
                 if (!is_primary_press(in)) return false;
-                phase = 0;
+                phase = kTraceDown;
                 break;
-            case K::Move: phase = 1; break;
-            case K::Up: phase = 3; break;
-            case K::Cancel: phase = 4; break;
+            case K::Move: phase = kTraceMoved; break;
+            case K::Up: phase = kTraceUp; break;
+            case K::Cancel: phase = kTraceCancelled; break;
             default: return false;
         }
-        if (phase != 0 && !g.trace_pointers.contains(in.id)) return false;
+        if (phase != kTraceDown && !g.trace_pointers.contains(in.id)) return false;
         TraceRecord r;
         r.x = in.pos.x();
         r.y = in.pos.y();
@@ -834,6 +841,16 @@ void attach(QWidget* widget, void* handle, uint64_t token, VyrGestureFn callback
     GestureHub::of(widget).add(std::make_unique<R>(widget, gesture_state_of(handle), token, callback, extra...));
 }
 
+// A recogniser of manipulations: the element's manipulation mode gains its bits,
+// and it takes touch contacts as they come.
+template <class R, class... Extra>
+void attach_manipulation(QWidget* widget, void* handle, uint64_t token, VyrGestureFn callback, int32_t mode_bits,
+                         Extra... extra) {
+    add_manipulation_mode(*gesture_state_of(handle), mode_bits);
+    GestureHub::of(widget).accept_touch();
+    attach<R>(widget, handle, token, callback, extra...);
+}
+
 }  // namespace
 
 std::shared_ptr<VyrGestures> gesture_state_of(void* handle) {
@@ -876,43 +893,41 @@ extern "C" void vyr_xaml_enable_gesture(void* element, uint64_t token, int32_t k
         ensure_hit_testable(element);
         std::shared_ptr<VyrGestures> g = gesture_state_of(element);
         switch (kind) {
-            case 0:
-            case 8: {
+            case VYR_GESTURE_TAP:
+            case VYR_GESTURE_DOUBLE_TAP: {
                 bool attached = g->tap_enabled || g->double_tap_enabled;
-                (kind == 0 ? g->tap_enabled : g->double_tap_enabled) = true;
+                (kind == VYR_GESTURE_TAP ? g->tap_enabled : g->double_tap_enabled) = true;
                 if (!attached) attach<TapRecogniser>(widget, element, token, callback);
                 break;
             }
-            case 1:
+            case VYR_GESTURE_LONG_PRESS:
                 if (std::exchange(g->long_press_hooked, true)) break;
                 attach<LongPressRecogniser>(widget, element, token, callback);
                 break;
-            case 2:
-                add_manipulation_mode(*g, kManipulationTranslateX | kManipulationTranslateY);
-                GestureHub::of(widget).accept_touch();
-                attach<PanRecogniser>(widget, element, token, callback);
+            case VYR_GESTURE_PAN:
+                attach_manipulation<PanRecogniser>(widget, element, token, callback,
+                                                   kManipulationTranslateX | kManipulationTranslateY);
                 break;
-            case 3:
+            case VYR_GESTURE_HOVER:
                 widget->setMouseTracking(true);
                 attach<HoverRecogniser>(widget, element, token, callback);
                 break;
-            case 4:
-                add_manipulation_mode(*g, kManipulationScale);
-                GestureHub::of(widget).accept_touch();
-                attach<TwoFingerRecogniser>(widget, element, token, callback, kPinch);
+            case VYR_GESTURE_PINCH:
+                attach_manipulation<TwoFingerRecogniser>(widget, element, token, callback, kManipulationScale, kPinch);
                 break;
-            case 5:
-            case 6: attach<WheelRecogniser>(widget, element, token, callback, kind == 5); break;
-            case 7:
-                add_manipulation_mode(*g, kManipulationRotate);
-                GestureHub::of(widget).accept_touch();
-                attach<TwoFingerRecogniser>(widget, element, token, callback, kRotate);
+            case VYR_GESTURE_WHEEL:
+            case VYR_GESTURE_WHEEL_HORIZONTAL:
+                attach<WheelRecogniser>(widget, element, token, callback, kind == VYR_GESTURE_WHEEL);
                 break;
-            case 9:
+            case VYR_GESTURE_ROTATE:
+                attach_manipulation<TwoFingerRecogniser>(widget, element, token, callback, kManipulationRotate,
+                                                         kRotate);
+                break;
+            case VYR_GESTURE_PRESS:
                 if (std::exchange(g->press_hooked, true)) break;
                 attach<PressRecogniser>(widget, element, token, callback);
                 break;
-            case 10:
+            case VYR_GESTURE_TRACE:
                 if (std::exchange(g->trace_hooked, true)) break;
                 g->trace_token = token;
                 GestureHub::of(widget).accept_touch();
@@ -927,12 +942,12 @@ extern "C" void vyr_xaml_set_drag_mode(void* element, int32_t mode) {
     entry_guard([&] {
         if (handle_widget(element) == nullptr) return;
         std::shared_ptr<VyrGestures> g = gesture_state_of(element);
-        g->drag_mode = mode == 1 || mode == 2 ? mode : 0;
+        g->drag_mode = mode == VYR_DRAG_HORIZONTAL || mode == VYR_DRAG_VERTICAL ? mode : VYR_DRAG_FREE;
         int32_t kept = g->manipulation_mode &
                        ~(VyrGestures::kManipulationSystem | kManipulationTranslateX | kManipulationTranslateY);
-        int32_t axes = mode == 1   ? VyrGestures::kManipulationSystem | kManipulationTranslateX
-                       : mode == 2 ? VyrGestures::kManipulationSystem | kManipulationTranslateY
-                                   : kManipulationTranslateX | kManipulationTranslateY;
+        int32_t axes = g->drag_mode == VYR_DRAG_HORIZONTAL ? VyrGestures::kManipulationSystem | kManipulationTranslateX
+                       : g->drag_mode == VYR_DRAG_VERTICAL ? VyrGestures::kManipulationSystem | kManipulationTranslateY
+                                                            : kManipulationTranslateX | kManipulationTranslateY;
         g->manipulation_mode = kept | axes;
     });
 }

@@ -69,6 +69,9 @@ struct Velocity { double vx = 0, vy = 0; std::uint8_t kind = 5; friend bool oper
 struct PointerKindChanged { std::uint8_t kind = 0; friend bool operator==(const PointerKindChanged&, const PointerKindChanged&) = default; };
 template <int N>
 struct Reserved { friend bool operator==(const Reserved&, const Reserved&) = default; };
+// The phase byte of a drag, pinch, rotation, wheel pan or hover (a hover's are
+// entered, moved and exited).
+enum GesturePhase : std::uint8_t { kPhaseBegan = 0, kPhaseChanged = 1, kPhaseEnded = 2 };
 struct Pan { double x = 0, y = 0, dx = 0, dy = 0; std::uint8_t phase = 0; friend bool operator==(const Pan&, const Pan&) = default; };
 struct Pinch { double scale = 1, x = 0, y = 0; std::uint8_t phase = 0; friend bool operator==(const Pinch&, const Pinch&) = default; };
 struct Rotate { double angle = 0, x = 0, y = 0; std::uint8_t phase = 0; friend bool operator==(const Rotate&, const Rotate&) = default; };

@@ -208,6 +208,9 @@ enum class GestureKind : std::uint8_t {
     Tap = 0, LongPress = 1, DoubleTap = 2, Press = 3, Touches = 4,
     Drag = 5, Hover = 6, Pinch = 7, Rotate = 8, Pan = 9,
 };
+// The drag axis of a view (its pointer mode), one byte: the byte the tree stores
+// and the backend receives.
+enum class DragAxis : std::uint8_t { Horizontal = 0, Vertical = 1, Free = 2 };
 // The gesture whose holder receives the event, if the event belongs to one.
 std::optional<GestureKind> gesture_kind_of(const NativeEvent& event) noexcept;
 
