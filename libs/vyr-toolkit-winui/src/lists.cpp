@@ -502,46 +502,48 @@ bool list_scroll_to(void* list, const vyr::core::ListScrollRequest& request) {
     return true;
 }
 
-void list_apply_patch(void* list, int kind, const std::vector<std::uint64_t>& rows) {
-    switch (kind) {
-    case 0:
-    case 1: request_reconcile(list, true); break;
-    case 2: request_reconcile(list, false); break;
-    case 3: post_reveal(list, -1, 3, false); break;
-    case 4: post_reveal(list, rows.empty() ? -1 : clamp_row(rows.front()), 1, false); break;
-    case 5:
+void list_apply_patch(void* list, ListPatch patch, const std::vector<std::uint64_t>& rows) {
+    using Request = vyr::core::ListScrollRequest;
+    switch (patch) {
+    case ListPatch::Reload:
+    case ListPatch::RowsChanged: request_reconcile(list, true); break;
+    case ListPatch::Relayout: request_reconcile(list, false); break;
+    case ListPatch::RevealEnd: post_reveal(list, -1, Request::kBottom, false); break;
+    case ListPatch::RevealRow: post_reveal(list, rows.empty() ? -1 : clamp_row(rows.front()), Request::kTop, false); break;
+    case ListPatch::Select:
         with_record(list, [&](ListRecord& record) {
             record.selection.clear();
             for (std::uint64_t row : rows) record.selection.insert(clamp_row(row));
         });
         apply_selection(list);
         break;
-    default: break;
     }
 }
 
 void list_update(void* list, const std::any& patch) {
-    const auto* update = std::any_cast<vyr::core::ListUpdate>(&patch);
+    using vyr::core::ListUpdate;
+    const auto* update = std::any_cast<ListUpdate>(&patch);
     if (update == nullptr) return;
     switch (update->tag) {
-    case 1: {
+    case ListUpdate::kChanges: {
         // Rows whose content changed in place are bound again; any other change
         // moves rows around and renews them all.
         std::vector<std::uint64_t> rows;
-        if (update->changes.empty()) return list_apply_patch(list, 1, {});
+        if (update->changes.empty()) return list_apply_patch(list, ListPatch::RowsChanged, {});
         for (const vyr::core::ListChange& change : update->changes) {
-            if (change.kind != vyr::core::ListChange::kContent) return list_apply_patch(list, 1, {});
+            if (change.kind != vyr::core::ListChange::kContent)
+                return list_apply_patch(list, ListPatch::RowsChanged, {});
             rows.push_back(change.row);
         }
         request_reconcile(list, false, rows);
         break;
     }
-    case 2: list_apply_patch(list, 0, {}); break;  // the reload record
-    case vyr::core::ListUpdate::kRelayout: list_apply_patch(list, 2, {}); break;
-    case 3:
-    case 4:
-    case 5:
-    case 6: list_apply_patch(list, update->tag, update->rows); break;
+    case ListUpdate::kReload: list_apply_patch(list, ListPatch::Reload, {}); break;
+    case ListUpdate::kRelayout: list_apply_patch(list, ListPatch::Relayout, {}); break;
+    case ListUpdate::kRevealEnd: list_apply_patch(list, ListPatch::RevealEnd, {}); break;
+    case ListUpdate::kRevealRow: list_apply_patch(list, ListPatch::RevealRow, update->rows); break;
+    case ListUpdate::kSelect: list_apply_patch(list, ListPatch::Select, update->rows); break;
+    case ListUpdate::kByte: break;  // its byte means nothing to this backend
     default: break;
     }
 }

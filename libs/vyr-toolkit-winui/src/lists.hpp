@@ -24,9 +24,16 @@ void list_resized(void* list, double width, double height);
 void list_set_content(void* list, std::shared_ptr<vyr::core::ListNativeCallbacks> content);
 // Posts the reveal; always taken.
 bool list_scroll_to(void* list, const vyr::core::ListScrollRequest& request);
-// A list patch by kind: 0 and 1 rows changed, 2 relayout, 3 reveal the end,
-// 4 reveal a row, 5 replace the selection, 6 nothing.
-void list_apply_patch(void* list, int kind, const std::vector<std::uint64_t>& rows);
+// What the adapter does for an update of the tree.
+enum class ListPatch : std::uint8_t {
+    Reload = 0,       // a reconcile that renews every row
+    RowsChanged = 1,  // the same
+    Relayout = 2,     // a reconcile that reads the heights again
+    RevealEnd = 3,
+    RevealRow = 4,    // rows.front()
+    Select = 5,       // rows replace the selection
+};
+void list_apply_patch(void* list, ListPatch patch, const std::vector<std::uint64_t>& rows);
 // The tree's update of a list (a vyr::core::ListUpdate); other patches are ignored.
 // Row changes that all change content in place bind only those rows again.
 void list_update(void* list, const std::any& patch);

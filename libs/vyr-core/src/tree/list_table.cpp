@@ -10,8 +10,9 @@ namespace vyr::core {
 
 namespace {
 
-enum : std::uint8_t { kSectionHeader = 0, kItem = 1, kDecoration = 2 };
-enum : std::uint8_t { kTopInset = 0, kHeader = 1, kEmptyState = 2, kFooter = 3, kBottomInset = 4 };
+bool is_decoration(const RowEntry& e, CellKind decoration) {
+    return e.kind == RowEntry::kDecoration && e.sub == static_cast<std::uint8_t>(decoration);
+}
 
 }  // namespace
 
@@ -32,10 +33,12 @@ void RowTable::refresh() {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> sections;
     entries.reserve(n + n / 4 + 5);
     item_flat.reserve(n);
-    auto decoration = [&](std::uint8_t sub) { entries.push_back(RowEntry{kDecoration, sub, 0}); };
-    if (spec_->top_inset > 0) decoration(kTopInset);
-    if (spec_->build_header) decoration(kHeader);
-    if (spec_->build_empty_state && n == 0) decoration(kEmptyState);
+    auto decoration = [&](CellKind kind) {
+        entries.push_back(RowEntry{RowEntry::kDecoration, static_cast<std::uint8_t>(kind), 0});
+    };
+    if (spec_->top_inset > 0) decoration(CellKind::TopInset);
+    if (spec_->build_header) decoration(CellKind::Header);
+    if (spec_->build_empty_state && n == 0) decoration(CellKind::EmptyState);
     // Equal keys that are not adjacent make separate sections with distinct ids.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;  // key, sections so far
     std::uint64_t previous = 0;
@@ -48,15 +51,15 @@ void RowTable::refresh() {
                 if (it == seen.end()) seen.emplace_back(k, 1);
                 else ++it->second;
                 sections.emplace_back(entries.size(), list_section_id(k, c));
-                entries.push_back(RowEntry{kSectionHeader, 0, j});
+                entries.push_back(RowEntry{RowEntry::kSectionHeader, 0, j});
             }
             previous = k;
         }
         item_flat.push_back(entries.size());
-        entries.push_back(RowEntry{kItem, 0, j});
+        entries.push_back(RowEntry{RowEntry::kItem, 0, j});
     }
-    if (spec_->build_footer) decoration(kFooter);
-    if (spec_->bottom_inset > 0) decoration(kBottomInset);
+    if (spec_->build_footer) decoration(CellKind::Footer);
+    if (spec_->bottom_inset > 0) decoration(CellKind::BottomInset);
     entries_ = std::move(entries);
     item_flat_ = std::move(item_flat);
     sections_ = std::move(sections);
@@ -79,10 +82,10 @@ std::optional<std::uint64_t> RowTable::item_to_flat(std::uint64_t item) {
     return item_flat_[item];
 }
 
-std::optional<std::uint64_t> RowTable::decoration_index(std::uint8_t sub) {
+std::optional<std::uint64_t> RowTable::decoration_index(CellKind decoration) {
     refresh();
     for (std::uint64_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].kind == kDecoration && entries_[i].sub == sub) return i;
+        if (is_decoration(entries_[i], decoration)) return i;
     return std::nullopt;
 }
 
@@ -97,16 +100,17 @@ std::optional<std::uint64_t> RowTable::section_at(std::uint64_t flat) {
 std::uint64_t RowTable::row_key(std::uint64_t flat) {
     const RowEntry e = entry(flat);
     switch (e.kind) {
-    case kItem: return spec_->row_key ? spec_->row_key(e.index) : e.index;
-    case kSectionHeader: return section_at(flat).value_or(0);
-    case kDecoration: return kDecorationKeyBase + e.sub;
-    default: return 0;
+    case RowEntry::kItem: return spec_->row_key ? spec_->row_key(e.index) : e.index;
+    case RowEntry::kSectionHeader: return section_at(flat).value_or(0);
+    case RowEntry::kDecoration: return kDecorationKeyBase + e.sub;
+    case RowEntry::kNone: break;
     }
+    return 0;
 }
 
 std::optional<RowTable::Bounds> RowTable::section_bounds(std::uint64_t flat) {
     const RowEntry e = entry(flat);
-    if (e.kind != kItem || item_flat_.empty()) return std::nullopt;
+    if (e.kind != RowEntry::kItem || item_flat_.empty()) return std::nullopt;
     const std::uint64_t offset = flat - e.index;
     if (sections_.empty()) return Bounds{item_flat_.front(), item_flat_.back(), offset};
     auto next = std::upper_bound(sections_.begin(), sections_.end(), flat,
@@ -126,8 +130,8 @@ std::uint64_t RowTable::leading_rows() {
     refresh();
     if (!item_flat_.empty()) return item_flat_.front();
     std::uint64_t i = 0;
-    while (i < entries_.size() && !(entries_[i].kind == kDecoration &&
-                                    (entries_[i].sub == kFooter || entries_[i].sub == kBottomInset)))
+    while (i < entries_.size() && !is_decoration(entries_[i], CellKind::Footer) &&
+           !is_decoration(entries_[i], CellKind::BottomInset))
         ++i;
     return i;
 }

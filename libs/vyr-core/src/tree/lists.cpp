@@ -66,7 +66,7 @@ void report_range(NodeId list, const ListSpec& spec, RowTable* table, RangeMemor
     tree_event_deliver(node_id_pack(list), NativeEvent{ev::ListRangeChanged{first, end, has_extent, extent}});
 }
 
-bool is_item(RowTable* table, std::uint64_t flat) { return table == nullptr || table->entry(flat).kind == 1; }
+bool is_item(RowTable* table, std::uint64_t flat) { return table == nullptr || table->entry(flat).kind == RowEntry::kItem; }
 
 std::uint64_t item_of(RowTable* table, std::uint64_t flat) { return table ? table->entry(flat).index : flat; }
 
@@ -84,11 +84,12 @@ std::pair<CellKind, std::uint64_t> classify(RowTable* table, std::uint64_t flat)
     if (table == nullptr) return {CellKind::Item, flat};
     const RowEntry e = table->entry(flat);
     switch (e.kind) {
-    case 0: return {CellKind::SectionHeader, e.index};
-    case 2: return {static_cast<CellKind>(e.sub), 0};
-    case 1: return {CellKind::Item, e.index};
-    default: return {CellKind::Item, flat};
+    case RowEntry::kSectionHeader: return {CellKind::SectionHeader, e.index};
+    case RowEntry::kDecoration: return {static_cast<CellKind>(e.sub), 0};
+    case RowEntry::kItem: return {CellKind::Item, e.index};
+    case RowEntry::kNone: break;
     }
+    return {CellKind::Item, flat};
 }
 
 RowRebind build_content(const ListSpec& spec, CellKind kind, std::uint64_t index, NodeId cell) {
@@ -185,9 +186,13 @@ std::shared_ptr<ListNativeCallbacks> list_build(NodeId list, const std::shared_p
     }
     if (table && (spec->top_inset > 0 || spec->bottom_inset > 0 || spec->build_header || spec->build_footer ||
                   spec->build_empty_state))
-        c->is_decoration = [table](std::uint64_t flat) { return table->entry(flat).kind == 2; };
+        c->is_decoration = [table](std::uint64_t flat) {
+            return table->entry(flat).kind == RowEntry::kDecoration;
+        };
     if (table && spec->section_key)
-        c->is_section_header = [table](std::uint64_t flat) { return table->entry(flat).kind == 0; };
+        c->is_section_header = [table](std::uint64_t flat) {
+            return table->entry(flat).kind == RowEntry::kSectionHeader;
+        };
     if (spec->reorderable()) {
         c->reorder_target = [spec, table](std::uint64_t from, std::uint64_t to) -> std::int64_t {
             if (!table) return spec->reorder_target(from, to);
@@ -259,7 +264,7 @@ void Tree::tree_list_refresh(NodeId node) {
     if (!state) return;
     if (state->row_table) state->row_table->mark_stale();
     if (const Node* n = lookup(node); n && n->native_view)
-        backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{}, std::nullopt);
+        backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{ListUpdate::kReload}, std::nullopt);
     list_reveal_empty_state(node, *state);
 }
 
@@ -270,7 +275,8 @@ void Tree::tree_list_update(NodeId node, std::shared_ptr<const ListChanges> chan
     if (!state) return;
     if (state->row_table) state->row_table->mark_stale();
     if (const Node* n = lookup(node); n && n->native_view)
-        backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{1, changes->changes, {}, 0}, std::nullopt);
+        backend_->update_native_view(*n->native_view, "vyr.list",
+                                     ListUpdate{ListUpdate::kChanges, changes->changes, {}, 0}, std::nullopt);
     list_reveal_empty_state(node, *state);
 }
 
@@ -286,7 +292,7 @@ void Tree::tree_list_sync(NodeId node, std::shared_ptr<const ListChanges> change
     auto shifted = std::make_shared<ListChanges>(*changes);
     for (ListChange& change : shifted->changes) {
         change.row += shift;
-        if (change.kind == 2) change.second += shift;
+        if (change.kind == ListChange::kWithSecondRow) change.second += shift;
     }
     tree_list_update(node, std::move(shifted));
 }
@@ -297,7 +303,7 @@ void Tree::tree_list_update_items(NodeId node, std::shared_ptr<const ListChanges
     auto state = std::dynamic_pointer_cast<ListState>(it->second);
     const Node* n = lookup(node);
     if (!state || !n || !n->native_view) return;
-    ListUpdate update{5, {}, {}, 0};
+    ListUpdate update{ListUpdate::kSelect, {}, {}, 0};
     for (const ListChange& change : changes->changes) {
         if (!state->row_table) {
             update.rows.push_back(change.row);
@@ -311,7 +317,8 @@ void Tree::tree_list_update_items(NodeId node, std::shared_ptr<const ListChanges
 void Tree::tree_list_update_byte(NodeId node, std::uint8_t value) {
     const Node* n = lookup(node);
     if (!n || !n->native_view || !list_states_.contains(node)) return;
-    backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{6, {}, {}, value}, std::nullopt);
+    backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{ListUpdate::kByte, {}, {}, value},
+                                 std::nullopt);
 }
 
 // A list that has just become empty shows its empty state.
@@ -325,8 +332,8 @@ void Tree::list_reveal_empty_state(NodeId node, ListState& state) {
     const bool became_empty = empty && !state.was_empty;
     state.was_empty = empty;
     if (!became_empty) return;
-    if (auto row = state.row_table->decoration_index(2)) {
-        send_list_scroll(node, ListScrollRequest{*row, 0, false});
+    if (auto row = state.row_table->decoration_index(CellKind::EmptyState)) {
+        send_list_scroll(node, ListScrollRequest{*row, ListScrollRequest::kNearest, false});
     }
 }
 
@@ -341,7 +348,8 @@ bool Tree::list_scroll_reveal(NodeId node, const ScrollTarget& target, bool anim
     const bool bottom = std::holds_alternative<ScrollTarget::Bottom>(target.value);
     if (rows == 0) return top || bottom;  // nothing to move
     if (!top && !bottom) return false;
-    send_list_scroll(node, top ? ListScrollRequest{0, 1, animated} : ListScrollRequest{std::nullopt, 0, animated});
+    send_list_scroll(node, top ? ListScrollRequest{0, ListScrollRequest::kTop, animated}
+                               : ListScrollRequest{std::nullopt, ListScrollRequest::kNearest, animated});
     return true;
 }
 
@@ -421,7 +429,7 @@ bool list_event_translate(std::uint64_t target, NativeEvent& event) {
     auto item_row = [&](std::int64_t flat) -> std::optional<std::uint64_t> {
         if (flat < 0) return std::nullopt;
         const RowEntry e = table->entry(static_cast<std::uint64_t>(flat));
-        if (e.kind != 1) return std::nullopt;
+        if (e.kind != RowEntry::kItem) return std::nullopt;
         return e.index;
     };
     if (const auto* s = event.get_if<ev::SelectionChanged>()) {

@@ -317,7 +317,8 @@ void Tree::send_list_scroll(NodeId list, const ListScrollRequest& request) {
     const Node* n = lookup(list);
     if (!n || !n->native_view) return;
     if (backend_->list_update_state(*n->native_view, request)) return;
-    ListUpdate fallback = request.row ? ListUpdate{4, {}, {*request.row}, 0} : ListUpdate{3, {}, {}, 0};
+    ListUpdate fallback = request.row ? ListUpdate{ListUpdate::kRevealRow, {}, {*request.row}, 0}
+                                      : ListUpdate{ListUpdate::kRevealEnd, {}, {}, 0};
     backend_->update_native_view(*n->native_view, "vyr.list", fallback, std::nullopt);
 }
 

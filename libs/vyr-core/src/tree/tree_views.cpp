@@ -102,22 +102,24 @@ void send_tree_view_update(Backend& backend, const Node* n, TreeViewUpdate updat
 }  // namespace
 
 void Tree::tree_treeview_reload(NodeId tree_view) {
-    if (tree_view_states_.contains(tree_view)) send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{0});
+    if (tree_view_states_.contains(tree_view))
+        send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{TreeViewUpdate::kRebuild});
 }
 
 void Tree::tree_treeview_update_node_flag(NodeId tree_view, std::uint64_t key, bool flag) {
     if (tree_view_states_.contains(tree_view))
-        send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{1, key, flag, {}});
+        send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{TreeViewUpdate::kExpand, key, flag, {}});
 }
 
 void Tree::tree_treeview_update_keys(NodeId tree_view, std::shared_ptr<const TreeViewChanges> changes) {
     if (changes && tree_view_states_.contains(tree_view))
-        send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{2, 0, false, changes->keys});
+        send_tree_view_update(*backend_, lookup(tree_view),
+                              TreeViewUpdate{TreeViewUpdate::kSelect, 0, false, changes->keys});
 }
 
 void Tree::tree_treeview_update_node(NodeId tree_view, std::uint64_t key) {
     if (tree_view_states_.contains(tree_view))
-        send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{3, key, false, {}});
+        send_tree_view_update(*backend_, lookup(tree_view), TreeViewUpdate{TreeViewUpdate::kReveal, key, false, {}});
 }
 
 // The spec is fetched inside the tree access; the application's guard and

@@ -121,7 +121,7 @@ bool Tree::tree_scroll_to(NodeId node, bool animated) {
             if (row.cell != last) continue;
             std::optional<std::uint64_t> flat = list_flat_row_of(*state, row.item_key);
             if (!flat) return false;
-            send_list_scroll(list, ListScrollRequest{*flat, 0, anim});
+            send_list_scroll(list, ListScrollRequest{*flat, ListScrollRequest::kNearest, anim});
             return true;
         }
     }

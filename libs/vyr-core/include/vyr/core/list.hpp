@@ -55,11 +55,24 @@ struct ListSpec {
     bool swipeable() const { return swipe_actions && perform_swipe; }
 };
 
-// One flat row: kind 0 section header, 1 item, 2 decoration, 255 none; sub is the
-// decoration (0 top inset, 1 header, 2 empty state, 3 footer, 4 bottom inset);
-// index is the item (for a header the section's first item).
+// What a row's cell shows; recycling reuses a cell only within its class
+// (items, section headers, each decoration).
+enum class CellKind : std::uint8_t {
+    TopInset = 0,
+    Header = 1,
+    EmptyState = 2,
+    Footer = 3,
+    BottomInset = 4,
+    Item = 5,
+    SectionHeader = 6,
+};
+
+// One flat row. For a decoration, sub is its CellKind (top inset, header, empty
+// state, footer or bottom inset); index is the item (for a section header the
+// section's first item).
 struct RowEntry {
-    std::uint8_t kind = 255;
+    enum Kind : std::uint8_t { kSectionHeader = 0, kItem = 1, kDecoration = 2, kNone = 255 };
+    Kind kind = kNone;
     std::uint8_t sub = 0;
     std::uint64_t index = 0;
 };
@@ -77,7 +90,8 @@ public:
     std::uint64_t flat_count();
     RowEntry entry(std::uint64_t flat);
     std::optional<std::uint64_t> item_to_flat(std::uint64_t item);
-    std::optional<std::uint64_t> decoration_index(std::uint8_t sub);
+    // The flat row of a decoration (a CellKind up to BottomInset).
+    std::optional<std::uint64_t> decoration_index(CellKind decoration);
     std::optional<std::uint64_t> section_at(std::uint64_t flat);
     // The item key of a flat row.
     std::uint64_t row_key(std::uint64_t flat);
@@ -102,18 +116,6 @@ private:
 
 // The id of the c-th section (0-based) with key k.
 std::uint64_t list_section_id(std::uint64_t key, std::uint64_t repeat);
-
-// What a row's cell shows; recycling reuses a cell only within its class
-// (items, section headers, each decoration).
-enum class CellKind : std::uint8_t {
-    TopInset = 0,
-    Header = 1,
-    EmptyState = 2,
-    Footer = 3,
-    BottomInset = 4,
-    Item = 5,
-    SectionHeader = 6,
-};
 
 // A new row as its cell's builder hands it to the tree.
 struct ListRowRecord {
@@ -140,7 +142,7 @@ struct ListRow {
 // A request to bring an item (or the list's end) into view.
 struct ListScrollOptions {
     bool has_row = true;
-    std::uint8_t alignment = 1;  // as ListScrollRequest
+    std::uint8_t alignment = ListScrollRequest::kTop;
     bool animated = false;
 };
 

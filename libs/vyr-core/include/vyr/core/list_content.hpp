@@ -46,11 +46,12 @@ struct ListNativeCallbacks {
     std::function<void(std::uint64_t row, std::uint8_t edge, std::uint64_t action)> perform_swipe;
 };
 
-// One change of a list's rows; only kind 2 uses the second row. Kind 0 says
-// that a row's content changed in place (its key and position stay); the
-// backend gives the other kinds their meaning.
+// One change of a list's rows. Kind 0 says that a row's content changed in
+// place (its key and position stay); kind 2 names a second row too; the backend
+// gives the other kinds their meaning.
 struct ListChange {
     static constexpr std::uint64_t kContent = 0;
+    static constexpr std::uint64_t kWithSecondRow = 2;
     std::uint64_t kind = 0;
     std::uint64_t row = 0;
     std::uint64_t second = 0;
@@ -59,22 +60,29 @@ struct ListChanges {
     std::vector<ListChange> changes;
 };
 
-// What the tree sends a list's native view: row changes (1), a reload (2),
-// a reveal of the end (3) or of a flat row (4), flat rows to select (5), a
-// byte that the backend ignores (6), or a relayout (7): a realised row's
-// height changed, the rows themselves did not.
+// What the tree sends a list's native view, by tag. A relayout says that a
+// realised row's height changed, the rows themselves did not.
 struct ListUpdate {
-    static constexpr std::uint8_t kRelayout = 7;
-    std::uint8_t tag = 2;
+    enum Tag : std::uint8_t {
+        kChanges = 1,    // the row changes
+        kReload = 2,
+        kRevealEnd = 3,  // the fallback scroll requests
+        kRevealRow = 4,  // rows.front()
+        kSelect = 5,     // the flat rows to select
+        kByte = 6,       // a byte the backend ignores
+        kRelayout = 7,
+    };
+    std::uint8_t tag = kReload;
     std::vector<ListChange> changes;
-    std::vector<std::uint64_t> rows;  // tag 4: the row; tag 5: the rows
+    std::vector<std::uint64_t> rows;
     std::uint8_t byte = 0;
 };
 
 // A request to bring a row of a list into view; no row means the end of the list.
 struct ListScrollRequest {
+    enum Alignment : std::uint8_t { kNearest = 0, kTop = 1, kCentre = 2, kBottom = 3 };  // kNearest: as little as needed
     std::optional<std::uint64_t> row;
-    std::uint8_t alignment = 1;  // 0 as little as needed, 1 top, 2 centre, 3 bottom
+    std::uint8_t alignment = kTop;
     bool animated = false;       // already off under reduced motion
 };
 

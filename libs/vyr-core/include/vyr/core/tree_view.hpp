@@ -88,12 +88,17 @@ struct TreeViewChanges {
     std::vector<std::uint64_t> keys;
 };
 
-// What the tree sends a tree view's native view: a reload (0), a node's
-// expansion (1), the selection (2), a node to bring into view (3), or a
-// relayout (4): a realised row's height changed, the nodes did not.
+// What the tree sends a tree view's native view, by tag. A relayout says that
+// a realised row's height changed, the nodes did not.
 struct TreeViewUpdate {
-    static constexpr std::uint8_t kRelayout = 4;
-    std::uint8_t tag = 0;
+    enum Tag : std::uint8_t {
+        kRebuild = 0,
+        kExpand = 1,  // key, expanded (flag)
+        kSelect = 2,  // keys
+        kReveal = 3,  // key
+        kRelayout = 4,
+    };
+    std::uint8_t tag = kRebuild;
     std::uint64_t key = 0;
     bool flag = false;
     std::vector<std::uint64_t> keys;
