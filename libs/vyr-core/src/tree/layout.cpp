@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "vyr/core/layout.hpp"
 #include "vyr/core/runtime_hooks.hpp"
@@ -289,7 +290,7 @@ void Tree::layout_pass(NodeId node, const Rect& rect, double origin_x, double or
                                (!previous || std::abs(previous->height - next.height) > kFrameThreshold);
             if (width_changed || height_rule) {
                 std::shared_ptr<RowHostState> state = it->second;
-                for (const RealisedRow& row : state->realised_rows()) tree_list_apply_row_size(node, row.key);
+                for (const RealisedRow& row : state->realised_rows()) state->relayout_row(*this, node, row.key);
                 n = lookup(node);
                 if (!n) return;
             }
@@ -353,7 +354,8 @@ void Tree::tree_invalidate_all_layout() {
         s.node->needs_arrange = true;
         s.node->clear_layout_caches();
     }
-    relayout_every_row();
+    for (const auto* states : {&list_states_, &tree_view_states_})
+        for (const auto& [host, state] : *states) state->forget_row_layouts(*this, host);
     layout_needed_ = true;
 }
 
@@ -405,15 +407,13 @@ void Tree::tree_run_layout() {
         layout_measure_node(entry.id, LayoutProposal{entry.width, entry.height});
         layout_pass(entry.id, Rect{0, 0, entry.width, entry.height}, 0, 0, true);
     }
-    // Rows whose cells were invalidated since their last layout.
-    std::vector<std::pair<NodeId, std::uint64_t>> tree_rows, list_rows;
-    for (auto [states, out] : {std::pair{&tree_view_states_, &tree_rows}, std::pair{&list_states_, &list_rows}}) {
+    // Rows whose cells were invalidated since their last layout: tree views' first.
+    std::vector<std::tuple<std::shared_ptr<RowHostState>, NodeId, std::uint64_t>> rows;
+    for (const auto* states : {&tree_view_states_, &list_states_})
         for (const auto& [host, state] : *states)
             for (const RealisedRow& row : state->realised_rows())
-                if (const Node* c = lookup(row.cell); c && c->needs_arrange) out->emplace_back(host, row.key);
-    }
-    for (auto [host, key] : tree_rows) tree_treeview_apply_row_size(host, key);
-    for (auto [host, key] : list_rows) tree_list_apply_row_size(host, key);
+                if (const Node* c = lookup(row.cell); c && c->needs_arrange) rows.emplace_back(state, host, row.key);
+    for (const auto& [state, host, key] : rows) state->relayout_row(*this, host, key);
     destroy_pending();
 }
 

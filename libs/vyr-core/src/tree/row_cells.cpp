@@ -450,20 +450,26 @@ bool Tree::tree_treeview_remove_row(NodeId tree_view, std::uint64_t container) {
     return gone.has_value();
 }
 
-// ---- every row at once
+// ---- what the layout asks of the rows
 
-void Tree::relayout_every_row() {
-    for (const auto& [list, host] : list_states_) {
-        auto state = std::dynamic_pointer_cast<ListState>(host);
-        if (!state) continue;
-        for (auto& [container, row] : state->rows) {
-            row.applied_size.reset();
-            if (Node* c = lookup(row.cell)) c->behaviour = list_cell_layout_behaviour(list_row_metrics(list, row.kind));
-        }
+void ListState::relayout_row(Tree& tree, NodeId list, std::uint64_t container) {
+    tree.tree_list_apply_row_size(list, container);
+}
+
+void TreeViewState::relayout_row(Tree& tree, NodeId tree_view, std::uint64_t container) {
+    tree.tree_treeview_apply_row_size(tree_view, container);
+}
+
+void ListState::forget_row_layouts(Tree& tree, NodeId list) {
+    for (auto& [container, row] : rows) {
+        row.applied_size.reset();
+        if (Node* c = tree.lookup(row.cell))
+            c->behaviour = list_cell_layout_behaviour(tree.list_row_metrics(list, row.kind));
     }
-    for (const auto& [tree_view, host] : tree_view_states_)
-        if (auto state = std::dynamic_pointer_cast<TreeViewState>(host))
-            for (auto& [container, row] : state->rows) row.applied_size.reset();
+}
+
+void TreeViewState::forget_row_layouts(Tree&, NodeId) {
+    for (auto& [container, row] : rows) row.applied_size.reset();
 }
 
 }  // namespace vyr::core

@@ -156,6 +156,8 @@ struct ListState final : RowHostState {
 
     std::vector<RealisedRow> realised_rows() const override;
     bool has_row_table() const override { return row_table != nullptr; }
+    void relayout_row(Tree& tree, NodeId list, std::uint64_t container) override;
+    void forget_row_layouts(Tree& tree, NodeId list) override;
 };
 
 // The flat row that shows the item key now, if any.

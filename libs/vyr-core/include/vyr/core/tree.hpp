@@ -82,18 +82,26 @@ struct RootEntry {
     double width = 0, height = 0;
 };
 
+class Tree;
+
 // The part of a list or tree-view state the tree itself walks: its realised rows.
 struct RealisedRow {
     std::uint64_t key = 0;
     OwnerRef owner{};
     NodeId cell = kNullNodeId;
 };
+// What the layout asks of a list's or tree view's rows; the row code answers,
+// so the layout never calls up into it.
 class RowHostState {
 public:
     virtual ~RowHostState() = default;
     virtual std::vector<RealisedRow> realised_rows() const = 0;
     // Lists with a row table size their empty-state row by the list's height.
     virtual bool has_row_table() const { return false; }
+    // Lays the row in the container out again at its size.
+    virtual void relayout_row(Tree&, NodeId /*host*/, std::uint64_t /*container*/) {}
+    // Every row is measured afresh at its next layout, with its cell's metrics renewed.
+    virtual void forget_row_layouts(Tree&, NodeId /*host*/) {}
 };
 
 enum class CellKind : std::uint8_t;
@@ -337,6 +345,7 @@ public:
 
 private:
     friend class LayoutContext;
+    friend struct ListState;  // renews its cells' behaviours
 
     struct Slot {
         std::uint32_t generation = 1;
@@ -362,7 +371,6 @@ private:
     void stash_element_ids(NodeId cell);
     void restore_element_ids(NodeId cell);
     void send_list_scroll(NodeId list, const ListScrollRequest& request);
-    void relayout_every_row();
     // Disposes a removed row's owner and removes its cell with the content.
     void drop_row_content(OwnerRef owner, NodeId cell);
     // Calls f with the native view of every nearest node with one at or below node

@@ -109,6 +109,8 @@ struct TreeViewState final : RowHostState {
     std::shared_ptr<TreeViewNativeCallbacks> callbacks;
     std::unordered_map<std::uint64_t, TreeViewRow> rows;
     std::vector<RealisedRow> realised_rows() const override;
+    void relayout_row(Tree& tree, NodeId tree_view, std::uint64_t container) override;
+    void forget_row_layouts(Tree& tree, NodeId tree_view) override;
 };
 
 std::shared_ptr<TreeViewNativeCallbacks> treeview_build(NodeId tree_view, const std::shared_ptr<const TreeViewSpec>& spec);
