@@ -115,18 +115,19 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
                 auto max = c.maximum.value_or(std::array<double, 2>{0, 0});
                 vyr_xaml_window_set_content_limits(window, min[0], min[1], max[0], max[1]);
             } else if constexpr (std::is_same_v<C, WindowCommand::Flag>) {
+                using F = WindowCommand::Flag;
                 std::int32_t flag = c.flag ? 1 : 0;
-                // The native layer numbers the maximize box 3 and the minimize box 4.
+                auto set = [&](std::int32_t which) { vyr_xaml_window_set_controls(window, which, flag); };
                 switch (c.tag) {
-                    case 4: vyr_xaml_window_set_controls(window, 0, flag); break;
-                    case 6: vyr_xaml_window_set_controls(window, 1, flag); break;
-                    case 7: vyr_xaml_window_set_controls(window, 2, flag); break;
-                    case 8: vyr_xaml_window_set_controls(window, 4, flag); break;
-                    case 9: vyr_xaml_window_set_controls(window, 3, flag); break;
-                    case 10: vyr_xaml_window_set_controls(window, 5, flag); break;
-                    case 11: vyr_xaml_window_set_controls(window, 6, flag); break;
-                    case 13: vyr_xaml_window_flash(window, flag); break;
-                    default: break;  // 5: not supported here
+                    case F::kTopmost: set(VYR_WINDOW_TOPMOST); break;
+                    case F::kTaskbar: set(VYR_WINDOW_HIDDEN_FROM_TASKBAR); break;
+                    case F::kResizable: set(VYR_WINDOW_RESIZABLE); break;
+                    case F::kMinimizeBox: set(VYR_WINDOW_MINIMIZE_BOX); break;
+                    case F::kMaximizeBox: set(VYR_WINDOW_MAXIMIZE_BOX); break;
+                    case F::kClosable: set(VYR_WINDOW_CLOSABLE); break;
+                    case F::kShown: set(VYR_WINDOW_SHOWN); break;
+                    case F::kFlash: vyr_xaml_window_flash(window, flag); break;
+                    default: break;  // kNoEffect
                 }
             } else if constexpr (std::is_same_v<C, WindowCommand::Theme>) {
                 // 2 follows the application, which the native layer reads as any other value.

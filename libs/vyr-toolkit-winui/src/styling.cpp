@@ -227,12 +227,12 @@ void create_container_style(void* view, const ContainerStyle& given) {
     ContainerStyle style = given;
     style.surface_installed = false;
     switch (style.surface_kind) {
-        case 0: vyr_xaml_container_set_card(view, style.corner_radius); break;
-        case 1:
+        case ContainerStyle::kCard: vyr_xaml_container_set_card(view, style.corner_radius); break;
+        case ContainerStyle::kPageBackground:
             vyr_xaml_default_background(view);
             if (style.corner_radius > 0) vyr_xaml_container_set_corner(view, style.corner_radius);
             break;
-        case 255: {
+        case ContainerStyle::kPlain: {
             bool gradient = style.background && !std::holds_alternative<ThemeColor>(*style.background);
             bool needs = style.border_color || gradient || style.shadow_color ||
                          (style.corner_radius > 0 && style.corner_mask != 15);
@@ -254,9 +254,9 @@ void create_container_style(void* view, const ContainerStyle& given) {
 
 void update_container_style(void* view, const ContainerStyle& given) {
     ContainerStyle stored = stored_style(view);
-    if (stored.surface_kind != 255) return;
+    if (stored.surface_kind != ContainerStyle::kPlain) return;
     ContainerStyle style = given;
-    style.surface_kind = 255;
+    style.surface_kind = ContainerStyle::kPlain;
     style.surface_installed = true;
     install_surface(view, style);
     store_style(view, style);

@@ -50,11 +50,15 @@ void apply_label_style(void* label, const LabelTextStyle& style) {
     vyr_xaml_label_set_typography(label, style.small_caps, style.old_style);
 }
 
+// Centre and justified go to the native layer as they are.
+static_assert(static_cast<int>(LabelProps::kCentre) == VYR_ALIGN_CENTRE &&
+              static_cast<int>(LabelProps::kJustified) == VYR_ALIGN_JUSTIFY);
+
 std::int32_t native_alignment(std::uint8_t logical) {
     bool rtl = vyr::core::rtl_layout();
     switch (logical) {
-        case 0: return rtl ? 2 : 0;
-        case 2: return rtl ? 0 : 2;
+        case LabelProps::kLeading: return rtl ? VYR_ALIGN_RIGHT : VYR_ALIGN_LEFT;
+        case LabelProps::kTrailing: return rtl ? VYR_ALIGN_LEFT : VYR_ALIGN_RIGHT;
         default: return logical;
     }
 }
@@ -87,13 +91,18 @@ void* text_field_create(const TextFieldProps& p, NativeViewKey key) {
     vyr_xaml_set_enabled(field, p.enabled ? 1 : 0);
     if (p.submit) vyr_xaml_text_field_set_plain(field);
     bool rtl = vyr::core::rtl_layout();
+    // Only what differs from the native default, left.
     std::optional<std::int32_t> alignment;
-    if (p.alignment == 3 || p.alignment == 0) {
-        if (rtl) alignment = 2;
-    } else if (p.alignment == 1) {
-        alignment = 1;
-    } else if (p.alignment == 2) {
-        if (!rtl) alignment = 2;
+    switch (p.alignment) {
+        case TextFieldProps::kAlignmentUnset:
+        case LabelProps::kLeading:
+            if (rtl) alignment = VYR_ALIGN_RIGHT;
+            break;
+        case LabelProps::kCentre: alignment = VYR_ALIGN_CENTRE; break;
+        case LabelProps::kTrailing:
+            if (!rtl) alignment = VYR_ALIGN_RIGHT;
+            break;
+        default: break;
     }
     if (alignment) vyr_xaml_label_set_alignment(field, *alignment);
     (*toolkit_state().callback_tokens.borrow())[field] = key;

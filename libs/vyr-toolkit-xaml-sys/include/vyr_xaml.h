@@ -275,8 +275,17 @@ void vyr_xaml_window_place(void* window, int32_t has_position, double x, double 
 /* Content size limits in device-independent pixels, 0 for none. */
 void vyr_xaml_window_set_content_limits(void* window, double min_width, double min_height, double max_width,
                                         double max_height);
-/* which: 0 topmost, 1 hidden from taskbar, 2 resizable, 3 maximize box, 4 minimize box,
- * 5 closable, 6 shown. */
+/* What vyr_xaml_window_set_controls sets. */
+enum VyrWindowControl {
+    VYR_WINDOW_TOPMOST = 0,
+    VYR_WINDOW_HIDDEN_FROM_TASKBAR = 1,
+    VYR_WINDOW_RESIZABLE = 2,
+    VYR_WINDOW_MAXIMIZE_BOX = 3,
+    VYR_WINDOW_MINIMIZE_BOX = 4,
+    VYR_WINDOW_CLOSABLE = 5,
+    VYR_WINDOW_SHOWN = 6
+};
+/* which: a VyrWindowControl. */
 void vyr_xaml_window_set_controls(void* window, int32_t which, int32_t flag);
 /* 0 light, 1 dark, anything else follows the application. */
 void vyr_xaml_window_set_theme(void* window, uint32_t theme);
@@ -742,6 +751,8 @@ void vyr_xaml_label_set_text(void* label, const char* text);
 void vyr_xaml_label_set_text_ellipsized(void* label, const char* shown, const char* full);
 /* The label's text; free() it. */
 char* vyr_xaml_label_text(void* label);
+/* The alignment codes of the two entries below. */
+enum VyrTextAlignment { VYR_ALIGN_LEFT = 0, VYR_ALIGN_CENTRE = 1, VYR_ALIGN_RIGHT = 2, VYR_ALIGN_JUSTIFY = 3 };
 void vyr_xaml_label_set_alignment(void* element, int32_t code);
 void vyr_xaml_label_set_direction(void* label, int32_t right_to_left, int32_t code);
 void vyr_xaml_label_set_color(void* label, uint32_t color);

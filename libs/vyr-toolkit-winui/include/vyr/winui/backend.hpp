@@ -58,8 +58,22 @@ struct WindowCommand {
     struct HiddenFromCapture { bool flag = false; };
     struct Frame { std::optional<std::array<double, 2>> position; std::optional<std::array<double, 2>> size; };
     struct Limits { std::optional<std::array<double, 2>> minimum; std::optional<std::array<double, 2>> maximum; };
-    // Tags 4 to 11 and 13: a flag for the command of that tag.
-    struct Flag { std::uint8_t tag = 4; bool flag = false; };
+    // A flag for the command of its tag.
+    struct Flag {
+        enum Tag : std::uint8_t {
+            kTopmost = 4,
+            kNoEffect = 5,  // nothing native answers it here
+            kTaskbar = 6,
+            kResizable = 7,
+            kMinimizeBox = 8,
+            kMaximizeBox = 9,
+            kClosable = 10,
+            kShown = 11,
+            kFlash = 13,
+        };
+        std::uint8_t tag = kTopmost;
+        bool flag = false;
+    };
     // 0 light, 1 dark, 2 follow the application.
     struct Theme { std::uint8_t choice = 2; };
     std::variant<ShowState, HiddenFromCapture, Frame, Limits, Flag, Theme> value;

@@ -42,6 +42,7 @@ struct ConicGradient {
 using ContainerBackground = std::variant<ThemeColor, LinearGradient, RadialGradient, ConicGradient>;
 
 struct ContainerStyle {
+    enum Surface : std::uint8_t { kCard = 0, kPageBackground = 1, kPlain = 255 };
     std::optional<ThemeColor> shadow_color;
     std::array<double, 2> shadow_offset{0, 0};
     double shadow_blur = 0;
@@ -50,7 +51,7 @@ struct ContainerStyle {
     double corner_radius = 0;
     std::optional<ContainerBackground> background;
     std::uint8_t corner_mask = 15;
-    std::uint8_t surface_kind = 255;  // 0 card, 1 page background, 255 plain
+    std::uint8_t surface_kind = kPlain;
     std::uint8_t clip = 0;
     bool surface_installed = false;
 };
@@ -95,7 +96,9 @@ struct LabelProps {
     std::string text;
     bool wrap = true;
     LabelTextStyle style;
-    std::uint8_t alignment = 0;  // 0 leading, 1 centre, 2 trailing, 3 justified
+    // Leading and trailing follow the layout direction.
+    enum Alignment : std::uint8_t { kLeading = 0, kCentre = 1, kTrailing = 2, kJustified = 3 };
+    std::uint8_t alignment = kLeading;
     bool selectable = false;
     bool secondary = false;
     std::optional<ThemeColor> color;
@@ -134,7 +137,8 @@ struct TextFieldProps {
     std::string placeholder;
     bool enabled = true;
     bool submit = false;
-    std::uint8_t alignment = 3;  // 3 unset
+    static constexpr std::uint8_t kAlignmentUnset = 3;
+    std::uint8_t alignment = kAlignmentUnset;  // else a LabelProps::Alignment
 };
 struct TextAreaProps {
     std::uint8_t style_kind = 6;
