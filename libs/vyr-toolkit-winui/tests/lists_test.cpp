@@ -266,6 +266,35 @@ TEST_F(ListsTest, RevealsArePostedAndCountAgainstSettling) {
     EXPECT_FALSE(backend.lists_settled());
 }
 
+// The tree's fallback scroll requests: the end at the bottom, a row at the top,
+// neither animated; the tag 6 byte reveals nothing.
+TEST_F(ListsTest, FallbackRevealsShowTheirRowAtTheirAlignment) {
+    content.keys = {1, 2, 3, 4};
+    void* list = make();
+    fake().run_posts();
+    struct Case {
+        vyr::core::ListUpdate update;
+        std::vector<std::int64_t> shown;  // row, alignment, animated; empty: nothing shown
+    } cases[] = {
+        {{3, {}, {}, 0}, {-1, 3, 0}},
+        {{4, {}, {2}, 0}, {2, 1, 0}},
+        {{4, {}, {}, 0}, {-1, 1, 0}},
+        {{6, {}, {2}, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = fake().count("vyr_winui_list_show_row");
+        backend.update_native_view(native_view(list), "vyr.list", c.update, std::nullopt);
+        fake().run_posts();
+        if (c.shown.empty()) {
+            EXPECT_EQ(fake().count("vyr_winui_list_show_row"), before) << int(c.update.tag);
+            continue;
+        }
+        ASSERT_EQ(fake().count("vyr_winui_list_show_row"), before + 1) << int(c.update.tag);
+        auto shown = fake().last("vyr_winui_list_show_row");
+        EXPECT_EQ((std::vector<std::int64_t>{shown.i(1), shown.i(2), shown.i(3)}), c.shown) << int(c.update.tag);
+    }
+}
+
 TEST_F(ListsTest, ARemovedListFreesTheNativeListBeforeItsElement) {
     content.keys = {1};
     void* list = make();
