@@ -88,7 +88,8 @@ inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
 
 class AppProcess {
 public:
-    AppProcess(std::string program, const fs::path& root, std::vector<std::string> extra_env = {})
+    AppProcess(std::string program, const fs::path& root, std::vector<std::string> extra_env = {},
+               std::vector<std::string> args = {})
         : program_(std::move(program)), token_(vyr::process::random_hex(32)), app_id_("dev.vyr.e2e." + vyr::process::random_hex(8)) {
         std::vector<std::string> env = app_environment(root, app_id_);
         // Later settings replace earlier ones of the same name.
@@ -106,7 +107,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addclose(&actions, err[0]);
-        std::vector<char*> argv{program_.data(), nullptr};
+        args.insert(args.begin(), program_);
+        auto argv = c_strings(args);
         auto envp = c_strings(env);
         if (posix_spawn(&pid_, program_.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             throw std::runtime_error("spawn");

@@ -359,6 +359,23 @@ TEST(EditorE2E, ALongOpenShowsItsTabWithProgressThenTheDocument) {
     EXPECT_TRUE(opened.value("ok", false)) << opened.dump() << editor.log();
 }
 
+// Files named at the first start open in their tabs once the page is up; one
+// that cannot open does not keep the others out.
+TEST(EditorE2E, FilesOnTheCommandLineOpenAtStart) {
+    vyr::process::testing::TempDir root;
+    fs::path docs = root.path() / "docs";
+    write_file(docs / "first.md", "# first\n");
+    write_file(docs / "third.txt", "third\n");
+    Editor editor(root.path(), {},
+                  {(docs / "first.md").string(), (docs / "missing.md").string(), (docs / "third.txt").string()});
+    editor.connect();
+    json opened = eval(editor,
+                       "JSON.stringify(window.vyrWorkspace.documents().filter(d => d.path)"
+                       ".map(d => d.name + '=' + d.text))",
+                       "[\"first.md=# first\\n\",\"third.txt=third\\n\"]");
+    EXPECT_TRUE(opened.value("ok", false)) << opened.dump() << editor.log();
+}
+
 TEST(EditorE2E, SecondInstanceHandsItsFileToTheFirst) {
     vyr::process::testing::TempDir root;
     fs::path elsewhere = root.path() / "elsewhere";

@@ -44,8 +44,8 @@ inline std::optional<int> run_second_instance(const fs::path& root, const std::s
 
 class Editor : public vyr_e2e::AppProcess {
 public:
-    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {})
-        : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env)) {}
+    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {}, std::vector<std::string> args = {})
+        : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env), std::move(args)) {}
 };
 
 
