@@ -113,9 +113,14 @@ TEST_F(RendererTest, SizesRespectTheirMinimums) {
 }
 
 TEST_F(RendererTest, DatePickerReportsDaysSinceTheEpoch) {
+    // Only style 2 asks for the inline calendar.
+    for (const auto [style, inline_calendar] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 0}}) {
+        create(kDatepickerKind, DateProps{std::nullopt, std::nullopt, {2024, 2, 29}, true, std::uint8_t(style)});
+        EXPECT_EQ(fake().last("vyr_datetime_xaml_date_new").i(0), inline_calendar) << "style " << style;
+    }
     auto view = create(kDatepickerKind, DateProps{std::nullopt, CivilDate{2030, 12, 31}, {2024, 2, 29}, false, 0}, 14);
     auto made = fake().last("vyr_datetime_xaml_date_new");
-    EXPECT_EQ(made.i(0), 2);
+    EXPECT_EQ(made.i(0), 0);
     EXPECT_EQ(made.date(1).day, 29);
     EXPECT_EQ(made.i(2), 0);
     EXPECT_EQ(made.i(4), 1);

@@ -61,9 +61,6 @@ int read_int(std::string_view text) {
     return value;
 }
 
-// The search box's query icon.
-constexpr uint16_t kQueryGlyph = 0xE721;
-
 ToolbarState& build_toolbar(HostWindow* window) {
     auto& slot = toolbar_states()[window];
     if (slot) return *slot;
@@ -267,7 +264,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
         box->setAccessibleName(!label.isEmpty() ? label : !fields[10].empty() ? qt_text_of(fields[10]) : QStringLiteral("Search"));
         auto* completer = new QCompleter(new QStringListModel(box), box);
         box->setCompleter(completer);
-        QAction* query = box->addAction(ItemIcon::glyph(kQueryGlyph, 16).qicon(), QLineEdit::TrailingPosition);
+        QAction* query = box->addAction(magnifier_icon(), QLineEdit::TrailingPosition);
         query->setObjectName("vyr_toolbar_query");
         query->setToolTip(box->accessibleName());
         item->kind = 'F';

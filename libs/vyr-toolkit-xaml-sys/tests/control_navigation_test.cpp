@@ -1,13 +1,18 @@
 // Navigation views: menu items and sections, selection without echo, pane
-// modes, the sidebar toggle's list, and the document tab strip.
+// modes as they are drawn, the pane toggles, and the document tab strip.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "control_support.hpp"
 
@@ -41,6 +46,12 @@ void* tabbed_view(const Scene& scene, void** content = nullptr) {
 }
 
 QListWidget* menu_of(void* nav) { return widget(nav)->findChild<QListWidget*>(); }
+
+QToolButton* button_named(void* nav, const QString& name) {
+    for (QToolButton* button : widget(nav)->findChildren<QToolButton*>())
+        if (button->accessibleName() == name) return button;
+    return nullptr;
+}
 QTabBar* strip_of(void* nav) { return widget(nav)->findChild<QTabBar*>(); }
 
 std::vector<std::string> menu_texts(void* nav) {
@@ -129,7 +140,7 @@ TEST(ControlNavigation, TintsAndPaneModes) {
     }
     // Back button and header.
     vyr_xaml_nav_set_back_visible(nav, 1);
-    auto* back = widget(nav)->findChild<QToolButton*>();
+    QToolButton* back = button_named(nav, "Back");
     EXPECT_TRUE(back->isVisible());
     EXPECT_TRUE(back->isEnabled());
     reports().clear();
@@ -310,3 +321,242 @@ TEST(ControlNavigation, InspectorsReportBothPartsAndOpenTheirPane) {
     QTest::qWait(0);
     EXPECT_EQ(widget(content)->width(), 280);
 }
+
+namespace {
+
+// Four items, a section header before the third; every leading icon a square in
+// red, the second item's trailing icon a square in blue. Squares fill their box,
+// so an icon drawn whole is exactly its side squared of its colour.
+constexpr const char* kSquare = "V 24 24\x1fP #FF000000 0 none 0\x1eM 0 0 L 24 0 L 24 24 L 0 24 Z";
+constexpr QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255);
+const std::vector<std::string> kLabels = {"Home", "Files", "Search", "Settings"};
+
+void* filled_view(const Scene& scene, int width) {
+    void* nav = side_view(scene, nullptr);
+    vyr_xaml_set_geometry(nav, 0, 0, width, 300);
+    const std::string square(kSquare);
+    const std::string vectors = square + "\n" + square + "\n" + square + "\n" + square;
+    const std::string red = std::to_string(0xFFFF0000u), blue = std::to_string(0xFF0000FFu);
+    const std::string tints = red + "\n" + red + "\n" + red + "\n" + red;
+    vyr_xaml_nav_set_items(nav, "Home\nFiles\nSearch\nSettings", "", vectors.c_str(), tints.c_str(), "",
+                           ("\n" + square).c_str(), ("0\n" + blue).c_str(), "\n\nTools\n");
+    return nav;
+}
+
+QListWidgetItem* item_labelled(QListWidget* menu, const std::string& label) {
+    for (int i = 0; i < menu->count(); ++i)
+        if (menu->item(i)->text().toStdString() == label) return menu->item(i);
+    return nullptr;
+}
+
+QWidget* pane_of(void* nav) { return menu_of(nav)->parentWidget(); }
+
+// Lets the layouts finish: a change of what shows relays out, which can change
+// what shows once more.
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// How many pixels inside the rectangle have exactly the colour.
+int count_in(const QImage& image, const QRect& box, QRgb colour) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixel(x, y) == colour) ++n;
+    return n;
+}
+
+// The row's pixels that are neither its background (its top left pixel) nor an icon's colour.
+int drawn_besides_icons(const QImage& image, const QRect& row) {
+    const QRgb background = image.pixel(row.topLeft());
+    int n = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x) {
+            const QRgb at = image.pixel(x, y);
+            if (at != background && at != kRed && at != kBlue) ++n;
+        }
+    return n;
+}
+
+QString tooltip_at(QListWidget* menu, QListWidgetItem* item) {
+    const QPoint at = menu->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(menu->viewport(), &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
+}
+
+enum class Shows { Labels, Icons, Row, Nothing };
+
+struct PaneCase {
+    const char* name;
+    int mode;
+    int width;
+    Shows shows;
+    int pane_width;     // the pane beside the pages; 0 when it is away or a strip
+    bool toggle;        // the pane toggle is there
+    bool overflow = false;  // the strip's items do not all fit
+};
+
+// What a person sees of the menu in this case: geometry and pixels.
+void check_menu(void* nav, const PaneCase& c) {
+    QListWidget* menu = menu_of(nav);
+    QWidget* pane = pane_of(nav);
+    EXPECT_EQ(pane->isVisible(), c.shows != Shows::Nothing);
+    if (c.pane_width > 0) {
+        EXPECT_EQ(pane->width(), c.pane_width);
+        EXPECT_EQ(pane->height(), widget(nav)->height());
+    }
+    QToolButton* toggle = button_named(nav, "Navigation");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->isVisible(), c.toggle);
+    if (c.shows == Shows::Nothing) return;
+
+    const QImage shown = menu->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    std::vector<QRect> rows;
+    for (const std::string& label : kLabels) {
+        QListWidgetItem* item = item_labelled(menu, label);
+        if (item->isHidden()) continue;
+        rows.push_back(menu->visualItemRect(item));
+        SCOPED_TRACE(label);
+        EXPECT_EQ(count_in(shown, rows.back(), kRed), 16 * 16) << "the whole leading icon in its tint";
+        EXPECT_EQ(count_in(shown, rows.back(), kBlue), label == "Files" ? 14 * 14 : 0) << "the trailing icon in its tint";
+        const int besides = drawn_besides_icons(shown, rows.back());
+        if (c.shows == Shows::Icons) {
+            EXPECT_EQ(besides, 0) << "no label, not even clipped";
+            EXPECT_EQ(tooltip_at(menu, item).toStdString(), label) << "the label is the icon's tooltip";
+        } else {
+            EXPECT_GT(besides, 0) << "the label is drawn";
+        }
+    }
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(item_labelled(menu, "Tools")->isHidden(), c.shows != Shows::Labels) << "section headers";
+
+    QToolButton* more = button_named(nav, "More");
+    ASSERT_NE(more, nullptr);
+    if (c.shows != Shows::Row) {
+        EXPECT_EQ(rows.size(), kLabels.size());
+        for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i].top(), rows[i - 1].bottom()) << "a column";
+        EXPECT_FALSE(more->isVisible());
+        return;
+    }
+    // A strip above the pages: the items side by side, the overflow behind its button.
+    EXPECT_EQ(pane->height(), 48);
+    EXPECT_EQ(pane->width(), widget(nav)->width());
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].top(), rows[0].top()) << "a row";
+        EXPECT_GE(rows[i].left(), rows[i - 1].right()) << "in order";
+    }
+    EXPECT_LE(rows.back().right(), menu->viewport()->width()) << "nothing clipped";
+    EXPECT_EQ(more->isVisible(), c.overflow);
+    EXPECT_EQ(rows.size() < kLabels.size(), c.overflow);
+    if (!c.overflow) return;
+    emit more->menu()->aboutToShow();
+    std::vector<std::string> behind;
+    for (QAction* action : more->menu()->actions()) behind.push_back(action->text().toStdString());
+    EXPECT_EQ(behind, std::vector<std::string>(kLabels.begin() + static_cast<long>(rows.size()), kLabels.end()))
+        << "the items that do not fit, in order";
+    // Choosing one there selects it like a click in the strip.
+    reports().clear();
+    more->menu()->actions().back()->trigger();
+    EXPECT_EQ(reports(), (std::vector<Report>{{9, 3, 0, {}}}));
+}
+
+}  // namespace
+
+TEST(ControlNavigation, EachPaneModeAtTwoWidths) {
+    Scene scene = open_scene();
+    const PaneCase cases[] = {
+        {"left-600", 0, 600, Shows::Labels, 240, true},
+        {"left-1100", 0, 1100, Shows::Labels, 240, true},
+        {"top-300", 2, 300, Shows::Row, 0, false, true},
+        {"top-1100", 2, 1100, Shows::Row, 0, false, false},
+        {"compact-600", 3, 600, Shows::Icons, 48, false},
+        {"compact-1100", 3, 1100, Shows::Icons, 48, false},
+        {"minimal-600", 1, 600, Shows::Nothing, 0, false},
+        {"minimal-1100", 1, 1100, Shows::Nothing, 0, false},
+        {"automatic-500", 4, 500, Shows::Nothing, 0, true},
+        {"automatic-800", 4, 800, Shows::Icons, 48, true},
+        {"automatic-1100", 4, 1100, Shows::Labels, 240, true},
+    };
+    for (const PaneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* nav = filled_view(scene, c.width);
+        vyr_xaml_nav_set_pane_mode(nav, c.mode);
+        settle();
+        {
+            PictureOnFailure picture(widget(nav), c.name);
+            check_menu(nav, c);
+        }
+        vyr_xaml_remove_child(scene.root, nav);
+        vyr_xaml_destroy(nav);
+    }
+}
+
+TEST(ControlNavigation, ThePaneToggleFoldsTheLeftPaneToItsIcons) {
+    Scene scene = open_scene();
+    last_size = {};
+    void* content = nullptr;
+    void* nav = side_view(scene, &content);
+    const std::string square(kSquare);
+    vyr_xaml_nav_set_items(nav, "Home", "", square.c_str(), std::to_string(0xFFFF0000u).c_str(), "", "", "", "");
+    settle();
+    PictureOnFailure picture(widget(nav), "toggled");
+    QToolButton* toggle = button_named(nav, "Navigation");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_TRUE(pane_of(nav)->isAncestorOf(toggle)) << "atop the pane";
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(pane_of(nav)->width(), 48);
+    EXPECT_EQ(last_size.width, 600 - 48) << "the pages get the room";
+    EXPECT_EQ(tooltip_at(menu_of(nav), menu_of(nav)->item(0)).toStdString(), "Home");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(pane_of(nav)->width(), 240);
+    EXPECT_EQ(last_size.width, 600 - 240);
+    EXPECT_EQ(tooltip_at(menu_of(nav), menu_of(nav)->item(0)).toStdString(), "") << "labels shown: no tooltip";
+}
+
+TEST(ControlNavigation, TheAutomaticModeFollowsTheWidthAndItsToggleWaitsAboveThePagesWhenNarrow) {
+    Scene scene = open_scene();
+    void* nav = filled_view(scene, 1100);
+    vyr_xaml_nav_set_pane_mode(nav, 4);
+    vyr_xaml_nav_set_back_visible(nav, 1);
+    settle();
+    PictureOnFailure picture(widget(nav), "automatic");
+    QToolButton* toggle = button_named(nav, "Navigation");
+    QToolButton* back = button_named(nav, "Back");
+    EXPECT_EQ(pane_of(nav)->width(), 240);
+    // Narrow: the pane goes away; back and toggle stay in the corner above the pages.
+    vyr_xaml_set_geometry(nav, 0, 0, 500, 300);
+    settle();
+    EXPECT_FALSE(pane_of(nav)->isVisible());
+    ASSERT_TRUE(toggle->isVisible());
+    ASSERT_TRUE(back->isVisible());
+    const QPoint corner = toggle->mapTo(widget(nav), QPoint(0, 0));
+    EXPECT_LT(corner.x(), 100);
+    EXPECT_LT(corner.y(), 48);
+    EXPECT_LT(back->mapTo(widget(nav), QPoint(0, 0)).x(), corner.x()) << "back first";
+    // The toggle opens the pane there, the width's next change starts afresh.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(pane_of(nav)->isVisible());
+    EXPECT_EQ(pane_of(nav)->width(), 240);
+    vyr_xaml_set_geometry(nav, 0, 0, 800, 300);
+    settle();
+    EXPECT_EQ(pane_of(nav)->width(), 48);
+    EXPECT_TRUE(pane_of(nav)->isAncestorOf(toggle));
+    // The sidebar toggle takes an automatic view to the open left pane.
+    EXPECT_EQ(vyr::xaml::toggle_first_navigation_pane(), 1);
+    settle();
+    EXPECT_EQ(pane_of(nav)->width(), 240);
+    vyr_xaml_set_geometry(nav, 0, 0, 500, 300);
+    settle();
+    EXPECT_EQ(pane_of(nav)->width(), 240) << "the left pane no longer follows the width";
+}
+

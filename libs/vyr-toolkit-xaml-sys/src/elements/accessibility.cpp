@@ -165,8 +165,17 @@ extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, cons
         } else if (role >= 1 && role <= 12) {
             facts.control_type = QLatin1String(kControlTypes[role].data());
         }
-        if (hidden != 0) facts.raw = true;
+        // The flag is sent as it now stands: an element shown again is read again.
+        const bool raw = hidden != 0;
+        const bool changed = facts.raw != raw;
+        facts.raw = raw;
         refresh_interface(widget, facts);
+        if (changed) {
+            QAccessible::State invisible;
+            invisible.invisible = true;
+            QAccessibleStateChangeEvent event(widget, invisible);
+            QAccessible::updateAccessibility(&event);
+        }
     });
 }
 
@@ -174,7 +183,8 @@ extern "C" void vyr_xaml_set_automation_id(void* element, const char* id) {
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr) return;
-        widget->setObjectName(id != nullptr ? QString::fromUtf8(id) : QString());
+        // Kept apart from the object name, which names the native layer's own parts.
+        AccessibilityFacts::of(widget).automation_id = id != nullptr ? QString::fromUtf8(id) : QString();
     });
 }
 

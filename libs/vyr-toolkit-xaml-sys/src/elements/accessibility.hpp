@@ -18,6 +18,7 @@ public:
     static AccessibilityFacts& of(QWidget* widget);
 
     QString status;        // the item status
+    QString automation_id; // the element id automation clients find it by
     QString control_type;  // the localized control type text of the role
     int32_t heading_level = 0;  // 0 none, else 1 to 9
     bool raw = false;           // hidden from assistive technology

@@ -80,9 +80,27 @@ public:
     virtual QSizeF desired_size(QSizeF available) const = 0;
 };
 
+// ---------------------------------------------------------------- read back by the element queries
+
+// The prominence vyr_xaml_button_set_prominent gave a button; none for a button
+// it was never given to and for any other widget.
+std::optional<bool> button_prominence(QWidget* widget);
+
+// A picker shown as a row of segments or a column of radio buttons: the text of
+// the first chosen option (none when no option is chosen) and whether every
+// option is enabled (none without options). None for any other handle.
+struct PickerFacts {
+    std::optional<QString> value;
+    std::optional<bool> enabled;
+};
+std::optional<PickerFacts> picker_facts(void* handle);
+
 // ---------------------------------------------------------------- progress rings
 
-QWidget* make_progress_ring(bool large, bool active);
+// The progress piece's ring (at least 20 on a side), the small ring (at least
+// 32) and the large one (48).
+enum class RingSize { Progress, Small, Large };
+QWidget* make_progress_ring(RingSize size, bool active);
 bool progress_is_ring(QWidget* widget);
 bool progress_ring_active(QWidget* widget);
 // False when the widget is no ring.

@@ -1,16 +1,21 @@
 // Buttons (label and icon content, six styles, prominence), check boxes, toggle
 // switches, sliders, progress bars and rings, and dividers.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "elements/controls.hpp"
 #include "elements/icons.hpp"
@@ -25,6 +30,10 @@ constexpr QMargins kButtonInsets{12, 6, 12, 7};  // padding 11, 5, 11, 6 and a b
 constexpr QMargins kIconOnlyPlainInsets{4, 4, 4, 4};  // padding 3 and the border
 constexpr double kButtonRadius = 4;
 constexpr int kIconSpacing = 6;
+// Rings: the side asked for, and the smallest side of the progress piece's ring.
+constexpr int kRingSide = 32;
+constexpr int kLargeRingSide = 48;
+constexpr int kProgressRingMinimum = 20;
 
 class ButtonWidget : public QPushButton {
 public:
@@ -37,6 +46,7 @@ public:
     uint32_t style = 0;
     std::optional<std::pair<QColor, QColor>> custom;  // background, foreground
     bool prominent = false;
+    bool prominence_given = false;  // vyr_xaml_button_set_prominent was called
     bool icon_only = false;
     // A glyph of the icon font, a vector icon or an application image, drawn
     // in the text colour.
@@ -172,10 +182,33 @@ protected:
 // Set while vyr_xaml_slider_set_value assigns a value: that change is not reported.
 bool slider_update_active = false;
 
+// A press on a slider's track moves the handle there and drags it from there,
+// as a press on the handle does.
+class SliderStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) return Qt::LeftButton | Qt::MiddleButton;
+        if (hint == QStyle::SH_Slider_PageSetButtons) return Qt::NoButton;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+QStyle* slider_style() {
+    static QPointer<QStyle> style;
+    if (style.isNull()) {
+        style = new SliderStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 // A slider over doubles: the integer positions of QSlider count steps from the minimum.
 class SliderWidget : public QSlider {
 public:
     SliderWidget(double minimum, double maximum, double step) : QSlider(Qt::Horizontal), minimum_(minimum) {
+        setStyle(slider_style());
         maximum_ = std::max(minimum, maximum);
         // Without a usable step, the default step of 1.
         step_ = std::isfinite(step) && step > 0 ? step : 1.0;
@@ -204,16 +237,27 @@ protected:
         QSlider::keyReleaseEvent(event);
         if (!event->isAutoRepeat() && let_go) let_go();
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        QSlider::mousePressEvent(event);
+        if (event->isAccepted()) pointer_held_ = true;
+    }
+    // The pointer lets go once, whether it dragged the handle or pressed the track.
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QSlider::mouseReleaseEvent(event);
+        if (event->buttons() == Qt::NoButton && std::exchange(pointer_held_, false) && let_go) let_go();
+    }
 
 private:
     double minimum_, maximum_, step_;
+    bool pointer_held_ = false;
 };
 
-// An indeterminate progress ring: an arc turning while active.
+// An indeterminate progress ring: an arc turning while active, as large as it is
+// laid out; side is the size it asks for.
 class ProgressRing : public QWidget {
 public:
-    explicit ProgressRing(bool large) : side_(large ? 64 : 32) {
-        setMinimumSize(20, 20);
+    ProgressRing(int side, int minimum) : side_(side) {
+        setMinimumSize(minimum, minimum);
         timer_.setInterval(16);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             angle_ = (angle_ + 6) % 360;
@@ -279,10 +323,24 @@ void* adopt(QWidget* widget) {
 
 }  // namespace
 
+std::optional<bool> button_prominence(QWidget* widget) {
+    auto* button = dynamic_cast<ButtonWidget*>(widget);
+    if (button == nullptr || !button->prominence_given) return std::nullopt;
+    return button->prominent;
+}
+
 bool progress_is_ring(QWidget* widget) { return dynamic_cast<ProgressRing*>(widget) != nullptr; }
 
-QWidget* make_progress_ring(bool large, bool active) {
-    auto* ring = new ProgressRing(large);
+QWidget* make_progress_ring(RingSize size, bool active) {
+    ProgressRing* ring = nullptr;
+    switch (size) {
+    case RingSize::Progress: ring = new ProgressRing(kRingSide, kProgressRingMinimum); break;
+    case RingSize::Small: ring = new ProgressRing(kRingSide, kRingSide); break;
+    case RingSize::Large:
+        ring = new ProgressRing(kLargeRingSide, kLargeRingSide);
+        ring->setFixedSize(kLargeRingSide, kLargeRingSide);
+        break;
+    }
     ring->set_active(active);
     return ring;
 }
@@ -352,6 +410,7 @@ extern "C" void vyr_xaml_button_set_prominent(void* handle, int32_t prominent) {
         ButtonWidget* button = button_of(handle);
         if (button == nullptr) return;
         button->prominent = prominent != 0;
+        button->prominence_given = true;
         button->update();
     });
 }
@@ -406,7 +465,6 @@ extern "C" void* vyr_xaml_slider_new(double value, double minimum, double maximu
                 callback(token, slider->current, 0);
             });
             slider->let_go = [slider, token, callback] { callback(token, slider->current, 1); };
-            QObject::connect(slider, &QSlider::sliderReleased, [slider] { slider->let_go(); });
         }
         return adopt(slider);
     });
@@ -432,7 +490,7 @@ extern "C" void vyr_xaml_slider_set_value(void* handle, double value) {
 extern "C" void* vyr_xaml_progress_new(int32_t determinate, int32_t value) {
     return entry_guard([&]() -> void* {
         if (ensure_application() == nullptr) return nullptr;
-        if (determinate == 0) return adopt(make_progress_ring(false, true));
+        if (determinate == 0) return adopt(make_progress_ring(RingSize::Progress, true));
         auto* bar = new QProgressBar;
         bar->setRange(0, 1000);
         bar->setTextVisible(false);
@@ -456,7 +514,7 @@ extern "C" int32_t vyr_xaml_progress_kind(void* handle) {
 extern "C" void* vyr_progress_ring_xaml_new(int32_t large, int32_t active) {
     return entry_guard([&]() -> void* {
         if (ensure_application() == nullptr) return nullptr;
-        return adopt(make_progress_ring(large != 0, active != 0));
+        return adopt(make_progress_ring(large != 0 ? RingSize::Large : RingSize::Small, active != 0));
     });
 }
 

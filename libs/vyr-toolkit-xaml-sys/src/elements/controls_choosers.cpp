@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "elements/controls.hpp"
+#include "elements/icons.hpp"
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -213,7 +214,7 @@ extern "C" void* vyr_search_xaml_new(const char* placeholder, const char* text, 
         field->setProperty("vyr_search", true);
         field->setPlaceholderText(qtext(placeholder));
         field->setClearButtonEnabled(true);
-        field->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
+        field->addAction(magnifier_icon(), QLineEdit::TrailingPosition);
         field->setText(qtext(text));
         if (callback != nullptr) {
             // Every change is reported, programmatic ones included.

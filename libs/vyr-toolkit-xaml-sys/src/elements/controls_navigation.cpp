@@ -1,12 +1,13 @@
-// Navigation views: the side-pane variant (menu of sections, back button,
-// header, pane modes) and the tabbed variant (a strip of document tabs with
-// add, close and reorder); both host the pages in a content panel.
+// Navigation views: the side-pane variant (menu of sections, back button, pane
+// toggle, header, pane modes) and the tabbed variant (a strip of document tabs
+// with add, close and reorder); both host the pages in a content panel.
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QMouseEvent>
@@ -30,46 +31,145 @@ namespace {
 constexpr int kOpenPaneLength = 240;
 constexpr int kCompactPaneLength = 48;
 constexpr int kTabStripHeight = 48;
+constexpr int kTopStripHeight = 48;
+constexpr int kPaneMargin = 4;
+constexpr int kCornerButtonSide = 40;  // the back button and the pane toggle
+constexpr int kItemHeight = 40;
+constexpr int kItemPadding = 12;  // before the first and after the last part of an item
+constexpr int kIconLabelGap = 12;
+constexpr int kHeaderHeight = 32;
+constexpr int kHeaderTextMargin = 4;  // what the style keeps before an item's text
 constexpr int kHeaderRole = Qt::UserRole + 1;  // a section header item
+constexpr int kOverflowRole = Qt::UserRole + 2;  // an item the top strip has no room for
 constexpr int kTrailingIconRole = Qt::UserRole + 3;
 constexpr int kLeadingTintRole = Qt::UserRole + 4;
 constexpr int kTrailingTintRole = Qt::UserRole + 5;
-constexpr double kLeadingIconSize = 16;
-constexpr double kTrailingIconSize = 14;
+constexpr int kLeadingIconSize = 16;
+constexpr int kTrailingIconSize = 14;
 constexpr int kTrailingIconGap = 8;
+// Glyphs of the icon font.
+constexpr uint16_t kMenuGlyph = 0xE700;
+constexpr uint16_t kBackGlyph = 0xE72B;
+constexpr uint16_t kMoreGlyph = 0xE712;
 
-// Draws an item's trailing icon after its label, vertically centred.
-class TrailingIconDelegate final : public QStyledItemDelegate {
+// In the automatic mode the pane opens beside the pages from the first width on,
+// shows its icons only from the second, and goes away below it.
+constexpr int kExpandedModeWidth = 1008;
+constexpr int kCompactModeWidth = 641;
+
+enum PaneMode : int32_t { kLeft = 0, kLeftMinimal = 1, kTop = 2, kLeftCompact = 3, kAutomatic = 4 };
+
+// What the pane shows: labelled items beside the pages, icons only in a narrow
+// column, nothing (the pane is away), or a strip of items above the pages.
+enum class Display { Expanded, Compact, Minimal, Top };
+
+enum class WidthClass { Narrow, Medium, Wide };
+
+WidthClass width_class_of(int width) {
+    if (width >= kExpandedModeWidth) return WidthClass::Wide;
+    return width >= kCompactModeWidth ? WidthClass::Medium : WidthClass::Narrow;
+}
+
+bool is_header(const QModelIndex& index) { return index.data(kHeaderRole).toBool(); }
+bool is_header(const QListWidgetItem* item) { return item->data(kHeaderRole).toBool(); }
+
+// Draws a menu item as the pane shows it: its leading icon, label and trailing
+// icon in a row; in the compact pane its icons only, centred.
+class NavItemDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    NavItemDelegate(QObject* parent, const Display* display) : QStyledItemDelegate(parent), display_(display) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QIcon icon = trailing(index);
-        if (icon.isNull()) {
-            QStyledItemDelegate::paint(painter, option, index);
+        if (is_header(index)) {
+            QStyleOptionViewItem title(option);
+            title.rect.setLeft(option.rect.left() + kItemPadding - kHeaderTextMargin);
+            QStyledItemDelegate::paint(painter, title, index);
             return;
         }
-        QStyleOptionViewItem rest(option);
-        rest.rect.setRight(option.rect.right() - kTrailingIconGap - kTrailing);
-        QStyledItemDelegate::paint(painter, rest, index);
-        const QRect box(option.rect.right() + 1 - kTrailing, option.rect.top() + (option.rect.height() - kTrailing) / 2,
-                        kTrailing, kTrailing);
+        QStyleOptionViewItem panel(option);
+        initStyleOption(&panel, index);
+        const QIcon leading = panel.icon;
+        const QString label = panel.text;
+        const QIcon trailing = trailing_of(index);
+        // The style draws the row's background, selection and focus; the parts are ours.
+        panel.text.clear();
+        panel.icon = QIcon();
+        panel.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+
         const bool enabled = option.state & QStyle::State_Enabled;
-        icon.paint(painter, box, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (!trailing(index).isNull()) {
-            size.rwidth() += kTrailingIconGap + kTrailing;
-            size.setHeight(std::max(size.height(), kTrailing));
+        const QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+        const QRect row = option.rect;
+        auto box = [&](int x, int side) { return QRect(x, row.top() + (row.height() - side) / 2, side, side); };
+        if (*display_ == Display::Compact) {
+            int x = row.left() + (row.width() - icons_width(leading, trailing)) / 2;
+            if (!leading.isNull()) {
+                leading.paint(painter, box(x, kLeadingIconSize), Qt::AlignCenter, mode);
+                x += kLeadingIconSize + kTrailingIconGap;
+            }
+            if (!trailing.isNull()) trailing.paint(painter, box(x, kTrailingIconSize), Qt::AlignCenter, mode);
+            return;
         }
-        return size;
+        int left = row.left() + kItemPadding;
+        int right = row.right() + 1 - kItemPadding;
+        if (!leading.isNull()) {
+            leading.paint(painter, box(left, kLeadingIconSize), Qt::AlignCenter, mode);
+            left += kLeadingIconSize + kIconLabelGap;
+        }
+        if (!trailing.isNull()) {
+            trailing.paint(painter, box(right - kTrailingIconSize, kTrailingIconSize), Qt::AlignCenter, mode);
+            right -= kTrailingIconSize + kTrailingIconGap;
+        }
+        const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(panel.font);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect text_box(left, row.top(), std::max(0, right - left), row.height());
+        painter->drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(panel.font).elidedText(label, Qt::ElideRight, text_box.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (is_header(index)) return QSize(0, kHeaderHeight);
+        // A column's items are as wide as the column; a row's as their parts.
+        return QSize(*display_ == Display::Top ? row_width(option.font, index) : 0, kItemHeight);
+    }
+
+    // The width of an item in a row: its parts, their gaps and the padding.
+    static int row_width(const QFont& font, const QModelIndex& index) {
+        const double label = QFontMetricsF(font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        int width = 2 * kItemPadding + static_cast<int>(std::ceil(label));
+        if (!index.data(Qt::DecorationRole).value<QIcon>().isNull()) width += kLeadingIconSize + kIconLabelGap;
+        if (!trailing_of(index).isNull()) width += kTrailingIconGap + kTrailingIconSize;
+        return width;
     }
 
 private:
-    static constexpr int kTrailing = static_cast<int>(kTrailingIconSize);
-    static QIcon trailing(const QModelIndex& index) { return index.data(kTrailingIconRole).value<QIcon>(); }
+    static QIcon trailing_of(const QModelIndex& index) { return index.data(kTrailingIconRole).value<QIcon>(); }
+    static int icons_width(const QIcon& leading, const QIcon& trailing) {
+        const int both = !leading.isNull() && !trailing.isNull() ? kTrailingIconGap : 0;
+        return (leading.isNull() ? 0 : kLeadingIconSize) + both + (trailing.isNull() ? 0 : kTrailingIconSize);
+    }
+
+    const Display* display_;
 };
+
+// A tool button showing a glyph of the icon font, or the text where the font lacks it.
+QToolButton* corner_button(uint16_t glyph, const QString& fallback, const QString& name) {
+    auto* button = new QToolButton;
+    const ItemIcon icon = ItemIcon::glyph(glyph, kLeadingIconSize);
+    if (icon.empty()) button->setText(fallback);
+    else button->setIcon(icon.qicon());
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(true);
+    button->setFixedSize(kCornerButtonSide, kCornerButtonSide);
+    return button;
+}
 
 int selection_update_depth = 0;
 
@@ -120,6 +220,10 @@ uint32_t tint_of(const QString& entry) {
 
 // ---------------------------------------------------------------- side pane
 
+// The pane holds, in order: the corner (back button and pane toggle), the pane
+// header slot, the menu, the overflow button of the top strip and the pane
+// content slot. Where the pane goes away (the minimal modes) the corner moves
+// into the header row above the pages.
 class SidePaneView : public QWidget {
 public:
     SidePaneView(uint64_t token, VyrIndexFn selection, VyrPartSizeFn size, VyrTokenFn back, bool rtl)
@@ -129,97 +233,176 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->setSpacing(0);
         pane = new QWidget;
-        auto* pane_layout = new QVBoxLayout(pane);
-        pane_layout->setContentsMargins(4, 4, 4, 4);
-        back_button = new QToolButton;
-        back_button->setText(QStringLiteral("\u2190"));
-        back_button->setAccessibleName(QStringLiteral("Back"));
+        pane_layout = new QBoxLayout(QBoxLayout::TopToBottom, pane);
+        pane_layout->setContentsMargins(kPaneMargin, kPaneMargin, kPaneMargin, kPaneMargin);
+        pane_layout->setSpacing(kPaneMargin);
+
+        corner = new QWidget;
+        corner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        corner_layout = new QBoxLayout(QBoxLayout::TopToBottom, corner);
+        corner_layout->setContentsMargins(0, 0, 0, 0);
+        corner_layout->setSpacing(kPaneMargin);
+        back_button = corner_button(kBackGlyph, QStringLiteral("\u2190"), QStringLiteral("Back"));
         back_button->hide();
         back_button->setEnabled(false);
         QObject::connect(back_button, &QToolButton::clicked, [this] {
             if (back_callback_ != nullptr) back_callback_(token_);
         });
+        pane_toggle = corner_button(kMenuGlyph, QStringLiteral("\u2630"), QStringLiteral("Navigation"));
+        QObject::connect(pane_toggle, &QToolButton::clicked, [this] {
+            pane_open = !pane_open;
+            apply();
+        });
+        corner_layout->addWidget(back_button);
+        corner_layout->addWidget(pane_toggle);
+
         pane_header = new QVBoxLayout;
         menu = new QListWidget;
         menu->setFrameShape(QFrame::NoFrame);
         menu->setSelectionMode(QAbstractItemView::SingleSelection);
-        menu->setItemDelegate(new TrailingIconDelegate(menu));
+        menu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        menu->setItemDelegate(new NavItemDelegate(menu, &display_));
+        menu->installEventFilter(new ResizeWatch(menu, [this] { update_overflow(); }));
         QObject::connect(menu, &QListWidget::itemSelectionChanged, [this] { report_selection(); });
+        more_button = corner_button(kMoreGlyph, QStringLiteral("\u2026"), QStringLiteral("More"));
+        more_button->setPopupMode(QToolButton::InstantPopup);
+        more_button->setMenu(new QMenu(more_button));
+        QObject::connect(more_button->menu(), &QMenu::aboutToShow, [this] { fill_overflow_menu(); });
+        more_button->hide();
         pane_content = new QVBoxLayout;
-        pane_layout->addWidget(back_button, 0, Qt::AlignLeft);
+        pane_layout->addWidget(corner);
         pane_layout->addLayout(pane_header);
         pane_layout->addWidget(menu, 1);
+        pane_layout->addWidget(more_button);
         pane_layout->addLayout(pane_content);
+
         auto* main = new QVBoxLayout;
         main->setContentsMargins(0, 0, 0, 0);
+        main->setSpacing(0);
+        // A widget, not a bare layout: hidden while it holds nothing shown.
+        header_bar = new QWidget;
+        header_row = new QHBoxLayout(header_bar);
+        header_row->setContentsMargins(0, 0, 0, 0);
         header = new QLabel;
         header->setVisible(false);
+        header_row->addWidget(header, 1);
         content = make_content_panel(token, size);
-        main->addWidget(header);
+        main->addWidget(header_bar);
         main->addWidget(content, 1);
         outer->addWidget(pane);
         outer->addLayout(main, 1);
-        set_mode(0);
+        set_mode(kLeft);
     }
 
+    QWidget* corner;
+    QBoxLayout* corner_layout;
     QToolButton* back_button;
+    QToolButton* pane_toggle;
     QVBoxLayout* pane_header;
     QListWidget* menu;
+    QToolButton* more_button;
     QVBoxLayout* pane_content;
+    QWidget* header_bar;
+    QHBoxLayout* header_row;
     QLabel* header;
     ContainerWidget* content;
     QWidget* pane;
-    int mode = 0;  // 0 Left, 1 LeftMinimal, 2 Top, 3 LeftCompact
+    QBoxLayout* pane_layout;
+    int mode = kLeft;
     bool toggle_hidden = false;
     bool pane_open = true;
 
     void set_mode(int m) {
-        mode = m >= 1 && m <= 3 ? m : 0;
-        toggle_hidden = mode != 0;
-        if (mode == 1) pane_open = false;
-        if (mode == 0) pane_open = true;
-        apply_pane();
-        apply_header_visibility();
+        mode = m >= kLeftMinimal && m <= kAutomatic ? m : kLeft;
+        toggle_hidden = mode != kLeft && mode != kAutomatic;
+        if (mode == kLeftMinimal) pane_open = false;
+        if (mode == kLeft) pane_open = true;
+        if (mode == kAutomatic) {
+            width_class_ = width_class_of(width());
+            pane_open = width_class_ == WidthClass::Wide;
+        }
+        apply();
     }
     // Left <-> LeftMinimal, as the sidebar toggle does.
     void toggle() {
-        if (mode == 0) {
-            mode = 1;
+        if (mode == kLeft) {
+            mode = kLeftMinimal;
             pane_open = false;
         } else {
-            mode = 0;
+            mode = kLeft;
             pane_open = true;
         }
-        apply_pane();
-        apply_header_visibility();
+        apply();
     }
-    int pane_width() const { return pane->isVisible() ? pane->width() : 0; }
+    Display display() const { return display_; }
 
-    // Section headers are hidden in the top and compact modes.
-    void apply_header_visibility() {
-        for (int i = 0; i < menu->count(); ++i)
-            if (menu->item(i)->data(kHeaderRole).toBool()) menu->item(i)->setHidden(mode == 2 || mode == 3);
-    }
-    void apply_pane() {
-        auto* outer = static_cast<QBoxLayout*>(layout());
-        outer->setDirection(mode == 2 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-        pane->setVisible(mode != 1 || pane_open);
-        if (mode == 2) {
-            pane->setMinimumWidth(0);
-            pane->setMaximumWidth(QWIDGETSIZE_MAX);
-            pane->setFixedHeight(kTabStripHeight);
-        } else {
-            pane->setMinimumHeight(0);
-            pane->setMaximumHeight(QWIDGETSIZE_MAX);
-            pane->setFixedWidth(mode == 3 ? kCompactPaneLength : kOpenPaneLength);
-        }
-        apply_header_margin();
-    }
     // In the minimal pane without its toggle the header keeps clear of the back
     // button's place while that is hidden.
     void apply_header_margin() {
-        const bool minimal = mode == 1 && toggle_hidden;
+        const bool minimal = mode == kLeftMinimal && toggle_hidden;
         header->setContentsMargins(minimal && back_button->isHidden() ? 40 : 0, 0, 0, 0);
+    }
+    void apply_corner() {
+        corner->setVisible(!back_button->isHidden() || !pane_toggle->isHidden());
+        header_bar->setVisible(!header->isHidden() || (corner->parentWidget() == header_bar && !corner->isHidden()));
+        apply_header_margin();
+    }
+
+    // Section headers show only beside labelled items; icons carry their labels
+    // as tooltips; items the top strip has no room for wait behind its overflow button.
+    void apply_items() {
+        const bool headers_shown = display_ == Display::Expanded || display_ == Display::Minimal;
+        for (int i = 0; i < menu->count(); ++i) {
+            QListWidgetItem* item = menu->item(i);
+            if (is_header(item)) {
+                item->setHidden(!headers_shown);
+                continue;
+            }
+            item->setHidden(display_ == Display::Top && item->data(kOverflowRole).toBool());
+            item->setData(Qt::ToolTipRole, display_ == Display::Compact ? QVariant(item->text()) : QVariant());
+        }
+    }
+    // Showing or hiding the overflow button resizes the menu at once, which asks
+    // again: the question is answered again until the answer holds.
+    void update_overflow() {
+        if (overflow_busy_) {
+            overflow_again_ = true;
+            return;
+        }
+        struct Busy {
+            bool& flag;
+            explicit Busy(bool& f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(overflow_busy_);
+        for (int pass = 0; pass < 3; ++pass) {
+            overflow_again_ = false;
+            place_overflow();
+            if (!overflow_again_) break;
+        }
+    }
+    void place_overflow() {
+        bool overflows = false;
+        if (display_ == Display::Top) {
+            // The room of the menu and the overflow button together, so the answer
+            // does not depend on whether the button shows now.
+            const int button = kCornerButtonSide + pane_layout->spacing();
+            const int room = menu->contentsRect().width() + (more_button->isHidden() ? 0 : button);
+            int total = 0;
+            for (int i = 0; i < menu->count(); ++i)
+                if (!is_header(menu->item(i))) total += item_width(i);
+            overflows = total > room;
+            int used = 0;
+            for (int i = 0; i < menu->count(); ++i) {
+                QListWidgetItem* item = menu->item(i);
+                if (is_header(item)) continue;
+                used += item_width(i);
+                item->setData(kOverflowRole, overflows && used > room - button);
+            }
+        } else {
+            for (int i = 0; i < menu->count(); ++i) menu->item(i)->setData(kOverflowRole, false);
+        }
+        more_button->setVisible(overflows);
+        apply_items();
     }
 
     // Menu items only: section headers do not count.
@@ -227,7 +410,7 @@ public:
         int index = 0;
         for (int i = 0; i < menu->count(); ++i) {
             QListWidgetItem* item = menu->item(i);
-            if (item->data(kHeaderRole).toBool()) continue;
+            if (is_header(item)) continue;
             if (item == wanted) return index;
             ++index;
         }
@@ -237,13 +420,100 @@ public:
         int n = 0;
         for (int i = 0; i < menu->count(); ++i) {
             QListWidgetItem* item = menu->item(i);
-            if (item->data(kHeaderRole).toBool()) continue;
+            if (is_header(item)) continue;
             if (n++ == index) return item;
         }
         return nullptr;
     }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (mode != kAutomatic) return;
+        const WidthClass now = width_class_of(width());
+        if (now == width_class_) return;
+        // Crossing a width starts that width's pane afresh.
+        width_class_ = now;
+        pane_open = now == WidthClass::Wide;
+        apply();
+    }
+
 private:
+    // Calls back after each resize of the watched widget.
+    struct ResizeWatch : QObject {
+        ResizeWatch(QObject* parent, std::function<void()> resized) : QObject(parent), resized_(std::move(resized)) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Resize) resized_();
+            return false;
+        }
+        std::function<void()> resized_;
+    };
+
+    // Where the pane goes away, the corner waits above the pages.
+    bool pane_goes_away() const {
+        return mode == kLeftMinimal || (mode == kAutomatic && width_class_ == WidthClass::Narrow);
+    }
+    Display compute_display() const {
+        if (mode == kTop) return Display::Top;
+        if (mode == kLeftCompact) return Display::Compact;
+        if (pane_open) return Display::Expanded;
+        return pane_goes_away() ? Display::Minimal : Display::Compact;
+    }
+    int item_width(int row) const {
+        return NavItemDelegate::row_width(menu->font(), menu->model()->index(row, 0));
+    }
+
+    void apply() {
+        display_ = compute_display();
+        const bool top = display_ == Display::Top;
+        static_cast<QBoxLayout*>(layout())->setDirection(top ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        pane_layout->setDirection(top ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        pane->setVisible(display_ != Display::Minimal);
+        if (top) {
+            pane->setMinimumWidth(0);
+            pane->setMaximumWidth(QWIDGETSIZE_MAX);
+            pane->setFixedHeight(kTopStripHeight);
+        } else {
+            pane->setMinimumHeight(0);
+            pane->setMaximumHeight(QWIDGETSIZE_MAX);
+            pane->setFixedWidth(display_ == Display::Compact ? kCompactPaneLength : kOpenPaneLength);
+        }
+        menu->setFlow(top ? QListView::LeftToRight : QListView::TopToBottom);
+        menu->setVerticalScrollBarPolicy(top ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+
+        // The corner: atop the pane, at the start of the strip, or above the pages.
+        pane_layout->removeWidget(corner);
+        header_row->removeWidget(corner);
+        const bool above_pages = pane_goes_away() && !top;
+        if (above_pages) header_row->insertWidget(0, corner, 0, Qt::AlignLeft);
+        else pane_layout->insertWidget(0, corner, 0, top ? Qt::Alignment() : Qt::AlignLeft);
+        corner_layout->setDirection(above_pages || top ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        const int inset = above_pages ? kPaneMargin : 0;  // the pane's own margins elsewhere
+        corner_layout->setContentsMargins(inset, inset, inset, inset);
+        pane_toggle->setVisible(!toggle_hidden);
+        apply_corner();
+
+        // The strip's room is known once the layout has placed the menu.
+        layout()->activate();
+        pane_layout->activate();
+        update_overflow();
+        menu->doItemsLayout();
+        menu->viewport()->update();
+    }
+
+    void fill_overflow_menu() {
+        QMenu* list = more_button->menu();
+        list->clear();
+        for (int i = 0; i < menu->count(); ++i) {
+            QListWidgetItem* item = menu->item(i);
+            if (is_header(item) || !item->data(kOverflowRole).toBool()) continue;
+            QAction* action = list->addAction(item->icon(), item->text());
+            action->setCheckable(true);
+            action->setChecked(item->isSelected());
+            QObject::connect(action, &QAction::triggered, menu, [this, item] { menu->setCurrentItem(item); });
+        }
+    }
+
     void report_selection() {
         if (selection_update_depth > 0 || selection_ == nullptr) return;
         const QList<QListWidgetItem*> selected = menu->selectedItems();
@@ -255,6 +525,9 @@ private:
     uint64_t token_;
     VyrIndexFn selection_;
     VyrTokenFn back_callback_;
+    Display display_ = Display::Expanded;
+    WidthClass width_class_ = WidthClass::Wide;
+    bool overflow_busy_ = false, overflow_again_ = false;
 };
 
 // ---------------------------------------------------------------- tabbed
@@ -412,7 +685,7 @@ extern "C" void* vyr_xaml_nav_new(uint64_t token, VyrIndexFn selection, VyrPartS
             root = view;
         } else {
             auto* view = new SidePaneView(token, selection, content_size, back, right_to_left != 0);
-            if (minimal != 0) view->set_mode(1);
+            if (minimal != 0) view->set_mode(kLeftMinimal);
             else toggle_views().emplace_back(view);
             panel = view->content;
             root = view;
@@ -438,7 +711,7 @@ extern "C" void vyr_xaml_nav_set_back_visible(void* navigation, int32_t shown) {
         if (view == nullptr) return;
         view->back_button->setVisible(shown != 0);
         view->back_button->setEnabled(shown != 0);
-        view->apply_header_margin();
+        view->apply_corner();
     });
 }
 
@@ -448,7 +721,7 @@ extern "C" void vyr_xaml_nav_set_header(void* navigation, const char* title) {
         if (view == nullptr) return;
         view->header->setText(qtext(title));
         view->header->setVisible(!qtext(title).isEmpty());
-        view->apply_header_margin();
+        view->apply_corner();
     });
 }
 
@@ -496,7 +769,7 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
             if (!trailing.empty())
                 item->setData(kTrailingIconRole, QVariant::fromValue(trailing.qicon(tint(trail_tints), QPalette::Text)));
         }
-        view->apply_header_visibility();
+        view->update_overflow();
     });
 }
 

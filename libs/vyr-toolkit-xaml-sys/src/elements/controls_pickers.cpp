@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <map>
 
 #include "elements/controls.hpp"
@@ -109,6 +110,23 @@ void fill_menu(MenuPicker* menu, const std::vector<QString>& items) {
 }
 
 }  // namespace
+
+std::optional<PickerFacts> picker_facts(void* handle) {
+    if (!picker_states().contains(handle)) return std::nullopt;
+    auto* panel = dynamic_cast<ButtonPicker*>(handle_widget(handle));
+    if (panel == nullptr) return std::nullopt;
+    PickerFacts facts;
+    const std::vector<QAbstractButton*> options = panel->buttons();
+    for (QAbstractButton* option : options) {
+        if (option->isChecked()) {
+            facts.value = option->text();
+            break;
+        }
+    }
+    if (!options.empty())
+        facts.enabled = std::ranges::all_of(options, [](QAbstractButton* option) { return option->isEnabled(); });
+    return facts;
+}
 
 }  // namespace vyr::xaml
 

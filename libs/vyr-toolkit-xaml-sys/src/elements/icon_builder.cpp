@@ -111,6 +111,11 @@ QIcon ItemIcon::qicon(std::optional<QColor> tint, QPalette::ColorRole role) cons
     return empty() ? QIcon() : QIcon(new ItemIconEngine(*this, tint, role));
 }
 
+QIcon magnifier_icon() {
+    constexpr uint16_t kSearchGlyph = 0xE721;
+    return ItemIcon::glyph(kSearchGlyph, 16).qicon(std::nullopt, QPalette::Text);
+}
+
 ItemIcon icon_builder(std::string_view glyph, std::string_view image_name, std::string_view vector_text, double size) {
     uint32_t code = 0;
     if (!glyph.empty()) {

@@ -107,6 +107,10 @@ private:
     QImage mask_;
 };
 
+// The magnifier of search boxes, a glyph of the icon font (so it shows without
+// a desktop icon theme), in the text colour.
+QIcon magnifier_icon();
+
 // The icon of an item: the glyph (hexadecimal code point) when its low 16 bits
 // are not zero (none when the icon font lacks it), else the vector-icon text
 // (its line breaks and tabs written as U+001F and U+001E) when it builds an

@@ -140,7 +140,7 @@ extern "C" void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out) 
             QAccessibleInterface* peer = QAccessible::queryAccessibleInterface(widget);
             out->name = text_out(peer != nullptr ? peer->text(QAccessible::Name) : widget->accessibleName());
             out->status = text_out(facts != nullptr ? facts->status : QString());
-            out->automation_id = text_out(widget->objectName());
+            out->automation_id = text_out(facts != nullptr ? facts->automation_id : QString());
             if (facts != nullptr && facts->heading_level > 0) {
                 out->role = 5;
                 out->heading_level = facts->heading_level;
@@ -165,16 +165,25 @@ extern "C" void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out) 
         contained([&] {
             if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isCheckable())
                 out->toggled = button->isChecked() ? 1 : 0;
+            else if (std::optional<bool> prominent = button_prominence(widget))
+                out->toggled = *prominent ? 1 : 0;
         });
         contained([&] {
             if (is_control(widget) || qobject_cast<QComboBox*>(widget) != nullptr)
                 out->enabled = widget->isEnabled() ? 1 : 0;
         });
         contained([&] {
-            auto* combo = qobject_cast<QComboBox*>(widget);
-            if (combo == nullptr || combo->currentIndex() < 0) return;
-            std::free(out->value_text);
-            out->value_text = value_out(combo->currentText());
+            if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->currentIndex() >= 0) {
+                std::free(out->value_text);
+                out->value_text = value_out(combo->currentText());
+                return;
+            }
+            // A row of segments or a column of radio buttons: the chosen option's
+            // text, and enabled only while every option is.
+            const std::optional<PickerFacts> picker = picker_facts(element);
+            if (!picker) return;
+            if (picker->value && out->value_text == nullptr) out->value_text = value_out(*picker->value);
+            if (picker->enabled) out->enabled = *picker->enabled ? 1 : 0;
         });
         contained([&] {
             QWidget* root = nullptr;
