@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -114,6 +115,41 @@ TEST(ControlChooser, SearchAndComboBoxTexts) {
     vyr_combo_xaml_set_text(combo, "Grey");
     vyr_combo_xaml_set_text(combo, "Grey");
     EXPECT_EQ(reports(), (std::vector<Report>{{2, 0, 0, "Gre"}, {2, 0, 0, "Grey"}}));
+}
+
+TEST(ControlChooser, TheSearchFieldDrawsItsMagnifierWithoutAnIconTheme) {
+    Scene scene = open_scene();
+    // No desktop icon theme to draw from, as on a machine without one.
+    const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QString());
+    QIcon::setFallbackThemeName(QString());
+    void* search = placed(scene, vyr_search_xaml_new("", "", 1, nullptr), 0, 0, 200, 30);
+    QTest::qWait(0);
+    {
+        PictureOnFailure picture(widget(search), "search field");
+        auto* field = as<QLineEdit>(search);
+        ASSERT_EQ(field->actions().size(), 1);
+        EXPECT_FALSE(field->actions().front()->icon().isNull());
+        // The glyph in the field's text colour (its smoothed edges near it), at its
+        // trailing end only.
+        const QImage shown = pixels(field);
+        const QColor ink = field->palette().color(QPalette::Text);
+        auto inked = [&](QRgb at) {
+            return std::abs(qRed(at) - ink.red()) < 48 && std::abs(qGreen(at) - ink.green()) < 48 &&
+                   std::abs(qBlue(at) - ink.blue()) < 48;
+        };
+        int trailing = 0, elsewhere = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (inked(shown.pixel(x, y))) ++(x >= shown.width() - 30 ? trailing : elsewhere);
+        EXPECT_GE(trailing, 12) << "the magnifier's ring and handle";
+        EXPECT_EQ(elsewhere, 0);
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(fallback);
+    QIcon::setThemeName(theme);
 }
 
 TEST(ControlChooser, DatesReportChangesAndStayInRange) {

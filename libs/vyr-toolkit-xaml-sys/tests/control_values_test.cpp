@@ -192,17 +192,39 @@ TEST(ControlValues, ChecksSwitchesAndSlidersReportTheUsersChanges) {
     EXPECT_EQ(reports(), (std::vector<Report>{{1, 0, 0, {}}, {2, 1, 0, {}}}));
     EXPECT_EQ(pixel(widget(toggle), 6, 10), accent(vyr::xaml::shows_dark(widget(toggle)))) << "an on switch is filled";
 
-    // Dragging reports each change with phase 0 and the let-go once with phase 1.
-    reports().clear();
+    // A press on the track moves the handle there and a drag carries it on: each
+    // change is reported with phase 0, the let-go once with phase 1, the value as it
+    // then stands.
     void* handle = placed(scene, vyr_xaml_slider_new(2, 0, 10, 0.5, 3, &on_slider), 0, 50, 200, 30);
     auto* slider = as<QSlider>(handle);
     EXPECT_EQ(slider->maximum(), 20) << "twenty steps of 0.5";
     EXPECT_EQ(slider->value(), 4);
-    slider->setSliderDown(true);
-    slider->setValue(5);
-    slider->setValue(6);
-    slider->setSliderDown(false);
-    EXPECT_EQ(reports(), (std::vector<Report>{{3, 2.5, 0, {}}, {3, 3.0, 0, {}}, {3, 3.0, 1, {}}}));
+    struct Gesture {
+        const char* name;
+        std::vector<int> path;  // pressed at the first x, moved through the rest, let go at the last
+        double low, high;       // where the value ends
+    };
+    for (const Gesture& g : {Gesture{"click on the track", {150}, 6.5, 8.5},
+                             Gesture{"drag from there", {150, 120, 90, 60}, 2, 4},
+                             Gesture{"click back on the track", {190}, 9, 10}}) {
+        SCOPED_TRACE(g.name);
+        reports().clear();
+        const int y = slider->height() / 2;
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(g.path.front(), y));
+        for (std::size_t i = 1; i < g.path.size(); ++i) QTest::mouseMove(slider, QPoint(g.path[i], y));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(g.path.back(), y));
+        ASSERT_GE(reports().size(), 2u);
+        const Report let_go = reports().back();
+        EXPECT_EQ(let_go.phase, 1);
+        EXPECT_EQ(let_go.value, reports()[reports().size() - 2].value) << "the let-go carries the last value";
+        EXPECT_GE(let_go.value, g.low);
+        EXPECT_LE(let_go.value, g.high);
+        for (std::size_t i = 0; i + 1 < reports().size(); ++i) EXPECT_EQ(reports()[i].phase, 0) << i;
+        if (g.path.size() == 1) {
+            EXPECT_EQ(reports().size(), 2u) << "one change, one let-go";
+        }
+    }
+    vyr_xaml_slider_set_value(handle, 3);
     reports().clear();
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Right);
@@ -240,6 +262,25 @@ TEST(ControlValues, ProgressBarsRingsAndDividers) {
     // Setters of other kinds leave a ring alone.
     vyr_xaml_progress_set_value(ring, 100);
     vyr_xaml_toggle_set_on(ring, 1);
+    // Each ring's smallest side, and the side it asks for.
+    struct RingCase {
+        const char* name;
+        void* handle;
+        int minimum;
+        double measured;
+    };
+    for (const RingCase& c : {RingCase{"the progress piece's ring", vyr_xaml_progress_new(0, 0), 20, 32},
+                              RingCase{"the small ring", vyr_progress_ring_xaml_new(0, 1), 32, 32},
+                              RingCase{"the large ring", vyr_progress_ring_xaml_new(1, 1), 48, 48}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(widget(c.handle)->minimumSize(), QSize(c.minimum, c.minimum));
+        double width = 0, height = 0;
+        vyr_xaml_piece_measure(c.handle, -1, -1, &width, &height);
+        EXPECT_EQ(width, c.measured);
+        EXPECT_EQ(height, c.measured);
+        vyr_xaml_destroy(c.handle);
+    }
+    EXPECT_EQ(widget(other_ring)->size(), QSize(48, 48)) << "the large ring keeps its side where it is given more";
 
     void* line = placed(scene, vyr_xaml_divider_new(0), 0, 100, 100, 9);
     EXPECT_NE(pixel(widget(line), 50, 4), pixel(widget(line), 50, 0)) << "a horizontal line across the middle";

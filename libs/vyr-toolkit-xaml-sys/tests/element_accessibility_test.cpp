@@ -107,7 +107,7 @@ TEST(ElementAccessibility, TextsOnlyEverAddAndTheNamedFlagFollowsTheLatestCall) 
     EXPECT_EQ(first.value, std::nullopt) << "a container has no text of its own";
     EXPECT_EQ(handle_widget(box)->accessibleDescription(), "Lists the files");
 
-    // Empty and null texts, role 0 and hidden 0 leave everything in place.
+    // Empty and null texts and role 0 leave everything in place.
     vyr_xaml_set_accessibility(box, "", nullptr, "", 0, 0, 0);
     EXPECT_FALSE(handle->named);
     Read second = read(box);
@@ -118,9 +118,23 @@ TEST(ElementAccessibility, TextsOnlyEverAddAndTheNamedFlagFollowsTheLatestCall) 
     EXPECT_EQ(second.raw.shown, 1);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(handle_widget(box))->state().invisible);
 
-    // Hidden takes the element out of what assistive technology reads.
+    // Hidden takes the element out of what assistive technology reads, and the flag
+    // is sent as it stands: zero brings it back, the name still in place.
     vyr_xaml_set_accessibility(box, "", "", "", 0, 0, 1);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(handle_widget(box))->state().invisible);
+    vyr_xaml_set_accessibility(box, "", "", "", 0, 0, 0);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(handle_widget(box))->state().invisible);
+    EXPECT_EQ(read(box).name, "Sidebar");
+
+    // So for a control, which gets its own interface back.
+    void* button = vyr_xaml_button_new("Save", 0, nullptr);
+    vyr_xaml_add_child(scene.root, button);
+    vyr_xaml_set_accessibility(button, "Save", "", "", 0, 0, 1);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(handle_widget(button))->state().invisible);
+    vyr_xaml_set_accessibility(button, "Save", "", "", 0, 0, 0);
+    QAccessibleInterface* again = QAccessible::queryAccessibleInterface(handle_widget(button));
+    EXPECT_FALSE(again->state().invisible);
+    EXPECT_EQ(again->role(), QAccessible::Button);
 }
 
 TEST(ElementAccessibility, AControlKeepsItsOwnInterfaceAndReportsItsState) {
@@ -184,6 +198,91 @@ TEST(ElementAccessibility, ValueTextsAndNumbersOfEachKind) {
     combo->addItems({"Plain", "Markdown"});
     combo->setCurrentIndex(1);
     EXPECT_EQ(read(combo_h).value, "Markdown");
+}
+
+TEST(ElementAccessibility, EveryKindOfElementReadsBackItsValueToggleEnabledAndId) {
+    Scene scene = open_scene();
+    ASSERT_NE(scene.window, nullptr);
+    auto disabled = [](void* handle) {
+        vyr_xaml_set_enabled(handle, 0);
+        return handle;
+    };
+    auto picker_off = [](void* handle) {
+        vyr_picker_xaml_set_enabled(handle, 0);
+        return handle;
+    };
+    auto prominent = [](void* handle, int32_t on) {
+        vyr_xaml_button_set_prominent(handle, on);
+        return handle;
+    };
+    auto with_id = [](void* handle, const char* id) {
+        vyr_xaml_set_automation_id(handle, id);
+        return handle;
+    };
+    void* content = nullptr;
+    constexpr int kNone = -1;
+    struct Case {
+        const char* kind;
+        void* handle;
+        std::optional<std::string> value;
+        int32_t toggled, enabled;
+        std::optional<std::string> id;
+    } cases[] = {
+        {"button", vyr_xaml_button_new("Save", 0, nullptr), "Save", kNone, 1, std::nullopt},
+        {"button, prominent", prominent(vyr_xaml_button_new("Save", 0, nullptr), 1), "Save", 1, 1, std::nullopt},
+        {"button, not prominent", prominent(vyr_xaml_button_new("Save", 0, nullptr), 0), "Save", 0, 1, std::nullopt},
+        {"button, disabled", disabled(vyr_xaml_button_new("Save", 0, nullptr)), "Save", kNone, 0, std::nullopt},
+        {"check box", vyr_xaml_checkbox_new(1, 0, nullptr), std::nullopt, 1, 1, std::nullopt},
+        {"toggle switch", vyr_xaml_toggle_new(0, 0, nullptr), std::nullopt, 0, 1, std::nullopt},
+        {"slider", vyr_xaml_slider_new(3, 0, 10, 1, 0, nullptr), std::nullopt, kNone, 1, std::nullopt},
+        {"progress bar", vyr_xaml_progress_new(1, 250), std::nullopt, kNone, 1, std::nullopt},
+        {"progress ring", vyr_progress_ring_xaml_new(0, 1), std::nullopt, kNone, 1, std::nullopt},
+        {"drop-down picker", vyr_picker_xaml_new(0, "Plain\nMarkdown", 1, 0, nullptr), "Markdown", kNone, 1,
+         std::nullopt},
+        {"drop-down picker, disabled", picker_off(vyr_picker_xaml_new(0, "Plain\nMarkdown", 0, 0, nullptr)), "Plain",
+         kNone, 0, std::nullopt},
+        {"segmented picker", vyr_picker_xaml_new(1, "Day\nWeek\nMonth", 1, 0, nullptr), "Week", kNone, 1,
+         std::nullopt},
+        {"segmented picker, disabled", picker_off(vyr_picker_xaml_new(1, "Day\nWeek", 0, 0, nullptr)), "Day", kNone,
+         0, std::nullopt},
+        {"segmented picker, none chosen", vyr_picker_xaml_new(1, "Day\nWeek", -1, 0, nullptr), std::nullopt, kNone,
+         1, std::nullopt},
+        {"radio picker", vyr_picker_xaml_new(2, "Small\nLarge", 1, 0, nullptr), "Large", kNone, 1, std::nullopt},
+        {"radio picker, disabled", picker_off(vyr_picker_xaml_new(2, "Small\nLarge", 0, 0, nullptr)), "Small", kNone,
+         0, std::nullopt},
+        {"picker without options", vyr_picker_xaml_new(1, "", 0, 0, nullptr), std::nullopt, kNone, kNone,
+         std::nullopt},
+        {"text field", vyr_xaml_text_field_new("typed", "", 0, nullptr), "typed", kNone, 1, std::nullopt},
+        {"label", vyr_xaml_label_new("Title", 0), "Title", kNone, kNone, std::nullopt},
+        {"container", vyr_xaml_container_new(), std::nullopt, kNone, kNone, std::nullopt},
+        {"container with an id", with_id(vyr_xaml_container_new(), "sidebar::files"), std::nullopt, kNone, kNone,
+         "sidebar::files"},
+        // The drawing canvas and the scroll view are controls; what the scroll view holds is a panel.
+        {"canvas", vyr_xaml_canvas_new(0, nullptr, nullptr, nullptr), std::nullopt, kNone, 1, std::nullopt},
+        {"scroll view", vyr_xaml_scroll_new(&content, 0), std::nullopt, kNone, 1, std::nullopt},
+        {"scroll content", content, std::nullopt, kNone, kNone, std::nullopt},
+        {"image", vyr_xaml_image_with_name("none", 0, 0, 2), std::nullopt, kNone, kNone, std::nullopt},
+        {"window root", scene.root, std::nullopt, kNone, kNone, std::nullopt},
+        {"button with an id", with_id(vyr_xaml_button_new("Go", 0, nullptr), "editor::go"), "Go", kNone, 1,
+         "editor::go"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_NE(c.handle, nullptr);
+        const Read r = read(c.handle);
+        EXPECT_EQ(r.raw.filled, 1);
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.raw.toggled, c.toggled);
+        EXPECT_EQ(r.raw.enabled, c.enabled);
+        EXPECT_EQ(r.id, c.id);
+    }
+    // An id set to nothing reads back as none.
+    void* cleared = with_id(with_id(vyr_xaml_container_new(), "a::b"), "");
+    EXPECT_EQ(read(cleared).id, std::nullopt);
+    for (const Case& c : cases)
+        if (c.handle != scene.root && c.handle != content) vyr_xaml_destroy(c.handle);
+    vyr_xaml_destroy(content);
+    vyr_xaml_destroy(cleared);
 }
 
 TEST(ElementAccessibility, ShownAndBoundsFollowTheAncestorsUpToTheWindowRoot) {

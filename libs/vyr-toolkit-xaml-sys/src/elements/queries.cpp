@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdlib>
@@ -78,7 +80,9 @@ std::optional<QString> shown_text(QWidget* widget) {
         return field_text(line->echoMode() == QLineEdit::Normal ? line->text() : line->displayText());
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return field_text(plain->toPlainText());
     if (auto* rich = qobject_cast<QTextEdit*>(widget)) return field_text(rich->toPlainText());
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    // A push button's content; check boxes, switches and options show none of their own.
+    if (qobject_cast<QPushButton*>(widget) != nullptr || qobject_cast<QToolButton*>(widget) != nullptr)
+        return static_cast<QAbstractButton*>(widget)->text();
     return std::nullopt;
 }
 
@@ -169,7 +173,9 @@ extern "C" void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out) 
                 out->toggled = *prominent ? 1 : 0;
         });
         contained([&] {
-            if (is_control(widget) || qobject_cast<QComboBox*>(widget) != nullptr)
+            // Progress bars and rings are controls that take no focus.
+            if (is_control(widget) || qobject_cast<QComboBox*>(widget) != nullptr ||
+                qobject_cast<QProgressBar*>(widget) != nullptr || progress_is_ring(widget))
                 out->enabled = widget->isEnabled() ? 1 : 0;
         });
         contained([&] {
