@@ -30,6 +30,18 @@ add_executable(vyr_xaml_instance_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/helper
 target_compile_options(vyr_xaml_instance_helper PRIVATE ${VYR_WARNINGS})
 target_link_libraries(vyr_xaml_instance_helper PRIVATE vyr::toolkit_xaml_sys)
 
+# A window whose button a real accessibility client (AT-SPI through
+# python3-pyatspi, on a private session bus and X server) reads while the button
+# is hidden from assistive technology and shown again; 77 means the bus cannot start.
+add_executable(vyr_xaml_a11y_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/a11y_helper.cpp)
+target_compile_options(vyr_xaml_a11y_helper PRIVATE ${VYR_WARNINGS})
+target_link_libraries(vyr_xaml_a11y_helper PRIVATE vyr::toolkit_xaml_sys)
+add_test(NAME ElementAccessibility.AViewHiddenFromAssistiveTechnologyIsReadAgainWhenShown
+  COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/a11y_hidden_client.py
+          $<TARGET_FILE:vyr_xaml_a11y_helper>)
+set_tests_properties(ElementAccessibility.AViewHiddenFromAssistiveTechnologyIsReadAgainWhenShown PROPERTIES
+  ENVIRONMENT PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/e2e LABELS qt SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 file(GLOB vyr_toolkit_xaml_sys_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
 vyr_tests(NAME vyr_toolkit_xaml_sys_tests
   SOURCES ${vyr_toolkit_xaml_sys_tests}
