@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "native_handle.hpp"
+#include "picture_on_failure.hpp"
 #include "shell.hpp"
 #include "tests/support/process_testing.hpp"
 #include "vyr/core/context_menu.hpp"
@@ -358,6 +359,63 @@ TEST_F(StackShell, ANavigationItemShowsItsVectorIconInItsTint) {
     EXPECT_EQ(count_in(list->item(1), qRgb(255, 0, 0)), 0);
     EXPECT_GT(list->visualItemRect(list->item(1)).right() - 20,
               list->visualItemRect(list->item(1)).left() + QFontMetrics(list->font()).horizontalAdvance("Plain"));
+}
+
+TEST_F(StackShell, ANavigationViewAskedForAStripOrACompactPaneDrawsItsMenuSo) {
+    struct Case {
+        const char* name;
+        std::uint8_t style;
+        bool row;         // the items side by side above the pages
+        int pane_width;   // the compact pane's column, 0 for the strip
+    };
+    for (const Case& c : {Case{"top strip", 2, true, 0}, Case{"compact pane", 3, false, 48}}) {
+        SCOPED_TRACE(c.name);
+        NodeId nav = view("vyr.nav", vyr::winui::NavProps{c.style}, vyr::core::Size{480, 200});
+        std::vector<vyr::winui::NavMenuItem> items;
+        for (const char* title : {"Home", "Files", "Find"}) {
+            vyr::winui::NavMenuItem item;
+            item.title = title;
+            item.icon = "square";
+            item.icon_tint = vyr::spec::ThemeColor::literal({1, 0, 0, 1});
+            items.push_back(item);
+        }
+        NodeId menu = tree->tree_create_node("vyr.nav_menu", vyr::winui::NavMenuProps{items, 0}, nullptr,
+                                             vyr::core::TextStyle{}, true, false,
+                                             vyr::reactive::reactive_root_owner());
+        tree->tree_append_child(nav, menu);
+        settle();
+        auto* list = widget_of(nav)->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 3);
+        list->clearSelection();  // the selection's highlight would cover the icon's tint
+        settle();
+        test_pictures::PictureOnFailure picture(widget_of(nav), c.name);
+        const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int i = 0; i < 3; ++i) {
+            const QRect box = list->visualItemRect(list->item(i));
+            int red = 0, ink = 0;
+            const QRgb background = shown.pixel(box.topLeft());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QRgb at = shown.pixel(x, y);
+                    red += at == qRgb(255, 0, 0) ? 1 : 0;
+                    ink += at != qRgb(255, 0, 0) && at != background ? 1 : 0;
+                }
+            EXPECT_EQ(red, 16 * 16) << i;
+            if (c.row) {
+                EXPECT_EQ(box.top(), list->visualItemRect(list->item(0)).top()) << "in a row";
+                EXPECT_GT(ink, 0) << "with its label";
+            } else {
+                EXPECT_EQ(ink, 0) << "icons only";
+                EXPECT_EQ(list->item(i)->toolTip(), list->item(i)->text());
+            }
+        }
+        if (c.row) {
+            EXPECT_EQ(list->parentWidget()->height(), 48);
+        } else {
+            EXPECT_EQ(list->parentWidget()->width(), c.pane_width);
+        }
+    }
 }
 
 TEST_F(StackShell, AToolbarBuiltByTheFrameworkShowsLabelsIconsMenusPlacementsAndDisplayModes) {

@@ -184,6 +184,22 @@ TEST_F(ViewsTest, NavMenuFillsThePendingSidebarNavigation) {
     EXPECT_EQ(fake().count("vyr_xaml_navlist_new"), 1u);
 }
 
+TEST_F(ViewsTest, NavigationStylesAskForTheirPaneMode) {
+    // 0 is the left pane the view starts with, 1 the tab strip: no mode is asked for.
+    for (const auto [style, mode] : {std::pair{0, -1}, std::pair{1, -1}, std::pair{2, 2}, std::pair{3, 3},
+                                     std::pair{4, 4}, std::pair{5, -1}}) {
+        fake().clear_calls();
+        void* nav = create("vyr.nav", NavProps{std::uint8_t(style)});
+        EXPECT_EQ(fake().last("vyr_xaml_nav_new").i(7), style == 1 ? 1 : 0) << style;
+        if (mode < 0) {
+            EXPECT_EQ(fake().count("vyr_xaml_nav_set_pane_mode"), 0u) << style;
+            continue;
+        }
+        EXPECT_EQ(fake().last("vyr_xaml_nav_set_pane_mode").h(0), nav);
+        EXPECT_EQ(fake().last("vyr_xaml_nav_set_pane_mode").i(1), mode);
+    }
+}
+
 // ---- update ----
 
 TEST_F(ViewsTest, TextFieldPatches) {

@@ -2,24 +2,20 @@
 // Helpers for the element tests: a main window with its content canvas, pixels of
 // a grabbed widget, containers placed on the canvas, PNG bytes of an image.
 
-#include <gtest/gtest.h>
-
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
-#include <QPointer>
-#include <QTemporaryFile>
 #include <QWidget>
 
 #include <cstdint>
-#include <iostream>
-#include <string>
 #include <vector>
 
 #include "elements/elements.hpp"
+#include "picture_on_failure.hpp"
 #include "shell_support.hpp"
 
 namespace element_test {
+
+using test_pictures::PictureOnFailure;
 
 struct Scene {
     vyr::xaml::HostWindow* window = nullptr;
@@ -58,34 +54,5 @@ inline std::vector<uint8_t> png_of(const QImage& image) {
     image.save(&buffer, "png");
     return {bytes.begin(), bytes.end()};
 }
-
-// Saves the widget's picture as PNG when the scope saw a new failure (always when
-// VYR_TEST_PICTURES names a folder, which then holds the pictures), and prints
-// where it went: the picture shows what the checks saw.
-class PictureOnFailure {
-public:
-    PictureOnFailure(QWidget* widget, std::string label)
-        : widget_(widget), label_(std::move(label)), failed_before_(::testing::Test::HasFailure()) {}
-    ~PictureOnFailure() {
-        const QString asked = qEnvironmentVariable("VYR_TEST_PICTURES");
-        const bool failed = !failed_before_ && ::testing::Test::HasFailure();
-        if (widget_.isNull() || (!failed && asked.isEmpty())) return;
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const QString folder = !asked.isEmpty() ? asked : QString::fromStdString(::testing::TempDir());
-        QTemporaryFile file(QDir(folder).filePath(QString("%1.%2.%3.XXXXXX.png")
-                                                      .arg(test->test_suite_name(), test->name(),
-                                                           QString::fromStdString(label_))));
-        file.setAutoRemove(false);
-        if (file.open() && widget_->grab().save(&file, "PNG"))
-            std::cout << "picture of " << label_ << ": " << file.fileName().toStdString() << std::endl;
-    }
-    PictureOnFailure(const PictureOnFailure&) = delete;
-    PictureOnFailure& operator=(const PictureOnFailure&) = delete;
-
-private:
-    QPointer<QWidget> widget_;
-    std::string label_;
-    bool failed_before_;
-};
 
 }  // namespace element_test

@@ -186,7 +186,7 @@ struct ProgressProps {
     bool ring_active = true;
 };
 struct NavProps {
-    std::uint8_t style = 0;  // 1 tabs; 2 and 3 ask for that pane mode
+    std::uint8_t style = 0;  // 1 tabs; 2 (top), 3 (compact) and 4 (by width) ask for that pane mode
     std::optional<std::string> title;
     std::uint8_t title_flag = 0;
     std::string tab_text;
