@@ -114,7 +114,7 @@ TEST_F(RendererTest, SizesRespectTheirMinimums) {
 
 TEST_F(RendererTest, DatePickerReportsDaysSinceTheEpoch) {
     // Only style 2 asks for the inline calendar.
-    for (const auto [style, inline_calendar] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 0}}) {
+    for (const auto& [style, inline_calendar] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 0}}) {
         create(kDatepickerKind, DateProps{std::nullopt, std::nullopt, {2024, 2, 29}, true, std::uint8_t(style)});
         EXPECT_EQ(fake().last("vyr_datetime_xaml_date_new").i(0), inline_calendar) << "style " << style;
     }
