@@ -331,9 +331,10 @@ constexpr const char* kSquare = "V 24 24\x1fP #FF000000 0 none 0\x1eM 0 0 L 24 0
 constexpr QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255);
 const std::vector<std::string> kLabels = {"Home", "Files", "Search", "Settings"};
 
-void* filled_view(const Scene& scene, int width) {
-    void* nav = side_view(scene, nullptr);
-    vyr_xaml_set_geometry(nav, 0, 0, width, 300);
+void* filled_view(const Scene& scene, int width, bool right_to_left = false) {
+    void* nav = placed(scene, vyr_xaml_nav_new(9, &on_index, &on_size, &on_click, nullptr, 0, right_to_left ? 1 : 0, 0,
+                                               0, "", nullptr),
+                       0, 0, width, 300);
     const std::string square(kSquare);
     const std::string vectors = square + "\n" + square + "\n" + square + "\n" + square;
     const std::string red = std::to_string(0xFFFF0000u), blue = std::to_string(0xFF0000FFu);
@@ -400,7 +401,21 @@ struct PaneCase {
     int pane_width;     // the pane beside the pages; 0 when it is away or a strip
     bool toggle;        // the pane toggle is there
     bool overflow = false;  // the strip's items do not all fit
+    bool right_to_left = false;
 };
+
+// The middle of the red pixels' columns in the rectangle.
+double red_middle(const QImage& image, const QRect& box) {
+    double sum = 0;
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixel(x, y) == kRed) {
+                sum += x;
+                ++n;
+            }
+    return n > 0 ? sum / n : -1;
+}
 
 // What a person sees of the menu in this case: geometry and pixels.
 void check_menu(void* nav, const PaneCase& c) {
@@ -426,6 +441,10 @@ void check_menu(void* nav, const PaneCase& c) {
         EXPECT_EQ(count_in(shown, rows.back(), kRed), 16 * 16) << "the whole leading icon in its tint";
         EXPECT_EQ(count_in(shown, rows.back(), kBlue), label == "Files" ? 14 * 14 : 0) << "the trailing icon in its tint";
         const int besides = drawn_besides_icons(shown, rows.back());
+        if (c.shows != Shows::Icons) {
+            // The leading icon leads: at the left, or at the right where the view reads from there.
+            EXPECT_EQ(red_middle(shown, rows.back()) > rows.back().center().x(), c.right_to_left);
+        }
         if (c.shows == Shows::Icons) {
             EXPECT_EQ(besides, 0) << "no label, not even clipped";
             EXPECT_EQ(tooltip_at(menu, item).toStdString(), label) << "the label is the icon's tooltip";
@@ -449,8 +468,10 @@ void check_menu(void* nav, const PaneCase& c) {
     EXPECT_EQ(pane->width(), widget(nav)->width());
     for (std::size_t i = 1; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].top(), rows[0].top()) << "a row";
-        EXPECT_GE(rows[i].left(), rows[i - 1].right()) << "in order";
+        if (c.right_to_left) EXPECT_LE(rows[i].right(), rows[i - 1].left()) << "in order from the right";
+        else EXPECT_GE(rows[i].left(), rows[i - 1].right()) << "in order";
     }
+    EXPECT_GE(rows.back().left(), 0) << "nothing clipped";
     EXPECT_LE(rows.back().right(), menu->viewport()->width()) << "nothing clipped";
     EXPECT_EQ(more->isVisible(), c.overflow);
     EXPECT_EQ(rows.size() < kLabels.size(), c.overflow);
@@ -482,10 +503,12 @@ TEST(ControlNavigation, EachPaneModeAtTwoWidths) {
         {"automatic-500", 4, 500, Shows::Nothing, 0, true},
         {"automatic-800", 4, 800, Shows::Icons, 48, true},
         {"automatic-1100", 4, 1100, Shows::Labels, 240, true},
+        {"left-right-to-left", 0, 600, Shows::Labels, 240, true, false, true},
+        {"top-right-to-left", 2, 600, Shows::Row, 0, false, false, true},
     };
     for (const PaneCase& c : cases) {
         SCOPED_TRACE(c.name);
-        void* nav = filled_view(scene, c.width);
+        void* nav = filled_view(scene, c.width, c.right_to_left);
         vyr_xaml_nav_set_pane_mode(nav, c.mode);
         settle();
         {

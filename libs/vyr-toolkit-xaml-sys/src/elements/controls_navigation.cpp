@@ -82,7 +82,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (is_header(index)) {
             QStyleOptionViewItem title(option);
-            title.rect.setLeft(option.rect.left() + kItemPadding - kHeaderTextMargin);
+            title.rect = QStyle::visualRect(option.direction, option.rect,
+                                            option.rect.adjusted(kItemPadding - kHeaderTextMargin, 0, 0, 0));
             QStyledItemDelegate::paint(painter, title, index);
             return;
         }
@@ -102,7 +103,10 @@ public:
         const bool enabled = option.state & QStyle::State_Enabled;
         const QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
         const QRect row = option.rect;
-        auto box = [&](int x, int side) { return QRect(x, row.top() + (row.height() - side) / 2, side, side); };
+        // Laid out from the left, then mirrored where the view reads from the right.
+        auto box = [&](int x, int side) {
+            return QStyle::visualRect(option.direction, row, QRect(x, row.top() + (row.height() - side) / 2, side, side));
+        };
         if (*display_ == Display::Compact) {
             int x = row.left() + (row.width() - icons_width(leading, trailing)) / 2;
             if (!leading.isNull()) {
@@ -127,8 +131,9 @@ public:
         painter->save();
         painter->setFont(panel.font);
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect text_box(left, row.top(), std::max(0, right - left), row.height());
-        painter->drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter,
+        const QRect text_box = QStyle::visualRect(option.direction, row,
+                                                  QRect(left, row.top(), std::max(0, right - left), row.height()));
+        painter->drawText(text_box, QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter),
                           QFontMetrics(panel.font).elidedText(label, Qt::ElideRight, text_box.width()));
         painter->restore();
     }
