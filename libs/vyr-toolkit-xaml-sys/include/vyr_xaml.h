@@ -540,6 +540,8 @@ void vyr_xaml_set_inert(void* element, int32_t live);
 /* Element queries and accessibility                                       */
 /* ===================================================================== */
 
+/* Empty texts and role 0 leave earlier values; hidden is the flag as it now stands
+ * (0 shows a hidden element to assistive technology again). */
 void vyr_xaml_set_accessibility(void* element, const char* name, const char* description, const char* status,
                                 uint32_t role, int32_t heading_level, int32_t hidden);
 void vyr_xaml_set_automation_id(void* element, const char* id);
