@@ -48,7 +48,7 @@ void* nav_create(const NavProps& p, NativeViewKey key) {
                                  vyr::core::rtl_layout() ? 1 : 0, tabs ? 1 : 0, p.title ? p.title_flag : 0,
                                  title.c_str(), &on_tab_command);
     if (nav == nullptr) return nullptr;
-    if (p.style >= 2 && p.style <= 4) vyr_xaml_nav_set_pane_mode(nav, p.style);
+    if (p.style == 2 || p.style == 3) vyr_xaml_nav_set_pane_mode(nav, p.style);
     NavContainer record;
     record.key = key;
     record.pane = pane;

@@ -187,7 +187,7 @@ TEST_F(ViewsTest, NavMenuFillsThePendingSidebarNavigation) {
 TEST_F(ViewsTest, NavigationStylesAskForTheirPaneMode) {
     // 0 is the left pane the view starts with, 1 the tab strip: no mode is asked for.
     for (const auto& [style, mode] : {std::pair{0, -1}, std::pair{1, -1}, std::pair{2, 2}, std::pair{3, 3},
-                                     std::pair{4, 4}, std::pair{5, -1}}) {
+                                     std::pair{4, -1}, std::pair{5, -1}}) {
         fake().clear_calls();
         void* nav = create("vyr.nav", NavProps{std::uint8_t(style)});
         EXPECT_EQ(fake().last("vyr_xaml_nav_new").i(7), style == 1 ? 1 : 0) << style;

@@ -821,9 +821,8 @@ void vyr_xaml_nav_set_items(void* navigation, const char* labels, const char* le
                             const char* leading_vectors, const char* leading_tints, const char* trailing_images,
                             const char* trailing_vectors, const char* trailing_tints, const char* sections);
 void vyr_xaml_nav_set_pane(void* navigation, void* element);
-/* 1 minimal (the pane away), 2 a strip of items above the pages, 3 a column of icons,
- * 4 by the view's width (open from 1008, icons from 641, away below); any other the
- * left pane, which its toggle folds to its icons. */
+/* 1 minimal (the pane away), 2 a strip of items above the pages, 3 a column of icons;
+ * any other the left pane, which its toggle folds to its icons. */
 void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode);
 /* -1 clears the menu selection. */
 void vyr_xaml_nav_set_tab(void* navigation, int32_t index);

@@ -500,9 +500,9 @@ TEST(ControlNavigation, EachPaneModeAtTwoWidths) {
         {"compact-1100", 3, 1100, Shows::Icons, 48, false},
         {"minimal-600", 1, 600, Shows::Nothing, 0, false},
         {"minimal-1100", 1, 1100, Shows::Nothing, 0, false},
-        {"automatic-500", 4, 500, Shows::Nothing, 0, true},
-        {"automatic-800", 4, 800, Shows::Icons, 48, true},
-        {"automatic-1100", 4, 1100, Shows::Labels, 240, true},
+        // Any mode beyond the four is the left pane.
+        {"other-500", 4, 500, Shows::Labels, 240, true},
+        {"other-1100", -1, 1100, Shows::Labels, 240, true},
         {"left-right-to-left", 0, 600, Shows::Labels, 240, true, false, true},
         {"top-right-to-left", 2, 600, Shows::Row, 0, false, false, true},
     };
@@ -543,43 +543,5 @@ TEST(ControlNavigation, ThePaneToggleFoldsTheLeftPaneToItsIcons) {
     EXPECT_EQ(pane_of(nav)->width(), 240);
     EXPECT_EQ(last_size.width, 600 - 240);
     EXPECT_EQ(tooltip_at(menu_of(nav), menu_of(nav)->item(0)).toStdString(), "") << "labels shown: no tooltip";
-}
-
-TEST(ControlNavigation, TheAutomaticModeFollowsTheWidthAndItsToggleWaitsAboveThePagesWhenNarrow) {
-    Scene scene = open_scene();
-    void* nav = filled_view(scene, 1100);
-    vyr_xaml_nav_set_pane_mode(nav, 4);
-    vyr_xaml_nav_set_back_visible(nav, 1);
-    settle();
-    PictureOnFailure picture(widget(nav), "automatic");
-    QToolButton* toggle = button_named(nav, "Navigation");
-    QToolButton* back = button_named(nav, "Back");
-    EXPECT_EQ(pane_of(nav)->width(), 240);
-    // Narrow: the pane goes away; back and toggle stay in the corner above the pages.
-    vyr_xaml_set_geometry(nav, 0, 0, 500, 300);
-    settle();
-    EXPECT_FALSE(pane_of(nav)->isVisible());
-    ASSERT_TRUE(toggle->isVisible());
-    ASSERT_TRUE(back->isVisible());
-    const QPoint corner = toggle->mapTo(widget(nav), QPoint(0, 0));
-    EXPECT_LT(corner.x(), 100);
-    EXPECT_LT(corner.y(), 48);
-    EXPECT_LT(back->mapTo(widget(nav), QPoint(0, 0)).x(), corner.x()) << "back first";
-    // The toggle opens the pane there, the width's next change starts afresh.
-    QTest::mouseClick(toggle, Qt::LeftButton);
-    settle();
-    EXPECT_TRUE(pane_of(nav)->isVisible());
-    EXPECT_EQ(pane_of(nav)->width(), 240);
-    vyr_xaml_set_geometry(nav, 0, 0, 800, 300);
-    settle();
-    EXPECT_EQ(pane_of(nav)->width(), 48);
-    EXPECT_TRUE(pane_of(nav)->isAncestorOf(toggle));
-    // The sidebar toggle takes an automatic view to the open left pane.
-    EXPECT_EQ(vyr::xaml::toggle_first_navigation_pane(), 1);
-    settle();
-    EXPECT_EQ(pane_of(nav)->width(), 240);
-    vyr_xaml_set_geometry(nav, 0, 0, 500, 300);
-    settle();
-    EXPECT_EQ(pane_of(nav)->width(), 240) << "the left pane no longer follows the width";
 }
 

@@ -52,23 +52,11 @@ constexpr uint16_t kMenuGlyph = 0xE700;
 constexpr uint16_t kBackGlyph = 0xE72B;
 constexpr uint16_t kMoreGlyph = 0xE712;
 
-// In the automatic mode the pane opens beside the pages from the first width on,
-// shows its icons only from the second, and goes away below it.
-constexpr int kExpandedModeWidth = 1008;
-constexpr int kCompactModeWidth = 641;
-
-enum PaneMode : int32_t { kLeft = 0, kLeftMinimal = 1, kTop = 2, kLeftCompact = 3, kAutomatic = 4 };
+enum PaneMode : int32_t { kLeft = 0, kLeftMinimal = 1, kTop = 2, kLeftCompact = 3 };
 
 // What the pane shows: labelled items beside the pages, icons only in a narrow
 // column, nothing (the pane is away), or a strip of items above the pages.
 enum class Display { Expanded, Compact, Minimal, Top };
-
-enum class WidthClass { Narrow, Medium, Wide };
-
-WidthClass width_class_of(int width) {
-    if (width >= kExpandedModeWidth) return WidthClass::Wide;
-    return width >= kCompactModeWidth ? WidthClass::Medium : WidthClass::Narrow;
-}
 
 bool is_header(const QModelIndex& index) { return index.data(kHeaderRole).toBool(); }
 bool is_header(const QListWidgetItem* item) { return item->data(kHeaderRole).toBool(); }
@@ -318,14 +306,10 @@ public:
     bool pane_open = true;
 
     void set_mode(int m) {
-        mode = m >= kLeftMinimal && m <= kAutomatic ? m : kLeft;
-        toggle_hidden = mode != kLeft && mode != kAutomatic;
+        mode = m >= kLeftMinimal && m <= kLeftCompact ? m : kLeft;
+        toggle_hidden = mode != kLeft;
         if (mode == kLeftMinimal) pane_open = false;
         if (mode == kLeft) pane_open = true;
-        if (mode == kAutomatic) {
-            width_class_ = width_class_of(width());
-            pane_open = width_class_ == WidthClass::Wide;
-        }
         apply();
     }
     // Left <-> LeftMinimal, as the sidebar toggle does.
@@ -431,18 +415,6 @@ public:
         return nullptr;
     }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        if (mode != kAutomatic) return;
-        const WidthClass now = width_class_of(width());
-        if (now == width_class_) return;
-        // Crossing a width starts that width's pane afresh.
-        width_class_ = now;
-        pane_open = now == WidthClass::Wide;
-        apply();
-    }
-
 private:
     // Calls back after each resize of the watched widget.
     struct ResizeWatch : QObject {
@@ -456,7 +428,7 @@ private:
 
     // Where the pane goes away, the corner waits above the pages.
     bool pane_goes_away() const {
-        return mode == kLeftMinimal || (mode == kAutomatic && width_class_ == WidthClass::Narrow);
+        return mode == kLeftMinimal;
     }
     Display compute_display() const {
         if (mode == kTop) return Display::Top;
@@ -531,7 +503,6 @@ private:
     VyrIndexFn selection_;
     VyrTokenFn back_callback_;
     Display display_ = Display::Expanded;
-    WidthClass width_class_ = WidthClass::Wide;
     bool overflow_busy_ = false, overflow_again_ = false;
 };
 
