@@ -1,5 +1,6 @@
 // The application object: one QApplication per process, made after the web
-// scheme is registered, with the last-chance lines for failures nobody handled.
+// scheme is registered, with the last-chance lines for failures nobody handled,
+// and the message loop it runs.
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,6 @@
 #include "elements/accessibility.hpp"
 #include "shell.hpp"
 #include "vyr/process/log.hpp"
-#include "vyr/process/utf8.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -97,6 +96,8 @@ void prepare_engine_flags() {
     if (flags != std::string_view(given.constData(), static_cast<std::size_t>(given.size())))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags.data(), static_cast<qsizetype>(flags.size())));
 }
+
+bool quit_requested = false;
 
 std::string user_name() {
     if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_name != nullptr)
@@ -208,51 +209,26 @@ QApplication* ensure_application() {
     return app;
 }
 
-Tint& tint() {
-    static Tint value;
-    return value;
-}
-
-bool& tint_frozen() {
-    static bool frozen = false;
-    return frozen;
-}
-
-Callbacks& callbacks() {
-    static Callbacks hooks;
-    return hooks;
-}
-
-std::vector<std::string> split_unit_separated(const char* text) {
-    std::vector<std::string> items;
-    std::string_view all = text_or_empty(text);
-    if (all.empty()) return items;
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        std::size_t at = all.find('\x1f', start);
-        std::string_view piece = all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-        if (!piece.empty()) items.emplace_back(piece);
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-    }
-    return items;
-}
-
-void copy_utf8_field(char* field, std::size_t size, std::string_view text) {
-    if (field == nullptr || size == 0) return;
-    // Cut at a character boundary so no character is split.
-    const std::size_t length = vyr::process::utf8_floor(text, std::min(text.size(), size - 1));
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
-}
-
 }  // namespace vyr::xaml
 
-extern "C" void vyr_xaml_set_tint_colors(const uint32_t* colors) {
-    vyr::xaml::entry_guard([&] {
-        if (colors == nullptr || vyr::xaml::tint_frozen()) return;
-        auto& tint = vyr::xaml::tint();
-        for (int i = 0; i < 7; ++i) tint.colors[i] = colors[i] & 0xFFFFFFu;
-        tint.set = true;
+using namespace vyr::xaml;
+
+extern "C" void vyr_xaml_run(void*) {
+    entry_guard([] {
+        QApplication* app = ensure_application();
+        if (app == nullptr) return;
+        if (quit_requested) {
+            quit_requested = false;
+            return;
+        }
+        QApplication::exec();
+        quit_requested = false;
+    });
+}
+
+extern "C" void vyr_xaml_quit(void) {
+    entry_guard([] {
+        quit_requested = true;
+        if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
     });
 }

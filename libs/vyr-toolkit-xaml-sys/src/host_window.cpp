@@ -99,7 +99,11 @@ constexpr int kMaxWidgetSize = QWIDGETSIZE_MAX;
 
 int rounded(double value) { return clamp_round(value); }
 
+ThemeChangeHook theme_change_hook = nullptr;
+
 }  // namespace
+
+void set_theme_change_hook(ThemeChangeHook hook) { theme_change_hook = hook; }
 
 HostWindow::HostWindow(bool main, uint64_t token, QWidget* owner)
     : QWidget(owner, Qt::Window), main_(main) {
@@ -270,7 +274,7 @@ bool HostWindow::event(QEvent* event) {
     if (event->type() == QEvent::Show && chrome.hidden_from_taskbar) entry_guard([&] { apply_taskbar_presence(this); });
     if (event->type() == QEvent::ThemeChange && main_) {
         entry_guard([&] {
-            reapply_theme_all();
+            if (theme_change_hook != nullptr) theme_change_hook();
             if (callbacks().appearance) callbacks().appearance();
         });
     }
@@ -315,12 +319,6 @@ HostWindow* host_of(QWidget* widget) {
         if (window == top) return window;
     }
     return nullptr;
-}
-
-int clamp_round(double value) {
-    if (!std::isfinite(value)) return value > 0 ? kMaxWidgetSize : value < 0 ? -kMaxWidgetSize : 0;
-    double limited = std::clamp(value, -double(kMaxWidgetSize), double(kMaxWidgetSize));
-    return static_cast<int>(std::lround(limited));
 }
 
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned) {

@@ -1,6 +1,6 @@
-// The message loop and the post queue: work from any thread runs on the UI
-// thread, in the order it was posted; work posted before the first main window
-// waits for it. Nothing is dropped while the application runs.
+// The post queue: work from any thread runs on the UI thread, in the order it
+// was posted; work posted before the first main window waits for it. Nothing is
+// dropped while the application runs.
 
 #include <QApplication>
 #include <QMetaObject>
@@ -31,8 +31,6 @@ PostState& state() {
     static PostState* value = new PostState;  // never destroyed: posts may race exit
     return *value;
 }
-
-bool quit_requested = false;
 
 void run_contained(const std::function<void()>& task) noexcept {
     try {
@@ -111,26 +109,6 @@ void open_post_queue() {
 }  // namespace vyr::xaml
 
 using namespace vyr::xaml;
-
-extern "C" void vyr_xaml_run(void*) {
-    entry_guard([] {
-        QApplication* app = ensure_application();
-        if (app == nullptr) return;
-        if (quit_requested) {
-            quit_requested = false;
-            return;
-        }
-        QApplication::exec();
-        quit_requested = false;
-    });
-}
-
-extern "C" void vyr_xaml_quit(void) {
-    entry_guard([] {
-        quit_requested = true;
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(0);
-    });
-}
 
 extern "C" void vyr_xaml_post(VyrPostFn fn, void* data) {
     entry_guard([&] {

@@ -73,14 +73,6 @@ void prepare_wayland_input();
 // The start failure line (without prefix) for a failure caught while the main window starts.
 std::string start_failure_line(std::exception_ptr failure);
 
-struct Tint {
-    bool set = false;
-    uint32_t colors[7] = {};  // 0xRRGGBB: accent, light 1-3, dark 1-3
-};
-Tint& tint();
-// True once the first window start has read the tint; later tints change nothing.
-bool& tint_frozen();
-
 // ---------------------------------------------------------------- host windows
 
 // Chrome state kept per host window; most of it has no counterpart on Qt and is
@@ -154,6 +146,11 @@ void unregister_window(HostWindow* window);
 HostWindow* host_of(QWidget* widget);
 // Raises the window, and in front of it the dialog that holds its input, if any.
 void bring_to_front(HostWindow* window);
+
+// Filled by the theme when the layer loads: what the platform's theme changing
+// under the main window applies again.
+using ThemeChangeHook = void (*)();
+void set_theme_change_hook(ThemeChangeHook hook);
 
 // Erases an element handle from the shell's tables; vyr_xaml_destroy calls it
 // before it frees the handle.
@@ -249,15 +246,25 @@ void apply_window_theme(HostWindow* window);
 void reapply_theme_all();
 // The theme table's colour 0xAARRGGBB for a resource key, when it has the key.
 std::optional<uint32_t> theme_resource_color(std::string_view key, bool dark);
-// Gives the theme-following container looks (card and page backgrounds) the
-// current theme's colours: those inside window, or every one for null.
-void reapply_container_themes(QWidget* window);
+// Filled by the containers when the layer loads: gives the theme-following
+// container looks (card and page backgrounds) the current theme's colours, those
+// inside window, or every one for null.
+using ContainerThemeHook = void (*)(QWidget* window);
+void set_container_theme_hook(ContainerThemeHook hook);
 // Sets the application palette from the effective theme.
 void apply_app_palette();
 // Reads VYR_THEME into the override.
 void read_theme_override();
 // Starts listening to the desktop's colour-scheme changes (once).
 void watch_desktop_theme();
+// The accent colours the backend gave (vyr_xaml_set_tint_colors).
+struct Tint {
+    bool set = false;
+    uint32_t colors[7] = {};  // 0xRRGGBB: accent, light 1-3, dark 1-3
+};
+Tint& tint();
+// True once the first window start has read the tint; later tints change nothing.
+bool& tint_frozen();
 
 // ---------------------------------------------------------------- desktop settings
 

@@ -21,6 +21,15 @@ uint32_t desktop_scheme = 0;
 // Whether the platform's own palette was dark, read before we set any palette.
 bool platform_dark = false;
 
+ContainerThemeHook container_theme_hook = nullptr;
+
+void reapply_container_themes(QWidget* window) {
+    if (container_theme_hook != nullptr) container_theme_hook(window);
+}
+
+// The platform's theme changing under the main window applies everything again.
+const bool theme_change_followed = (set_theme_change_hook(&reapply_theme_all), true);
+
 constexpr const char* kAppearance = "org.freedesktop.appearance";
 constexpr const char* kColorScheme = "color-scheme";
 
@@ -203,6 +212,18 @@ void reapply_theme_all() {
 
 std::optional<uint32_t> theme_resource_color(std::string_view key, bool dark) { return resource_color(key, dark); }
 
+void set_container_theme_hook(ContainerThemeHook hook) { container_theme_hook = hook; }
+
+Tint& tint() {
+    static Tint value;
+    return value;
+}
+
+bool& tint_frozen() {
+    static bool frozen = false;
+    return frozen;
+}
+
 void watch_desktop_theme() {
     static bool started = false;
     if (started) return;
@@ -254,3 +275,11 @@ extern "C" void vyr_xaml_window_set_theme(void* window, uint32_t theme) {
     });
 }
 
+extern "C" void vyr_xaml_set_tint_colors(const uint32_t* colors) {
+    entry_guard([&] {
+        if (colors == nullptr || tint_frozen()) return;
+        Tint& value = tint();
+        for (int i = 0; i < 7; ++i) value.colors[i] = colors[i] & 0xFFFFFFu;
+        value.set = true;
+    });
+}

@@ -112,25 +112,6 @@ QColor color_from_packed(uint32_t packed) {
     return QColor((packed >> 16) & 0xFF, (packed >> 8) & 0xFF, packed & 0xFF, (packed >> 24) & 0xFF);
 }
 
-QPainterPath corner_path(QRectF rect, const std::array<double, 4>& radii) {
-    const double limit = std::max(0.0, std::min(rect.width(), rect.height()) * 0.5);
-    std::array<double, 4> r{};
-    for (int i = 0; i < 4; ++i) r[i] = std::clamp(finite_or_zero(radii[i]), 0.0, limit);
-    QPainterPath path;
-    const double l = rect.left(), t = rect.top(), ri = rect.right(), b = rect.bottom();
-    path.moveTo(l + r[0], t);
-    path.lineTo(ri - r[1], t);
-    if (r[1] > 0) path.arcTo(ri - 2 * r[1], t, 2 * r[1], 2 * r[1], 90, -90);
-    path.lineTo(ri, b - r[2]);
-    if (r[2] > 0) path.arcTo(ri - 2 * r[2], b - 2 * r[2], 2 * r[2], 2 * r[2], 0, -90);
-    path.lineTo(l + r[3], b);
-    if (r[3] > 0) path.arcTo(l, b - 2 * r[3], 2 * r[3], 2 * r[3], 270, -90);
-    path.lineTo(l, t + r[0]);
-    if (r[0] > 0) path.arcTo(l, t, 2 * r[0], 2 * r[0], 180, -90);
-    path.closeSubpath();
-    return path;
-}
-
 ContainerWidget::ContainerWidget() {
     setProperty("vyr_panel", true);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -157,28 +138,6 @@ QWidget* ContainerWidget::ensure_bg_rect() {
     auto* bg = new LookChild(this, "vyr_bg");
     bg->lower();
     return bg;
-}
-
-std::array<double, 4> ContainerWidget::surface_corners() const {
-    std::array<double, 4> r{};
-    for (int i = 0; i < 4; ++i) r[i] = (looks.corner_mask & (1 << i)) != 0 ? looks.radius : 0.0;
-    return r;
-}
-
-std::array<double, 4> ContainerWidget::edge_corners() const {
-    std::array<double, 4> r{};
-    const double edge = std::max(0.0, looks.radius - looks.border_width * 0.5);
-    for (int i = 0; i < 4; ++i) r[i] = (looks.corner_mask & (1 << i)) != 0 ? edge : 0.0;
-    return r;
-}
-
-QPainterPath ContainerWidget::surface_path() const {
-    if (!looks.has_surface) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), looks.bg_radius, looks.bg_radius);
-        return path;
-    }
-    return corner_path(QRectF(rect()), surface_corners());
 }
 
 void ContainerWidget::relayout_looks() {
@@ -225,7 +184,7 @@ void ContainerWidget::apply_theme_brush() {
     }
 }
 
-void reapply_container_themes(QWidget* window) {
+static void reapply_container_themes(QWidget* window) {
     const QList<QWidget*> widgets = window != nullptr ? window->findChildren<QWidget*>() : QApplication::allWidgets();
     for (QWidget* widget : widgets) {
         auto* container = dynamic_cast<ContainerWidget*>(widget);
@@ -235,12 +194,19 @@ void reapply_container_themes(QWidget* window) {
     }
 }
 
+// Theme changes reach the containers' theme brushes.
+static const bool container_themes_followed = (set_container_theme_hook(&reapply_container_themes), true);
+
 ContainerWidget* container_of(void* handle) { return dynamic_cast<ContainerWidget*>(handle_widget(handle)); }
 
-void keep_edge_on_top(QWidget* parent) {
+// The raise keeping "vyr_edge" above content added later.
+static void keep_edge_on_top(QWidget* parent) {
     if (auto* container = dynamic_cast<ContainerWidget*>(parent))
         if (QWidget* edge = container->child_named("vyr_edge")) edge->raise();
 }
+
+// Children the element tree gives a container go below its border.
+static const bool edge_kept_on_top = (set_attach_hook(&keep_edge_on_top), true);
 
 }  // namespace vyr::xaml
 

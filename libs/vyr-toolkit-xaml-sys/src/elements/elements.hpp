@@ -43,6 +43,14 @@ bool park_focus();
 using ForgetHook = void (*)(void* handle);
 void add_forget_hook(ForgetHook hook);
 void remove_forget_hook(ForgetHook hook);
+// Tables that keep state on the widget itself register its erasure here;
+// vyr_xaml_destroy runs each hook when the last handle naming the widget goes.
+using ReleaseHook = void (*)(QWidget* widget);
+void add_release_hook(ReleaseHook hook);
+// Filled by the containers: raises what must stay above the children a panel
+// takes later (a container's border). The setter answers the hook it replaces.
+using AttachHook = void (*)(QWidget* parent);
+AttachHook set_attach_hook(AttachHook hook);
 // Filled by the disclosure control: answers true when parent takes one child as its
 // content, after setting it (add) or clearing it when it is that child (remove).
 using ContentHostHook = bool (*)(QWidget* parent, QWidget* child, bool add);
@@ -170,8 +178,6 @@ protected:
 ContainerWidget* container_of(void* handle);
 QPainterPath corner_path(QRectF rect, const std::array<double, 4>& radii);
 QColor color_from_packed(uint32_t packed);
-// The raise keeping "vyr_edge" above content added later.
-void keep_edge_on_top(QWidget* parent);
 
 // ---------------------------------------------------------------- animation
 
@@ -191,7 +197,6 @@ void forget_animations(void* handle);
 // Filled by the control layer: re-applies size-dependent looks of an element.
 using ElementSizeHook = void (*)(void* handle, int32_t width, int32_t height);
 void set_element_size_hook(ElementSizeHook hook);
-void forget_keys(void* handle);
 
 // ---------------------------------------------------------------- keys
 
@@ -202,6 +207,5 @@ int32_t vk_from_qt(int key, Qt::KeyboardModifiers modifiers);
 // Attaches key reporting to a widget for the handle (also used by the canvas).
 void vyr_attach_keys(QWidget* element, void* handle, uint64_t token, VyrPredicateFn enabled,
                      VyrPredicateFn full_keyboard, VyrKeyFn key);
-void forget_inert(QWidget* widget);
 
 }  // namespace vyr::xaml

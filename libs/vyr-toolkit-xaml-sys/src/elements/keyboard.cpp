@@ -265,6 +265,18 @@ constexpr const char* kInertCount = "vyr_inert_count";
 constexpr const char* kInertFlags = "vyr_inert_flags";
 constexpr const char* kInertPolicy = "vyr_inert_policy";
 
+void forget_inert(QWidget* widget) {
+    widget->setProperty(kInertCount, QVariant());
+    widget->setProperty(kInertFlags, QVariant());
+    widget->setProperty(kInertPolicy, QVariant());
+}
+
+void forget_keys(void* handle) { key_states().erase(handle); }
+
+// A destroyed handle takes its key reporting along; a widget no handle names
+// any more, its inert state.
+const bool keys_forgotten = (add_forget_hook(&forget_keys), add_release_hook(&forget_inert), true);
+
 // Inert state is kept on the widget itself, so it ends with the widget and never
 // passes to a later one at the same address.
 void set_subtree_live(QWidget* widget, bool live, bool root) {
@@ -432,13 +444,6 @@ void vyr_attach_keys(QWidget* element, void* handle, uint64_t token, VyrPredicat
     element->installEventFilter(new KeyFilter(element, token, enabled, full_keyboard, key, std::move(state)));
 }
 
-void forget_keys(void* handle) { key_states().erase(handle); }
-
-void forget_inert(QWidget* widget) {
-    widget->setProperty(kInertCount, QVariant());
-    widget->setProperty(kInertFlags, QVariant());
-    widget->setProperty(kInertPolicy, QVariant());
-}
 
 }  // namespace vyr::xaml
 

@@ -33,6 +33,8 @@ std::set<void*>& not_hit_testable() {
 
 struct Hooks {
     std::vector<ForgetHook> forget;
+    std::vector<ReleaseHook> release;
+    AttachHook attach = nullptr;
     ContentHostHook content_host = nullptr;
     FieldQuery field = nullptr;
 };
@@ -61,7 +63,7 @@ void attach(QWidget* child, QWidget* parent) {
     const bool collapsed = ElementState::of(child).collapsed;
     child->setParent(parent);
     child->raise();
-    keep_edge_on_top(parent);
+    if (AttachHook hook = hooks().attach) hook(parent);
     child->setVisible(!collapsed);
 }
 
@@ -131,6 +133,10 @@ void add_forget_hook(ForgetHook hook) {
     if (hook != nullptr) hooks().forget.push_back(hook);
 }
 void remove_forget_hook(ForgetHook hook) { std::erase(hooks().forget, hook); }
+void add_release_hook(ReleaseHook hook) {
+    if (hook != nullptr) hooks().release.push_back(hook);
+}
+AttachHook set_attach_hook(AttachHook hook) { return std::exchange(hooks().attach, hook); }
 ContentHostHook set_content_host_hook(ContentHostHook hook) { return std::exchange(hooks().content_host, hook); }
 FieldQuery set_field_query(FieldQuery query) { return std::exchange(hooks().field, query); }
 int field_state(void* handle) { return hooks().field != nullptr ? hooks().field(handle) : -1; }
@@ -219,7 +225,6 @@ extern "C" void vyr_xaml_destroy(void* element) {
         for (ForgetHook hook : hooks().forget) entry_guard([&] { hook(element); });
         field_parents().erase(element);
         forget_animations(element);
-        forget_keys(element);
         not_hit_testable().erase(element);
         auto* record = static_cast<NativeHandle*>(element);
         live_handles().erase(element);
@@ -229,8 +234,8 @@ extern "C" void vyr_xaml_destroy(void* element) {
         const int remaining = handle_count(widget) - 1;
         widget->setProperty(kHandleCountProperty, remaining);
         if (remaining > 0) return;
-        // No handle names the widget any more: nothing can undo its inert state.
-        forget_inert(widget);
+        // No handle names the widget any more: nothing can undo what is kept on it.
+        for (ReleaseHook hook : hooks().release) entry_guard([&] { hook(widget); });
         if (widget->property(kOwnedProperty).toBool() && widget->parentWidget() == nullptr) delete widget.data();
     });
 }
