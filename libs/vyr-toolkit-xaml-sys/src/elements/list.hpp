@@ -126,14 +126,10 @@ public:
     WinuiListCell* drag_source = nullptr;
     uint64_t drag_binding = 0;
 
-    // ----- operations
-    void set_count(int32_t n);
-    void set_selected(const int32_t* rows, int32_t n);
-    void set_headers(const int32_t* rows, int32_t n);
-    // Realizes the rows near the viewport and places every bound cell.
-    void update_layout();
-    void invalidate();
-    void configure(uint64_t key, uint64_t binding, double width, double height);
+    // A row stands where it was asked within this much.
+    static constexpr double kPlaceSlack = 0.5;
+
+    // ----- queries (list_state.cpp)
     WinuiListCell* cell_with_key(uint64_t key);
     WinuiListCell* cell_of_row(int32_t row);
     double offset() const;
@@ -143,8 +139,22 @@ public:
     // Top of a cell's root relative to the viewport.
     double cell_top(const WinuiListCell& cell) const;
     bool is_plain_row(int32_t row) const { return header_rows.contains(row) || plain_rows.contains(row); }
+    void request_reconcile();
 
-    // Reveal, pinned header, keyboard and scroll tracking (list_motion.cpp).
+    // ----- layout and the pinned header (list_layout.cpp)
+    void set_count(int32_t n);
+    void set_selected(const int32_t* rows, int32_t n);
+    void set_headers(const int32_t* rows, int32_t n);
+    // Realizes the rows near the viewport and places every bound cell.
+    void update_layout();
+    void configure(uint64_t key, uint64_t binding, double width, double height);
+    void update_pinned();
+    double pinned_offset() const;
+    bool in_section(int32_t row) const;
+
+    // ----- reveal, keyboard and scroll tracking (list_motion.cpp)
+    // Lays out and runs a pending reveal again.
+    void invalidate();
     void show_row(int32_t row, int32_t alignment, bool animate);
     void run_reveal();
     // Ends a request older than the reveal window (logged once per list).
@@ -152,11 +162,7 @@ public:
     bool row_in_place(int32_t target, bool focus_mode) const;
     void cancel_scroll();
     bool was_scrolled() const;
-    void update_pinned();
-    double pinned_offset() const;
-    bool in_section(int32_t row) const;
     void note_user_scroll();
-    void request_reconcile();
 
     // Row handlers (list_rows.cpp).
     WinuiListCell& make_cell(bool plain);
@@ -202,6 +208,11 @@ private:
 // The list a handle names, or null for a handle vyr_winui_list_new did not make
 // or whose list was freed.
 ListView* list_of(void* handle);
+void list_register(void* handle, ListView* list);
+void list_unregister(void* handle);
+// The clock of reveals and scroll tracking.
 uint64_t list_now_ms();
+// A position or size in the list's pixels: rounded, within ±1e9.
+int list_pixels(double value);
 
 }  // namespace vyr::xaml

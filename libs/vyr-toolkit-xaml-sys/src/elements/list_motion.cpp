@@ -1,6 +1,6 @@
-// How the native list moves: the pinned section header, the reveal of a requested
-// row (retried until the row stands where it was asked to, at most for the reveal
-// window), keyboard navigation, touch dragging and the detection of user scrolling.
+// How the native list moves: the reveal of a requested row (retried until the row
+// stands where it was asked to, at most for the reveal window), keyboard
+// navigation, touch dragging and the detection of user scrolling.
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,7 +27,6 @@ constexpr uint64_t kRevealWindowMs = 1000;
 constexpr uint64_t kWheelWindowMs = 250;
 // An animated reveal counts as moving while its last view change is this recent.
 constexpr uint64_t kAnimationWindowMs = 500;
-constexpr double kPlaceSlack = 0.5;
 
 double alignment_ratio(int32_t row, int32_t alignment) {
     if (row == -1 || alignment == 3) return 1.0;
@@ -35,67 +34,6 @@ double alignment_ratio(int32_t row, int32_t alignment) {
 }
 
 }  // namespace
-
-void ListView::set_headers(const int32_t* rows, int32_t n) {
-    header_rows.clear();
-    for (int32_t i = 0; rows != nullptr && i < n; ++i) header_rows.insert(rows[i]);
-    if (pinned_border.isNull()) {
-        pinned_border = new QWidget(this);
-        pinned_border->setObjectName("vyr_list_pinned_header");
-        pinned_border->setAutoFillBackground(true);
-        pinned_border->setBackgroundRole(QPalette::Window);
-        pinned_border->hide();
-        pinned_content = new QWidget(pinned_border);
-        pinned_content->setObjectName("vyr_list_pinned_content");
-        pinned_content->setProperty("vyr_panel", true);
-        pinned_content->show();
-        pinned_key = make_native_handle(pinned_content);
-    }
-    update_pinned();
-}
-
-bool ListView::in_section(int32_t row) const {
-    return !header_rows.empty() && *header_rows.begin() <= row;
-}
-
-double ListView::pinned_offset() const { return pinned_height > 0 ? pinned_height : header_height; }
-
-void ListView::update_pinned() {
-    if (pinned_border.isNull()) return;
-    const double vh = viewport_height(), off = offset();
-    int32_t c = -1;
-    for (auto& cell : cells) {
-        if (cell->row < 0) continue;
-        const double top = heights.top(cell->row) - off, height = heights.height(cell->row);
-        if (height > 0 && top + height > 0.5 && top < vh && (c < 0 || cell->row < c)) c = cell->row;
-    }
-    if (c >= 0) {
-        auto after = header_rows.upper_bound(c);
-        if (after != header_rows.begin()) {
-            const int32_t h = *std::prev(after);
-            WinuiListCell* own = cell_of_row(h);
-            if (own == nullptr || heights.top(h) - off < -kPlaceSlack) {
-                if (pinned_row != h) {
-                    pinned_row = h;
-                    request_reconcile();
-                }
-                double f = 0;
-                if (after != header_rows.end() && cell_of_row(*after) != nullptr)
-                    f = std::min(heights.top(*after) - off - pinned_height, 0.0);
-                if (h == pinned_measured_row && pinned_height > 0 && f > -pinned_height) {
-                    const QRect port = viewport()->geometry();
-                    const int shown = static_cast<int>(std::round(pinned_height + f));
-                    pinned_border->setGeometry(port.x(), port.y(), port.width(), shown);
-                    pinned_content->move(0, static_cast<int>(std::round(f)));
-                    pinned_border->show();
-                    pinned_border->raise();
-                    return;
-                }
-            }
-        }
-    }
-    pinned_border->hide();
-}
 
 void ListView::show_row(int32_t row, int32_t alignment, bool animate) {
     cancel_scroll();
@@ -234,6 +172,16 @@ void ListView::on_view_changed() {
         update_layout();
     }
     request_reconcile();
+}
+
+void ListView::scrollContentsBy(int, int) {
+    // Cells are placed by the layout, not scrolled as pixels.
+    on_view_changed();
+}
+
+void ListView::invalidate() {
+    update_layout();
+    run_reveal();
 }
 
 void ListView::on_bar_action(int action) {
