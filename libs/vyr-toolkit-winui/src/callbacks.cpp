@@ -141,20 +141,27 @@ void on_hyperlink_click(std::uint64_t token, const char* target) noexcept {
 
 void on_toolbar_item(std::uint64_t item, std::uint64_t kind, std::uint64_t value, const char* text) noexcept {
     ffi_guard([&] {
+        using ev::ToolbarActionKind;
         ev::ToolbarAction action;
+        auto as_byte = [](ToolbarActionKind k) { return static_cast<std::uint8_t>(k); };
         auto signed_value = static_cast<std::int64_t>(value);
-        if (kind == 0) {
-            action.kind = 2;
-            action.on = value != 0;
-        } else if (kind == 2) {
-            action.kind = 3;
-            action.index = signed_value < 0 ? 0 : static_cast<std::uint64_t>(signed_value);
-        } else if (kind == 3) {
-            action.kind = 1;
-            action.text = native_text(text);
-        } else {
-            action.kind = 0;
-            action.text = native_text(text);
+        switch (kind) {
+            case VYR_TOOLBAR_TOGGLED:
+                action.kind = as_byte(ToolbarActionKind::Toggle);
+                action.on = value != 0;
+                break;
+            case VYR_TOOLBAR_SEGMENT:
+                action.kind = as_byte(ToolbarActionKind::Select);
+                action.index = signed_value < 0 ? 0 : static_cast<std::uint64_t>(signed_value);
+                break;
+            case VYR_TOOLBAR_TEXT_SUBMITTED:
+                action.kind = as_byte(ToolbarActionKind::Submit);
+                action.text = native_text(text);
+                break;
+            default:  // VYR_TOOLBAR_TEXT_CHANGED, and kinds the layer does not send
+                action.kind = as_byte(ToolbarActionKind::Text);
+                action.text = native_text(text);
+                break;
         }
         raise(kMainWindowKey, ev::ToolbarItem{std::move(action), item});
     });

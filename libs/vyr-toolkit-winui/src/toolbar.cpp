@@ -31,12 +31,14 @@ char kind_letter(ToolbarItemKind kind) {
 }
 
 std::string_view placement_word(std::uint8_t placement) {
-    switch (placement) {
-    case 1: case 2: return "content";
-    case 3: return "primary";
-    case 4: case 5: return "secondary";
-    default: return "automatic";
+    using P = vyr::core::ToolbarPlacement;
+    switch (static_cast<P>(placement)) {
+    case P::Content: case P::ContentAlso: return "content";
+    case P::Primary: return "primary";
+    case P::Secondary: case P::SecondaryAlso: return "secondary";
+    case P::Automatic: break;
     }
+    return "automatic";  // also for codes past the last
 }
 
 std::string_view display_word(vyr::core::ToolbarDisplay display) {

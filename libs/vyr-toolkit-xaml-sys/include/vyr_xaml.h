@@ -376,7 +376,14 @@ void vyr_xaml_close_popover(void* content);
 void vyr_xaml_toolbar_insert(void* window, int32_t second, int32_t index, const char* records);
 /* Attaches (or drops) the window's toolbar and relays the window out. */
 void vyr_xaml_toolbar_sync(void* window, int32_t second);
-/* kind: 0 toggle changed, 1 search text changed, 2 segment selected, 3 search submitted. */
+/* The kind a toolbar callback reports, with what value and text carry. */
+enum VyrToolbarEvent {
+    VYR_TOOLBAR_TOGGLED = 0,        /* value: 1 checked, 0 not */
+    VYR_TOOLBAR_TEXT_CHANGED = 1,   /* text: the search box's text */
+    VYR_TOOLBAR_SEGMENT = 2,        /* value: the selected segment's index */
+    VYR_TOOLBAR_TEXT_SUBMITTED = 3  /* text: the search box's text */
+};
+/* kind: a VyrToolbarEvent. */
 void vyr_xaml_set_toolbar_callback(VyrToolbarFn callback);
 void vyr_xaml_toolbar_focus_item(void* window, const char* id);
 void vyr_xaml_toolbar_set_text(void* window, const char* id, const char* text);

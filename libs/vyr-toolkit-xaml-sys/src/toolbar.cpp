@@ -37,7 +37,7 @@ struct SilentUpdate {
     SilentUpdate& operator=(const SilentUpdate&) = delete;
 };
 
-void send(uint64_t action, uint64_t kind, uint64_t value, const QString& text = {}) {
+void send(uint64_t action, VyrToolbarEvent kind, uint64_t value, const QString& text = {}) {
     VyrToolbarFn callback = toolbar_callback;
     if (callback == nullptr) return;
     const QByteArray utf8 = text.toUtf8();
@@ -169,7 +169,7 @@ void wire_inline_segment(const std::shared_ptr<SegmentGroup>& group, std::size_t
                 for (std::size_t i = 0; i < group->segments.size(); ++i)
                     if (i != index && group->segments[i]) group->segments[i]->setChecked(false);
             }
-            send(action_number, 2, index);
+            send(action_number, VYR_TOOLBAR_SEGMENT, index);
             return;
         }
         for (const auto& other : group->segments)
@@ -277,7 +277,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
             QObject::connect(box, &QLineEdit::textEdited, box, [weak](const QString& text) {
                 if (auto self = weak.lock()) {
                     self->last_text = text;
-                    send(self->action_number, 1, 0, text);
+                    send(self->action_number, VYR_TOOLBAR_TEXT_CHANGED, 0, text);
                 }
             });
             // Enter and the query icon submit alike.
@@ -287,9 +287,9 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
                 const QString text = box->text();
                 if (text != self->last_text) {
                     self->last_text = text;
-                    send(self->action_number, 1, 0, text);
+                    send(self->action_number, VYR_TOOLBAR_TEXT_CHANGED, 0, text);
                 }
-                send(self->action_number, 3, 0, text);
+                send(self->action_number, VYR_TOOLBAR_TEXT_SUBMITTED, 0, text);
             };
             QObject::connect(box, &QLineEdit::returnPressed, box, submit);
             QObject::connect(query, &QAction::triggered, box, submit);
@@ -313,7 +313,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
         if (item->action_number != 0) {
             const uint64_t number = item->action_number;
             QObject::connect(toggle, &QAction::toggled, toggle, [number](bool on) {
-                if (!toolbar_silent_update) send(number, 0, on ? 1 : 0);
+                if (!toolbar_silent_update) send(number, VYR_TOOLBAR_TOGGLED, on ? 1 : 0);
             });
         }
         if (area != 2) place_widget(tool_button(toggle, collapse_label, false));
@@ -347,7 +347,7 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
                 QObject::connect(choice, &QAction::triggered, choice, [weak, i, number] {
                     if (auto g = weak.lock()) {
                         select_menu_segment(*g, static_cast<int>(i));
-                        send(number, 2, i);
+                        send(number, VYR_TOOLBAR_SEGMENT, i);
                     }
                 });
             }

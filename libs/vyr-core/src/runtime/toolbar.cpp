@@ -261,10 +261,12 @@ void toolbar_forget_window(NodeId window) {
 
 void toolbar_invoke_native(std::uint64_t item, const ev::ToolbarAction& action) {
     ToolbarValue value;
-    switch (action.kind) {
-        case 0: value.value = action.text; break;
-        case 2: value.value = action.on; break;
-        case 3: value.value = action.index; break;
+    using ev::ToolbarActionKind;
+    switch (static_cast<ToolbarActionKind>(action.kind)) {
+        case ToolbarActionKind::Text: value.value = action.text; break;
+        case ToolbarActionKind::Toggle: value.value = action.on; break;
+        case ToolbarActionKind::Select: value.value = action.index; break;
+        case ToolbarActionKind::Submit:  // a submitted search is a press of its item
         default: value.value = ToolbarValue::Press{}; break;
     }
     toolbar_invoke(item, value);

@@ -117,8 +117,10 @@ struct Piece {
     friend bool operator==(const Piece&, const Piece&) = default;
 };
 struct MenuBarItem { std::uint64_t id = 0; friend bool operator==(const MenuBarItem&, const MenuBarItem&) = default; };
+// What a person did to a toolbar item; the byte ToolbarAction carries.
+enum class ToolbarActionKind : std::uint8_t { Text = 0, Submit = 1, Toggle = 2, Select = 3 };
 struct ToolbarAction {
-    std::uint8_t kind = 0;  // 0 text, 1 submit, 2 toggle, 3 select
+    std::uint8_t kind = 0;  // a ToolbarActionKind
     std::string text;
     bool on = false;
     std::uint64_t index = 0;

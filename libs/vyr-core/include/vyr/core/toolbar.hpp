@@ -25,12 +25,21 @@ enum class ToolbarItemKind : std::uint8_t { Button = 0, Toggle = 1, Menu = 2, Se
 // How an item shows: 0 as the platform does, 1 its icon alone, 2 its title alone.
 enum class ToolbarDisplay : std::uint8_t { Default = 0, IconOnly = 1, TitleOnly = 2 };
 
-// Where an item goes: 0 where the platform puts it, 1 and 2 the content area,
-// 3 the primary commands, 4 and 5 the overflow menu.
-inline constexpr std::uint8_t kToolbarPlacementAutomatic = 0;
-inline constexpr std::uint8_t kToolbarPlacementContent = 1;
-inline constexpr std::uint8_t kToolbarPlacementPrimary = 3;
-inline constexpr std::uint8_t kToolbarPlacementSecondary = 4;
+// Where an item goes: where the platform puts it, the content area, the primary
+// commands or the overflow menu. Two codes each lead to the content area and the
+// overflow menu; an item holds the code as a byte.
+enum class ToolbarPlacement : std::uint8_t {
+    Automatic = 0,
+    Content = 1,
+    ContentAlso = 2,
+    Primary = 3,
+    Secondary = 4,
+    SecondaryAlso = 5,
+};
+inline constexpr auto kToolbarPlacementAutomatic = static_cast<std::uint8_t>(ToolbarPlacement::Automatic);
+inline constexpr auto kToolbarPlacementContent = static_cast<std::uint8_t>(ToolbarPlacement::Content);
+inline constexpr auto kToolbarPlacementPrimary = static_cast<std::uint8_t>(ToolbarPlacement::Primary);
+inline constexpr auto kToolbarPlacementSecondary = static_cast<std::uint8_t>(ToolbarPlacement::Secondary);
 
 // An item's icon is a symbolic icon number or a named icon, as in menus.
 using ToolbarIcon = MenuIcon;
@@ -57,7 +66,7 @@ struct ToolbarItemSpec {
     std::uint64_t action = 0;              // 0: none
     bool enabled = true;
     ToolbarDisplay display = ToolbarDisplay::Default;
-    std::uint8_t placement = kToolbarPlacementAutomatic;  // 0 to 5
+    std::uint8_t placement = kToolbarPlacementAutomatic;  // a ToolbarPlacement
     // Menus compare by menu_items_equal.
     friend bool operator==(const ToolbarItemSpec& a, const ToolbarItemSpec& b);
 };
