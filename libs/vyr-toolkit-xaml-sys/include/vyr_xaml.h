@@ -130,7 +130,14 @@ typedef void (*VyrTokenFn)(uint64_t token);
 
 typedef void (*VyrMainActivateFn)(int32_t state);              /* 2 activated, 3 deactivated */
 typedef void (*VyrInsetFn)(uint64_t token, double inset);
-typedef void (*VyrWindowStateFn)(uint64_t token, uint32_t state); /* 0 normal 1 min 2 max 3 full screen */
+/* What the window-state callback reports and vyr_xaml_window_set_immersive asks for. */
+enum VyrWindowState {
+    VYR_WINDOW_STATE_NORMAL = 0,
+    VYR_WINDOW_STATE_MINIMIZED = 1,
+    VYR_WINDOW_STATE_MAXIMIZED = 2,
+    VYR_WINDOW_STATE_FULL_SCREEN = 3
+};
+typedef void (*VyrWindowStateFn)(uint64_t token, uint32_t state); /* a VyrWindowState */
 typedef void (*VyrWindowSizeFn)(uint64_t token, uint32_t width, uint32_t height);
 typedef void (*VyrWindowActivateFn)(uint64_t token, int32_t active);
 typedef void (*VyrContentSizeFn)(uint32_t width, uint32_t height);
@@ -289,7 +296,7 @@ enum VyrWindowControl {
 void vyr_xaml_window_set_controls(void* window, int32_t which, int32_t flag);
 /* 0 light, 1 dark, anything else follows the application. */
 void vyr_xaml_window_set_theme(void* window, uint32_t theme);
-/* 0 normal, 1 minimized, 2 maximized, 3 full screen. */
+/* mode: a VyrWindowState; others do nothing. */
 void vyr_xaml_window_set_immersive(void* window, uint32_t mode);
 void vyr_xaml_window_set_hidden_from_capture(void* window, int32_t flag);
 /* Second windows: the menu bar from menu record text. */
@@ -309,7 +316,28 @@ void* vyr_xaml_window_new2(const char* title, int32_t width, int32_t height, uin
 int32_t vyr_xaml_monitors(VyrMonitorRecord* records, int32_t capacity);
 /* 1 on a recent enough platform for the modern chrome, else 0. */
 int32_t vyr_xaml_modern_windows(void);
-/* Cursor kinds 0..17 (arrow, I-beam, wait, ... hidden). */
+/* The cursors vyr_xaml_set_cursor shows; any other kind shows the arrow. */
+enum VyrCursorKind {
+    VYR_CURSOR_DEFAULT = 0, /* the element's own cursor again */
+    VYR_CURSOR_ARROW = 1,
+    VYR_CURSOR_IBEAM = 2,
+    VYR_CURSOR_WAIT = 3,
+    VYR_CURSOR_CROSS = 4,
+    VYR_CURSOR_UP_ARROW = 5,
+    VYR_CURSOR_RESIZE_NW_SE = 6,
+    VYR_CURSOR_RESIZE_NE_SW = 7,
+    VYR_CURSOR_RESIZE_W_E = 8,
+    VYR_CURSOR_RESIZE_N_S = 9,
+    VYR_CURSOR_MOVE = 10,
+    VYR_CURSOR_NOT_ALLOWED = 11,
+    VYR_CURSOR_HAND = 12,
+    VYR_CURSOR_APP_STARTING = 13,
+    VYR_CURSOR_HELP = 14,
+    VYR_CURSOR_PIN = 15,
+    VYR_CURSOR_PERSON = 16,
+    VYR_CURSOR_HIDDEN = 17
+};
+/* kind: a VyrCursorKind. */
 void vyr_xaml_set_cursor(void* element, int32_t kind);
 
 /* ===================================================================== */

@@ -211,17 +211,17 @@ void HostWindow::report_inset(double inset) {
 
 uint32_t HostWindow::current_state() const {
     Qt::WindowStates states = windowState();
-    if (states & Qt::WindowMinimized) return 1;
-    if (states & Qt::WindowFullScreen) return 3;
-    if (states & Qt::WindowMaximized) return 2;
-    return 0;
+    if (states & Qt::WindowMinimized) return VYR_WINDOW_STATE_MINIMIZED;
+    if (states & Qt::WindowFullScreen) return VYR_WINDOW_STATE_FULL_SCREEN;
+    if (states & Qt::WindowMaximized) return VYR_WINDOW_STATE_MAXIMIZED;
+    return VYR_WINDOW_STATE_NORMAL;
 }
 
 void HostWindow::report_state(bool force) {
     if (switching_mode && !force) return;
     uint32_t state = current_state();
     if (!force && state_seen && state == last_state) return;
-    if (!force && !state_seen && state == 0) {
+    if (!force && !state_seen && state == VYR_WINDOW_STATE_NORMAL) {
         state_seen = true;
         last_state = 0;
         return;

@@ -20,6 +20,7 @@
 #include "elements/controls.hpp"
 #include "menu_records.hpp"
 #include "shell.hpp"
+#include "virtual_keys.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -47,12 +48,17 @@ struct Punctuation {
 
 // The codes name physical keys, where a US layout prints these characters.
 constexpr Punctuation kPunctuationKeys[] = {
-    {186, ';', 47, Qt::Key_Semicolon, Qt::Key_Colon},      {187, '=', 21, Qt::Key_Equal, Qt::Key_Plus},
-    {188, ',', 59, Qt::Key_Comma, Qt::Key_Less},           {189, '-', 20, Qt::Key_Minus, Qt::Key_Underscore},
-    {190, '.', 60, Qt::Key_Period, Qt::Key_Greater},       {191, '/', 61, Qt::Key_Slash, Qt::Key_Question},
-    {192, '`', 49, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde}, {219, '[', 34, Qt::Key_BracketLeft, Qt::Key_BraceLeft},
-    {220, '\\', 51, Qt::Key_Backslash, Qt::Key_Bar},      {221, ']', 35, Qt::Key_BracketRight, Qt::Key_BraceRight},
-    {222, '\'', 48, Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
+    {vk::Semicolon, ';', 47, Qt::Key_Semicolon, Qt::Key_Colon},
+    {vk::Equals, '=', 21, Qt::Key_Equal, Qt::Key_Plus},
+    {vk::Comma, ',', 59, Qt::Key_Comma, Qt::Key_Less},
+    {vk::Minus, '-', 20, Qt::Key_Minus, Qt::Key_Underscore},
+    {vk::Period, '.', 60, Qt::Key_Period, Qt::Key_Greater},
+    {vk::Slash, '/', 61, Qt::Key_Slash, Qt::Key_Question},
+    {vk::Backquote, '`', 49, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde},
+    {vk::BracketLeft, '[', 34, Qt::Key_BracketLeft, Qt::Key_BraceLeft},
+    {vk::Backslash, '\\', 51, Qt::Key_Backslash, Qt::Key_Bar},
+    {vk::BracketRight, ']', 35, Qt::Key_BracketRight, Qt::Key_BraceRight},
+    {vk::Quote, '\'', 48, Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
 };
 
 int32_t virtual_key_of_punctuation(int qt_key, Qt::KeyboardModifiers modifiers, quint32 scan_code) {
@@ -70,40 +76,40 @@ int32_t virtual_key_of_punctuation(int qt_key, Qt::KeyboardModifiers modifiers, 
 
 // The Qt key for a virtual-key code, or 0 when the key has no Qt shortcut form.
 int qt_key_of_virtual(int32_t vk) {
-    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
-    if (vk >= 112 && vk <= 135) return Qt::Key_F1 + (vk - 112);
-    if (vk >= 96 && vk <= 105) return Qt::Key_0 + (vk - 96);
+    if (vk >= vk::LetterA && vk <= vk::LetterZ) return Qt::Key_A + (vk - vk::LetterA);
+    if (vk >= vk::Digit0 && vk <= vk::Digit9) return Qt::Key_0 + (vk - vk::Digit0);
+    if (vk >= vk::F1 && vk <= vk::F24) return Qt::Key_F1 + (vk - vk::F1);
+    if (vk >= vk::Numpad0 && vk <= vk::Numpad9) return Qt::Key_0 + (vk - vk::Numpad0);
     switch (vk) {
-    case 8: return Qt::Key_Backspace;
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 27: return Qt::Key_Escape;
-    case 32: return Qt::Key_Space;
-    case 33: return Qt::Key_PageUp;
-    case 34: return Qt::Key_PageDown;
-    case 35: return Qt::Key_End;
-    case 36: return Qt::Key_Home;
-    case 37: return Qt::Key_Left;
-    case 38: return Qt::Key_Up;
-    case 39: return Qt::Key_Right;
-    case 40: return Qt::Key_Down;
-    case 45: return Qt::Key_Insert;
-    case 46: return Qt::Key_Delete;
-    case 106: return Qt::Key_Asterisk;
-    case 107: return Qt::Key_Plus;
-    case 109: return Qt::Key_Minus;
-    case 110: return Qt::Key_Period;
-    case 111: return Qt::Key_Slash;
+    case vk::Backspace: return Qt::Key_Backspace;
+    case vk::Tab: return Qt::Key_Tab;
+    case vk::Enter: return Qt::Key_Return;
+    case vk::Escape: return Qt::Key_Escape;
+    case vk::Space: return Qt::Key_Space;
+    case vk::PageUp: return Qt::Key_PageUp;
+    case vk::PageDown: return Qt::Key_PageDown;
+    case vk::End: return Qt::Key_End;
+    case vk::Home: return Qt::Key_Home;
+    case vk::Left: return Qt::Key_Left;
+    case vk::Up: return Qt::Key_Up;
+    case vk::Right: return Qt::Key_Right;
+    case vk::Down: return Qt::Key_Down;
+    case vk::Insert: return Qt::Key_Insert;
+    case vk::Delete: return Qt::Key_Delete;
+    case vk::NumpadMultiply: return Qt::Key_Asterisk;
+    case vk::NumpadAdd: return Qt::Key_Plus;
+    case vk::NumpadSubtract: return Qt::Key_Minus;
+    case vk::NumpadDecimal: return Qt::Key_Period;
+    case vk::NumpadDivide: return Qt::Key_Slash;
     default: return 0;
     }
 }
 
 int32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
     int32_t bits = 0;
-    if (modifiers & Qt::ControlModifier) bits |= 1;
-    if (modifiers & Qt::ShiftModifier) bits |= 2;
-    if (modifiers & Qt::AltModifier) bits |= 4;
+    if (modifiers & Qt::ControlModifier) bits |= kMenuCtrl;
+    if (modifiers & Qt::ShiftModifier) bits |= kMenuShift;
+    if (modifiers & Qt::AltModifier) bits |= kMenuAlt;
     return bits;
 }
 
@@ -212,15 +218,15 @@ void show_about_box(HostWindow* window, const QString& title) {
 
 void toggle_full_screen(HostWindow* window) { window->setWindowState(window->windowState() ^ Qt::WindowFullScreen); }
 
-std::optional<QKeySequence::StandardKey> edit_key(int32_t role) {
+std::optional<QKeySequence::StandardKey> edit_key(MenuRole role) {
     switch (role) {
-    case 0: return QKeySequence::Cut;
-    case 1: return QKeySequence::Copy;
-    case 2: return QKeySequence::Paste;
-    case 3: return QKeySequence::SelectAll;
-    case 4: return QKeySequence::Undo;
-    case 5: return QKeySequence::Redo;
-    case 6: return QKeySequence::Delete;
+    case MenuRole::Cut: return QKeySequence::Cut;
+    case MenuRole::Copy: return QKeySequence::Copy;
+    case MenuRole::Paste: return QKeySequence::Paste;
+    case MenuRole::SelectAll: return QKeySequence::SelectAll;
+    case MenuRole::Undo: return QKeySequence::Undo;
+    case MenuRole::Redo: return QKeySequence::Redo;
+    case MenuRole::Delete: return QKeySequence::Delete;
     default: return std::nullopt;
     }
 }
@@ -260,7 +266,7 @@ void send_edit_key(HostWindow* window, QKeySequence::StandardKey command) {
 // nothing for roles only an application can carry out (preferences, new
 // window, check for updates) and unknown ones. `item` finds the window it is
 // shown in; tray and other window-less menus act on the main window.
-std::function<void()> standard_action(int32_t role, QAction* item, const QString& label) {
+std::function<void()> standard_action(MenuRole role, QAction* item, const QString& label) {
     QPointer<QAction> shown_in(item);
     auto window = [shown_in]() -> HostWindow* {
         HostWindow* host = shown_in ? window_of_object(shown_in) : nullptr;
@@ -272,14 +278,14 @@ std::function<void()> standard_action(int32_t role, QAction* item, const QString
         };
     }
     switch (role) {
-    case 7: return [window, label] { show_about_box(window(), label); };
-    case 8: return [] { post_close(main_window()); };
-    case 10:
+    case MenuRole::About: return [window, label] { show_about_box(window(), label); };
+    case MenuRole::Quit: return [] { post_close(main_window()); };
+    case MenuRole::Minimize:
         return [window] {
             if (HostWindow* host = window()) host->showMinimized();
         };
-    case 11: return [window] { post_close(window()); };
-    case 12:
+    case MenuRole::Close: return [window] { post_close(window()); };
+    case MenuRole::Fullscreen:
         return [window] {
             if (HostWindow* host = window()) toggle_full_screen(host);
         };
@@ -301,9 +307,9 @@ void add_shortcut(QAction* item, const QString& label, const MenuRecord& record,
     int qt_key = qt_key_of_virtual(record.key);
     if (qt_key == 0) return;
     int combined = qt_key;
-    if (record.modifiers & 1) combined |= Qt::ControlModifier;
-    if (record.modifiers & 2) combined |= Qt::ShiftModifier;
-    if (record.modifiers & 4) combined |= Qt::AltModifier;
+    if (record.modifiers & kMenuCtrl) combined |= Qt::ControlModifier;
+    if (record.modifiers & kMenuShift) combined |= Qt::ShiftModifier;
+    if (record.modifiers & kMenuAlt) combined |= Qt::AltModifier;
     item->setShortcut(QKeySequence(combined));
 }
 
@@ -318,9 +324,9 @@ char punctuation_char(int32_t virtual_key) {
 
 std::string punctuation_shortcut_text(int32_t virtual_key, int32_t modifiers) {
     std::string text;
-    if (modifiers & 1) text += "Ctrl+";
-    if (modifiers & 2) text += "Shift+";
-    if (modifiers & 4) text += "Alt+";
+    if (modifiers & kMenuCtrl) text += "Ctrl+";
+    if (modifiers & kMenuShift) text += "Shift+";
+    if (modifiers & kMenuAlt) text += "Alt+";
     text += punctuation_char(virtual_key);
     return text;
 }
@@ -392,7 +398,7 @@ void build_menu_items(QMenu* menu, std::string_view text, bool register_accelera
                 };
             }
         } else {
-            action = standard_action(record.role, item, qt_text(record.label));
+            action = standard_action(static_cast<MenuRole>(record.role), item, qt_text(record.label));
             // A standard item nothing here can carry out is shown as unavailable.
             if (!action) item->setEnabled(false);
         }

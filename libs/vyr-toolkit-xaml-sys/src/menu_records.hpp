@@ -9,12 +9,34 @@
 
 namespace vyr::xaml {
 
+// What a standard item stands for: the number its record's role field holds.
+enum class MenuRole : int64_t {
+    Cut = 0,
+    Copy = 1,
+    Paste = 2,
+    SelectAll = 3,
+    Undo = 4,
+    Redo = 5,
+    Delete = 6,
+    About = 7,
+    Quit = 8,
+    Preferences = 9,
+    Minimize = 10,
+    Close = 11,
+    Fullscreen = 12,
+    NewWindow = 13,
+    CheckForUpdates = 14,
+};
+
+// The bits of a record's modifiers field.
+inline constexpr int32_t kMenuCtrl = 1, kMenuShift = 2, kMenuAlt = 4;
+
 struct MenuRecord {
     std::string kind;      // "S", "E", "-", "A", or a standard item
     uint64_t id = 0;       // "A" only
-    int64_t role = -1;     // standard items only
+    int64_t role = -1;     // a MenuRole; standard items only
     int32_t key = 0;       // virtual-key code, 0 none
-    int32_t modifiers = 0; // Ctrl 1, Shift 2, Alt 4
+    int32_t modifiers = 0; // kMenuCtrl, kMenuShift, kMenuAlt
     bool enabled = true;
     std::string label;
     uint16_t glyph = 0;    // 0 no icon

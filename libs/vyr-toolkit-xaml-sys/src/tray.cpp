@@ -119,7 +119,7 @@ void status_icon_activated(uint64_t number, bool context) {
 
 void build_status_menu(QMenu* menu, std::string_view text, void (*choose)(int32_t kind, uint64_t value)) {
     build_menu_tree(menu, text, [choose](QMenu* top, const MenuRecord& record) {
-        if (record.kind != "A" && record.role != 8) return;
+        if (record.kind != "A" && static_cast<MenuRole>(record.role) != MenuRole::Quit) return;
         QAction* item = top->addAction(literal_menu_label(record.label));
         item->setEnabled(record.enabled);
         // Only a checked field of exactly 1 shows a check mark here.

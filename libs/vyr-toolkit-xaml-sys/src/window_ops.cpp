@@ -28,20 +28,20 @@ void copy_field(char* field, std::size_t size, const QByteArray& text) {
 
 Qt::CursorShape cursor_shape(int32_t kind) {
     switch (kind) {
-    case 2: return Qt::IBeamCursor;
-    case 3: return Qt::WaitCursor;
-    case 4: return Qt::CrossCursor;
-    case 5: return Qt::UpArrowCursor;
-    case 6: return Qt::SizeFDiagCursor;
-    case 7: return Qt::SizeBDiagCursor;
-    case 8: return Qt::SizeHorCursor;
-    case 9: return Qt::SizeVerCursor;
-    case 10: return Qt::SizeAllCursor;
-    case 11: return Qt::ForbiddenCursor;
-    case 12: return Qt::PointingHandCursor;
-    case 13: return Qt::BusyCursor;
-    case 14: return Qt::WhatsThisCursor;
-    case 17: return Qt::BlankCursor;
+    case VYR_CURSOR_IBEAM: return Qt::IBeamCursor;
+    case VYR_CURSOR_WAIT: return Qt::WaitCursor;
+    case VYR_CURSOR_CROSS: return Qt::CrossCursor;
+    case VYR_CURSOR_UP_ARROW: return Qt::UpArrowCursor;
+    case VYR_CURSOR_RESIZE_NW_SE: return Qt::SizeFDiagCursor;
+    case VYR_CURSOR_RESIZE_NE_SW: return Qt::SizeBDiagCursor;
+    case VYR_CURSOR_RESIZE_W_E: return Qt::SizeHorCursor;
+    case VYR_CURSOR_RESIZE_N_S: return Qt::SizeVerCursor;
+    case VYR_CURSOR_MOVE: return Qt::SizeAllCursor;
+    case VYR_CURSOR_NOT_ALLOWED: return Qt::ForbiddenCursor;
+    case VYR_CURSOR_HAND: return Qt::PointingHandCursor;
+    case VYR_CURSOR_APP_STARTING: return Qt::BusyCursor;
+    case VYR_CURSOR_HELP: return Qt::WhatsThisCursor;
+    case VYR_CURSOR_HIDDEN: return Qt::BlankCursor;
     default: return Qt::ArrowCursor;  // pin and person have no system cursor here
     }
 }
@@ -54,19 +54,20 @@ void set_window_flag(HostWindow* window, Qt::WindowType flag, bool on) {
 }
 
 void set_mode(HostWindow* window, uint32_t mode) {
-    if (mode > 3) return;
+    if (mode > VYR_WINDOW_STATE_FULL_SCREEN) return;
     window->switching_mode = true;
     if (!window->isVisible()) {
-        // Qt's show calls would show a hidden window: keep the state for its next show.
+        // Qt's show calls would show a hidden window: keep the state for its next show
+        // (in VyrWindowState order).
         static constexpr Qt::WindowState states[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized,
                                                      Qt::WindowFullScreen};
         window->setWindowState(states[mode]);
     } else {
         switch (mode) {
-        case 0: window->showNormal(); break;
-        case 1: if (!window->isMinimized()) window->showMinimized(); break;
-        case 2: window->showMaximized(); break;
-        case 3: window->showFullScreen(); break;
+        case VYR_WINDOW_STATE_NORMAL: window->showNormal(); break;
+        case VYR_WINDOW_STATE_MINIMIZED: if (!window->isMinimized()) window->showMinimized(); break;
+        case VYR_WINDOW_STATE_MAXIMIZED: window->showMaximized(); break;
+        case VYR_WINDOW_STATE_FULL_SCREEN: window->showFullScreen(); break;
         }
     }
     window->switching_mode = false;
@@ -184,12 +185,12 @@ extern "C" void vyr_xaml_window_set_controls(void* window, int32_t which, int32_
         if (host == nullptr) return;
         bool on = flag != 0;
         switch (which) {
-        case 0: set_window_flag(host, Qt::WindowStaysOnTopHint, on); break;
-        case 1:
+        case VYR_WINDOW_TOPMOST: set_window_flag(host, Qt::WindowStaysOnTopHint, on); break;
+        case VYR_WINDOW_HIDDEN_FROM_TASKBAR:
             host->chrome.hidden_from_taskbar = on;
             apply_taskbar_presence(host);
             break;
-        case 2:
+        case VYR_WINDOW_RESIZABLE:
             host->chrome.resizable = on;
             if (on) {
                 host->setMinimumSize(0, 0);
@@ -197,13 +198,13 @@ extern "C" void vyr_xaml_window_set_controls(void* window, int32_t which, int32_
             }
             host->apply_size_limits();
             break;
-        case 3: set_window_flag(host, Qt::WindowMaximizeButtonHint, on); break;
-        case 4: set_window_flag(host, Qt::WindowMinimizeButtonHint, on); break;
-        case 5:
+        case VYR_WINDOW_MAXIMIZE_BOX: set_window_flag(host, Qt::WindowMaximizeButtonHint, on); break;
+        case VYR_WINDOW_MINIMIZE_BOX: set_window_flag(host, Qt::WindowMinimizeButtonHint, on); break;
+        case VYR_WINDOW_CLOSABLE:
             host->chrome.closable = on;
             set_window_flag(host, Qt::WindowCloseButtonHint, on);
             break;
-        case 6: host->setVisible(on); break;
+        case VYR_WINDOW_SHOWN: host->setVisible(on); break;
         default: break;
         }
     });
@@ -325,7 +326,7 @@ extern "C" void vyr_xaml_set_cursor(void* element, int32_t kind) {
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr) return;
-        if (kind == 0) widget->unsetCursor();
+        if (kind == VYR_CURSOR_DEFAULT) widget->unsetCursor();
         else widget->setCursor(cursor_shape(kind));
     });
 }

@@ -176,27 +176,32 @@ Setter widget_setter(void* handle, F write) {
     };
 }
 
-Setter geometry_setter(void* handle, int which) {
+// The properties the geometry and transform entries animate, in the order of
+// their keys below.
+enum class GeometryProperty { Left, Top, Width, Height };
+enum class TransformProperty { TranslateX, TranslateY, ScaleX, ScaleY, Rotation };
+
+Setter geometry_setter(void* handle, GeometryProperty which) {
     return widget_setter(handle, [which](QWidget* widget, double value) {
         ElementState& state = ElementState::of(widget);
         switch (which) {
-        case 0: state.left = value; state.apply_position(); break;
-        case 1: state.top = value; state.apply_position(); break;
-        case 2: state.width = value; state.apply_size(); break;
-        default: state.height = value; state.apply_size(); break;
+        case GeometryProperty::Left: state.left = value; state.apply_position(); break;
+        case GeometryProperty::Top: state.top = value; state.apply_position(); break;
+        case GeometryProperty::Width: state.width = value; state.apply_size(); break;
+        case GeometryProperty::Height: state.height = value; state.apply_size(); break;
         }
     });
 }
 
-Setter transform_setter(void* handle, int which) {
+Setter transform_setter(void* handle, TransformProperty which) {
     return widget_setter(handle, [which](QWidget* widget, double value) {
         ElementState& state = ElementState::of(widget);
         switch (which) {
-        case 0: state.translate_x = value; state.apply_position(); return;
-        case 1: state.translate_y = value; state.apply_position(); return;
-        case 2: state.scale_x = value; break;
-        case 3: state.scale_y = value; break;
-        default: state.rotation = value; break;
+        case TransformProperty::TranslateX: state.translate_x = value; state.apply_position(); return;
+        case TransformProperty::TranslateY: state.translate_y = value; state.apply_position(); return;
+        case TransformProperty::ScaleX: state.scale_x = value; break;
+        case TransformProperty::ScaleY: state.scale_y = value; break;
+        case TransformProperty::Rotation: state.rotation = value; break;
         }
         state.apply_render();
     });
@@ -348,7 +353,8 @@ extern "C" void vyr_xaml_set_geometry_animated(void* element, double x, double y
         for (int i = 0; i < 4; ++i)
             if (std::isnan(current[i])) current[i] = targets[i];
         for (int i = 0; i < 4; ++i)
-            animate_double(element, kGeometryKeys[i], current[i], targets[i], *anim, geometry_setter(element, i));
+            animate_double(element, kGeometryKeys[i], current[i], targets[i], *anim,
+                           geometry_setter(element, static_cast<GeometryProperty>(i)));
         notify_element_size(element, clamp_round(width), clamp_round(height));
     });
 }
@@ -362,11 +368,12 @@ extern "C" void vyr_xaml_set_transform(void* element, double translate_x, double
         const double targets[] = {translate_x, translate_y, scale_x, scale_y, rotation};
         const double current[] = {state.translate_x, state.translate_y, state.scale_x, state.scale_y, state.rotation};
         for (int i = 0; i < 5; ++i) {
+            const auto which = static_cast<TransformProperty>(i);
             if (anim != nullptr) {
-                animate_double(element, kTransformKeys[i], current[i], targets[i], *anim, transform_setter(element, i));
+                animate_double(element, kTransformKeys[i], current[i], targets[i], *anim, transform_setter(element, which));
             } else {
                 stop_property_animation(element, kTransformKeys[i]);
-                transform_setter(element, i)(targets[i]);
+                transform_setter(element, which)(targets[i]);
             }
         }
     });

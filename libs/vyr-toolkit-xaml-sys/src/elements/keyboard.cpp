@@ -13,6 +13,7 @@
 
 #include "elements/elements.hpp"
 #include "shell.hpp"
+#include "virtual_keys.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
 namespace vyr::xaml {
@@ -47,10 +48,10 @@ int32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
 
 std::string arrow_name(int32_t vk) {
     switch (vk) {
-    case 37: return "ArrowLeft";
-    case 38: return "ArrowUp";
-    case 39: return "ArrowRight";
-    case 40: return "ArrowDown";
+    case vk::Left: return "ArrowLeft";
+    case vk::Up: return "ArrowUp";
+    case vk::Right: return "ArrowRight";
+    case vk::Down: return "ArrowDown";
     default: return {};
     }
 }
@@ -110,8 +111,8 @@ private:
         if (full_(token_) == 0) {
             std::string name = arrow_name(vk);
             if (name.empty() && !ctrl && !alt) {
-                if (vk >= 48 && vk <= 57) name = std::string(1, static_cast<char>('0' + vk - 48));
-                if (vk >= 96 && vk <= 105) name = std::string(1, static_cast<char>('0' + vk - 96));
+                if (vk >= vk::Digit0 && vk <= vk::Digit9) name = std::string(1, static_cast<char>('0' + vk - vk::Digit0));
+                if (vk >= vk::Numpad0 && vk <= vk::Numpad9) name = std::string(1, static_cast<char>('0' + vk - vk::Numpad0));
             }
             if (name.empty()) return false;
             return report(vk, name, nullptr, m);
@@ -321,118 +322,120 @@ void set_subtree_live(QWidget* widget, bool live, bool root) {
 
 std::string key_name_for_vk(int32_t vk) {
     switch (vk) {
-    case 8: return "Backspace";
-    case 9: return "Tab";
-    case 13: return "Enter";
-    case 27: return "Escape";
-    case 33: return "PageUp";
-    case 34: return "PageDown";
-    case 35: return "End";
-    case 36: return "Home";
-    case 37: return "ArrowLeft";
-    case 38: return "ArrowUp";
-    case 39: return "ArrowRight";
-    case 40: return "ArrowDown";
-    case 45: return "Insert";
-    case 46: return "Delete";
+    case vk::Backspace: return "Backspace";
+    case vk::Tab: return "Tab";
+    case vk::Enter: return "Enter";
+    case vk::Escape: return "Escape";
+    case vk::PageUp: return "PageUp";
+    case vk::PageDown: return "PageDown";
+    case vk::End: return "End";
+    case vk::Home: return "Home";
+    case vk::Left: return "ArrowLeft";
+    case vk::Up: return "ArrowUp";
+    case vk::Right: return "ArrowRight";
+    case vk::Down: return "ArrowDown";
+    case vk::Insert: return "Insert";
+    case vk::Delete: return "Delete";
     default: break;
     }
-    if (vk >= 112 && vk <= 123) return "F" + std::to_string(vk - 111);
+    if (vk >= vk::F1 && vk <= vk::F12) return "F" + std::to_string(vk - vk::F1 + 1);
     return {};
 }
 
 // The unshifted character of a key on the US layout, 0 when it types none.
 static char vk_character(int32_t vk) {
-    if (vk >= 48 && vk <= 57) return static_cast<char>(vk);
-    if (vk >= 96 && vk <= 105) return static_cast<char>('0' + vk - 96);
+    if (vk >= vk::Digit0 && vk <= vk::Digit9) return static_cast<char>(vk);
+    if (vk >= vk::Numpad0 && vk <= vk::Numpad9) return static_cast<char>('0' + vk - vk::Numpad0);
     switch (vk) {
-    case 32: return ' ';
-    case 106: return '*';
-    case 107: return '+';
-    case 109: return '-';
-    case 110: return '.';
-    case 111: return '/';
-    case 186: return ';';
-    case 187: return '=';
-    case 188: return ',';
-    case 189: return '-';
-    case 190: return '.';
-    case 191: return '/';
-    case 192: return '`';
-    case 219: return '[';
-    case 220: return '\\';
-    case 221: return ']';
-    case 222: return '\'';
+    case vk::Space: return ' ';
+    case vk::NumpadMultiply: return '*';
+    case vk::NumpadAdd: return '+';
+    case vk::NumpadSubtract: return '-';
+    case vk::NumpadDecimal: return '.';
+    case vk::NumpadDivide: return '/';
+    case vk::Semicolon: return ';';
+    case vk::Equals: return '=';
+    case vk::Comma: return ',';
+    case vk::Minus: return '-';
+    case vk::Period: return '.';
+    case vk::Slash: return '/';
+    case vk::Backquote: return '`';
+    case vk::BracketLeft: return '[';
+    case vk::Backslash: return '\\';
+    case vk::BracketRight: return ']';
+    case vk::Quote: return '\'';
     default: return 0;
     }
 }
 
 std::string key_chord_text(int32_t vk, int32_t modifiers) {
-    if (vk >= 65 && vk <= 90)
-        return std::string(1, static_cast<char>((modifiers & kShiftBit) != 0 ? vk : vk + 32));
+    if (vk >= vk::LetterA && vk <= vk::LetterZ)
+        return std::string(1, static_cast<char>((modifiers & kShiftBit) != 0 ? vk : vk - 'A' + 'a'));
     const char c = vk_character(vk);
     return c == 0 ? std::string() : std::string(1, c);
 }
 
 int32_t vk_from_qt(int key, Qt::KeyboardModifiers modifiers) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return (modifiers & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+    const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
+    // A shifted digit's character names the digit's key, as on a US layout.
+    auto digit = [](int n) { return vk::Digit0 + n; };
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return vk::LetterA + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? vk::Numpad0 : vk::Digit0) + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vk::F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace: return vk::Backspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab: return vk::Tab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta: return 91;
-    case Qt::Key_Asterisk: return (modifiers & Qt::KeypadModifier) ? 106 : 56;
-    case Qt::Key_Plus: return (modifiers & Qt::KeypadModifier) ? 107 : 187;
-    case Qt::Key_Minus: return (modifiers & Qt::KeypadModifier) ? 109 : 189;
-    case Qt::Key_Period: return (modifiers & Qt::KeypadModifier) ? 110 : 190;
-    case Qt::Key_Slash: return (modifiers & Qt::KeypadModifier) ? 111 : 191;
+    case Qt::Key_Enter: return vk::Enter;
+    case Qt::Key_Shift: return vk::Shift;
+    case Qt::Key_Control: return vk::Control;
+    case Qt::Key_Alt: return vk::Alt;
+    case Qt::Key_Escape: return vk::Escape;
+    case Qt::Key_Space: return vk::Space;
+    case Qt::Key_PageUp: return vk::PageUp;
+    case Qt::Key_PageDown: return vk::PageDown;
+    case Qt::Key_End: return vk::End;
+    case Qt::Key_Home: return vk::Home;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_Insert: return vk::Insert;
+    case Qt::Key_Delete: return vk::Delete;
+    case Qt::Key_Meta: return vk::Meta;
+    case Qt::Key_Asterisk: return keypad ? vk::NumpadMultiply : digit(8);
+    case Qt::Key_Plus: return keypad ? vk::NumpadAdd : vk::Equals;
+    case Qt::Key_Minus: return keypad ? vk::NumpadSubtract : vk::Minus;
+    case Qt::Key_Period: return keypad ? vk::NumpadDecimal : vk::Period;
+    case Qt::Key_Slash: return keypad ? vk::NumpadDivide : vk::Slash;
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
-    case Qt::Key_Equal: return 187;
+    case Qt::Key_Colon: return vk::Semicolon;
+    case Qt::Key_Equal: return vk::Equals;
     case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
-    case Qt::Key_Underscore: return 189;
-    case Qt::Key_Greater: return 190;
-    case Qt::Key_Question: return 191;
+    case Qt::Key_Less: return vk::Comma;
+    case Qt::Key_Underscore: return vk::Minus;
+    case Qt::Key_Greater: return vk::Period;
+    case Qt::Key_Question: return vk::Slash;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_AsciiTilde: return vk::Backquote;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_BraceLeft: return vk::BracketLeft;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 220;
+    case Qt::Key_Bar: return vk::Backslash;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_BraceRight: return vk::BracketRight;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
-    case Qt::Key_Exclam: return 49;
-    case Qt::Key_At: return 50;
-    case Qt::Key_NumberSign: return 51;
-    case Qt::Key_Dollar: return 52;
-    case Qt::Key_Percent: return 53;
-    case Qt::Key_AsciiCircum: return 54;
-    case Qt::Key_Ampersand: return 55;
-    case Qt::Key_ParenLeft: return 57;
-    case Qt::Key_ParenRight: return 48;
+    case Qt::Key_QuoteDbl: return vk::Quote;
+    case Qt::Key_Exclam: return digit(1);
+    case Qt::Key_At: return digit(2);
+    case Qt::Key_NumberSign: return digit(3);
+    case Qt::Key_Dollar: return digit(4);
+    case Qt::Key_Percent: return digit(5);
+    case Qt::Key_AsciiCircum: return digit(6);
+    case Qt::Key_Ampersand: return digit(7);
+    case Qt::Key_ParenLeft: return digit(9);
+    case Qt::Key_ParenRight: return digit(0);
     default: return -1;
     }
 }
@@ -443,7 +446,6 @@ void vyr_attach_keys(QWidget* element, void* handle, uint64_t token, VyrPredicat
     key_states()[handle] = state;
     element->installEventFilter(new KeyFilter(element, token, enabled, full_keyboard, key, std::move(state)));
 }
-
 
 }  // namespace vyr::xaml
 

@@ -36,6 +36,18 @@ enum Op : int32_t {
     kStrokeStyle, kFont, kPointList, kPoints, kImage, kImageSource, kShadow, kBlend,
 };
 
+// How opcode 25 has a drawn item combine with what is below it.
+enum Blend : int32_t {
+    kBlendNormal = 0, kBlendMultiply, kBlendScreen, kBlendOverlay, kBlendDarken, kBlendLighten,
+    kBlendAdd,    // colours add
+    kBlendErase,  // what is drawn erases what is below, by its alpha
+};
+
+// Opcode 7's alignment code: the horizontal alignment times 4 plus the vertical anchor.
+enum TextAlign : int32_t { kAlignLeft = 0, kAlignCentre = 1, kAlignRight = 2 };
+enum TextAnchor : int32_t { kAnchorTop = 0, kAnchorMiddle = 1, kAnchorBaseline = 2, kAnchorBottom = 3 };
+constexpr int32_t kAnchorCount = 4;
+
 bool is_fill(int32_t op) {
     return op == kFillRect || op == kFillRounded || op == kFillEllipse || op == kFillPolygon || op == kFillPath;
 }
@@ -63,13 +75,13 @@ bool within_device_range(const QRectF& r) {
 
 QPainter::CompositionMode composition_of(int32_t blend) {
     switch (blend) {
-        case 1: return QPainter::CompositionMode_Multiply;
-        case 2: return QPainter::CompositionMode_Screen;
-        case 3: return QPainter::CompositionMode_Overlay;
-        case 4: return QPainter::CompositionMode_Darken;
-        case 5: return QPainter::CompositionMode_Lighten;
-        case 6: return QPainter::CompositionMode_Plus;
-        case 7: return QPainter::CompositionMode_DestinationOut;
+        case kBlendMultiply: return QPainter::CompositionMode_Multiply;
+        case kBlendScreen: return QPainter::CompositionMode_Screen;
+        case kBlendOverlay: return QPainter::CompositionMode_Overlay;
+        case kBlendDarken: return QPainter::CompositionMode_Darken;
+        case kBlendLighten: return QPainter::CompositionMode_Lighten;
+        case kBlendAdd: return QPainter::CompositionMode_Plus;
+        case kBlendErase: return QPainter::CompositionMode_DestinationOut;
         default: return QPainter::CompositionMode_SourceOver;
     }
 }
@@ -237,7 +249,7 @@ private:
             }
             case kBlend: {
                 const int32_t mode = saturate_i32(to_f32(k[1]));
-                blend_ = mode >= 0 && mode <= 7 ? mode : 0;
+                blend_ = mode >= kBlendNormal && mode <= kBlendErase ? mode : kBlendNormal;
                 break;
             }
             default: break;
@@ -485,12 +497,15 @@ private:
         TextLayout layout = make_text_layout(text, size);
         const int32_t code = saturate_i32(to_f32(k[6]));
         double left = x, top = y;
-        if (code >= 4 && code <= 7) left = x - layout.width * 0.5;
-        else if (code >= 8 && code <= 11) left = x - layout.width;
-        switch (code % 4) {
-            case 1: top = y - layout.height * 0.5; break;
-            case 2: top = y - layout.baseline; break;
-            case 3: top = y - layout.height; break;
+        switch (code / kAnchorCount) {
+            case kAlignCentre: left = x - layout.width * 0.5; break;
+            case kAlignRight: left = x - layout.width; break;
+            default: break;  // left, and codes past the table
+        }
+        switch (code % kAnchorCount) {  // a negative code leaves a negative remainder: the top
+            case kAnchorMiddle: top = y - layout.height * 0.5; break;
+            case kAnchorBaseline: top = y - layout.baseline; break;
+            case kAnchorBottom: top = y - layout.height; break;
             default: break;
         }
         const QRectF box(left, top, layout.width, layout.height);
@@ -599,7 +614,7 @@ private:
     std::size_t cursor_ = 0;
     QTransform transform_;
     Shadow shadow_;
-    int32_t blend_ = 0;
+    int32_t blend_ = kBlendNormal;
     std::vector<ClipEntry> clips_;
     bool clip_dirty_ = false;
     std::vector<Saved> saved_;
