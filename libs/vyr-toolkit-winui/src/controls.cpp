@@ -385,7 +385,11 @@ std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const Secure
                                "vyr-toolkit-winui: a secure text field could not be rebuilt as a PasswordBox; its "
                                "characters are showing");
     }
-    static constexpr std::int32_t input_kinds[12] = {0, 1, 2, 3, 4, 5, 5, 0, 0, 0, 5, 0};
+    // The keyboard of each content kind, 0 to 11.
+    static constexpr std::int32_t input_kinds[12] = {
+        VYR_INPUT_DEFAULT, VYR_INPUT_NAME,    VYR_INPUT_EMAIL,   VYR_INPUT_URL,
+        VYR_INPUT_PHONE,   VYR_INPUT_NUMBER,  VYR_INPUT_NUMBER,  VYR_INPUT_DEFAULT,
+        VYR_INPUT_DEFAULT, VYR_INPUT_DEFAULT, VYR_INPUT_NUMBER,  VYR_INPUT_DEFAULT};
     static constexpr std::int32_t no_suggestions[12] = {0, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0};
     std::uint8_t kind = options.content_kind < 12 ? options.content_kind : 0;
     vyr_xaml_field_set_type(current, options.read_only ? 1 : 0, input_kinds[kind], no_suggestions[kind]);

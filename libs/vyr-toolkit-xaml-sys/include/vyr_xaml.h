@@ -828,6 +828,16 @@ void vyr_xaml_text_field_set_placeholder(void* field, const char* text);
 /* start and end in code points. */
 void vyr_xaml_text_field_select(void* field, int32_t start, int32_t end);
 void vyr_xaml_text_field_set_plain(void* field);
+/* The keyboard a field asks for; any other kind is the default one. */
+enum VyrFieldInput {
+    VYR_INPUT_DEFAULT = 0,
+    VYR_INPUT_NAME = 1,
+    VYR_INPUT_EMAIL = 2,
+    VYR_INPUT_URL = 3,
+    VYR_INPUT_PHONE = 4,
+    VYR_INPUT_NUMBER = 5
+};
+/* kind: a VyrFieldInput. */
 void vyr_xaml_field_set_type(void* field, int32_t read_only, int32_t kind, int32_t no_autocorrect);
 /* The rebuilt field's new handle, or null when nothing was rebuilt. */
 void* vyr_xaml_field_set_secure(void* field, int32_t secure, uint64_t token, VyrTextFn text, VyrFocusFn focus);

@@ -32,14 +32,14 @@ public:
         Qt::InputMethodHints hints = Qt::ImhNone;
         if (secure()) {
             hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
-            if (kind == 5) hints |= Qt::ImhDigitsOnly;
+            if (kind == VYR_INPUT_NUMBER) hints |= Qt::ImhDigitsOnly;
         } else {
             switch (kind) {
-            case 2: hints = Qt::ImhEmailCharactersOnly; break;
-            case 3: hints = Qt::ImhUrlCharactersOnly; break;
-            case 4: hints = Qt::ImhDialableCharactersOnly; break;
-            case 5: hints = Qt::ImhFormattedNumbersOnly; break;
-            default: break;
+            case VYR_INPUT_EMAIL: hints = Qt::ImhEmailCharactersOnly; break;
+            case VYR_INPUT_URL: hints = Qt::ImhUrlCharactersOnly; break;
+            case VYR_INPUT_PHONE: hints = Qt::ImhDialableCharactersOnly; break;
+            case VYR_INPUT_NUMBER: hints = Qt::ImhFormattedNumbersOnly; break;
+            default: break;  // a name has no hint of its own here
             }
             if (no_autocorrect) hints |= Qt::ImhNoPredictiveText;
         }
@@ -199,7 +199,7 @@ extern "C" void vyr_xaml_field_set_type(void* handle, int32_t read_only, int32_t
         FieldWidget* field = field_of(handle);
         if (field == nullptr) return;
         field->read_only = read_only != 0;
-        field->kind = kind >= 1 && kind <= 5 ? kind : 0;
+        field->kind = kind >= VYR_INPUT_NAME && kind <= VYR_INPUT_NUMBER ? kind : VYR_INPUT_DEFAULT;
         field->no_autocorrect = no_autocorrect != 0;
         field->apply_type();
     });

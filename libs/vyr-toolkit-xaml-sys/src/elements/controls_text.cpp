@@ -80,9 +80,9 @@ const bool label_hook_registered = (add_forget_hook(&forget_label), true);
 
 Qt::Alignment label_alignment(int code) {
     switch (code) {
-    case 1: return Qt::AlignHCenter;
-    case 2: return Qt::AlignRight;
-    case 3: return Qt::AlignJustify;
+    case VYR_ALIGN_CENTRE: return Qt::AlignHCenter;
+    case VYR_ALIGN_RIGHT: return Qt::AlignRight;
+    case VYR_ALIGN_JUSTIFY: return Qt::AlignJustify;
     default: return Qt::AlignLeft;
     }
 }
