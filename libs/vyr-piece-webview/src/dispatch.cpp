@@ -170,8 +170,8 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
         }
         // Unknown codes are ignored; so is anything an int cannot hold exactly (NaN, -inf, fractions).
         if (!(code >= std::numeric_limits<int>::min()) || code != std::trunc(code)) return;
-        switch (static_cast<int>(code)) {
-            case 0: {
+        switch (static_cast<HostEvent>(static_cast<int>(code))) {
+            case HostEvent::Url: {
                 if (payload.empty()) return;
                 eval_document_changed(ctx.target.view);
                 std::optional<std::string> url =
@@ -185,12 +185,12 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 if (ctx.navigated_handler) ctx.navigated_handler();
                 return;
             }
-            case -1: dispatch_link(ctx, payload); return;
-            case -4:
+            case HostEvent::Link: dispatch_link(ctx, payload); return;
+            case HostEvent::NewTab:
                 if (ctx.new_tab_handler)
                     if (auto r = new_tab_request_read(payload)) ctx.new_tab_handler(*r);
                 return;
-            case -5: {
+            case HostEvent::State: {
                 // A load starting may replace the document the evaluations go to.
                 if (payload.starts_with('1')) eval_document_changed(ctx.target.view);
                 if (!ctx.state_binding && !ctx.tracker) return;
@@ -200,12 +200,12 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 if (ctx.state_binding) binding_offer(ctx.state_binding, *state);
                 return;
             }
-            case -6: {
+            case HostEvent::Numbers: {
                 auto numbers = web_numbers_parse(payload);
                 if (numbers && ctx.numeric_binding) binding_offer(ctx.numeric_binding, *numbers);
                 return;
             }
-            case -7: {
+            case HostEvent::BlockedLoads: {
                 if (!ctx.blocked_loads) {
                     vyr::process::log_debug(kTarget, "vyr-piece-webview: blocked loads dropped: no blocked-load handler");
                     return;
@@ -220,20 +220,20 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 for (BlockedLoad& report : reports) blocked_load_backlog(*ctx.blocked_loads, std::move(report));
                 return;
             }
-            case -8: dispatch_message(ctx, payload); return;
-            case -9:
+            case HostEvent::Message: dispatch_message(ctx, payload); return;
+            case HostEvent::RulesError:
                 if (ctx.rules_error_handler)
                     if (auto e = content_rules_error_read(payload)) ctx.rules_error_handler(*e);
                 return;
-            case -10: {
+            case HostEvent::Media: {
                 auto media = media_report_read(payload);
                 if (!media) return;
                 bool allow = ctx.media_handler ? ctx.media_handler(*media) : false;
                 webview_command(ctx.target, cmd::Media{media->id, allow});
                 return;
             }
-            case -11: prompt_dispatch(ctx.prompts, payload, ctx.target); return;
-            case -12: {
+            case HostEvent::Prompt: prompt_dispatch(ctx.prompts, payload, ctx.target); return;
+            case HostEvent::Notice: {
                 // The notice handling sees every payload; it drops what it cannot read.
                 auto notice = notice_read(payload);
                 if (auto* gone = notice ? std::get_if<notice::RendererGone>(&*notice) : nullptr) {
@@ -245,19 +245,19 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
                 notice_dispatch(ctx.prompts, payload);
                 return;
             }
-            case -13: dispatch_context_menu(ctx, payload); return;
-            case static_cast<int>(kChannelWakeCode):
+            case HostEvent::ContextMenu: dispatch_context_menu(ctx, payload); return;
+            case HostEvent::ChannelWake:
                 if (ctx.channel) channel_schedule_pump(*ctx.channel);
                 return;
-            case static_cast<int>(kNavigationReportCode):
+            case HostEvent::Navigation:
                 if (ctx.navigation_handler)
                     if (auto event = navigation_report_parse(payload)) ctx.navigation_handler(*event);
                 return;
-            case static_cast<int>(kHistoryCode):
+            case HostEvent::History:
                 if (ctx.history_handler)
                     if (auto entries = history_entries_parse(payload)) ctx.history_handler(*entries);
                 return;
-            case static_cast<int>(kPageDialogCode):
+            case HostEvent::PageDialog:
                 if (payload == "1" && ctx.channel && !ctx.page_dialog_hold)
                     ctx.page_dialog_hold.emplace(channel_hold_call_deadlines(*ctx.channel));
                 else if (payload == "0")

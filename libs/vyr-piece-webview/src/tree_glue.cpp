@@ -36,7 +36,7 @@ void attach_events(ViewNode view, std::function<void(double code, std::string_vi
         if (const auto* piece = event.get_if<vyr::core::ev::Piece>())
             handler(piece->code, piece->value);
         else
-            handler(kChannelWakeCode, {});
+            handler(host_event_code(HostEvent::ChannelWake), {});
     };
     vyr::core::EventHandler wrapped = vyr::core::make_event_handler(std::move(body));
     vyr::core::try_with_tree([&](vyr::core::TreeOps& t) { t.tree_add_event_handlers(node_of(view), wrapped); });

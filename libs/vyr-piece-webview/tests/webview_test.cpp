@@ -198,9 +198,9 @@ TEST_F(BuilderTest, TheConfigurationsHandlersHearTheirEvents) {
     ASSERT_TRUE(handler_);
 
     handler_(0, "https://example.org/a");
-    handler_(kNavigationReportCode, "1\x1f" "0\x1fhttps://example.org/a\x1f");
-    handler_(kHistoryCode, "https://example.org/\x1f\x1f" "0\x1fhttps://example.org/a\x1f\x1f" "1");
-    handler_(kHistoryCode, "broken");
+    handler_(host_event_code(HostEvent::Navigation), "1\x1f" "0\x1fhttps://example.org/a\x1f");
+    handler_(host_event_code(HostEvent::History), "https://example.org/\x1f\x1f" "0\x1fhttps://example.org/a\x1f\x1f" "1");
+    handler_(host_event_code(HostEvent::History), "broken");
     handler_(-9, R"({"id":"list","message":"bad rule"})");
     // The tracker records each report before the handler hears it.
     EXPECT_EQ(heard, (std::vector<std::string>{"record 2", "address https://example.org/a", "navigated", "record 3",

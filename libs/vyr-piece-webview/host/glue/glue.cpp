@@ -60,24 +60,24 @@ void guarded(F&& body) noexcept {
 
 extern "C" void xaml_on_url(std::uint64_t token, const char* url) {
     guarded([&] {
-        if (url != nullptr) raise(token, Piece{native_text(url), "webview:url", 0});
+        if (url != nullptr) raise(token, Piece{native_text(url), "webview:url", host_event_code(HostEvent::Url)});
     });
 }
 extern "C" void xaml_on_link(std::uint64_t token, const char* url) {
     guarded([&] {
-        if (url != nullptr) raise(token, Piece{native_text(url), "webview:link", -1});
+        if (url != nullptr) raise(token, Piece{native_text(url), "webview:link", host_event_code(HostEvent::Link)});
     });
 }
 extern "C" void xaml_on_navigation_request(std::uint64_t token, const char* url, std::uint8_t background) {
     guarded([&] {
         if (url == nullptr) return;
-        raise(token, Piece{new_tab_request_write(NewTabRequest{native_text(url), background != 0}), "webview:new-tab", -4});
+        raise(token, Piece{new_tab_request_write(NewTabRequest{native_text(url), background != 0}), "webview:new-tab", host_event_code(HostEvent::NewTab)});
     });
 }
 extern "C" void xaml_on_context_menu(std::uint64_t token, const char* id, const char* url, const char* document) {
     guarded([&] {
         raise(token, Piece{web_menu_action_write(WebMenuAction{native_text(id), native_text(url), native_text(document)}),
-                           "webview:context-menu", -13});
+                           "webview:context-menu", host_event_code(HostEvent::ContextMenu)});
     });
 }
 extern "C" void xaml_on_message(std::uint64_t token, const char* message, const char* source) {
@@ -92,7 +92,7 @@ extern "C" void xaml_on_eval_result(std::uint64_t token, std::uint64_t request, 
 }
 extern "C" void xaml_on_state(std::uint64_t token, const char* text) {
     guarded([&] {
-        if (text != nullptr) raise(token, Piece{native_text(text), "webview:state", -5});
+        if (text != nullptr) raise(token, Piece{native_text(text), "webview:state", host_event_code(HostEvent::State)});
     });
 }
 extern "C" void xaml_on_prompt(std::uint64_t token, std::uint64_t request, const char* accept, std::uint8_t multiple) {
@@ -105,7 +105,7 @@ extern "C" void xaml_on_dialog_prompt(std::uint64_t token, std::uint64_t request
         raise(token, Piece{prompt_report_write(prompt::Dialog{request, static_cast<DialogKind>(kind),
                                                                native_text(message), native_text(default_text),
                                                                native_text(url)}),
-                           "webview:prompt", -11});
+                           "webview:prompt", host_event_code(HostEvent::Prompt)});
     });
 }
 extern "C" void xaml_on_auth_prompt(std::uint64_t token, std::uint64_t request, const char* host, const char* realm,
@@ -113,7 +113,7 @@ extern "C" void xaml_on_auth_prompt(std::uint64_t token, std::uint64_t request, 
     guarded([&] {
         raise(token, Piece{prompt_report_write(
                                prompt::Auth{request, native_text(host), native_text(realm), proxy != 0, failures}),
-                           "webview:prompt", -11});
+                           "webview:prompt", host_event_code(HostEvent::Prompt)});
     });
 }
 extern "C" void xaml_on_download_prompt(std::uint64_t token, std::uint64_t request, const char* url,
@@ -121,28 +121,28 @@ extern "C" void xaml_on_download_prompt(std::uint64_t token, std::uint64_t reque
     guarded([&] {
         raise(token, Piece{prompt_report_write(prompt::Download{request, native_text(url), native_text(name),
                                                                 native_text(mime), size}),
-                           "webview:prompt", -11});
+                           "webview:prompt", host_event_code(HostEvent::Prompt)});
     });
 }
 extern "C" void xaml_on_navigation(std::uint64_t token, const char* url, const char* text, std::uint64_t value,
                                    std::uint8_t loaded) {
     guarded([&] {
         NavigationEvent event{NavigationEventKind::Reported, native_text(url), native_text(text), value, loaded != 0, {}};
-        raise(token, Piece{navigation_report_write(event), "webview:navigation", kNavigationReportCode});
+        raise(token, Piece{navigation_report_write(event), "webview:navigation", host_event_code(HostEvent::Navigation)});
     });
 }
 extern "C" void xaml_on_history(std::uint64_t token, const char* entries) {
     guarded([&] {
-        if (entries != nullptr) raise(token, Piece{native_text(entries), "webview:history", kHistoryCode});
+        if (entries != nullptr) raise(token, Piece{native_text(entries), "webview:history", host_event_code(HostEvent::History)});
     });
 }
 extern "C" void xaml_on_notice(std::uint64_t token, const char* notice) {
     guarded([&] {
-        if (notice != nullptr) raise(token, Piece{native_text(notice), "webview:notice", -12});
+        if (notice != nullptr) raise(token, Piece{native_text(notice), "webview:notice", host_event_code(HostEvent::Notice)});
     });
 }
 extern "C" void xaml_on_page_dialog(std::uint64_t token, std::uint8_t open) {
-    guarded([&] { raise(token, Piece{open != 0 ? "1" : "0", "webview:page-dialog", kPageDialogCode}); });
+    guarded([&] { raise(token, Piece{open != 0 ? "1" : "0", "webview:page-dialog", host_event_code(HostEvent::PageDialog)}); });
 }
 extern "C" std::uint8_t xaml_request_filter_c(std::uint64_t key, const char* url, const char* unused,
                                               std::int32_t context, std::uint8_t main, const char* method) {
@@ -345,7 +345,7 @@ Piece message_event(const char* message, const char* source, bool& raised) {
     const std::string text = native_text(message);
     if (text == kWakeMessage) {
         raised = true;
-        return Piece{std::string(), "webview:channel-wake", -14};
+        return Piece{std::string(), "webview:channel-wake", host_event_code(HostEvent::ChannelWake)};
     }
     auto envelope = envelope_read(text);
     if (!envelope) return {};
@@ -356,12 +356,12 @@ Piece message_event(const char* message, const char* source, bool& raised) {
     } catch (...) {
     }
     raised = true;
-    return Piece{std::move(value), "webview:message", -8};
+    return Piece{std::move(value), "webview:message", host_event_code(HostEvent::Message)};
 }
 
 Piece prompt_event(std::uint64_t request, const char* accept, std::uint8_t multiple) {
     return Piece{prompt_report_write(prompt::Files{request, accept_list_parse(accept), multiple != 0}),
-                 "webview:prompt", -11};
+                 "webview:prompt", host_event_code(HostEvent::Prompt)};
 }
 
 void* xaml_view_create(const WebProps& props, std::uint64_t token) {

@@ -231,7 +231,7 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
     EXPECT_EQ(events.pieces[3].second.value, R"({"kind":"files","id":1,"accept":["image/*",".png"],"multiple":true})");
     EXPECT_EQ(events.pieces[4].second,
               (vyr::core::ev::Piece{R"({"kind":"renderer-gone","crashed":true})", "webview:notice", -12}));
-    EXPECT_EQ(events.pieces[5].second, (vyr::core::ev::Piece{"1", "webview:page-dialog", kPageDialogCode}));
+    EXPECT_EQ(events.pieces[5].second, (vyr::core::ev::Piece{"1", "webview:page-dialog", host_event_code(HostEvent::PageDialog)}));
     EXPECT_EQ(events.pieces[6].second,
               (vyr::core::ev::Piece{
                   R"({"kind":"dialog","id":2,"dialog":"prompt","message":"Name?","default_text":"ann","url":"https://a.test"})",
@@ -241,9 +241,9 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
     EXPECT_EQ(events.pieces[8].second.value,
               R"({"kind":"download","id":5,"url":"https://a.test/f","name":"f.txt","mime":"text/plain","size":-1})");
     EXPECT_EQ(events.pieces[9].second,
-              (vyr::core::ev::Piece{"0\x1f" "404\x1fhttps://a.test/\x1fgone", "webview:navigation", kNavigationReportCode}));
+              (vyr::core::ev::Piece{"0\x1f" "404\x1fhttps://a.test/\x1fgone", "webview:navigation", host_event_code(HostEvent::Navigation)}));
     EXPECT_EQ(events.pieces[10].second,
-              (vyr::core::ev::Piece{"https://a.test/\x1f" "A\x1f" "1", "webview:history", kHistoryCode}));
+              (vyr::core::ev::Piece{"https://a.test/\x1f" "A\x1f" "1", "webview:history", host_event_code(HostEvent::History)}));
 }
 
 TEST(RendererGlue, AMalformedSequenceFromTheHostBecomesOneReplacementCharacter) {

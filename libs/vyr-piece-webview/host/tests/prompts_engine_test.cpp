@@ -113,7 +113,7 @@ TEST(WebHostPrompts, ALoadErrorAndAKilledRendererArriveAsNotices) {
     piece.context.prompts.load_error = [&](const notice::LoadError& e) { errors.push_back(e); };
     piece.context.prompts.renderer_gone = [&](bool crashed) { gone.push_back(crashed); };
     vyr_webview_xaml_set_notice_callbacks([](std::uint64_t, const char* notice) { dispatch(-12, notice); },
-                                          [](std::uint64_t, std::uint8_t open) { dispatch(kPageDialogCode, open ? "1" : "0"); });
+                                          [](std::uint64_t, std::uint8_t open) { dispatch(host_event_code(HostEvent::PageDialog), open ? "1" : "0"); });
     // A port just let go of: nothing listens there, so the connection is refused.
     const std::string url = "http://127.0.0.1:" + std::to_string(free_port()) + "/";
     void* view = vyr_webview_xaml_new(url.c_str(), 7, &on_url, "", nullptr, "", &on_link, 0, nullptr,
@@ -157,7 +157,7 @@ TEST(WebHostPrompts, APageAlertLongerThanThePageCallLimitKeepsTheChannel) {
     send_commands_to(&view);
     host_reports_to_dispatch();
     vyr_webview_xaml_set_notice_callbacks(nullptr,
-                                          [](std::uint64_t, std::uint8_t open) { dispatch(kPageDialogCode, open ? "1" : "0"); });
+                                          [](std::uint64_t, std::uint8_t open) { dispatch(host_event_code(HostEvent::PageDialog), open ? "1" : "0"); });
     vyr_webview_xaml_set_prompt_callbacks(
         [](std::uint64_t, std::uint64_t request, std::uint8_t kind, const char* message, const char* initial,
            const char* url) {

@@ -30,14 +30,27 @@ struct WebCommandTarget {
     bool unavailable = false;
 };
 
-// Wakes the channel's pump (no payload).
-inline constexpr double kChannelWakeCode = -14;
-// The page's own script dialog (alert, confirm, prompt) opened ("1") or closed ("0").
-inline constexpr double kPageDialogCode = -15;
-// A finished load of the top document (navigation_report_parse) and the view's
-// history (history_entries_parse), for the navigation and history handlers.
-inline constexpr double kNavigationReportCode = -16;
-inline constexpr double kHistoryCode = -17;
+// What a host event reports, by its code; an evaluation's reply carries its
+// request number (1 or more) instead. Any other code is ignored.
+enum class HostEvent : int {
+    Url = 0,            // the document's address
+    Link = -1,          // a link or navigation the host left to the piece
+    NewTab = -4,
+    State = -5,         // loading and address
+    Numbers = -6,       // progress, zoom and the like
+    BlockedLoads = -7,
+    Message = -8,       // a script message from the page
+    RulesError = -9,
+    Media = -10,        // a camera or microphone request
+    Prompt = -11,       // a dialog, sign-in, download or file chooser to answer
+    Notice = -12,
+    ContextMenu = -13,  // a chosen item of the page's text menu
+    ChannelWake = -14,  // no payload: wakes the channel's pump
+    PageDialog = -15,   // the page's own script dialog opened ("1") or closed ("0")
+    Navigation = -16,   // a finished load of the top document (navigation_report_parse)
+    History = -17,      // the view's history (history_entries_parse)
+};
+inline constexpr double host_event_code(HostEvent event) { return static_cast<double>(event); }
 
 // Sends or answers a command: an unavailable view answers Eval at once with
 // "Unsupported" / "private browsing unavailable" and drops everything else.
