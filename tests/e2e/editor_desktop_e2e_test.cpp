@@ -31,12 +31,7 @@ using vyr::process::testing::write_file;
 using vyr_e2e::Editor;
 using vyr_e2e::eval;
 using vyr_e2e::page_ready;
-
-::testing::AssertionResult page_says(Editor& editor, const std::string& script, const std::string& expect) {
-    json reply = eval(editor, script, expect);
-    if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << script << " → " << reply.dump() << "\n" << editor.log();
-}
+using vyr_e2e::page_says;
 
 // A number the page computes: the automation reply says what a result holds only
 // when it is not what was asked, so ask for what no result holds.

@@ -36,6 +36,7 @@ using vyr::process::testing::read_file;
 using vyr::process::testing::write_file;
 using vyr_e2e::Editor;
 using vyr_e2e::eval;
+using vyr_e2e::page_says;
 using vyr_e2e::run_second_instance;
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -105,16 +106,11 @@ TEST(EditorE2E, StatusBarPickersChangeWhatIsSavedAndHowTheTextIsShown) {
     write_file(docs / "query.txt", "SELECT name FROM shots;\n");
     Editor editor(root.path());
     editor.connect();
-    auto page_says = [&](const std::string& script, const std::string& expect) {
-        json reply = eval(editor, script, expect);
-        if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << script << " → " << reply.dump() << editor.log();
-    };
-    ASSERT_TRUE(page_says("String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
     auto open = [&](const std::string& name) {
         ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / name).string()}}).value("ok", false));
-        ASSERT_TRUE(page_says("document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", name));
+        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", name));
     };
     auto pick = [](const std::string& picker, const std::string& value) {
         return "(() => { const s = document.querySelector('.vyr-picker-" + picker + "'); s.value = '" + value +
@@ -125,37 +121,37 @@ TEST(EditorE2E, StatusBarPickersChangeWhatIsSavedAndHowTheTextIsShown) {
                "s.selectedOptions[0].textContent; })()";
     };
     auto save_and_read = [&](const std::string& name) {
-        EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "true"));
+        EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "true"));
         EXPECT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
-        EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "false"));
+        EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "false"));
         return read_file(docs / name);
     };
 
     open("windows.txt");
-    ASSERT_TRUE(page_says(shown("breaks"), "crlf:CRLF"));
-    ASSERT_TRUE(page_says(pick("breaks", "lf"), "picked lf"));
+    ASSERT_TRUE(page_says(editor, shown("breaks"), "crlf:CRLF"));
+    ASSERT_TRUE(page_says(editor, pick("breaks", "lf"), "picked lf"));
     EXPECT_EQ(save_and_read("windows.txt"), "one\ntwo\n");
-    ASSERT_TRUE(page_says(shown("encoding"), "utf8:UTF-8"));
-    ASSERT_TRUE(page_says(pick("encoding", "bom"), "picked bom"));
+    ASSERT_TRUE(page_says(editor, shown("encoding"), "utf8:UTF-8"));
+    ASSERT_TRUE(page_says(editor, pick("encoding", "bom"), "picked bom"));
     EXPECT_EQ(save_and_read("windows.txt"), "\xEF\xBB\xBFone\ntwo\n");
-    ASSERT_TRUE(page_says(pick("encoding", "utf8"), "picked utf8"));
+    ASSERT_TRUE(page_says(editor, pick("encoding", "utf8"), "picked utf8"));
     EXPECT_EQ(save_and_read("windows.txt"), "one\ntwo\n");
 
     // A file that mixes its breaks says so, and converting writes one kind throughout.
     open("mixed.txt");
-    ASSERT_TRUE(page_says(shown("breaks"), "mixed:Mixed"));
-    ASSERT_TRUE(page_says(pick("breaks", "crlf"), "picked crlf"));
+    ASSERT_TRUE(page_says(editor, shown("breaks"), "mixed:Mixed"));
+    ASSERT_TRUE(page_says(editor, pick("breaks", "crlf"), "picked crlf"));
     EXPECT_EQ(save_and_read("mixed.txt"), "a\r\nb\r\nc\r\nd");
 
     // A text file read as SQL: its keywords are drawn as keywords.
     open("query.txt");
-    ASSERT_TRUE(page_says(shown("language"), "plain:Plain text"));
+    ASSERT_TRUE(page_says(editor, shown("language"), "plain:Plain text"));
     const std::string keywords =
         "Array.from(document.querySelectorAll('.cm-content .tok-keyword')).map(e => e.textContent).join(' ') || 'none'";
-    ASSERT_TRUE(page_says(keywords, "none"));
-    ASSERT_TRUE(page_says(pick("language", "sql"), "picked sql"));
-    EXPECT_TRUE(page_says(keywords, "SELECT FROM"));
-    EXPECT_TRUE(page_says(shown("language"), "sql:SQL"));
+    ASSERT_TRUE(page_says(editor, keywords, "none"));
+    ASSERT_TRUE(page_says(editor, pick("language", "sql"), "picked sql"));
+    EXPECT_TRUE(page_says(editor, keywords, "SELECT FROM"));
+    EXPECT_TRUE(page_says(editor, shown("language"), "sql:SQL"));
     EXPECT_EQ(read_file(docs / "query.txt"), "SELECT name FROM shots;\n") << "picking a language changes no byte";
 }
 
@@ -299,13 +295,8 @@ TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
     Editor editor(root.path(), {"VYR_LOCALE=fr", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(),
                                 "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
     editor.connect();
-    auto page_says = [&](const std::string& script, const std::string& expect) {
-        json reply = eval(editor, script, expect);
-        if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << reply.dump() << editor.log();
-    };
-    ASSERT_TRUE(page_says("String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
-    ASSERT_TRUE(page_says("(window.vyrWorkspace.edit('brouillon\\n'), 'edited')", "edited"));
+    ASSERT_TRUE(page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('brouillon\\n'), 'edited')", "edited"));
 
     const std::string question = "document.querySelector('.vyr-dialog-text')?.textContent ?? 'none'";
     auto press = [](const std::string& label) {
@@ -313,15 +304,15 @@ TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
                ".find(b => b.textContent === '" + label + "').click(), 'clicked')";
     };
     ASSERT_GT(vyr_e2e::request_close(x.display(), editor.pid()), 0);
-    ASSERT_TRUE(page_says(question, "Enregistrer les modifications"));
-    ASSERT_TRUE(page_says(press("Annuler"), "clicked"));
+    ASSERT_TRUE(page_says(editor, question, "Enregistrer les modifications"));
+    ASSERT_TRUE(page_says(editor, press("Annuler"), "clicked"));
     // Cancelled: the window and the text stay.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(0)));
-    EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().some(d => d.dirty))", "true"));
+    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.dirty))", "true"));
 
     ASSERT_GT(vyr_e2e::request_close(x.display(), editor.pid()), 0);
-    ASSERT_TRUE(page_says(question, "Enregistrer les modifications"));
+    ASSERT_TRUE(page_says(editor, question, "Enregistrer les modifications"));
     // The window closes at once: the program may end before it answers the step.
     editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", press("Abandonner")}});
     EXPECT_EQ(editor.wait_exit(std::chrono::seconds(30)), 0) << editor.log();
@@ -473,18 +464,13 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     Editor editor(root.path(), {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                                 "XDG_DOWNLOAD_DIR="});
     editor.connect();
-    auto page_says = [&](const std::string& script, const std::string& expect) {
-        json reply = eval(editor, script, expect);
-        if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << script << " → " << reply.dump() << editor.log();
-    };
-    ASSERT_TRUE(page_says("String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
     ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (root.path() / "docs" / "notes.txt").string()}}).value("ok", false));
-    ASSERT_TRUE(page_says("document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", "notes.txt"));
+    ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", "notes.txt"));
     // Unsaved text: the copy is what the document holds now, not the file.
-    ASSERT_TRUE(page_says("(window.vyrWorkspace.edit('one\\r\\ntwo\\r\\nthree\\r\\n'), 'edited')", "edited"));
-    ASSERT_TRUE(page_says("document.querySelector('.vyr-picker-breaks').value + ' ' + "
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('one\\r\\ntwo\\r\\nthree\\r\\n'), 'edited')", "edited"));
+    ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-picker-breaks').value + ' ' + "
                           "document.querySelector('.vyr-picker-encoding').value", "crlf bom"));
     const std::string expected = "\xEF\xBB\xBFone\r\ntwo\r\nthree\r\n";
 
@@ -494,14 +480,14 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     };
     auto download = [&] {
         press("p", {"ctrl", "shift"});
-        ASSERT_TRUE(page_says("String(document.activeElement?.className)", "vyr-palette-input"));
+        ASSERT_TRUE(page_says(editor, "String(document.activeElement?.className)", "vyr-palette-input"));
         json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", "Download"}});
         ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
-        ASSERT_TRUE(page_says("document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent", "Download"));
+        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent", "Download"));
         press("Enter");
         // The name asked for starts as the document's; Enter takes it.
-        ASSERT_TRUE(page_says("document.querySelector('.vyr-dialog-field input')?.value ?? 'none'", "notes.txt"));
-        ASSERT_TRUE(page_says("document.querySelector('.vyr-dialog-field span').textContent", "File name"));
+        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-dialog-field input')?.value ?? 'none'", "notes.txt"));
+        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-dialog-field span').textContent", "File name"));
         press("Enter");
     };
     auto holds = [](const fs::path& file, const std::string& bytes) {
@@ -516,12 +502,12 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
 
     download();
     EXPECT_TRUE(holds(downloads / "notes.txt", expected)) << editor.log();
-    EXPECT_TRUE(page_says(notice, "Download started: " + (downloads / "notes.txt").string()));
+    EXPECT_TRUE(page_says(editor, notice, "Download started: " + (downloads / "notes.txt").string()));
 
-    ASSERT_TRUE(page_says("(window.vyrWorkspace.edit('second\\r\\n'), 'edited')", "edited"));
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('second\\r\\n'), 'edited')", "edited"));
     download();
     EXPECT_TRUE(holds(downloads / "notes (1).txt", "\xEF\xBB\xBFsecond\r\n")) << editor.log();
-    EXPECT_TRUE(page_says(notice, "Download started: " + (downloads / "notes (1).txt").string()));
+    EXPECT_TRUE(page_says(editor, notice, "Download started: " + (downloads / "notes (1).txt").string()));
     EXPECT_EQ(read_file(downloads / "notes.txt"), expected) << "the first copy stays";
     EXPECT_EQ(names_in(downloads), (std::set<std::string>{"notes (1).txt", "notes.txt"}));
 
@@ -529,9 +515,9 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     fs::rename(downloads, home / "kept");
     write_file(downloads, "not a folder");
     download();
-    EXPECT_TRUE(page_says(notice, "Couldn’t save. Your changes are still open. " + (downloads / "notes.txt").string() +
+    EXPECT_TRUE(page_says(editor, notice, "Couldn’t save. Your changes are still open. " + (downloads / "notes.txt").string() +
                                       ": a file, not a folder"));
-    EXPECT_TRUE(page_says("document.querySelector('.vyr-notice').dataset.kind", "error"));
+    EXPECT_TRUE(page_says(editor, "document.querySelector('.vyr-notice').dataset.kind", "error"));
     EXPECT_EQ(read_file(downloads), "not a folder");
-    EXPECT_TRUE(page_says("String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));
+    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app_process.hpp"
@@ -48,7 +49,12 @@ public:
         : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env), std::move(args)) {}
 };
 
-
+// Whether `script` evaluates to `expect` in the page; a failure shows the reply and the editor's log.
+inline ::testing::AssertionResult page_says(Editor& editor, const std::string& script, const std::string& expect) {
+    json reply = eval(editor, script, expect);
+    if (reply.is_object() && reply.value("ok", false)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << script << " → " << reply.dump() << "\n" << editor.log();
+}
 
 // Waits until the page has started its session (its first documents are there).
 inline bool page_ready(Editor& editor) {
