@@ -4,7 +4,7 @@ import { EditorSelection, EditorState } from './cm.mjs';
 import { countLine, textCounts } from '../../workspace/src/counts.js';
 import { countText, matchStarts } from '../../workspace/src/findpanel.js';
 import { filterEntries } from '../../workspace/src/palette.js';
-import { statusTexts } from '../../workspace/src/statusbar.js';
+import { StatusBar, statusTexts } from '../../workspace/src/statusbar.js';
 import { SearchQuery } from '../../workspace/node_modules/@codemirror/search/dist/index.js';
 
 const LABELS = { line: 'Ln', column: 'Col', words: 'Words', characters: 'Characters', cursors: 'Cursors', selection: 'Selected',
@@ -40,6 +40,54 @@ test('the status bar words', () => {
     { position: 'Ln 3, Col 7', selection: '', cursors: '', words: 'Words 12', characters: 'Characters 80' });
   assert.deepEqual(statusTexts(LABELS, { line: 1, column: 1, cursors: 3, selected: 5 }, null),
     { position: 'Ln 1, Col 1', selection: 'Selected 5', cursors: 'Cursors 3', words: '', characters: '' });
+});
+
+// Just enough of the DOM for the status bar to build its pickers; append
+// moves a node like the real one, so reordering shows.
+class FakeElement {
+  constructor(tag) { this.tag = tag; this.children = []; this.parent = null; this.listeners = new Map(); this.attributes = {}; this.textContent = ''; }
+  append(...nodes) {
+    for (const n of nodes) {
+      if (n.parent) n.parent.children.splice(n.parent.children.indexOf(n), 1);
+      n.parent = this;
+      this.children.push(n);
+    }
+  }
+  setAttribute(name, value) { this.attributes[name] = value; }
+  addEventListener(type, fn) { this.listeners.set(type, [...(this.listeners.get(type) ?? []), fn]); }
+  dispatch(type) { for (const fn of this.listeners.get(type) ?? []) fn({ type }); }
+}
+
+test('the language picker lists the source languages by their shown names, put in order when idle or when used first', (t) => {
+  const idle = [];
+  globalThis.document = { createElement: (tag) => new FakeElement(tag) };
+  globalThis.requestIdleCallback = (fn) => idle.push(fn);
+  t.after(() => { delete globalThis.document; delete globalThis.requestIdleCallback; });
+  // Shown names out of the catalog's order, one with an accent a byte order would put last.
+  const labels = { plain: 'Plain text', markdown: 'Markdown', source_files: 'Source files', cpp: 'Zed', css: 'Émeraude', go_lang: 'apple' };
+  const sources = (bar) => bar.language.children.find((c) => c.tag === 'optgroup').children.map((o) => o.textContent);
+  const prose = (bar) => bar.language.children.filter((c) => c.tag === 'option').map((o) => o.textContent);
+  const catalog = ['Zed', 'Émeraude', 'apple', 'html', 'java', 'javascript', 'json', 'python', 'rust', 'sql', 'typescript', 'xml', 'yaml'];
+  const ordered = ['apple', 'Émeraude', 'html', 'java', 'javascript', 'json', 'python', 'rust', 'sql', 'typescript', 'xml', 'yaml', 'Zed'];
+
+  const used = new StatusBar({ labels, actions: {} });
+  assert.deepEqual(prose(used), ['Plain text', 'Markdown']);
+  assert.deepEqual(sources(used), catalog, 'not ordered while the page starts');
+  used.language.dispatch('focus');
+  assert.deepEqual(sources(used), ordered, 'ordered before the picker opens');
+  assert.deepEqual(prose(used), ['Plain text', 'Markdown'], 'prose stays first');
+
+  const waited = new StatusBar({ labels, actions: {} });
+  for (const type of ['pointerdown', 'keydown']) {
+    const bar = new StatusBar({ labels, actions: {} });
+    bar.language.dispatch(type);
+    assert.deepEqual(sources(bar), ordered, type);
+  }
+  assert.deepEqual(sources(waited), catalog);
+  for (const fn of idle.splice(0)) fn();
+  assert.deepEqual(sources(waited), ordered, 'ordered once the page is idle');
+  waited.language.dispatch('focus');
+  assert.deepEqual(sources(waited), ordered);
 });
 
 test('the find panel counts the matches and names the selected one', () => {

@@ -39,9 +39,21 @@ export class StatusBar {
       return s;
     };
     this.language = picker(L.syntax, 'vyr-picker-language', (v) => actions.setLanguage(v));
-    const group = (label, keys) => el('optgroup', { label }, ...keys.map((k) => el('option', { value: k, text: L[k] ?? k })));
-    this.language.append(...PROSE_LANGUAGES.map((k) => el('option', { value: k, text: L[k] ?? k })),
-      group(L.source_files, [...SOURCE_LANGUAGES].sort((a, b) => (L[a] ?? a).localeCompare(L[b] ?? b))));
+    const option = (k) => el('option', { value: k, text: L[k] ?? k });
+    const sources = el('optgroup', { label: L.source_files }, ...SOURCE_LANGUAGES.map(option));
+    this.language.append(...PROSE_LANGUAGES.map(option), sources);
+    // The source languages are listed by their shown names. The first
+    // comparison by locale loads the engine's collation data, which costs more
+    // than the rest of the bar: they are put in order once the page is idle,
+    // or before the picker opens if it is used first.
+    let ordered = false;
+    const order = () => {
+      if (ordered) return;
+      ordered = true;
+      sources.append(...[...sources.children].sort((a, b) => a.textContent.localeCompare(b.textContent)));
+    };
+    for (const type of ['pointerdown', 'focus', 'keydown']) this.language.addEventListener(type, order);
+    idle(order);
     this.lineBreak = picker(L.line_ending, 'vyr-picker-breaks', (v) => actions.setLineBreak(v));
     // A file that mixes breaks says so; converting makes it one of the others.
     this.mixed = el('option', { value: 'mixed', text: L.mixed, disabled: true });
