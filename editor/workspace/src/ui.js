@@ -23,6 +23,9 @@ export class Screen {
     this.root = root;
     root.replaceChildren();
     root.className = 'vyr-app';
+    // Hidden until its settings are applied: the first frame shows the screen
+    // in its theme with its document, and the bare screen is never laid out.
+    root.hidden = true;
 
     this.tabs = el('div', { class: 'vyr-tabs', role: 'tablist', 'aria-label': labels.documents });
     // Tabs of files still on their way in, after the documents' own: id -> { tab, bar, arrival }.
@@ -211,6 +214,7 @@ export class Screen {
     this.root.style.setProperty('--vyr-highlight', `${settings.highlightColor}66`);
     this.sidebar.hidden = !settings.sidebar;
     this.showSettings(settings);
+    this.root.hidden = false;
   }
 
   // ---- narrow windows, focus mode, the palette ----
