@@ -190,8 +190,45 @@ struct ChildGuard {
     }
 };
 
-// A page call's time limit: kCallTimeoutMs without a deadline hold; a hold
-// stops the count, and after one the limit starts again from its release.
+// kCallTimeoutMs counted from a moment that moves on (the last acknowledgement
+// of a stream, the start of the pump's current evaluation). A timer per chunk
+// or per evaluation would leave thousands of pending timers behind a large
+// stream, and every timer the UI thread sets meanwhile would be sorted in
+// among them; so one timer runs, and when it fires before the limit has passed
+// since that moment it is armed again for what is left.
+class MovingLimit {
+public:
+    using Clock = std::chrono::steady_clock;
+    // True once kCallTimeoutMs have passed since `since`.
+    bool expired(const vyr::core::Waker& waker, Clock::time_point since) {
+        for (;;) {
+            if (!timer_) {
+                const std::uint32_t left = remaining(since);
+                if (left == 0) return true;
+                timer_.emplace(left);
+                armed_for_ = since;
+            }
+            if (!timer_->poll(waker)) return false;
+            timer_.reset();
+            // It ran for what was left since that very moment.
+            if (since == armed_for_) return true;
+        }
+    }
+    void stop() { timer_.reset(); }
+
+private:
+    static std::uint32_t remaining(Clock::time_point since) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+        return waited >= kCallTimeoutMs ? 0 : static_cast<std::uint32_t>(kCallTimeoutMs - waited);
+    }
+    std::optional<UiTimer> timer_;
+    Clock::time_point armed_for_{};
+};
+
+// A page call's or an evaluation's time limit: kCallTimeoutMs without a
+// deadline hold; a hold stops the count, and after one the limit starts again
+// from its release. The pump keeps one for all its evaluations and restarts it
+// for each.
 class CallDeadline {
 public:
     explicit CallDeadline(Channel ch) : ch_(std::move(ch)) {}
@@ -203,6 +240,8 @@ public:
         if (key_ == 0 || ch_.record().cell.is_borrowed()) return;
         std::erase_if(borrow(ch_)->deadline_waiters, [&](const auto& w) { return w.first == key_; });
     }
+    // The limit counts again from now.
+    void restart() { since_ = MovingLimit::Clock::now(); }
     bool poll(const vyr::core::Waker& waker) {
         {
             auto g = borrow(ch_);
@@ -214,20 +253,23 @@ public:
             else
                 list.emplace_back(key_, waker);
             if (g->deadline_holds > 0) {
-                timer_.reset();
+                limit_.stop();
                 return false;
             }
-            if (!timer_ || serial_ != g->hold_serial) {
-                timer_.emplace(kCallTimeoutMs);
+            if (serial_ != g->hold_serial) {
+                // A hold came and went: the limit is armed whole again.
                 serial_ = g->hold_serial;
+                since_ = MovingLimit::Clock::now();
+                limit_.stop();
             }
         }
-        return timer_->poll(waker);
+        return limit_.expired(waker, since_);
     }
 
 private:
     Channel ch_;
-    std::optional<UiTimer> timer_;
+    MovingLimit limit_;
+    MovingLimit::Clock::time_point since_ = MovingLimit::Clock::now();
     std::uint64_t serial_ = 0;
     std::uint64_t key_ = 0;  // 0 until the first poll
 };
@@ -247,7 +289,8 @@ struct EvalRace {
     }
 };
 
-Task<std::optional<std::string>> channel_eval_race(Channel ch, std::string script) {
+// The guarded evaluation against `timer`, restarted for it.
+Task<std::optional<std::string>> eval_race_with(Channel ch, std::string script, CallDeadline& timer) {
     std::optional<WebViewState> state;
     std::string prefix;
     {
@@ -257,9 +300,15 @@ Task<std::optional<std::string>> channel_eval_race(Channel ch, std::string scrip
         prefix = *g->page_prefix;
     }
     EvalFuture eval = webview_eval_raw(*state, channel_guard_script(prefix, script));
-    CallDeadline timer(ch);
+    timer.restart();
     EvalRace race{eval, timer};
     std::optional<std::string> answer = co_await race;
+    co_return answer;
+}
+
+Task<std::optional<std::string>> channel_eval_race(Channel ch, std::string script) {
+    CallDeadline timer(ch);
+    std::optional<std::string> answer = co_await eval_race_with(ch, std::move(script), timer);
     co_return answer;
 }
 
@@ -281,6 +330,7 @@ Task<void> channel_install_task(Channel ch, std::uint64_t epoch, std::string men
 }
 
 Task<void> channel_pump(Channel ch, std::uint64_t epoch) {
+    CallDeadline deadline(ch);
     for (;;) {
         std::optional<std::string> packet;
         {
@@ -305,7 +355,7 @@ Task<void> channel_pump(Channel ch, std::uint64_t epoch) {
         script += literal;
         script += ')';
         packet.reset();
-        std::optional<std::string> answer = co_await channel_eval_race(ch, std::move(script));
+        std::optional<std::string> answer = co_await eval_race_with(ch, std::move(script), deadline);
         {
             auto g = borrow(ch);
             if (!g->connected || g->epoch != epoch) co_return;
@@ -764,42 +814,18 @@ std::expected<std::shared_ptr<Shot<HostAnswer>>, ChannelError> queue_chunk(const
     return shot;
 }
 
-// The call timeout of the chunk in flight, kept for the whole stream. A timer
-// per chunk would leave thousands of pending timers behind a large stream, and
-// every timer the UI thread sets meanwhile would be sorted in among them; so
-// one timer runs for the first chunk, and when it fires after chunks were
-// acknowledged it is armed again for what is left of the timeout of the chunk
-// in flight, counted from the last acknowledgement.
+// The call timeout of the chunk in flight, kept for the whole stream and
+// counted from the last acknowledgement.
 class ChunkDeadline {
 public:
-    using Clock = std::chrono::steady_clock;
     // The chunk in flight was acknowledged; the next one waits from now on.
-    void acknowledged() {
-        ++acks_;
-        last_ack_ = Clock::now();
-    }
+    void acknowledged() { last_ack_ = MovingLimit::Clock::now(); }
     // True once the chunk in flight has waited kCallTimeoutMs.
-    bool poll(const vyr::core::Waker& waker) {
-        for (;;) {
-            if (!timer_) {
-                timer_.emplace(period_);
-                acks_at_arm_ = acks_;
-            }
-            if (!timer_->poll(waker)) return false;
-            timer_.reset();
-            if (acks_ == acks_at_arm_) return true;
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_ack_).count();
-            if (waited >= kCallTimeoutMs) return true;
-            period_ = static_cast<std::uint32_t>(kCallTimeoutMs - waited);
-        }
-    }
+    bool poll(const vyr::core::Waker& waker) { return limit_.expired(waker, last_ack_); }
 
 private:
-    std::optional<UiTimer> timer_;
-    std::uint32_t period_ = kCallTimeoutMs;
-    std::uint64_t acks_ = 0;
-    std::uint64_t acks_at_arm_ = 0;
-    Clock::time_point last_ack_{};
+    MovingLimit limit_;
+    MovingLimit::Clock::time_point last_ack_ = MovingLimit::Clock::now();
 };
 
 // Streams the bytes `keep` holds in order, one acknowledged chunk at a time. The

@@ -549,6 +549,21 @@ TEST_F(ChannelTest, AStreamTimesOutOnlyAChunkThatWaitedTheWholeTimeout) {
     EXPECT_EQ(r, (std::expected<void, ChannelError>(std::unexpected(ChannelError::of(K::Timeout)))));
 }
 
+// Each exchange is raced against the limit, but a stream of many chunks leaves
+// a handful of pending timers behind, not one per exchange or per chunk.
+TEST_F(ChannelTest, AStreamsExchangesShareTheirTimeLimits) {
+    connect();
+    page_.ack_bytes = true;
+    const std::size_t before = poster_->delayed_count();
+    auto text = std::make_shared<const std::string>(40 * kChunkSize, 'a');
+    std::optional<std::expected<void, ChannelError>> r;
+    vyr::core::spawn_on_ui(store_into(channel_send_shared(ch_, "s", text), &r));
+    serve();
+    ASSERT_EQ(r, (std::expected<void, ChannelError>()));
+    ASSERT_EQ(page_.seen.size(), 41u);
+    EXPECT_LE(poster_->delayed_count() - before, 4u);
+}
+
 TEST_F(ChannelTest, AStreamEndingEarlyWithdrawsItsChunkAndSendsNoMore) {
     connect();
     enum class End { TimedOut, Dropped };
