@@ -3,6 +3,10 @@
 // opening a 32 MiB text file until the page holds it, beside the bare exchange
 // harness streaming the same file (the floor); and saving it back.
 //
+// The floor and the open run in turns, three rounds; each round's ratio is taken
+// within it, so load that comes and goes on a shared machine touches both sides
+// alike. Printed are the medians of the rounds.
+//
 // Last, "open ratio" (the open over its floor) and "ratio" (bare engine start over
 // the editor's).
 //
@@ -16,11 +20,14 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "exchange_floor.hpp"
 #include "files.hpp"
@@ -48,7 +55,9 @@ QProcessEnvironment child_environment(const QString& prefs) {
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     env.insert("VYR_LOG", "debug");
     env.insert("VYR_PREFS_DIR", prefs);
-    env.insert("VYR_APP_ID", "org.vyr.editor-bench");
+    // An id of this run's own: an editor of another bench running meanwhile
+    // would otherwise take this run's files as a second instance's.
+    env.insert("VYR_APP_ID", QStringLiteral("org.vyr.editor-bench-%1").arg(::getpid()));
     return env;
 }
 
@@ -93,6 +102,15 @@ std::optional<double> span_of(const Marks& marks) {
     return std::nullopt;
 }
 
+std::optional<double> median(std::vector<double> values) {
+    if (values.empty()) return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+constexpr int kOpenRounds = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,10 +142,20 @@ int main(int argc, char** argv) {
         std::ofstream out(path, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    Marks floor = run_until(self, {"--floor", QString::fromStdString(path)}, env, "floor start", "floor end");
-    Marks opened = run_until(editor_exe, {QString::fromStdString(path)}, editor_env, "workspace ready", "as document 1");
-    print("open floor", span_of(floor));
-    print("open 32 MiB", span_of(opened));
+    std::vector<double> floors, opens, ratios;
+    for (int round = 0; round < kOpenRounds; ++round) {
+        // Each open starts from stored settings of its own: nothing an earlier round kept.
+        QProcessEnvironment open_env = editor_env;
+        open_env.insert("VYR_PREFS_DIR", dir.filePath(QStringLiteral("prefs-open-%1").arg(round)));
+        Marks floor = run_until(self, {"--floor", QString::fromStdString(path)}, env, "floor start", "floor end");
+        Marks opened = run_until(editor_exe, {QString::fromStdString(path)}, open_env, "workspace ready", "as document 1");
+        const std::optional<double> floor_ms = span_of(floor), open_ms = span_of(opened);
+        if (floor_ms) floors.push_back(*floor_ms);
+        if (open_ms) opens.push_back(*open_ms);
+        if (floor_ms && open_ms) ratios.push_back(*open_ms / *floor_ms);
+    }
+    print("open floor", median(floors));
+    print("open 32 MiB", median(opens));
 
     // The host's side of saving it: compare-and-replace against the opened bytes.
     std::string changed = text;
@@ -138,9 +166,8 @@ int main(int argc, char** argv) {
     double save_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     print("save 32 MiB", saved ? std::optional<double>(save_ms) : std::nullopt);
 
-    const std::optional<double> floor_ms = span_of(floor), open_ms = span_of(opened);
-    if (floor_ms && open_ms)
-        std::printf("open ratio %.3f\n", *open_ms / *floor_ms);
+    if (ratios.size() == kOpenRounds)
+        std::printf("open ratio %.3f\n", *median(ratios));
     else
         std::printf("open ratio not measured\n");
     if (bare.first && editor.first)
