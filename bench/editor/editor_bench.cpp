@@ -3,6 +3,7 @@
 // opening a 32 MiB text file until the page holds it, beside the bare exchange
 // harness streaming the same file (the floor); and saving it back.
 //
+// Both spans hold the file's read, in one piece on either side.
 // The floor and the open run in turns, three rounds; each round's ratio is taken
 // within it, so load that comes and goes on a shared machine touches both sides
 // alike. Printed are the medians of the rounds.

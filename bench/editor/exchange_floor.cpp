@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +44,16 @@ void mark(const char* text) {
 }
 
 constexpr std::uint64_t kEpoch = 1;
+
+std::optional<std::string> read_whole(const char* path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return std::nullopt;
+    return bytes;
+}
 
 // One chunk's delivering evaluation, written as the host writes it.
 QString chunk_script(std::uint64_t id, std::uint64_t offset, std::span<const std::uint8_t> part) {
@@ -155,8 +164,16 @@ int exchange_floor(int argc, char** argv, const char* path) {
             page->runJavaScript(QStringLiteral("window.vyrChannel.onbytes=function(){return null;};"),
                                 [&](const QVariant&) {
                                     mark("floor start");
-                                    std::ifstream in(path, std::ios::binary);
-                                    exchange.bytes.assign(std::istreambuf_iterator<char>(in), {});
+                                    // Read in one piece, as the editor's read job reads: both
+                                    // spans hold their read, and a read byte by byte would take
+                                    // several times the editor's.
+                                    auto bytes = read_whole(path);
+                                    if (!bytes) {
+                                        mark("floor failed");
+                                        QApplication::quit();
+                                        return;
+                                    }
+                                    exchange.bytes = std::move(*bytes);
                                     exchange.prepare(0);
                                     exchange.send();
                                 });
