@@ -48,17 +48,17 @@ struct Punctuation {
 
 // The codes name physical keys, where a US layout prints these characters.
 constexpr Punctuation kPunctuationKeys[] = {
-    {vk::Semicolon, ';', 47, Qt::Key_Semicolon, Qt::Key_Colon},
-    {vk::Equals, '=', 21, Qt::Key_Equal, Qt::Key_Plus},
-    {vk::Comma, ',', 59, Qt::Key_Comma, Qt::Key_Less},
-    {vk::Minus, '-', 20, Qt::Key_Minus, Qt::Key_Underscore},
-    {vk::Period, '.', 60, Qt::Key_Period, Qt::Key_Greater},
-    {vk::Slash, '/', 61, Qt::Key_Slash, Qt::Key_Question},
-    {vk::Backquote, '`', 49, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde},
-    {vk::BracketLeft, '[', 34, Qt::Key_BracketLeft, Qt::Key_BraceLeft},
-    {vk::Backslash, '\\', 51, Qt::Key_Backslash, Qt::Key_Bar},
-    {vk::BracketRight, ']', 35, Qt::Key_BracketRight, Qt::Key_BraceRight},
-    {vk::Quote, '\'', 48, Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
+    {vkey::Semicolon, ';', 47, Qt::Key_Semicolon, Qt::Key_Colon},
+    {vkey::Equals, '=', 21, Qt::Key_Equal, Qt::Key_Plus},
+    {vkey::Comma, ',', 59, Qt::Key_Comma, Qt::Key_Less},
+    {vkey::Minus, '-', 20, Qt::Key_Minus, Qt::Key_Underscore},
+    {vkey::Period, '.', 60, Qt::Key_Period, Qt::Key_Greater},
+    {vkey::Slash, '/', 61, Qt::Key_Slash, Qt::Key_Question},
+    {vkey::Backquote, '`', 49, Qt::Key_QuoteLeft, Qt::Key_AsciiTilde},
+    {vkey::BracketLeft, '[', 34, Qt::Key_BracketLeft, Qt::Key_BraceLeft},
+    {vkey::Backslash, '\\', 51, Qt::Key_Backslash, Qt::Key_Bar},
+    {vkey::BracketRight, ']', 35, Qt::Key_BracketRight, Qt::Key_BraceRight},
+    {vkey::Quote, '\'', 48, Qt::Key_Apostrophe, Qt::Key_QuoteDbl},
 };
 
 int32_t virtual_key_of_punctuation(int qt_key, Qt::KeyboardModifiers modifiers, quint32 scan_code) {
@@ -76,31 +76,31 @@ int32_t virtual_key_of_punctuation(int qt_key, Qt::KeyboardModifiers modifiers, 
 
 // The Qt key for a virtual-key code, or 0 when the key has no Qt shortcut form.
 int qt_key_of_virtual(int32_t vk) {
-    if (vk >= vk::LetterA && vk <= vk::LetterZ) return Qt::Key_A + (vk - vk::LetterA);
-    if (vk >= vk::Digit0 && vk <= vk::Digit9) return Qt::Key_0 + (vk - vk::Digit0);
-    if (vk >= vk::F1 && vk <= vk::F24) return Qt::Key_F1 + (vk - vk::F1);
-    if (vk >= vk::Numpad0 && vk <= vk::Numpad9) return Qt::Key_0 + (vk - vk::Numpad0);
+    if (vk >= vkey::LetterA && vk <= vkey::LetterZ) return Qt::Key_A + (vk - vkey::LetterA);
+    if (vk >= vkey::Digit0 && vk <= vkey::Digit9) return Qt::Key_0 + (vk - vkey::Digit0);
+    if (vk >= vkey::F1 && vk <= vkey::F24) return Qt::Key_F1 + (vk - vkey::F1);
+    if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9) return Qt::Key_0 + (vk - vkey::Numpad0);
     switch (vk) {
-    case vk::Backspace: return Qt::Key_Backspace;
-    case vk::Tab: return Qt::Key_Tab;
-    case vk::Enter: return Qt::Key_Return;
-    case vk::Escape: return Qt::Key_Escape;
-    case vk::Space: return Qt::Key_Space;
-    case vk::PageUp: return Qt::Key_PageUp;
-    case vk::PageDown: return Qt::Key_PageDown;
-    case vk::End: return Qt::Key_End;
-    case vk::Home: return Qt::Key_Home;
-    case vk::Left: return Qt::Key_Left;
-    case vk::Up: return Qt::Key_Up;
-    case vk::Right: return Qt::Key_Right;
-    case vk::Down: return Qt::Key_Down;
-    case vk::Insert: return Qt::Key_Insert;
-    case vk::Delete: return Qt::Key_Delete;
-    case vk::NumpadMultiply: return Qt::Key_Asterisk;
-    case vk::NumpadAdd: return Qt::Key_Plus;
-    case vk::NumpadSubtract: return Qt::Key_Minus;
-    case vk::NumpadDecimal: return Qt::Key_Period;
-    case vk::NumpadDivide: return Qt::Key_Slash;
+    case vkey::Backspace: return Qt::Key_Backspace;
+    case vkey::Tab: return Qt::Key_Tab;
+    case vkey::Enter: return Qt::Key_Return;
+    case vkey::Escape: return Qt::Key_Escape;
+    case vkey::Space: return Qt::Key_Space;
+    case vkey::PageUp: return Qt::Key_PageUp;
+    case vkey::PageDown: return Qt::Key_PageDown;
+    case vkey::End: return Qt::Key_End;
+    case vkey::Home: return Qt::Key_Home;
+    case vkey::Left: return Qt::Key_Left;
+    case vkey::Up: return Qt::Key_Up;
+    case vkey::Right: return Qt::Key_Right;
+    case vkey::Down: return Qt::Key_Down;
+    case vkey::Insert: return Qt::Key_Insert;
+    case vkey::Delete: return Qt::Key_Delete;
+    case vkey::NumpadMultiply: return Qt::Key_Asterisk;
+    case vkey::NumpadAdd: return Qt::Key_Plus;
+    case vkey::NumpadSubtract: return Qt::Key_Minus;
+    case vkey::NumpadDecimal: return Qt::Key_Period;
+    case vkey::NumpadDivide: return Qt::Key_Slash;
     default: return 0;
     }
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vyr::xaml::vk {
+namespace vyr::xaml::vkey {
 
 enum : int32_t {
     Backspace = 8,
@@ -55,4 +55,4 @@ enum : int32_t {
     Quote = 222,
 };
 
-}  // namespace vyr::xaml::vk
+}  // namespace vyr::xaml::vkey

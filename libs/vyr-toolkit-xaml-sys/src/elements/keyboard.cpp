@@ -48,10 +48,10 @@ int32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
 
 std::string arrow_name(int32_t vk) {
     switch (vk) {
-    case vk::Left: return "ArrowLeft";
-    case vk::Up: return "ArrowUp";
-    case vk::Right: return "ArrowRight";
-    case vk::Down: return "ArrowDown";
+    case vkey::Left: return "ArrowLeft";
+    case vkey::Up: return "ArrowUp";
+    case vkey::Right: return "ArrowRight";
+    case vkey::Down: return "ArrowDown";
     default: return {};
     }
 }
@@ -111,8 +111,8 @@ private:
         if (full_(token_) == 0) {
             std::string name = arrow_name(vk);
             if (name.empty() && !ctrl && !alt) {
-                if (vk >= vk::Digit0 && vk <= vk::Digit9) name = std::string(1, static_cast<char>('0' + vk - vk::Digit0));
-                if (vk >= vk::Numpad0 && vk <= vk::Numpad9) name = std::string(1, static_cast<char>('0' + vk - vk::Numpad0));
+                if (vk >= vkey::Digit0 && vk <= vkey::Digit9) name = std::string(1, static_cast<char>('0' + vk - vkey::Digit0));
+                if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9) name = std::string(1, static_cast<char>('0' + vk - vkey::Numpad0));
             }
             if (name.empty()) return false;
             return report(vk, name, nullptr, m);
@@ -322,54 +322,54 @@ void set_subtree_live(QWidget* widget, bool live, bool root) {
 
 std::string key_name_for_vk(int32_t vk) {
     switch (vk) {
-    case vk::Backspace: return "Backspace";
-    case vk::Tab: return "Tab";
-    case vk::Enter: return "Enter";
-    case vk::Escape: return "Escape";
-    case vk::PageUp: return "PageUp";
-    case vk::PageDown: return "PageDown";
-    case vk::End: return "End";
-    case vk::Home: return "Home";
-    case vk::Left: return "ArrowLeft";
-    case vk::Up: return "ArrowUp";
-    case vk::Right: return "ArrowRight";
-    case vk::Down: return "ArrowDown";
-    case vk::Insert: return "Insert";
-    case vk::Delete: return "Delete";
+    case vkey::Backspace: return "Backspace";
+    case vkey::Tab: return "Tab";
+    case vkey::Enter: return "Enter";
+    case vkey::Escape: return "Escape";
+    case vkey::PageUp: return "PageUp";
+    case vkey::PageDown: return "PageDown";
+    case vkey::End: return "End";
+    case vkey::Home: return "Home";
+    case vkey::Left: return "ArrowLeft";
+    case vkey::Up: return "ArrowUp";
+    case vkey::Right: return "ArrowRight";
+    case vkey::Down: return "ArrowDown";
+    case vkey::Insert: return "Insert";
+    case vkey::Delete: return "Delete";
     default: break;
     }
-    if (vk >= vk::F1 && vk <= vk::F12) return "F" + std::to_string(vk - vk::F1 + 1);
+    if (vk >= vkey::F1 && vk <= vkey::F12) return "F" + std::to_string(vk - vkey::F1 + 1);
     return {};
 }
 
 // The unshifted character of a key on the US layout, 0 when it types none.
 static char vk_character(int32_t vk) {
-    if (vk >= vk::Digit0 && vk <= vk::Digit9) return static_cast<char>(vk);
-    if (vk >= vk::Numpad0 && vk <= vk::Numpad9) return static_cast<char>('0' + vk - vk::Numpad0);
+    if (vk >= vkey::Digit0 && vk <= vkey::Digit9) return static_cast<char>(vk);
+    if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9) return static_cast<char>('0' + vk - vkey::Numpad0);
     switch (vk) {
-    case vk::Space: return ' ';
-    case vk::NumpadMultiply: return '*';
-    case vk::NumpadAdd: return '+';
-    case vk::NumpadSubtract: return '-';
-    case vk::NumpadDecimal: return '.';
-    case vk::NumpadDivide: return '/';
-    case vk::Semicolon: return ';';
-    case vk::Equals: return '=';
-    case vk::Comma: return ',';
-    case vk::Minus: return '-';
-    case vk::Period: return '.';
-    case vk::Slash: return '/';
-    case vk::Backquote: return '`';
-    case vk::BracketLeft: return '[';
-    case vk::Backslash: return '\\';
-    case vk::BracketRight: return ']';
-    case vk::Quote: return '\'';
+    case vkey::Space: return ' ';
+    case vkey::NumpadMultiply: return '*';
+    case vkey::NumpadAdd: return '+';
+    case vkey::NumpadSubtract: return '-';
+    case vkey::NumpadDecimal: return '.';
+    case vkey::NumpadDivide: return '/';
+    case vkey::Semicolon: return ';';
+    case vkey::Equals: return '=';
+    case vkey::Comma: return ',';
+    case vkey::Minus: return '-';
+    case vkey::Period: return '.';
+    case vkey::Slash: return '/';
+    case vkey::Backquote: return '`';
+    case vkey::BracketLeft: return '[';
+    case vkey::Backslash: return '\\';
+    case vkey::BracketRight: return ']';
+    case vkey::Quote: return '\'';
     default: return 0;
     }
 }
 
 std::string key_chord_text(int32_t vk, int32_t modifiers) {
-    if (vk >= vk::LetterA && vk <= vk::LetterZ)
+    if (vk >= vkey::LetterA && vk <= vkey::LetterZ)
         return std::string(1, static_cast<char>((modifiers & kShiftBit) != 0 ? vk : vk - 'A' + 'a'));
     const char c = vk_character(vk);
     return c == 0 ? std::string() : std::string(1, c);
@@ -378,55 +378,55 @@ std::string key_chord_text(int32_t vk, int32_t modifiers) {
 int32_t vk_from_qt(int key, Qt::KeyboardModifiers modifiers) {
     const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
     // A shifted digit's character names the digit's key, as on a US layout.
-    auto digit = [](int n) { return vk::Digit0 + n; };
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return vk::LetterA + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? vk::Numpad0 : vk::Digit0) + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vk::F1 + (key - Qt::Key_F1);
+    auto digit = [](int n) { return vkey::Digit0 + n; };
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return vkey::LetterA + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? vkey::Numpad0 : vkey::Digit0) + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vkey::F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return vk::Backspace;
+    case Qt::Key_Backspace: return vkey::Backspace;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return vk::Tab;
+    case Qt::Key_Backtab: return vkey::Tab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return vk::Enter;
-    case Qt::Key_Shift: return vk::Shift;
-    case Qt::Key_Control: return vk::Control;
-    case Qt::Key_Alt: return vk::Alt;
-    case Qt::Key_Escape: return vk::Escape;
-    case Qt::Key_Space: return vk::Space;
-    case Qt::Key_PageUp: return vk::PageUp;
-    case Qt::Key_PageDown: return vk::PageDown;
-    case Qt::Key_End: return vk::End;
-    case Qt::Key_Home: return vk::Home;
-    case Qt::Key_Left: return vk::Left;
-    case Qt::Key_Up: return vk::Up;
-    case Qt::Key_Right: return vk::Right;
-    case Qt::Key_Down: return vk::Down;
-    case Qt::Key_Insert: return vk::Insert;
-    case Qt::Key_Delete: return vk::Delete;
-    case Qt::Key_Meta: return vk::Meta;
-    case Qt::Key_Asterisk: return keypad ? vk::NumpadMultiply : digit(8);
-    case Qt::Key_Plus: return keypad ? vk::NumpadAdd : vk::Equals;
-    case Qt::Key_Minus: return keypad ? vk::NumpadSubtract : vk::Minus;
-    case Qt::Key_Period: return keypad ? vk::NumpadDecimal : vk::Period;
-    case Qt::Key_Slash: return keypad ? vk::NumpadDivide : vk::Slash;
+    case Qt::Key_Enter: return vkey::Enter;
+    case Qt::Key_Shift: return vkey::Shift;
+    case Qt::Key_Control: return vkey::Control;
+    case Qt::Key_Alt: return vkey::Alt;
+    case Qt::Key_Escape: return vkey::Escape;
+    case Qt::Key_Space: return vkey::Space;
+    case Qt::Key_PageUp: return vkey::PageUp;
+    case Qt::Key_PageDown: return vkey::PageDown;
+    case Qt::Key_End: return vkey::End;
+    case Qt::Key_Home: return vkey::Home;
+    case Qt::Key_Left: return vkey::Left;
+    case Qt::Key_Up: return vkey::Up;
+    case Qt::Key_Right: return vkey::Right;
+    case Qt::Key_Down: return vkey::Down;
+    case Qt::Key_Insert: return vkey::Insert;
+    case Qt::Key_Delete: return vkey::Delete;
+    case Qt::Key_Meta: return vkey::Meta;
+    case Qt::Key_Asterisk: return keypad ? vkey::NumpadMultiply : digit(8);
+    case Qt::Key_Plus: return keypad ? vkey::NumpadAdd : vkey::Equals;
+    case Qt::Key_Minus: return keypad ? vkey::NumpadSubtract : vkey::Minus;
+    case Qt::Key_Period: return keypad ? vkey::NumpadDecimal : vkey::Period;
+    case Qt::Key_Slash: return keypad ? vkey::NumpadDivide : vkey::Slash;
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return vk::Semicolon;
-    case Qt::Key_Equal: return vk::Equals;
+    case Qt::Key_Colon: return vkey::Semicolon;
+    case Qt::Key_Equal: return vkey::Equals;
     case Qt::Key_Comma:
-    case Qt::Key_Less: return vk::Comma;
-    case Qt::Key_Underscore: return vk::Minus;
-    case Qt::Key_Greater: return vk::Period;
-    case Qt::Key_Question: return vk::Slash;
+    case Qt::Key_Less: return vkey::Comma;
+    case Qt::Key_Underscore: return vkey::Minus;
+    case Qt::Key_Greater: return vkey::Period;
+    case Qt::Key_Question: return vkey::Slash;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return vk::Backquote;
+    case Qt::Key_AsciiTilde: return vkey::Backquote;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return vk::BracketLeft;
+    case Qt::Key_BraceLeft: return vkey::BracketLeft;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return vk::Backslash;
+    case Qt::Key_Bar: return vkey::Backslash;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return vk::BracketRight;
+    case Qt::Key_BraceRight: return vkey::BracketRight;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return vk::Quote;
+    case Qt::Key_QuoteDbl: return vkey::Quote;
     case Qt::Key_Exclam: return digit(1);
     case Qt::Key_At: return digit(2);
     case Qt::Key_NumberSign: return digit(3);
