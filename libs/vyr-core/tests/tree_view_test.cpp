@@ -28,7 +28,7 @@ TEST_F(TreeViewTest, TheBackendGetsTheHierarchyAndTheMovePairOnlyWithIt) {
     EXPECT_TRUE(c->expanded(101));
     EXPECT_FALSE(c->has_unrealized_children(100)) << "an absent flag reads false";
     EXPECT_FALSE(c->move_guard);
-    EXPECT_FALSE(c->node_query) << "no query without the spec's";
+    EXPECT_FALSE(c->node_query) << "no query unless the application gave one";
 
     // The node query reaches the backend as the application gave it.
     std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> asked;

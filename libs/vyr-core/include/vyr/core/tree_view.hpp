@@ -60,7 +60,7 @@ struct TreeViewNativeCallbacks {
     std::function<void(std::uint64_t container, double width, double extent)> apply_measured;
     std::function<double(std::uint64_t container)> row_height;
     std::function<std::string(std::uint64_t key)> label;
-    TreeNodeQuery node_query;  // present only when the spec has it
+    TreeNodeQuery node_query;  // present only when the application gave one
     std::function<bool(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
         move_guard;
     std::function<void(std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t> index)>
