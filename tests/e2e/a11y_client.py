@@ -86,10 +86,11 @@ def page_ready(frame):
     return documents and find_all(documents[0], "tool bar", limit=8)
 
 
-def run_editor(editor_path, locale, check):
-    """Starts the editor in `locale` on its own X server, waits until its window
-    and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame)."""
-    root = tempfile.mkdtemp(prefix="vyr-a11y-")
+def atspi_session(prefix):
+    """A private folder for the run (its "runtime" folder is XDG_RUNTIME_DIR from
+    here on) and pyatspi on this session's accessibility bus; exits 77 (skipped)
+    when the bus cannot start. Answers (pyatspi, the folder)."""
+    root = tempfile.mkdtemp(prefix=prefix)
     runtime = os.path.join(root, "runtime")
     os.makedirs(runtime, mode=0o700)
     # The accessibility bus keeps its socket in the runtime folder: a private one
@@ -106,6 +107,14 @@ def run_editor(editor_path, locale, check):
         shutil.rmtree(root, ignore_errors=True)
         print(f"SKIP: the AT-SPI bus cannot start here: {error}")
         sys.exit(SKIP)
+    return pyatspi, root
+
+
+def run_editor(editor_path, locale, check):
+    """Starts the editor in `locale` on its own X server, waits until its window
+    and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame)."""
+    pyatspi, root = atspi_session("vyr-a11y-")
+    runtime = os.environ["XDG_RUNTIME_DIR"]
 
     server, display = start_x()
     env = {k: v for k, v in os.environ.items() if not k.startswith(("VYR", "QT_", "XDG_RUNTIME_DIR"))}

@@ -13,10 +13,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from a11y_client import SKIP, children, fail, find_all, start_x
+from a11y_client import atspi_session, children, fail, find_all, start_x
 
 
 def app_frame(pyatspi, pid):
@@ -54,22 +53,7 @@ def until(check, what, seconds=10):
 def main():
     if len(sys.argv) != 2:
         fail("usage: a11y_hidden_client.py <helper>")
-    root = tempfile.mkdtemp(prefix="vyr-a11y-hidden-")
-    runtime = os.path.join(root, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    # A private runtime folder keeps the accessibility bus's socket off other runs.
-    subprocess.run(["dbus-update-activation-environment", "XDG_RUNTIME_DIR=" + runtime], check=False)
-    os.environ["XDG_RUNTIME_DIR"] = runtime
-    try:
-        import pyatspi
-    except ImportError:
-        fail("python3-pyatspi is not installed (scripts/deps installs it)")
-    try:
-        pyatspi.Registry.getDesktop(0).childCount
-    except Exception as error:
-        shutil.rmtree(root, ignore_errors=True)
-        print(f"SKIP: the AT-SPI bus cannot start here: {error}")
-        sys.exit(SKIP)
+    pyatspi, root = atspi_session("vyr-a11y-hidden-")
 
     server, display = start_x()
     env = {k: v for k, v in os.environ.items() if not k.startswith(("VYR", "QT_"))}
