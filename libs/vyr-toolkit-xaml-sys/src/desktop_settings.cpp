@@ -1,11 +1,13 @@
 // The desktop's settings through the freedesktop settings portal on the session
 // bus: one reader, one watcher of SettingChanged for every interested part (the
 // colour scheme, text scale and animations), and the two system settings the
-// queries answer.
+// queries answer. A portal that starts after the program, or starts again, is
+// read anew.
 
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QObject>
 
@@ -34,11 +36,14 @@ constexpr const char* kInterface = "org.gnome.desktop.interface";
 constexpr const char* kTextScaleKey = "text-scaling-factor";
 constexpr const char* kAnimationsKey = "enable-animations";
 
-using SettingHandler = std::function<void(const QString&, const QString&, const QVariant&)>;
+struct PortalWatch {
+    PortalHandler changed;
+    PortalReread reread;
+};
 
-std::vector<SettingHandler>& setting_handlers() {
-    static std::vector<SettingHandler> handlers;
-    return handlers;
+std::vector<PortalWatch>& portal_watches() {
+    static std::vector<PortalWatch> watches;
+    return watches;
 }
 
 // The portal wraps a value in one variant, or two for the older Read.
@@ -47,15 +52,28 @@ QVariant unwrapped(QVariant value) {
     return value;
 }
 
+// Takes the signal as a whole message: a slot typed with QDBusVariant connects
+// only once QtDBus has met that type, so it could fail for good at start.
 class PortalWatcher : public QObject {
     Q_OBJECT
 public slots:
-    void setting_changed(const QString& name_space, const QString& key, const QDBusVariant& value) {
+    void setting_changed(const QDBusMessage& message) {
         entry_guard([&] {
-            const QVariant plain = unwrapped(value.variant());
-            // A handler may add handlers: walk a copy.
-            std::vector<SettingHandler> handlers = setting_handlers();
-            for (const SettingHandler& handler : handlers) handler(name_space, key, plain);
+            const QList<QVariant> arguments = message.arguments();
+            if (arguments.size() != 3) return;
+            const QString name_space = arguments[0].toString();
+            const QString key = arguments[1].toString();
+            const QVariant plain = unwrapped(arguments[2]);
+            // A handler may add watches: walk a copy.
+            std::vector<PortalWatch> watches = portal_watches();
+            for (const PortalWatch& watch : watches) watch.changed(name_space, key, plain);
+        });
+    }
+    void owner_changed(const QString&, const QString&, const QString& new_owner) {
+        if (new_owner.isEmpty()) return;
+        entry_guard([&] {
+            std::vector<PortalWatch> watches = portal_watches();
+            for (const PortalWatch& watch : watches) watch.reread();
         });
     }
 };
@@ -131,14 +149,21 @@ std::expected<QVariant, PortalMiss> portal_setting(const QString& name_space, co
     return std::unexpected(PortalMiss::no_portal);
 }
 
-void portal_watch(SettingHandler handler) {
-    setting_handlers().push_back(std::move(handler));
-    static bool connected = false;
-    if (connected) return;
+void portal_watch(PortalHandler changed, PortalReread reread) {
+    portal_watches().push_back({std::move(changed), std::move(reread)});
+    static bool started = false;
+    if (started) return;
+    started = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    connected = bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", new PortalWatcher,
-                            SLOT(setting_changed(QString, QString, QDBusVariant)));
+    auto* watcher = new PortalWatcher;
+    // The owner changes when a portal appears after the program or restarts.
+    auto* owner = new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange, watcher);
+    QObject::connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, watcher, &PortalWatcher::owner_changed);
+    if (!bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", watcher,
+                     SLOT(setting_changed(QDBusMessage))))
+        vyr::process::log_warn("vyr_toolkit_xaml_sys", "desktop settings: changes will not be followed ({})",
+                               bus.lastError().message().toStdString());
 }
 
 void read_system_settings() {
@@ -167,12 +192,21 @@ void read_system_settings() {
     if (!line.empty()) vyr::process::log_info("vyr_toolkit_xaml_sys", "{}", line);
 }
 
+// A portal that appeared: read both again and call the watcher of each that changed.
+void reread_system_settings() {
+    const SystemSettings before = system_settings();
+    read_system_settings();
+    const SystemSettings& after = system_settings();
+    if (after.text_scale != before.text_scale) call_later(&Callbacks::text_scale);
+    if (after.animations != before.animations) call_later(&Callbacks::reduce_motion);
+}
+
 void watch_system_settings() {
     static bool started = false;
     if (started) return;
     started = true;
     read_system_settings();
-    portal_watch(&setting_changed);
+    portal_watch(&setting_changed, &reread_system_settings);
 }
 
 double system_text_scale() { return system_settings().text_scale; }

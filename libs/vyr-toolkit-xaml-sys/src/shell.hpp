@@ -272,8 +272,11 @@ bool& tint_frozen();
 enum class PortalMiss { no_bus, no_portal, no_key };
 // One setting of the freedesktop settings portal (a blocking call of at most half a second).
 std::expected<QVariant, PortalMiss> portal_setting(const QString& name_space, const QString& key);
-// Calls the handler with every change the portal announces, from the loop.
-void portal_watch(std::function<void(const QString& name_space, const QString& key, const QVariant& value)> handler);
+using PortalHandler = std::function<void(const QString& name_space, const QString& key, const QVariant& value)>;
+using PortalReread = std::function<void()>;
+// Calls `changed` with every change the portal announces, and `reread` whenever
+// a portal takes the name (started late or again), both from the loop.
+void portal_watch(PortalHandler changed, PortalReread reread);
 // Text scale and animations: read once at start, then followed; the log says once what could not be read.
 void watch_system_settings();
 // Reads both settings again (start does it once).

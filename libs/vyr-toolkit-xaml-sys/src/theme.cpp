@@ -39,13 +39,20 @@ uint32_t scheme_from_variant(const QVariant& value) {
     return ok && scheme <= 2 ? scheme : 0;
 }
 
-void desktop_scheme_changed(const QString& name_space, const QString& key, const QVariant& value) {
-    if (name_space != kAppearance || key != kColorScheme) return;
-    uint32_t scheme = scheme_from_variant(value);
+void follow_desktop_scheme(uint32_t scheme) {
     if (scheme == desktop_scheme) return;
     desktop_scheme = scheme;
     reapply_theme_all();
     if (main_window() != nullptr && callbacks().appearance) callbacks().appearance();
+}
+
+void desktop_scheme_changed(const QString& name_space, const QString& key, const QVariant& value) {
+    if (name_space == kAppearance && key == kColorScheme) follow_desktop_scheme(scheme_from_variant(value));
+}
+
+uint32_t read_desktop_scheme() {
+    std::expected<QVariant, PortalMiss> scheme = portal_setting(kAppearance, kColorScheme);
+    return scheme ? scheme_from_variant(*scheme) : 0;
 }
 
 QColor grey(int level) { return QColor(level, level, level); }
@@ -229,9 +236,8 @@ void watch_desktop_theme() {
     if (started) return;
     started = true;
     platform_dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    std::expected<QVariant, PortalMiss> scheme = portal_setting(kAppearance, kColorScheme);
-    desktop_scheme = scheme ? scheme_from_variant(*scheme) : 0;
-    portal_watch(&desktop_scheme_changed);
+    desktop_scheme = read_desktop_scheme();
+    portal_watch(&desktop_scheme_changed, [] { follow_desktop_scheme(read_desktop_scheme()); });
 }
 
 }  // namespace vyr::xaml

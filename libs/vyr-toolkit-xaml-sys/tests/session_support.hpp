@@ -6,16 +6,23 @@
 #include <QProcess>
 #include <QString>
 
+#include <filesystem>
+
 #include "tests/support/process_testing.hpp"
 
 namespace shell_test {
 
 // A session bus of the test's own, for as long as the test runs; the variable
-// naming it is put back afterwards.
+// naming it is put back afterwards. Its configuration names no service folders,
+// so it starts nothing on demand: the machine's portal or accessibility bus never
+// answers in place of what the test itself starts.
 class PrivateBus {
 public:
     PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        const std::filesystem::path config = folder_ / "session.conf";
+        vyr::process::testing::write_file(config, kConfig);
+        daemon_.start("dbus-daemon", {"--config-file=" + QString::fromStdString(config.string()), "--nofork",
+                                      "--print-address=1"});
         if (!daemon_.waitForStarted(5000)) return;
         for (int i = 0; i < 100 && !address_.contains('\n'); ++i) {
             daemon_.waitForReadyRead(100);
@@ -32,7 +39,22 @@ public:
     QString address() const { return QString::fromUtf8(address_); }
 
 private:
+    static constexpr const char* kConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
     vyr::process::testing::EnvGuard env_;
+    vyr::process::testing::TempDir folder_;
     QProcess daemon_;
     QByteArray address_;
 };

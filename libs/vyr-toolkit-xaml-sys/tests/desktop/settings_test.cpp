@@ -228,4 +228,114 @@ TEST(DesktopSettings, WhatThePortalDoesNotGiveIsSaidOnce) {
     EXPECT_EQ(vyr_xaml_reduce_motion(), 1);
 }
 
+namespace {
+
+// Settings unlike the ones the program holds now, so that reading them is a change.
+struct Desktop {
+    double text_scale;
+    bool animations;
+    uint32_t scheme;  // 1 dark, 2 light
+};
+
+Desktop unlike_now() {
+    return {vyr::xaml::system_text_scale() + 0.5, !vyr::xaml::system_animations(),
+            vyr_xaml_is_dark_theme() == 1 ? 2u : 1u};
+}
+
+void serve(PortalService& service, const Desktop& desktop) {
+    service.portal().set(kInterface, "text-scaling-factor", desktop.text_scale);
+    service.portal().set(kInterface, "enable-animations", desktop.animations);
+    service.portal().set("org.freedesktop.appearance", "color-scheme", desktop.scheme);
+}
+
+bool holds(const Desktop& desktop) {
+    return vyr::xaml::system_text_scale() == desktop.text_scale &&
+           vyr::xaml::system_animations() == desktop.animations &&
+           vyr_xaml_is_dark_theme() == (desktop.scheme == 1 ? 1 : 0);
+}
+
+// Watchers of all three settings on a running main window, counted from zero.
+class Watched {
+public:
+    Watched() {
+        env_.unset("VYR_THEME");
+        env_.unset("VYR_REDUCE_MOTION");
+        main_ = shell_test::start_main();
+        vyr_xaml_set_app_theme(0);
+        text_scale_calls = reduce_motion_calls = appearance_calls = 0;
+        vyr_xaml_watch_text_scale(on_text_scale);
+        vyr_xaml_watch_reduce_motion(on_reduce_motion);
+        vyr_xaml_set_appearance_callback(on_appearance);
+    }
+    ~Watched() {
+        vyr_xaml_watch_text_scale(nullptr);
+        vyr_xaml_watch_reduce_motion(nullptr);
+        vyr_xaml_set_appearance_callback(nullptr);
+    }
+    bool up() const { return main_ != nullptr; }
+    // Each watcher once more than before, and the settings as the desktop gives them.
+    static bool followed(const Desktop& desktop, int calls) {
+        return spin_until([&] {
+            return holds(desktop) && text_scale_calls == calls && reduce_motion_calls == calls &&
+                   appearance_calls == calls;
+        }, 3000);
+    }
+
+private:
+    vyr::process::testing::EnvGuard env_;
+    vyr::xaml::HostWindow* main_ = nullptr;
+};
+
+}  // namespace
+
+// The order of start-up differs from desktop to desktop: the program may be up
+// before the portal (a login, a portal activated late), or see it start again.
+TEST(DesktopSettings, APortalThatStartsAfterTheProgramIsReadAndFollowed) {
+    REQUIRE_DESKTOP_BUS();
+    Watched watched;
+    ASSERT_TRUE(watched.up());
+    // No portal yet: what the program has stays.
+    ASSERT_EQ(vyr::xaml::portal_setting(kInterface, "text-scaling-factor").error(), vyr::xaml::PortalMiss::no_portal);
+
+    PortalService service;
+    const Desktop late = unlike_now();
+    serve(service, late);
+    ASSERT_TRUE(service.start());
+    EXPECT_TRUE(Watched::followed(late, 1));
+
+    // Its changes are followed too.
+    service.portal().change(kInterface, "text-scaling-factor", late.text_scale + 0.25);
+    ASSERT_TRUE(spin_until([] { return text_scale_calls == 2; }, 3000));
+    EXPECT_DOUBLE_EQ(vyr_xaml_system_text_scale(), late.text_scale + 0.25);
+}
+
+TEST(DesktopSettings, APortalThatStartsAgainIsReadAgain) {
+    REQUIRE_DESKTOP_BUS();
+    Watched watched;
+    ASSERT_TRUE(watched.up());
+    Desktop first = unlike_now();
+    {
+        PortalService service;
+        serve(service, first);
+        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(Watched::followed(first, 1));
+    }
+    // The same values from the new portal change nothing and call no watcher.
+    {
+        PortalService service;
+        serve(service, first);
+        ASSERT_TRUE(service.start());
+        spin_for(300);
+        EXPECT_TRUE(Watched::followed(first, 1));
+    }
+    PortalService service;
+    const Desktop second = unlike_now();
+    serve(service, second);
+    ASSERT_TRUE(service.start());
+    EXPECT_TRUE(Watched::followed(second, 2));
+    service.portal().change("org.freedesktop.appearance", "color-scheme", first.scheme);
+    ASSERT_TRUE(spin_until([] { return appearance_calls == 3; }, 3000));
+    EXPECT_EQ(vyr_xaml_is_dark_theme(), first.scheme == 1 ? 1 : 0);
+}
+
 #include "settings_test.moc"
