@@ -122,7 +122,6 @@ std::span<const CapabilityException> capability_exceptions() {
         {72, 2},  // ContentProtection: no hiding from screen capture
         {81, 2},  // OverlayTitleBar: no extended-caption window chrome
         {83, 2},  // WindowMaterial: no system backdrops
-        {95, 2},  // ScrollZoom: scroll views never zoom
     };
     return list;
 }

@@ -92,7 +92,7 @@ std::uint8_t table_level(int cap, bool modern_windows) {
 }
 
 // What Linux has none of, or what is not shown yet.
-const std::set<int> kExceptions{22, 52, 72, 81, 83, 95};
+const std::set<int> kExceptions{22, 52, 72, 81, 83};
 
 TEST(Capabilities, TheFrameworksTableForEveryCode) {
     vyr::xaml::FakeScope scope;

@@ -648,6 +648,31 @@ TEST_F(ViewsTest, ChildrenGoIntoTheContentHost) {
     EXPECT_EQ(fake().last("vyr_xaml_scroll_size_content").i(2), 0);
 }
 
+TEST_F(ViewsTest, ScrollZoomReachesTheNativeViewAndComesBackAsAnEvent) {
+    ScrollProps zooming;
+    zooming.zoom = true;
+    zooming.min_zoom = 0.5;
+    zooming.max_zoom = 4;
+    void* scroll = create("vyr.scroll", zooming, 12);
+    const auto configured = fake().last("vyr_xaml_scroll_configure");
+    EXPECT_DOUBLE_EQ(configured.f(5), 0.5);
+    EXPECT_DOUBLE_EQ(configured.f(6), 4.0);
+    ScrollProps fixed = zooming;
+    fixed.zoom = false;  // the limits alone enable nothing: a maximum of 0 keeps the native zoom off
+    create("vyr.scroll", fixed, 13);
+    EXPECT_DOUBLE_EQ(fake().last("vyr_xaml_scroll_configure").f(6), 0.0);
+
+    update(scroll, "vyr.scroll", patches::Scroll{2.5, true});
+    const auto zoomed = fake().last("vyr_xaml_scroll_zoom");
+    EXPECT_EQ(zoomed.h(0), scroll);
+    EXPECT_DOUBLE_EQ(zoomed.f(1), 2.5);
+    EXPECT_EQ(zoomed.i(2), 1);
+
+    ASSERT_TRUE(fake().fire<VyrScrollFn>("vyr_xaml_scroll_configure", scroll, 0, std::int32_t{2}, 2.5, 0.0));
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.back(), (std::pair<NativeViewKey, NativeEvent>{12, ev::ZoomChanged{2.5}}));
+}
+
 TEST_F(ViewsTest, StackedNavigationShowsTheTopPage) {
     void* nav = create("vyr.nav", NavProps{0}, 50);
     void* a = create("vyr.nav_page", std::any{}, 51);

@@ -656,6 +656,7 @@ void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, 
 void vyr_xaml_scroll_size_content(void* content, int32_t width, int32_t height);
 /* Scrolls as little as needed to show the rectangle (content coordinates). */
 void vyr_xaml_scroll_reveal(void* scroll, double x, double y, double width, double height, int32_t animated);
+/* Zooms about the viewport's centre, within the configured limits; nothing while zoom is off. */
 void vyr_xaml_scroll_zoom(void* scroll, double zoom, int32_t animated);
 /* Writes 0, then the element's actual size. */
 void vyr_xaml_actual_size(void* element, double* width, double* height);

@@ -6,6 +6,7 @@
 #include "toolbar.hpp"
 
 #include <QCompleter>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,6 +62,8 @@ int read_int(std::string_view text) {
     return value;
 }
 
+QObject* watch_width(QToolBar* bar, HostWindow* window);
+
 ToolbarState& build_toolbar(HostWindow* window) {
     auto& slot = toolbar_states()[window];
     if (slot) return *slot;
@@ -98,11 +101,157 @@ ToolbarState& build_toolbar(HostWindow* window) {
     auto* more_holder = new QWidgetAction(bar);
     more_holder->setDefaultWidget(more);
     state.more_holder = more_holder;
+    state.width_watch = watch_width(bar, window);
     QObject::connect(window, &QObject::destroyed, [window] { toolbar_states().erase(window); });
     return state;
 }
 
-// Puts every item in its area in toolbar order; the search box stays last of the primary commands.
+// What a widget asks of the bar's layout, as Qt's layout items reckon it.
+int width_hint(const QWidget* widget) {
+    if (widget == nullptr) return 0;
+    const QSize hint = widget->sizeHint().expandedTo(widget->minimumSizeHint());
+    return std::max(0, hint.boundedTo(widget->maximumSize()).expandedTo(widget->minimumSize()).width());
+}
+
+// The primary commands in toolbar order.
+std::vector<ToolbarItem*> primary_commands(const ToolbarState& state) {
+    std::vector<ToolbarItem*> items;
+    for (const auto& item : state.entries)
+        if (item->area == 1 && (item->holder || item->action)) items.push_back(item.get());
+    return items;
+}
+
+// The "More" menu: the primary commands that left the bar, in toolbar order,
+// then the secondary commands.
+void fill_more_menu(ToolbarState& state, const std::vector<ToolbarItem*>& primary) {
+    QMenu* menu = state.more_menu;
+    menu->clear();
+    bool any_overflow = false;
+    for (ToolbarItem* item : primary) {
+        if (!item->overflowed) continue;
+        any_overflow = true;
+        if (item->kind == 'F') {
+            menu->addAction(item->holder);  // the box itself, inside the menu
+        } else if (item->kind == '-') {
+            menu->addSeparator();  // the bar's separator action stays hidden there
+        } else if (item->kind == 'G' && item->group) {
+            menu->addSeparator();
+            for (const auto& segment : item->group->segments)
+                if (segment) menu->addAction(segment);
+            menu->addSeparator();
+        } else if (item->action) {
+            menu->addAction(item->action);
+        }
+    }
+    bool separated = !any_overflow;
+    for (const auto& item : state.entries) {
+        if (item->area != 2 || !item->action) continue;
+        if (!separated) menu->addSeparator();
+        separated = true;
+        menu->addAction(item->action);
+    }
+}
+
+// Moves primary commands between the bar and the "More" menu so that the rest
+// fits the bar's width: they leave in their overflow order and come back in the
+// reverse one. Widths come from the widgets' hints plus what the bar's layout adds
+// around them (read from its present hint), so a fit that changes nothing has no
+// effect and the layout requests it causes settle.
+void fit_to_width(ToolbarState& state, bool force) {
+    QToolBar* bar = state.bar;
+    if (bar == nullptr) return;
+    const std::vector<ToolbarItem*> primary = primary_commands(state);
+    std::vector<OverflowSlot> places;
+    for (ToolbarItem* item : primary) places.push_back({item->placement, item->kind == '-'});
+    const std::vector<int> orders = overflow_orders(places);
+    for (std::size_t i = 0; i < primary.size(); ++i) primary[i]->overflow_order = orders[i];
+    const std::vector<std::vector<std::size_t>> steps = overflow_steps(orders);
+    const bool any_secondary = std::any_of(state.entries.begin(), state.entries.end(),
+                                           [](const auto& item) { return item->area == 2 && item->action; });
+
+    auto shown_widget = [&](ToolbarItem* item) -> QWidget* {
+        return item->holder ? item->widget.data() : bar->widgetForAction(item->action);
+    };
+    std::vector<bool> out(primary.size(), false);
+    if (bar->isVisible() && bar->width() > 0) {
+        const int spacing = std::max(0, bar->layout()->spacing());
+        int shown_sum = 0, shown_count = 0;
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible()) continue;
+            QWidget* widget = bar->widgetForAction(action);
+            if (widget == nullptr) continue;
+            shown_sum += width_hint(widget);
+            ++shown_count;
+        }
+        const int around = bar->sizeHint().width() - shown_sum - spacing * std::max(shown_count - 1, 0);
+        std::vector<int> widths;
+        for (ToolbarItem* item : primary) widths.push_back(width_hint(shown_widget(item)));
+        const int more_width = width_hint(static_cast<QWidgetAction*>(state.more_holder.data())->defaultWidget());
+        for (std::size_t taken = 0;; ++taken) {
+            // the content area and the spacer always stay
+            int sum = width_hint(state.content_panel) + width_hint(bar->widgetForAction(state.spacer));
+            int count = 2;
+            for (std::size_t i = 0; i < primary.size(); ++i) {
+                if (out[i]) continue;
+                sum += widths[i];
+                ++count;
+            }
+            if (any_secondary || taken > 0) {
+                sum += more_width;
+                ++count;
+            }
+            if (around + sum + spacing * (count - 1) <= bar->width() || taken == steps.size()) break;
+            for (std::size_t i : steps[taken]) out[i] = true;
+        }
+    }
+
+    bool changed = force;
+    for (std::size_t i = 0; i < primary.size(); ++i) changed = changed || primary[i]->overflowed != out[i];
+    if (!changed) return;
+    for (std::size_t i = 0; i < primary.size(); ++i) {
+        ToolbarItem* item = primary[i];
+        item->overflowed = out[i];
+        if (item->kind == 'F') {
+            // A widget lives in one place: the box moves between the bar and the menu.
+            const bool in_bar = bar->actions().contains(item->holder.data());
+            if (out[i] && in_bar) bar->removeAction(item->holder);
+            if (!out[i] && !in_bar) {
+                state.more_menu->removeAction(item->holder);
+                bar->insertAction(state.more_holder, item->holder);
+            }
+        } else {
+            (item->holder ? item->holder.data() : item->action.data())->setVisible(!out[i]);
+        }
+    }
+    fill_more_menu(state, primary);
+    const bool any_overflow = std::find(out.begin(), out.end(), true) != out.end();
+    state.more_holder->setVisible(any_secondary || any_overflow);
+}
+
+// Follows the bar's width, and the widths of its items as their texts change.
+class WidthWatch : public QObject {
+public:
+    WidthWatch(QToolBar* bar, HostWindow* window) : QObject(bar), window_(window) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest) {
+            entry_guard([&] {
+                if (ToolbarState* state = toolbar_state(window_)) fit_to_width(*state, false);
+            });
+        }
+        return false;
+    }
+
+private:
+    HostWindow* window_;
+};
+
+QObject* watch_width(QToolBar* bar, HostWindow* window) { return new WidthWatch(bar, window); }
+
+// Puts every item in its area in toolbar order; the search box stays last of the
+// primary commands, and the "More" button after it.
 void lay_out(ToolbarState& state) {
     QToolBar* bar = state.bar;
     if (bar == nullptr) return;
@@ -113,7 +262,6 @@ void lay_out(ToolbarState& state) {
     bar->addAction(state.content_holder);
     bar->addAction(state.spacer);
     std::vector<ToolbarItem*> trailing;
-    bool any_secondary = false;
     for (const auto& item : state.entries) {
         if (item->area == 0 && item->widget) {
             layout->addWidget(item->widget);
@@ -126,13 +274,11 @@ void lay_out(ToolbarState& state) {
                 continue;
             }
             bar->addAction(shown);
-        } else if (item->area == 2 && item->action) {
-            state.more_menu->addAction(item->action);
-            any_secondary = true;
         }
     }
     for (ToolbarItem* item : trailing) bar->addAction(item->holder);
-    if (any_secondary) bar->addAction(state.more_holder);
+    bar->addAction(state.more_holder);
+    fit_to_width(state, true);
 }
 
 // An icon-only button keeps its label as tooltip and accessible name: Qt's
@@ -431,6 +577,28 @@ void remove_item(ToolbarState& state, const std::string& id) {
 }
 
 }  // namespace
+
+std::vector<int> overflow_orders(const std::vector<OverflowSlot>& primary) {
+    std::vector<int> orders(primary.size(), 0);
+    int next = 1;
+    for (int placement : {1, 2, 3})
+        for (std::size_t i = primary.size(); i-- > 0;)
+            if (primary[i].placement == placement) orders[i] = next++;
+    for (std::size_t i = 1; i < primary.size(); ++i)
+        if (primary[i].separator) orders[i] = orders[i - 1];
+    return orders;
+}
+
+std::vector<std::vector<std::size_t>> overflow_steps(const std::vector<int>& orders) {
+    std::map<int, std::vector<std::size_t>> by_order;
+    for (std::size_t i = 0; i < orders.size(); ++i)
+        if (orders[i] != 0) by_order[orders[i]].push_back(i);
+    std::vector<std::vector<std::size_t>> steps;
+    for (auto& [order, items] : by_order) steps.push_back(std::move(items));
+    for (std::size_t i = orders.size(); i-- > 0;)
+        if (orders[i] == 0) steps.push_back({i});
+    return steps;
+}
 
 ToolbarState* toolbar_state(HostWindow* window) {
     auto it = toolbar_states().find(window);

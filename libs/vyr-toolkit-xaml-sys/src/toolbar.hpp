@@ -41,6 +41,8 @@ struct ToolbarItem {
     QPointer<QAction> holder;   // the widget's place among the primary commands
     std::shared_ptr<SegmentGroup> group;
     QString last_text;          // the search text last reported
+    int overflow_order = 0;     // primary commands: when it leaves the bar for the "More" menu; 0 unset
+    bool overflowed = false;    // a primary command shown in the "More" menu for want of room
 };
 
 struct ToolbarState {
@@ -50,9 +52,25 @@ struct ToolbarState {
     QPointer<QAction> spacer;
     QPointer<QAction> more_holder;
     QPointer<QMenu> more_menu;
+    QPointer<QObject> width_watch;  // fits the primary commands to the bar's width
     std::vector<std::shared_ptr<ToolbarItem>> entries;
     std::map<std::string, std::shared_ptr<ToolbarItem>> by_id;
 };
+
+// A primary command as the overflow order sees it.
+struct OverflowSlot {
+    int placement = 0;  // 1 automatic, 2 primary, 3 the search box, 0 other
+    bool separator = false;
+};
+// The overflow orders of the primary commands given in toolbar order: for
+// placement 1, then 2, then 3, from the last command to the first, counting up
+// from 1; placement 0 stays unset (0); a separator after the first command shares
+// the order of the command before it.
+std::vector<int> overflow_orders(const std::vector<OverflowSlot>& primary);
+// The indexes of the commands in the order they leave a narrowing bar, one step
+// at a time: the lowest order first (commands sharing an order leave together),
+// then the unset ones from the last to the first.
+std::vector<std::vector<std::size_t>> overflow_steps(const std::vector<int>& orders);
 
 // The window's toolbar state, or null before its first insert.
 ToolbarState* toolbar_state(HostWindow* window);

@@ -12,10 +12,12 @@
 #include <QToolButton>
 
 #include "element_support.hpp"
+#include "picture_on_failure.hpp"
 #include "toolbar.hpp"
 
 using namespace element_test;
 using shell_test::spin_for;
+using test_pictures::PictureOnFailure;
 using vyr::xaml::ToolbarItem;
 
 namespace {
@@ -242,4 +244,130 @@ TEST(Toolbar, SecondWindowsCarryTheirOwnToolbar) {
     vyr_xaml_window_free(second);
     spin_for(30);
     EXPECT_EQ(vyr::xaml::toolbar_state(host), nullptr);
+}
+
+TEST(ToolbarOverflow, OrdersFollowPlacementFromTheEndAndSeparatorsShareTheirNeighbours) {
+    using vyr::xaml::OverflowSlot;
+    constexpr OverflowSlot automatic{1, false}, primary{2, false}, search{3, false}, other{0, false};
+    constexpr OverflowSlot sep_automatic{1, true}, sep_other{0, true};
+    struct Case {
+        const char* name;
+        std::vector<OverflowSlot> primary;
+        std::vector<int> orders;
+        std::vector<std::vector<std::size_t>> steps;
+    } cases[] = {
+        {"empty", {}, {}, {}},
+        {"automatic before primary, each from the end, the search box highest",
+         {automatic, automatic, sep_automatic, primary, other, search},
+         {3, 2, 2, 4, 0, 5},
+         {{1, 2}, {0}, {3}, {5}, {4}}},
+        {"a leading separator keeps its own order", {sep_automatic, automatic}, {2, 1}, {{1}, {0}}},
+        {"a separator after an unset command is unset", {other, sep_automatic}, {0, 0}, {{1}, {0}}},
+        {"separators in a row share one order", {primary, sep_other, sep_automatic}, {2, 2, 2}, {{0, 1, 2}}},
+        {"unset commands leave last, from the end", {other, automatic, other}, {0, 1, 0}, {{1}, {2}, {0}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> orders = vyr::xaml::overflow_orders(c.primary);
+        EXPECT_EQ(orders, c.orders) << c.name;
+        EXPECT_EQ(vyr::xaml::overflow_steps(orders), c.steps) << c.name;
+    }
+}
+
+namespace {
+
+// Whether the picture shows something other than the bar's background inside rect.
+bool has_ink(const QImage& picture, QRect rect, QColor background) {
+    rect &= picture.rect();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.lightness() - background.lightness()) > 60) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+TEST(ToolbarOverflow, PrimaryCommandsLeaveANarrowingBarInTheirOrderAndComeBack) {
+    Bar bar = bar_with(record("B", "a", "1", "Alpha", "automatic") + record("B", "b", "2", "Beta", "automatic") +
+                       record("-", "sep", "", "", "automatic") + record("B", "c", "3", "Gamma", "primary") +
+                       record("B", "d", "4", "Delta") + record("F", "find", "9", "") +
+                       record("B", "cut", "5", "Cut", "secondary"));
+    ASSERT_NE(bar.state, nullptr);
+    QToolBar* toolbar = bar.state->bar;
+    auto resize_to = [&](int width) {
+        bar.scene.window->resize(width, 240);
+        shell_test::spin_until([&] { return toolbar->width() == bar.scene.window->width(); }, 1000);
+        spin_for(5);  // the fits that the layout requests
+    };
+    auto overflowed = [&] {
+        std::vector<std::string> ids;
+        for (const auto& entry : bar.state->entries)
+            if (entry->overflowed) ids.push_back(entry->id);
+        return ids;
+    };
+    // Leaving order: Beta with the separator after it, then Alpha, Gamma, the search box, Delta.
+    const std::vector<std::vector<std::string>> expected_sets = {
+        {}, {"b", "sep"}, {"a", "b", "sep"}, {"a", "b", "sep", "c"}, {"a", "b", "sep", "c", "find"},
+        {"a", "b", "sep", "c", "d", "find"}};
+    std::vector<std::vector<std::string>> seen;
+    for (int width = 900; width >= 60; width -= 10) {
+        resize_to(width);
+        const int shown_width = toolbar->width();
+        std::vector<std::string> now = overflowed();
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+        // Whatever stays in the bar is whole: Qt's own overflow never has to step in.
+        if (QWidget* qt_extension = toolbar->findChild<QWidget*>("qt_toolbar_ext_button")) {
+            EXPECT_FALSE(qt_extension->isVisible()) << "at " << shown_width;
+        }
+        for (const auto& entry : bar.state->entries) {
+            if (entry->area != 1 || entry->overflowed || !entry->widget) continue;
+            EXPECT_TRUE(entry->widget->isVisible()) << entry->id << " at " << shown_width;
+            const QRect at(entry->widget->mapTo(toolbar, QPoint(0, 0)), entry->widget->size());
+            EXPECT_TRUE(toolbar->rect().contains(at)) << entry->id << " cut off at " << shown_width;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(seen, expected_sets);
+
+    // Pictures at three widths: the commands in the bar are drawn, the others are not there.
+    for (int sets : {0, 2, 4}) {
+        int width = 900;
+        for (; width >= 60; width -= 10) {
+            resize_to(width);
+            if (overflowed() == expected_sets[static_cast<std::size_t>(sets)]) break;
+        }
+        PictureOnFailure picture(bar.scene.window, "width " + std::to_string(width));
+        const QImage shot = toolbar->grab().toImage();
+        const QColor background = shot.pixelColor(shot.width() / 3, 1);  // the empty content area
+        for (const auto& entry : bar.state->entries) {
+            if (entry->area != 1 || !entry->widget) continue;
+            if (entry->overflowed) {
+                EXPECT_FALSE(entry->widget->isVisible() && entry->widget->window() == bar.scene.window)
+                    << entry->id << " still in the bar at " << width;
+                continue;
+            }
+            const QRect at(entry->widget->mapTo(toolbar, QPoint(0, 0)), entry->widget->size());
+            EXPECT_TRUE(has_ink(shot, at, background)) << entry->id << " not drawn at " << width;
+        }
+        // The "More" menu lists what left, in toolbar order, before the secondary commands.
+        QStringList texts;
+        for (QAction* action : bar.state->more_menu->actions())
+            if (!action->isSeparator() && !action->text().isEmpty()) texts << action->text();
+        const QStringList expected_texts[] = {{"Cut"}, {"Alpha", "Beta", "Cut"}, {"Alpha", "Beta", "Gamma", "Cut"}};
+        EXPECT_EQ(texts, expected_texts[sets / 2]) << width;
+        const bool box_in_menu = bar.state->more_menu->actions().contains(bar.item("find")->holder.data());
+        EXPECT_EQ(box_in_menu, sets == 4) << width;
+    }
+
+    // A command in the menu is the command itself.
+    for (QAction* action : bar.state->more_menu->actions())
+        if (action->text() == "Beta") action->trigger();
+    EXPECT_EQ(menu_ids, std::vector<uint64_t>{2});
+
+    // Widening brings every command back, the search box last.
+    resize_to(900);
+    EXPECT_TRUE(overflowed().empty());
+    EXPECT_EQ(primary_order(bar), (std::vector<std::string>{"a", "b", "sep", "c", "d", "find"}));
+    EXPECT_TRUE(bar.item("find")->widget->isVisible());
 }
