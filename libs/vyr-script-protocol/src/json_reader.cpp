@@ -204,15 +204,17 @@ std::expected<void, ReadError> JsonReader::parse_escape(std::string& out) {
     auto n = parse_hex4();
     if (!n) return std::unexpected(n.error());
     char32_t cp = *n;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
+    // A surrogate stands for nothing unless a high one is followed by the
+    // escape of a low one.
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return std::unexpected(error("lone surrogate in hex escape"));
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         for (char want : {'\\', 'u'}) {
             if (pos_ >= in_.size()) return std::unexpected(error("EOF while parsing a string"));
-            if (in_[pos_++] != want) return std::unexpected(error("unexpected end of hex escape"));
+            if (in_[pos_++] != want) return std::unexpected(error("lone surrogate in hex escape"));
         }
         auto low = parse_hex4();
         if (!low) return std::unexpected(low.error());
-        if (*low < 0xDC00 || *low > 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
+        if (*low < 0xDC00 || *low > 0xDFFF) return std::unexpected(error("lone surrogate in hex escape"));
         cp = (((cp - 0xD800) << 10) | (*low - 0xDC00)) + 0x10000;
     }
     vyr::process::utf8_append(out, cp);

@@ -1,5 +1,6 @@
 #include "vyr/script_protocol/yaml.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -90,6 +91,14 @@ std::string scalar(const json& v) {
 
 void indent(std::string& out, int n) { out.append(static_cast<std::size_t>(n), ' '); }
 
+// A key written before its ':' may take at most 1024 characters, quotes
+// included; readers refuse a longer one, which goes after a '?' instead.
+constexpr std::size_t kImplicitKeyLimit = 1024;
+
+std::size_t code_points(std::string_view utf8) {
+    return static_cast<std::size_t>(std::ranges::count_if(utf8, [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 // Writes a non-empty mapping or list at the indentation; when inline_start,
 // the first line continues the current one (after "- ").
 void block(const json& v, int at, bool inline_start, std::string& out) {
@@ -98,7 +107,15 @@ void block(const json& v, int at, bool inline_start, std::string& out) {
         for (auto it = v.begin(); it != v.end(); ++it) {
             if (!(first && inline_start)) indent(out, at);
             first = false;
-            out += yaml_scalar_text(it.key());
+            const std::string key = yaml_scalar_text(it.key());
+            if (code_points(key) > kImplicitKeyLimit) {
+                out += "? ";
+                out += key;
+                out += '\n';
+                indent(out, at);
+            } else {
+                out += key;
+            }
             out += ':';
             const json& value = it.value();
             if (!is_block(value)) {

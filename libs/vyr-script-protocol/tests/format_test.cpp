@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -243,6 +247,109 @@ TEST(YamlTest, LayoutOfNestedValues) {
     EXPECT_EQ(write_yaml(json("x")).value(), "x\n");
     EXPECT_FALSE(write_yaml(json{{"k", "bad \xFF"}}));
     EXPECT_FALSE(write_yaml(json{{"bad \xFF", 1}}));
+}
+
+// The text with every run of eight or more of one character as "<c>x<count>",
+// so that a difference in long keys reads at a glance.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        while (i + length < text.size() && (text[i + length] & 0xC0) == 0x80) ++length;
+        const std::string_view unit(text.data() + i, length);
+        std::size_t run = 1;
+        while (std::string_view(text).substr(i + run * length, length) == unit) ++run;
+        if (run >= 8) {
+            out += std::string(unit) + "x" + std::to_string(run);
+        } else {
+            for (std::size_t k = 0; k < run; ++k) out += unit;
+        }
+        i += run * length;
+    }
+    return out;
+}
+
+std::string repeated(std::string_view unit, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
+}
+
+TEST(YamlTest, KeysPastTheImplicitKeyLimitAreWrittenExplicitly) {
+    // The limit counts characters as written, quotes and escapes included, each
+    // multi-byte character once.
+    json value = json::object();
+    value[repeated("k", 1024)] = 1;
+    value[repeated("k", 1025)] = "v";
+    value["12" + repeated("q", 1021)] = true;  // would read as a number: quoted, 1025 written
+    value["12" + repeated("q", 1020)] = false;  // 1024 written
+    value[repeated("\xC3\xA9", 1024)] = nullptr;
+    value[repeated("\n", 512)] = 0;  // 1026 written
+    value["nested"] = {{repeated("k", 1025), {{"a", 1}, {"b", json::array({2, 3})}}}};
+    value["list"] = json::array({json{{repeated("k", 1025), json::array({1})}, {"later", 2}}});
+    auto text = write_yaml(value);
+    ASSERT_TRUE(text);
+    const std::string expected = "? \"" + repeated("\\n", 512) + "\"\n"
+                                 ": 0\n"
+                                 "\"12" + repeated("q", 1020) + "\": false\n"
+                                 "? \"12" + repeated("q", 1021) + "\"\n"
+                                 ": true\n" +
+                                 repeated("k", 1024) + ": 1\n"
+                                 "? " + repeated("k", 1025) + "\n"
+                                 ": v\n"
+                                 "list:\n"
+                                 "- ? " + repeated("k", 1025) + "\n"
+                                 "  :\n"
+                                 "  - 1\n"
+                                 "  later: 2\n"
+                                 "nested:\n"
+                                 "  ? " + repeated("k", 1025) + "\n"
+                                 "  :\n"
+                                 "    a: 1\n"
+                                 "    b:\n"
+                                 "    - 2\n"
+                                 "    - 3\n" +
+                                 repeated("\xC3\xA9", 1024) + ": null\n";
+    EXPECT_EQ(squeezed(*text), squeezed(expected));
+    EXPECT_TRUE(*text == expected);
+}
+
+// Debian's YAML reader, both its parsers, reads what the writer wrote back to the same value.
+TEST(YamlTest, AYamlReaderReadsTheDocumentBack) {
+    json value = json::parse(R"({"flow":[{"tap":{"id":"demo::open","repeat":1,"modifiers":[]}},{"wait_idle":null}],
+        "texts":{"null":"null","yes":"on","num":"12","colon":"a: b","hash":"a #b","quote":"\"q\"","empty":"",
+                 "lines":"two\nlines","tab":"a\tb","bom":"\ufeffx","sep":"\u2028"},
+        "numbers":{"int":-3,"big":18446744073709551615,"half":0.5,"two":2.0,"tiny":1.5e-7,"huge":1e21}})");
+    value["keys"][std::string(1024, 'k')] = 1;
+    value["keys"][std::string(1025, 'k')] = {{"inner", std::string(3000, 'v')}};
+    value["keys"]["-" + std::string(1100, 'd')] = json::array({std::string(1100, 'e'), json::object()});
+    value["keys"][std::string(600, '\n')] = "lines";
+    auto text = write_yaml(value);
+    ASSERT_TRUE(text);
+
+    char path[] = "/tmp/vyr-yaml-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(path, std::ios::binary) << *text;
+    const std::string command =
+        std::string("/usr/bin/python3 -c '") +
+        "import json, sys, yaml\n"
+        "text = open(sys.argv[1], encoding=\"utf-8\").read()\n"
+        "print(json.dumps([yaml.load(text, Loader=L) for L in (yaml.SafeLoader, yaml.CSafeLoader)]))\n"
+        "' " + path;
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0) << "python3-yaml is needed: " << output;
+    }
+    std::remove(path);
+    const json read = json::parse(output, nullptr, false);
+    ASSERT_TRUE(read.is_array()) << output.substr(0, 2000);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0], value) << "the Python parser";
+    EXPECT_EQ(read[1], value) << "libyaml";
 }
 
 TEST(YamlTest, ADocumentThatCannotBeWrittenStopsTheProgram) {

@@ -72,6 +72,36 @@ TEST(JsonReaderTest, StringsDecodeEscapesAndKeepUtf8) {
     EXPECT_EQ(value->get<std::string>(), "\"\\/\b\f\n\r\tA\xC3\xA9\xF0\x9F\x98\x80 \xE2\x82\xAC");
 }
 
+TEST(JsonReaderTest, ALoneSurrogateIsNamedWhereItEnds) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        // A high surrogate without a low one after it: the place where the pair breaks off.
+        {R"("\uD800")", "lone surrogate in hex escape at line 1 column 8"},
+        {R"("\ud800 x")", "lone surrogate in hex escape at line 1 column 8"},
+        {R"("\uD800x")", "lone surrogate in hex escape at line 1 column 8"},
+        {R"("\uD800\x")", "lone surrogate in hex escape at line 1 column 9"},
+        {R"("\uD800\u0041")", "lone surrogate in hex escape at line 1 column 13"},
+        {R"("\uDBFF\uDBFF")", "lone surrogate in hex escape at line 1 column 13"},
+        {R"({"k":"a\uD800"})", "lone surrogate in hex escape at line 1 column 14"},
+        // A low surrogate first: at its last digit.
+        {R"("\uDC00")", "lone surrogate in hex escape at line 1 column 7"},
+        {R"("\udfff\ud800")", "lone surrogate in hex escape at line 1 column 7"},
+        // The text ends inside the pair.
+        {R"("\uD800)", "EOF while parsing a string at line 1 column 7"},
+        {R"("\uD800\)", "EOF while parsing a string at line 1 column 8"},
+        {R"("\uD800\uDC)", "EOF while parsing a string at line 1 column 11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto value = parse(c.text);
+        ASSERT_FALSE(value);
+        EXPECT_EQ(value.error().text(), c.message);
+    }
+}
+
 TEST(JsonReaderTest, ObjectsKeepTheLaterOfRepeatedNames) {
     auto value = parse(R"({"b":1,"a":2,"b":3})");
     ASSERT_TRUE(value);
@@ -111,10 +141,6 @@ TEST(JsonReaderTest, SyntaxErrorsWithPositions) {
         {"1e+x", "invalid number at line 1 column 4"},
         {"1e400", "number out of range at line 1 column 5"},
         {"-1e400", "number out of range at line 1 column 6"},
-        {R"("\uDC00")", "lone leading surrogate in hex escape at line 1 column 7"},
-        {R"("\uD800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
-        {R"("\uD800x")", "unexpected end of hex escape at line 1 column 8"},
-        {R"("\uD800\x")", "unexpected end of hex escape at line 1 column 9"},
         {std::string("\"a\x01\""), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"\"\xFF\"", "invalid unicode code point at line 1 column 1"},
         {"\"\xC0\xAF\"", "invalid unicode code point at line 1 column 1"},

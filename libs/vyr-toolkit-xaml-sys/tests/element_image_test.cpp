@@ -195,7 +195,6 @@ TEST(ImageElement, FilesAreReadOnlyUnderTheImageRootsAndOffTheUiThread) {
         {(roots.path() / "leak.png").string(), false},
         {(roots.path() / "pipe.png").string(), false},
         {(roots.path() / "giant.png").string(), false},
-        {"https://example.invalid/a.png", false},
     };
     int x = 0;
     for (const Case& c : cases) {

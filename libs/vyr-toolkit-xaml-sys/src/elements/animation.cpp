@@ -1,5 +1,7 @@
 // Geometry, transforms and opacity, set at once or animated from a sampled curve;
-// delayed jumps; one-shot frame callbacks.
+// delayed jumps; one-shot frame callbacks. What depends on an element's size (a
+// container's rounded clip and surface, an image's layout) follows from the
+// widget's own resize event, at every step of an animated size as well.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -218,20 +220,7 @@ Setter opacity_setter(void* handle) {
 const char* const kGeometryKeys[] = {"(Canvas.Left)", "(Canvas.Top)", "Width", "Height"};
 const char* const kTransformKeys[] = {"TranslateX", "TranslateY", "ScaleX", "ScaleY", "Rotation"};
 
-ElementSizeHook& element_size_hook() {
-    static ElementSizeHook hook = nullptr;
-    return hook;
-}
-
-// The control layer re-applies what depends on an element's size; containers follow
-// their own resize events.
-void notify_element_size(void* handle, int32_t width, int32_t height) {
-    if (ElementSizeHook hook = element_size_hook()) entry_guard([&] { hook(handle, width, height); });
-}
-
 }  // namespace
-
-void set_element_size_hook(ElementSizeHook hook) { element_size_hook() = hook; }
 
 void animate_double(void* handle, const std::string& key, double start, double end, const VyrAnim& anim,
                     Setter setter) {
@@ -338,7 +327,6 @@ extern "C" void vyr_xaml_set_geometry(void* element, int32_t x, int32_t y, int32
         state.height = height;
         state.apply_position();
         state.apply_size();
-        notify_element_size(element, width, height);
     });
 }
 
@@ -355,7 +343,6 @@ extern "C" void vyr_xaml_set_geometry_animated(void* element, double x, double y
         for (int i = 0; i < 4; ++i)
             animate_double(element, kGeometryKeys[i], current[i], targets[i], *anim,
                            geometry_setter(element, static_cast<GeometryProperty>(i)));
-        notify_element_size(element, clamp_round(width), clamp_round(height));
     });
 }
 

@@ -194,9 +194,6 @@ std::vector<std::pair<double, double>> animation_key_values(void* handle, const 
 // Passes and total time of the running animation (-1 forever).
 int animation_loop_count(void* handle, const std::string& key);
 void forget_animations(void* handle);
-// Filled by the control layer: re-applies size-dependent looks of an element.
-using ElementSizeHook = void (*)(void* handle, int32_t width, int32_t height);
-void set_element_size_hook(ElementSizeHook hook);
 
 // ---------------------------------------------------------------- keys
 

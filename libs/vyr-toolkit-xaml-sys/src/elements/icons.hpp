@@ -74,6 +74,17 @@ inline constexpr std::uint64_t kPackagedImageLimit = 16u << 20;
 // resolved), at most `limit` of them; none for anything else.
 std::optional<std::vector<uint8_t>> read_image_file(const std::string& path, std::uint64_t limit);
 
+// What a picture from a web address may take: its body's size, the time without
+// a byte arriving and the time in all. Read when a fetch starts; tests shorten them.
+struct WebPictureLimits {
+    std::uint64_t max_bytes = 32u << 20;
+    int idle_ms = 20'000;
+    int total_ms = 60'000;
+};
+WebPictureLimits& web_picture_limits();
+// Whether the image element still waits for a picture from a web address.
+bool image_fetching(void* handle);
+
 // ---------------------------------------------------------------- item icons
 
 // The small icon beside the label of a toolbar item, button or navigation item,

@@ -1,17 +1,23 @@
 // Image elements: a host widget with one content child fitted into it by the fit
 // mode. Pictures come from kept bytes, raw bytes, files under the image roots,
-// packaged images or vector-icon text, optionally tinted.
+// web addresses, packaged images or vector-icon text, optionally tinted.
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "elements/elements.hpp"
 #include "elements/icons.hpp"
@@ -114,10 +120,31 @@ public:
         setObjectName("vyr_image");
         replace_content(content);
     }
+    ~ImageHost() override { drop_fetch(); }
     ImageView view;
-    // Counts the pictures asked for: a file read that finishes after a newer
-    // picture was asked for is dropped.
+    // Counts the pictures asked for: a file read or a download that finishes
+    // after a newer picture was asked for is dropped.
     uint64_t asked = 0;
+    // The download of a picture from a web address, while it runs; `fetching`
+    // lasts until its picture shows or it failed.
+    QPointer<QNetworkReply> fetch;
+    bool fetching = false;
+
+    // A newer picture is asked for: what is still on its way is dropped.
+    uint64_t new_picture() {
+        drop_fetch();
+        return ++asked;
+    }
+    // Ends the download, if one runs, without a word from it.
+    void drop_fetch() {
+        fetching = false;
+        if (QNetworkReply* reply = fetch.data()) {
+            fetch = nullptr;
+            reply->disconnect();
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
 
     QWidget* content() const {
         for (QObject* child : children())
@@ -190,7 +217,7 @@ constexpr std::uint64_t kImageFileLimit = 256u << 20;
 // is gone or a newer picture was asked for meanwhile. A file that cannot be
 // read or decoded keeps the picture shown.
 void load_file(ImageHost* host, const std::string& path) {
-    const uint64_t asked = ++host->asked;
+    const uint64_t asked = host->new_picture();
     if (path.empty()) return;
     QPointer<ImageHost> target(host);
     QThreadPool::globalInstance()->start([target, asked, path] {
@@ -216,11 +243,111 @@ void load_file(ImageHost* host, const std::string& path) {
 
 bool is_web_url(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
 
-void say_no_fetch() {
-    static bool said = false;
-    if (said) return;
-    said = true;
-    vyr::process::log_warn("vyr_toolkit_xaml_sys", "image elements do not fetch web URLs; the picture stays empty");
+// One for the process, on the UI thread; the transfers themselves run on Qt's
+// network thread.
+QNetworkAccessManager& network() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (manager.isNull()) manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+constexpr int kMaxRedirects = 5;
+// What the network thread may hold before the UI thread took it.
+constexpr qint64 kReadBuffer = 1 << 20;
+
+void fetch_failed(const QUrl& url, std::string_view reason) {
+    vyr::process::log_debug("vyr_toolkit_xaml_sys", "picture from {} not shown: {}", url.host().toStdString(), reason);
+}
+
+// Downloads the picture at a web address and shows it in the host once it is
+// decoded (off the UI thread), unless the host is gone or a newer picture was
+// asked for meanwhile. A download that fails, passes the limits or ends in
+// something that does not decode shows nothing, and nobody is told. Answers
+// false when the text is no address that can be fetched.
+bool fetch_picture(ImageHost* host, const std::string& text) {
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const uint64_t asked = host->new_picture();
+    const WebPictureLimits limits = web_picture_limits();
+    const auto max_bytes = static_cast<qint64>(std::min<std::uint64_t>(limits.max_bytes, INT32_MAX));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(limits.idle_ms);
+    QNetworkReply* reply = network().get(request);
+    reply->setReadBufferSize(kReadBuffer);
+    host->fetch = reply;
+    host->fetching = true;
+
+    struct Transfer {
+        QByteArray body;
+        bool secure = false;  // an https address was on the way: no step down to http
+        std::string refused;
+    };
+    auto transfer = std::make_shared<Transfer>();
+    transfer->secure = url.scheme() == "https";
+    auto refuse = [reply, transfer](std::string reason) {
+        transfer->refused = std::move(reason);
+        transfer->body.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, transfer, refuse](const QUrl& to) {
+        const QString scheme = to.scheme();
+        if ((scheme == "https" || scheme == "http") && !(transfer->secure && scheme == "http")) {
+            transfer->secure = transfer->secure || scheme == "https";
+            emit reply->redirectAllowed();
+        } else {
+            refuse("redirected to " + scheme.toStdString());
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse, max_bytes] {
+        bool known = false;
+        const qlonglong length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > max_bytes) refuse("too large");
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, refuse, max_bytes] {
+        if (!transfer->refused.empty()) return;
+        transfer->body += reply->read(max_bytes + 1 - transfer->body.size());
+        if (transfer->body.size() > max_bytes) refuse("too large");
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [refuse] { refuse("took too long"); });
+    deadline->start(limits.total_ms);
+
+    QPointer<ImageHost> target(host);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, transfer, target, asked, url, max_bytes] {
+        reply->deleteLater();
+        ImageHost* host = target.data();
+        if (host == nullptr || host->fetch != reply) return;
+        host->fetch = nullptr;
+        if (transfer->refused.empty() && reply->error() == QNetworkReply::NoError)
+            transfer->body += reply->read(max_bytes + 1 - transfer->body.size());
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        std::string failure = transfer->refused;
+        if (failure.empty() && reply->error() != QNetworkReply::NoError) failure = reply->errorString().toStdString();
+        if (failure.empty() && status / 100 != 2) failure = "status " + std::to_string(status);
+        if (failure.empty() && transfer->body.size() > max_bytes) failure = "too large";
+        if (failure.empty() && transfer->body.isEmpty()) failure = "empty";
+        if (!failure.empty()) {
+            host->fetching = false;
+            fetch_failed(url, failure);
+            return;
+        }
+        QThreadPool::globalInstance()->start([target, asked, url, body = std::move(transfer->body)] {
+            const auto* data = reinterpret_cast<const uint8_t*>(body.constData());
+            auto decoded = decode_image_pixels(std::span(data, static_cast<std::size_t>(body.size())), 0, 0);
+            if (!decoded) fetch_failed(url, decoded.error());
+            post_task([target, asked, picture = decoded ? std::move(*decoded) : QImage()]() mutable {
+                ImageHost* host = target.data();
+                if (host == nullptr || host->asked != asked) return;
+                host->fetching = false;
+                // Shown as it came: a web picture keeps no bytes to tint again.
+                if (!picture.isNull()) host->replace_content(new RasterContent(std::move(picture), host->view.mode));
+            });
+        });
+    });
+    return true;
 }
 
 QImage packaged_image(const std::string& name) {
@@ -247,6 +374,16 @@ std::optional<std::vector<uint8_t>> read_image_file(const std::string& path, std
     auto read = vyr::process::read_regular_file(*inside, {.limit = limit, .follow_links = false});
     if (!read || read->bytes.empty()) return std::nullopt;
     return std::vector<uint8_t>(read->bytes.begin(), read->bytes.end());
+}
+
+WebPictureLimits& web_picture_limits() {
+    static WebPictureLimits limits;
+    return limits;
+}
+
+bool image_fetching(void* handle) {
+    const ImageHost* host = image_of(handle);
+    return host != nullptr && host->fetching;
 }
 
 QWidget* packaged_image_widget(const std::string& name, int32_t mode, uint32_t color, int32_t kind) {
@@ -299,8 +436,10 @@ extern "C" void* vyr_xaml_image_load(const char* path_or_url, int32_t mode) {
         if (QApplication::instance() == nullptr) return nullptr;
         const std::string text = path_or_url != nullptr ? path_or_url : "";
         void* element = make_element(new RasterContent(QImage(), mode), ImageView{.mode = mode});
-        if (is_web_url(text)) say_no_fetch();
-        else load_file(image_of(element), text);
+        if (is_web_url(text))
+            fetch_picture(image_of(element), text);
+        else
+            load_file(image_of(element), text);
         return element;
     });
 }
@@ -336,7 +475,7 @@ extern "C" void vyr_xaml_image_set_id(void* element, uint64_t id) {
         copy.id = id;
         QWidget* content = raster_content(copy);
         if (content == nullptr) return;
-        ++host->asked;
+        host->new_picture();
         host->replace_content(content);
         copy.source_text.clear();
         host->view = std::move(copy);
@@ -350,7 +489,7 @@ static void set_bytes(ImageHost* host, Bytes bytes) {
     copy.id = 0;
     QWidget* content = raster_content(copy);
     if (content == nullptr) return;
-    ++host->asked;
+    host->new_picture();
     host->replace_content(content);
     copy.source_text.clear();
     host->view = std::move(copy);
@@ -369,11 +508,17 @@ extern "C" void vyr_xaml_image_set_uri(void* element, const char* path_or_url) {
         ImageHost* host = image_of(element);
         if (host == nullptr || path_or_url == nullptr) return;
         const std::string text = path_or_url;
-        if (is_web_url(text)) {
-            say_no_fetch();
+        if (!is_web_url(text)) {
+            load_file(host, text);
             return;
         }
-        load_file(host, text);
+        // The old picture goes at once; the new one shows when it has come.
+        if (!fetch_picture(host, text)) return;
+        host->replace_content(new RasterContent(QImage(), host->view.mode));
+        host->view.source_text.clear();
+        host->view.bytes = nullptr;
+        host->view.picture = QImage();
+        host->view.id = 0;
     });
 }
 
@@ -383,6 +528,7 @@ extern "C" void vyr_xaml_image_set_vector(void* element, const char* icon_text) 
         if (host == nullptr) return;
         QWidget* content = icon_element_new(icon_text, host->view.mode, host->view.colour, host->view.kind);
         if (content == nullptr) return;
+        host->new_picture();
         host->replace_content(content);
         host->view.source_text = icon_text;
     });

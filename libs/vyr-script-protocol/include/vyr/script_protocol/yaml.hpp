@@ -5,7 +5,9 @@
 // deeper; the items of a list that is a mapping's value start at the key's
 // own indentation with "- "; a mapping inside a list item starts on the
 // item's line. Empty lists are [], empty mappings {}, null is null; the text
-// ends with a line feed.
+// ends with a line feed. A key longer than 1024 characters as written is an
+// explicit one: "? key" on its line, then ":" and the value at the key's
+// indentation.
 //
 // Scalars: texts are plain unless a reader could take them for something else
 // (null, a boolean, a number, an indicator, a comment, a key), else double-
