@@ -152,7 +152,20 @@ TEST_F(StackRowsTest, ListRowsShowTheirItemsFollowTheScrollAndGrowWhole) {
         vyr_winui_list_fetch_visible(handle, out.data(), static_cast<int32_t>(out.size()));
         return out;
     };
+    // A loaded machine may need more than one settle for the posted passes.
+    auto settle_rows = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        auto ready = [&] {
+            for (const WinuiListVisibleRow& row : rows())
+                if (label_in(handle_widget(reinterpret_cast<void*>(row.key))) == nullptr) return false;
+            return true;
+        };
+        do settle();
+        while (!ready() && clock.elapsed() < 5000);
+    };
     auto check_rows = [&] {
+        settle_rows();
         int checked = 0;
         for (const WinuiListVisibleRow& row : rows()) {
             QWidget* content = handle_widget(reinterpret_cast<void*>(row.key));
