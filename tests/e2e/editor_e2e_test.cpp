@@ -511,12 +511,28 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     EXPECT_EQ(read_file(downloads / "notes.txt"), expected) << "the first copy stays";
     EXPECT_EQ(names_in(downloads), (std::set<std::string>{"notes (1).txt", "notes.txt"}));
 
+    // Five downloads of one name in quick succession, none waited for: five
+    // files, each under the name the page was told.
+    ASSERT_TRUE(page_says(editor,
+                          "(window.__notices = [], new MutationObserver(() => window.__notices.push("
+                          "document.querySelector('.vyr-notice').textContent)).observe(document.querySelector('.vyr-notice'),"
+                          " {childList: true, characterData: true, subtree: true}), 'watching')",
+                          "watching"));
+    for (int i = 0; i < 5; ++i) download();
+    std::set<std::string> all{"notes (1).txt", "notes.txt"};
+    for (int n = 2; n <= 6; ++n) {
+        const std::string name = "notes (" + std::to_string(n) + ").txt";
+        all.insert(name);
+        EXPECT_TRUE(holds(downloads / name, "\xEF\xBB\xBFsecond\r\n")) << name << editor.log();
+        EXPECT_TRUE(page_says(editor, "JSON.stringify(window.__notices)", "Download started: " + (downloads / name).string()));
+    }
+    EXPECT_EQ(names_in(downloads), all);
+
     // A file where the folder should be: nothing is saved, and the page says why.
     fs::rename(downloads, home / "kept");
     write_file(downloads, "not a folder");
     download();
-    EXPECT_TRUE(page_says(editor, notice, "Couldn’t save. Your changes are still open. " + (downloads / "notes.txt").string() +
-                                      ": a file, not a folder"));
+    EXPECT_TRUE(page_says(editor, notice, "Couldn’t save the download in " + downloads.string() + ": a file, not a folder"));
     EXPECT_TRUE(page_says(editor, "document.querySelector('.vyr-notice').dataset.kind", "error"));
     EXPECT_EQ(read_file(downloads), "not a folder");
     EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));
