@@ -143,6 +143,9 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"recovery_failed", "Recovery failed: the stored data could not be read. It was kept aside.", "Échec de la récupération\u00a0: les données enregistrées étaient illisibles. Elles ont été mises de côté."},
     // Why a downloaded copy was not saved, beside the reasons above.
     {"not_a_folder", "a file, not a folder", "un fichier, pas un dossier"},
+    // A download that was not saved, and a drop of more files than one drop takes.
+    {"download_error", "Couldn’t save the download in", "Impossible d’enregistrer le téléchargement dans"},
+    {"drop_limit", "Drop at most 256 files at a time.", "Déposez au plus 256\u00a0fichiers à la fois."},
 }};
 // clang-format on
 

@@ -56,8 +56,13 @@ std::expected<fs::path, FolderProblem> download_folder() {
     std::error_code made;
     fs::create_directories(*folder, made);
     std::error_code ec;
-    if (!fs::is_directory(*folder, ec))
+    if (!fs::is_directory(*folder, ec)) {
+        // A link that leads nowhere is no file in the way: what it names is missing.
+        if (fs::is_symlink(fs::symlink_status(*folder, ec)) && !fs::exists(*folder, ec))
+            return std::unexpected(FolderProblem{std::string(file_problem_name(FileProblem::NotFound)),
+                                                 "a link to a folder that does not exist"});
         return std::unexpected(folder_problem(made ? made : std::make_error_code(std::errc::not_a_directory)));
+    }
     if (::access(folder->c_str(), W_OK | X_OK) != 0) return std::unexpected(folder_problem({errno, std::generic_category()}));
     return *folder;
 }
@@ -76,11 +81,13 @@ void save_download(const SharedPage& page, const vyr::webview::DownloadRequest& 
         tell(page, request.name, wanted ? wanted->string() : std::string(), &folder.error());
         return;
     }
-    std::optional<std::string> name = vyr::webview::download_free_name(*folder, request.name);
+    std::expected<std::string, std::error_code> name = vyr::webview::download_claim_name(*folder, request.name);
     if (!name) {
         responder.cancel();
-        const FolderProblem taken{std::nullopt, "every numbered name is taken"};
-        tell(page, request.name, folder->string(), &taken);
+        const FolderProblem problem = name.error() == std::errc::file_exists
+                                          ? FolderProblem{std::nullopt, "every numbered name is taken"}
+                                          : folder_problem(name.error());
+        tell(page, request.name, folder->string(), &problem);
         return;
     }
     responder.save(folder->string(), *name);

@@ -176,6 +176,8 @@ vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uin
 
 vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path) {
     auto job = vyr::reactive::spawn_blocking([path = std::move(path)]() -> DocumentOutcome {
+        // A save in place that a crash cut short gets the file's old text back first (the log says so).
+        vyr::process::restore_cut_write(path);
         auto bytes = vyr::pieces::dialog_read_file(path, kDocumentLimit);
         if (!bytes) return std::unexpected(read_problem(bytes.error()));
         if (!document_text_acceptable(*bytes))

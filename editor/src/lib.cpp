@@ -249,9 +249,11 @@ vyr::core::RootView editor_root_view() {
     };
     vyr::core::View piece;
     // A file dropped anywhere on the page opens in a tab of its own; dropped text stays the page's.
-    auto drops = file_drop_target([flags, shared_page, workspace](std::vector<std::string> paths) {
-        queue_activated_files(std::move(paths), flags, shared_page, workspace);
-    });
+    auto drops = file_drop_target(
+        [flags, shared_page, workspace](std::vector<std::string> paths) {
+            queue_activated_files(std::move(paths), flags, shared_page, workspace);
+        },
+        [shared_page](std::string_view key) { vyr::core::spawn_on_ui(tell_drop_refused(shared_page, std::string(key))); });
     piece.build = [config = std::move(config), dialogs, drops](vyr::core::NodeId parent) -> vyr::core::NodeId {
         wv::ViewNode node = wv::webview_builder(config);
         vyr::core::NodeId id{node.index, node.generation};

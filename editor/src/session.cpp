@@ -29,11 +29,27 @@ std::expected<std::string, std::string> resource_text(std::string_view name) {
 }
 
 // Moves a stored text the page cannot use out of the way, keeping it for the
-// person (or a later version) under the key with ".broken" added.
+// person (or a later version) under the key with ".broken" added, then
+// ".broken.2" and on: a later failure never overwrites the text an earlier one
+// kept. The same text kept twice takes one place; when every place is taken
+// the stored text stays where it is.
 void keep_aside(std::string_view key, const std::string& text, std::string_view why) {
-    const std::string aside = std::string(key) + ".broken";
-    if (vyr::prefs::prefs_set(aside, text)) vyr::prefs::prefs_remove(key);
-    vyr::process::log_warn(kLog, "the stored {} could not be used ({}): kept as {}", key, why, aside);
+    constexpr int kAsidePlaces = 5;
+    for (int n = 1; n <= kAsidePlaces; ++n) {
+        const std::string aside = std::string(key) + ".broken" + (n == 1 ? std::string() : "." + std::to_string(n));
+        const std::optional<std::string> taken = vyr::prefs::prefs_get(aside);
+        if (taken && *taken != text) continue;
+        if (!taken && !vyr::prefs::prefs_set(aside, text)) {
+            vyr::process::log_warn(kLog, "the stored {} could not be used ({}) nor kept as {}: left in place", key,
+                                   why, aside);
+            return;
+        }
+        vyr::prefs::prefs_remove(key);
+        vyr::process::log_warn(kLog, "the stored {} could not be used ({}): kept as {}", key, why, aside);
+        return;
+    }
+    vyr::process::log_warn(kLog, "the stored {} could not be used ({}): all {} places to keep it are taken, left in place",
+                           key, why, kAsidePlaces);
 }
 
 Json recovery_failed_value() { return Json{{"key", "recovery_failed"}}; }

@@ -41,6 +41,7 @@ TEST_F(Downloads, ACopyGoesToTheDownloadsFolderMadeWhenMissingUnderAFreeName) {
     EXPECT_EQ(first->folder, folder_.string());
     EXPECT_EQ(first->name, "notes.md");
     EXPECT_TRUE(fs::is_directory(folder_));
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "notes.md")) << "the name is taken before the engine writes";
 
     spit(folder_ / "notes.md", "the first copy");
     auto second = download("blob:null/2", "notes.md");
@@ -49,6 +50,18 @@ TEST_F(Downloads, ACopyGoesToTheDownloadsFolderMadeWhenMissingUnderAFreeName) {
     EXPECT_EQ(slurp(folder_ / "notes.md"), "the first copy");
     EXPECT_EQ(told(), (std::vector<Json>{{{"ok", true}, {"name", "notes.md"}, {"folder", folder_.string()}},
                                          {{"ok", true}, {"name", "notes (1).md"}, {"folder", folder_.string()}}}));
+}
+
+// Quick clicks start downloads before any of them is written: each still gets a name of its own.
+TEST_F(Downloads, DownloadsStartedTogetherEachKeepTheirOwnName) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        auto answer = download("blob:null/" + std::to_string(i), "notes.md");
+        ASSERT_TRUE(answer && answer->ok && answer->name);
+        names.push_back(*answer->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.md", "notes (1).md", "notes (2).md", "notes (3).md", "notes (4).md"}));
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(told()[i]["name"], names[i]);
 }
 
 TEST_F(Downloads, WhatThePageDidNotMakeIsCancelledUnheard) {
@@ -64,9 +77,12 @@ TEST_F(Downloads, AFolderThatCannotBeUsedCancelsAndTellsThePageWhy) {
         const char* what;
         fs::path folder;
         std::function<void()> arrange;
+        const char* reason;
     } cases[] = {
-        {"a file by the folder's name", dir_ / "file", [&] { spit(dir_ / "file", "x"); }},
-        {"a file on the way to it", dir_ / "plain" / "Downloads", [&] { spit(dir_ / "plain", "x"); }},
+        {"a file by the folder's name", dir_ / "file", [&] { spit(dir_ / "file", "x"); }, "not_a_folder"},
+        {"a file on the way to it", dir_ / "plain" / "Downloads", [&] { spit(dir_ / "plain", "x"); }, "not_a_folder"},
+        {"a link to nothing", dir_ / "dangling", [&] { fs::create_symlink(dir_ / "gone", dir_ / "dangling"); },
+         "not_found"},
     };
     for (const Case& c : cases) {
         page_->calls.clear();
@@ -76,7 +92,7 @@ TEST_F(Downloads, AFolderThatCannotBeUsedCancelsAndTellsThePageWhy) {
         ASSERT_TRUE(answer) << c.what;
         EXPECT_FALSE(answer->ok) << c.what;
         EXPECT_EQ(told(), (std::vector<Json>{{{"ok", false}, {"name", "notes.md"}, {"folder", c.folder.string()},
-                                              {"reason", "not_a_folder"}}}))
+                                              {"reason", c.reason}}}))
             << c.what;
     }
 }

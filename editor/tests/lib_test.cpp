@@ -156,7 +156,9 @@ TEST(Drops, OnlyFileListsAreTakenAndTheirPathsGoToTheOpenRoutine) {
         return vyr::spec::TransferPayload{{item}};
     };
     std::vector<std::vector<std::string>> opened;
-    auto target = file_drop_target([&](std::vector<std::string> paths) { opened.push_back(std::move(paths)); });
+    std::vector<std::string> refusals;
+    auto target = file_drop_target([&](std::vector<std::string> paths) { opened.push_back(std::move(paths)); },
+                                   [&](std::string_view key) { refusals.emplace_back(key); });
     vyr::spec::DropOffer files{{"text/uri-list"}, {1}, 0, 0, 0};
     vyr::spec::DropOffer text{{"text/plain"}, {1}, 0, 0, 0};
     EXPECT_EQ(vyr::spec::transfer_drop_hover(*target, text), 0) << "dropped text is the page's";
@@ -166,6 +168,26 @@ TEST(Drops, OnlyFileListsAreTakenAndTheirPathsGoToTheOpenRoutine) {
               1);
     EXPECT_EQ(vyr::spec::transfer_drop_deliver(*target, files, payload({{"text/uri-list", "https://example.com/x\r\n"}})), 0);
     EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/home/a/one.txt", "/home/a/two words.md"}}));
+    EXPECT_TRUE(refusals.empty());
+
+    // One drop takes 256 files at most, in one list or over several: more opens none and says why.
+    auto list = [](int from, int count) {
+        std::string text;
+        for (int i = from; i < from + count; ++i) text += "file:///home/a/" + std::to_string(i) + ".txt\r\n";
+        return text;
+    };
+    opened.clear();
+    EXPECT_EQ(vyr::spec::transfer_drop_deliver(*target, files, payload({{"text/uri-list", list(0, 256)}})), 1);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].size(), 256u);
+    EXPECT_TRUE(refusals.empty());
+    const vyr::spec::TransferPayload split{{payload({{"text/uri-list", list(0, 200)}}).items[0],
+                                            payload({{"text/uri-list", list(200, 57)}}).items[0]}};
+    for (const vyr::spec::TransferPayload& many : {payload({{"text/uri-list", list(0, 257)}}), split}) {
+        EXPECT_EQ(vyr::spec::transfer_drop_deliver(*target, files, many), 0);
+        EXPECT_EQ(opened.size(), 1u) << "none of them opens";
+    }
+    EXPECT_EQ(refusals, (std::vector<std::string>{"drop_limit", "drop_limit"}));
 }
 
 TEST(ColorScheme, ThePagesAppearanceChoosesTheNativeScheme) {

@@ -108,6 +108,25 @@ TEST_F(Session, BrokenStoredTextsAreKeptAsideAndThePageIsTold) {
     EXPECT_TRUE(flags_->session_ready);
 }
 
+// Each later failure keeps its own copy: the text an earlier one kept is never overwritten.
+TEST_F(Session, EachBrokenStoredTextKeepsItsOwnCopy) {
+    const std::string key(kSettingsKey);
+    const char* broken[] = {"{first", "{second", "{first", "{third", "{4", "{5"};
+    for (const char* text : broken) {
+        ASSERT_TRUE(vyr::prefs::prefs_set(kSettingsKey, text));
+        start(hooks());
+    }
+    EXPECT_EQ(vyr::prefs::prefs_get(key + ".broken"), "{first");
+    EXPECT_EQ(vyr::prefs::prefs_get(key + ".broken.2"), "{second") << "the same text again takes no new place";
+    EXPECT_EQ(vyr::prefs::prefs_get(key + ".broken.3"), "{third");
+    EXPECT_EQ(vyr::prefs::prefs_get(key + ".broken.5"), "{5");
+    EXPECT_FALSE(vyr::prefs::prefs_get(kSettingsKey));
+    ASSERT_TRUE(vyr::prefs::prefs_set(kSettingsKey, "{6"));
+    start(hooks());
+    EXPECT_EQ(vyr::prefs::prefs_get(kSettingsKey), "{6") << "with every place taken the text stays where it is";
+    EXPECT_EQ(vyr::prefs::prefs_get(key + ".broken.5"), "{5");
+}
+
 TEST_F(Session, AFailedStartShowsTheAlertAndKeepsTheFiles) {
     struct Case {
         const char* what;

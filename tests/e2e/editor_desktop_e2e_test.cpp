@@ -298,6 +298,13 @@ TEST(EditorDesktop, ADroppedFileOpensInItsOwnTab) {
     EXPECT_TRUE(page_says(editor, kDocuments, "\"kept\\n\",true")) << "the document under the drop is as it was";
     json text = editor.send_once({{"op", "drop"}, {"id", "editor"}, {"text", "plain words"}});
     EXPECT_FALSE(text.value("ok", true)) << text.dump();
+
+    // More files than one drop takes: none opens, and the person is told why.
+    std::vector<std::string> many;
+    for (int i = 0; i < 257; ++i) many.push_back((root.path() / ("many" + std::to_string(i) + ".txt")).string());
+    editor.send_once({{"op", "drop"}, {"id", "editor"}, {"files", many}});
+    EXPECT_TRUE(page_says(editor, kNotice, "Drop at most 256 files at a time.")) << editor.log();
+    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name.startsWith('many')))", "false"));
 }
 
 // A scaled screen shows the window at its size in device-independent pixels, not smaller.

@@ -268,6 +268,45 @@ TEST(EditorE2E, TypedTextAndKeysReachTheDocumentAndKeepEveryDocument) {
     EXPECT_TRUE(still.value("ok", false)) << still.dump() << " (the same page, every document still open)";
 }
 
+// Typed characters beyond the basic plane arrive whole; a long text arrives as
+// one insertion, and the step answers once the document holds it.
+TEST(EditorE2E, TypedTextArrivesWholeAndTheStepAnswersOnceItIsThere) {
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path());
+    editor.connect();
+    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
+                    .value("ok", false))
+        << editor.log();
+    ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
+    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+
+    // U+1F600, U+1D11E, U+2070E and U+1F468 U+200D U+1F469 (a joined pair).
+    const std::string astral = "a\xF0\x9F\x98\x80" "b\xF0\x9D\x84\x9E c\xF0\xA0\x9C\x8E "
+                               "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+    json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", astral}});
+    ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
+    json code_points = eval(editor, "Array.from(JSON.parse(" + kActiveText + ")).map(c => c.codePointAt(0).toString(16)).join(' ')",
+                            "61 1f600 62 1d11e 20 63 2070e 20 1f468 200d 1f469");
+    EXPECT_TRUE(code_points.value("ok", false)) << code_points.dump();
+
+    // About 100 KB over many lines: the step's answer comes after the text is there.
+    std::string long_text;
+    for (int i = 0; long_text.size() < 100 * 1024; ++i) long_text += "line " + std::to_string(i) + " \xF0\x9F\x98\x80 of the long text\n";
+    ASSERT_TRUE(editor.step({{"op", "key"}, {"key", "a"}, {"id", "editor"}, {"modifiers", {"ctrl"}}}).value("ok", false));
+    json long_typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", long_text}}, std::chrono::seconds(60));
+    ASSERT_TRUE(long_typed.value("ok", false)) << long_typed.dump();
+    const std::string summary = "(t => t.length + ':' + t.slice(0, 12) + ':' + t.slice(-20))(JSON.parse(" + kActiveText + "))";
+    std::size_t utf16_units = 0;
+    for (unsigned char c : long_text) utf16_units += (c & 0xC0) == 0x80 ? 0 : (c >= 0xF0 ? 2 : 1);
+    // The last 20 UTF-16 units: the smiley's pair and the 18 characters after it.
+    // The first 12 UTF-16 units: "line 0 ", the smiley's pair and " of".
+    const std::string expected = std::to_string(utf16_units) + ":line 0 \xF0\x9F\x98\x80 of:" +
+                                 "\xF0\x9F\x98\x80 of the long text\n";
+    json now = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", summary}, {"text", expected},
+                                 {"timeout_secs", 1.0}});
+    EXPECT_TRUE(now.value("ok", false)) << "there as soon as the step answered: " << now.dump();
+}
+
 // With the French catalog the menus and the page speak French.
 TEST(EditorE2E, FrenchMenusAndPage) {
     vyr::process::testing::TempDir root;
@@ -511,12 +550,28 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     EXPECT_EQ(read_file(downloads / "notes.txt"), expected) << "the first copy stays";
     EXPECT_EQ(names_in(downloads), (std::set<std::string>{"notes (1).txt", "notes.txt"}));
 
+    // Five downloads of one name in quick succession, none waited for: five
+    // files, each under the name the page was told.
+    ASSERT_TRUE(page_says(editor,
+                          "(window.__notices = [], new MutationObserver(() => window.__notices.push("
+                          "document.querySelector('.vyr-notice').textContent)).observe(document.querySelector('.vyr-notice'),"
+                          " {childList: true, characterData: true, subtree: true}), 'watching')",
+                          "watching"));
+    for (int i = 0; i < 5; ++i) download();
+    std::set<std::string> all{"notes (1).txt", "notes.txt"};
+    for (int n = 2; n <= 6; ++n) {
+        const std::string name = "notes (" + std::to_string(n) + ").txt";
+        all.insert(name);
+        EXPECT_TRUE(holds(downloads / name, "\xEF\xBB\xBFsecond\r\n")) << name << editor.log();
+        EXPECT_TRUE(page_says(editor, "JSON.stringify(window.__notices)", "Download started: " + (downloads / name).string()));
+    }
+    EXPECT_EQ(names_in(downloads), all);
+
     // A file where the folder should be: nothing is saved, and the page says why.
     fs::rename(downloads, home / "kept");
     write_file(downloads, "not a folder");
     download();
-    EXPECT_TRUE(page_says(editor, notice, "Couldn’t save. Your changes are still open. " + (downloads / "notes.txt").string() +
-                                      ": a file, not a folder"));
+    EXPECT_TRUE(page_says(editor, notice, "Couldn’t save the download in " + downloads.string() + ": a file, not a folder"));
     EXPECT_TRUE(page_says(editor, "document.querySelector('.vyr-notice').dataset.kind", "error"));
     EXPECT_EQ(read_file(downloads), "not a folder");
     EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));

@@ -58,14 +58,15 @@ test('a document closed while its name is asked for is not downloaded', async ()
   assert.equal(screen.downloads, undefined);
 });
 
-test('the host says where a copy went, or why it was not saved', async () => {
-  const { channel, screen } = await withFile('text');
-  const head = LABELS.save_error;
+test('the host says where a copy went, or why its folder did not take it', async () => {
+  const { c, channel, screen } = await withFile('text');
+  c.labels = { ...c.labels, download_error: 'Couldn’t save the download in' };
+  const head = 'Couldn’t save the download in';
   const cases = [
     [{ ok: true, name: 'notes (1).txt', folder: '/home/me/Downloads/' }, ['Download started: /home/me/Downloads/notes (1).txt', 'info']],
-    [{ ok: false, name: 'notes.txt', folder: '/home/me/Downloads', reason: 'not_a_folder' },
-      [`${head} /home/me/Downloads/notes.txt: a file, not a folder`, 'error']],
-    [{ ok: false, name: 'notes.txt', folder: '/ro', reason: 'permission_denied' }, [`${head} /ro/notes.txt: permission denied`, 'error']],
+    [{ ok: false, name: 'notes.txt', folder: '/home/me/Downloads/', reason: 'not_a_folder' },
+      [`${head} /home/me/Downloads: a file, not a folder`, 'error']],
+    [{ ok: false, name: 'notes.txt', folder: '/ro', reason: 'permission_denied' }, [`${head} /ro: permission denied`, 'error']],
     [{ ok: false, name: 'notes.txt', folder: '' }, [`${head} notes.txt`, 'error']],
   ];
   for (const [value, notice] of cases) {

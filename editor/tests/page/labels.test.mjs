@@ -24,7 +24,7 @@ const CATALOG = [...readFileSync(path.join(host, 'catalogs.cpp'), 'utf8').matchA
 // it builds its menus, pickers and palette from.
 function pageKeys() {
   const used = new Set([...APPEARANCES, ...FONTS, ...SYNTAX_KEYS, ...PROSE_LANGUAGES, ...SOURCE_LANGUAGES, ...LINE_BREAKS, ...REASONS,
-    ...ALL_COMMANDS.filter((c) => c !== 'palette'), 'exit_focus', 'save', 'discard', 'cancel', 'restore', 'conflict', 'save_error']);
+    ...ALL_COMMANDS.filter((c) => c !== 'palette'), 'exit_focus', 'save', 'discard', 'cancel', 'restore', 'conflict', 'save_error', 'download_error']);
   for (const file of readdirSync(src).filter((f) => f.endsWith('.js'))) {
     const text = readFileSync(path.join(src, file), 'utf8');
     for (const m of text.matchAll(/\b(?:labels|L)\.([a-z_0-9]+)|label\('([a-z_]+)'\)|[rR]ow\('([a-z_]+)'|button\('([a-z_]+)'/g)) {
@@ -48,11 +48,11 @@ function hostKeys() {
 
 test('the catalog holds the host\'s 123 keys, then the page\'s own', () => {
   assert.equal(new Set(CATALOG).size, CATALOG.length, 'no key twice');
-  assert.equal(CATALOG.length, 134);
+  assert.equal(CATALOG.length, 136);
   assert.equal(CATALOG[0], 'app_title');
   assert.equal(CATALOG[122], 'download_started');
   assert.deepEqual(CATALOG.slice(123), ['mixed', 'commands', 'revert', 'not_found', 'is_folder', 'not_utf8', 'too_large',
-    'permission_denied', 'unreadable', 'recovery_failed', 'not_a_folder']);
+    'permission_denied', 'unreadable', 'recovery_failed', 'not_a_folder', 'download_error', 'drop_limit']);
 });
 
 test('every label the page looks up is a catalog key', () => {

@@ -498,13 +498,16 @@ export class Controller {
     return true;
   }
 
-  // The host's word on a copy: under way in its folder, or not saved and why.
+  // The host's word on a copy: under way in its folder, or not saved and why
+  // (the reasons are the folder's).
   downloaded(value) {
     if (!value || typeof value.ok !== 'boolean' || typeof value.name !== 'string' || typeof value.folder !== 'string')
       throw new Error('Invalid');
-    const where = value.folder === '' ? value.name : `${value.folder.replace(/\/+$/, '')}/${value.name}`;
+    const folder = value.folder.replace(/\/+$/, '');
+    const where = value.folder === '' ? value.name : `${folder}/${value.name}`;
     if (value.ok) this.ui.notice(`${this.label('download_started')}: ${where}`, 'info');
-    else this.ui.notice(problemText(this.labels, 'save_error', where, value.reason ?? null), 'error');
+    else this.ui.notice(problemText(this.labels, 'download_error', value.folder === '' ? value.name : folder,
+      value.reason ?? null), 'error');
     return null;
   }
 

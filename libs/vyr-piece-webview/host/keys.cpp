@@ -3,9 +3,11 @@
 // way the window system's keys reach it.
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -70,6 +72,17 @@ extern "C" void vyr_webview_xaml_key(void* view, const char* key, const char* te
         else if (modifiers & (kCtrl | kAlt | kMeta)) typed.clear();
 
         const bool up = (modifiers & kUp) != 0;
+        // The engine reads a key event's text as one UTF-16 unit: a character
+        // beyond the basic plane would lose its high bits (U+1F600 typing
+        // U+F600). Such text goes in as an input method's commit, whole; its
+        // key going up has nothing left to do.
+        if (std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isSurrogate(); })) {
+            if (up || (modifiers & (kCtrl | kAlt | kMeta)) != 0) return;
+            QInputMethodEvent commit;
+            commit.setCommitString(typed);
+            QCoreApplication::sendEvent(target, &commit);
+            return;
+        }
         QKeyEvent event(up ? QEvent::KeyRelease : QEvent::KeyPress, code, held, typed, (modifiers & kRepeat) != 0);
         QCoreApplication::sendEvent(target, &event);
     });

@@ -14,6 +14,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,6 +150,13 @@ void ask_credentials(void* engine, const QString& host, QAuthenticator* authenti
     }
 }
 
+// An empty file of this user's, not a link: what a download's claim on its name leaves.
+bool empty_claim(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+           info.st_uid == ::geteuid();
+}
+
 void on_download(QWebEngineDownloadRequest* download) {
     if (download == nullptr) return;
     QPointer<QWebEngineDownloadRequest> guard(download);
@@ -183,18 +193,33 @@ void on_download(QWebEngineDownloadRequest* download) {
             download->cancel();
             return;
         }
-        // The name stays a plain file name inside the folder, whoever chose it.
-        const std::string chosen = answer.name ? text_out(*answer.name) : suggested;
+        // The name stays a plain file name inside the folder, whoever chose it. An
+        // application that chose it took the file already (empty, made for this
+        // download); anything else there is never replaced.
+        const std::string chosen = vyr::webview::download_name(answer.name ? text_out(*answer.name) : suggested);
         const QDir dir(where.absoluteFilePath());
-        const std::optional<std::string> free =
-            vyr::webview::download_free_name(dir.absolutePath().toStdString(), vyr::webview::download_name(chosen));
-        if (!free) {
-            diagnostic("download not saved: no free name in " + text_out(folder));
-            download->cancel();
-            return;
+        const std::string folder_path = dir.absolutePath().toStdString();
+        std::string name = chosen;
+        if (!answer.name || !empty_claim(folder_path + "/" + chosen)) {
+            auto claimed = vyr::webview::download_claim_name(folder_path, chosen);
+            if (!claimed) {
+                diagnostic("download not saved in " + text_out(folder) + ": " + claimed.error().message());
+                download->cancel();
+                return;
+            }
+            name = std::move(*claimed);
         }
         download->setDownloadDirectory(dir.absolutePath());
-        download->setDownloadFileName(QString::fromStdString(*free));
+        download->setDownloadFileName(QString::fromStdString(name));
+        // A download that ends without its bytes leaves no empty file behind.
+        const std::string path = folder_path + "/" + name;
+        QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download,
+                         [path](QWebEngineDownloadRequest::DownloadState now) {
+                             if (now == QWebEngineDownloadRequest::DownloadCancelled ||
+                                 now == QWebEngineDownloadRequest::DownloadInterrupted) {
+                                 if (empty_claim(path)) ::unlink(path.c_str());
+                             }
+                         });
         download->accept();
     } catch (...) {
         if (guard) guard->cancel();

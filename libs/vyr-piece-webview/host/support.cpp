@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -44,6 +45,29 @@ std::string zoom_text(double factor) {
 std::string zoom_script(double factor) {
     return "(()=>{const a=()=>{const e=document.documentElement;if(e)e.style.zoom='" + zoom_text(factor) +
            "';};a();if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',a);})()";
+}
+
+std::string with_webrtc_switches(std::string_view given) {
+    std::string flags(given);
+    for (std::string_view flag : {"--webrtc-ip-handling-policy=disable_non_proxied_udp", "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
+        bool present = false;
+        for (std::size_t at = 0; at < given.size();) {
+            const std::size_t start = given.find_first_not_of(" \t", at);
+            if (start == std::string_view::npos) break;
+            const std::size_t end = std::min(given.find_first_of(" \t", start), given.size());
+            present = present || given.substr(start, end - start) == flag;
+            at = end;
+        }
+        if (present) continue;
+        if (!flags.empty() && flags.back() != ' ') flags.push_back(' ');
+        flags.append(flag);
+    }
+    return flags;
+}
+
+std::string_view webrtc_removal_script() {
+    return "(function(){for(var n of Object.getOwnPropertyNames(window))"
+           "if(/^(webkit)?RTC/.test(n)){try{delete window[n];}catch(e){}}})();";
 }
 
 std::string ensure_private_folder(const std::string& path) {

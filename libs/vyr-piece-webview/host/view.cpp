@@ -142,6 +142,8 @@ void install_content(ViewRecord& record) {
     channel->registerObject(QStringLiteral("vyrHost"), new HostBridge(record.engine_handle, page));
     page->setWebChannel(channel, QWebEngineScript::MainWorld);
     auto& scripts = page->scripts();
+    // Before any script of the page's, in every frame.
+    scripts.insert(document_script(QStringLiteral("vyr-no-webrtc"), QString::fromUtf8(webrtc_removal_script()), true));
     scripts.insert(document_script(QStringLiteral("vyr-webchannel"), web_channel_library(), false));
     scripts.insert(document_script(QStringLiteral("vyr-message-bridge"), shim_script(record.bridge_key), false));
     // Out of the page's reach: which file input opened a chooser, so that a cancel reaches it.
@@ -238,6 +240,11 @@ void start_engine(void* engine) {
     // The engine refuses to run as root inside its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Read once, when the first profile starts the engine.
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const std::string switches = with_webrtc_switches(std::string_view(given.constData(), static_cast<std::size_t>(given.size())));
+    if (switches != given.toStdString())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(switches.data(), static_cast<qsizetype>(switches.size())));
     std::string error;
     QWebEngineProfile* profile = profile_for(*record, error);
     if (profile == nullptr) {

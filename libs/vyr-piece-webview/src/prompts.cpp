@@ -1,6 +1,10 @@
 #include "vyr/webview/prompts.hpp"
 
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -454,6 +458,31 @@ std::vector<std::string> accept_to_extensions(const std::vector<std::string>& ac
     return out;
 }
 
+namespace {
+
+// An extension longer than this is part of the name, not something to keep whole.
+constexpr std::size_t kKeptExtensionMax = 32;
+
+// `stem` + `tail`, the stem cut on a character boundary so the whole fits in a
+// name (the tail is an extension and a number at most: always shorter).
+std::string fit_name(std::string_view stem, std::string_view tail) {
+    std::size_t room = kDownloadNameMax - tail.size();
+    if (stem.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(stem[room]) & 0xC0) == 0x80) --room;
+        stem = stem.substr(0, room);
+    }
+    return std::string(stem) + std::string(tail);
+}
+
+// The name cut at its last extension: "report.v2" and ".txt"; the whole name when it has none worth keeping.
+std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > kKeptExtensionMax) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
+}  // namespace
+
 std::string download_name(std::string_view suggested) {
     auto cut = suggested.find_last_of("/\\");
     if (cut != std::string_view::npos) suggested.remove_prefix(cut + 1);
@@ -462,24 +491,26 @@ std::string download_name(std::string_view suggested) {
     while (!kept.empty() && (kept.front() == '.' || kept.front() == ' ')) kept.remove_prefix(1);
     while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.remove_suffix(1);
     if (kept.empty() || reserved_device_name(kept)) return "download";
-    return std::string(kept);
+    const auto [stem, extension] = split_extension(kept);
+    return fit_name(stem, extension);
 }
 
-std::optional<std::string> download_free_name(const std::filesystem::path& folder, std::string_view name) {
-    auto taken = [&](const std::string& candidate) {
-        std::error_code ec;
-        return std::filesystem::exists(std::filesystem::symlink_status(folder / candidate, ec));
-    };
-    std::string whole(name);
-    if (!taken(whole)) return whole;
-    const std::size_t dot = name.rfind('.');
-    const std::string_view stem = dot != std::string_view::npos && dot > 0 ? name.substr(0, dot) : name;
-    const std::string_view suffix = stem.size() < name.size() ? name.substr(stem.size()) : std::string_view();
-    for (int n = 1; n < 10000; ++n) {
-        std::string candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(suffix);
-        if (!taken(candidate)) return candidate;
+std::expected<std::string, std::error_code> download_claim_name(const std::filesystem::path& folder,
+                                                                std::string_view name) {
+    const auto [stem, extension] = split_extension(name);
+    for (int n = 0; n < 10000; ++n) {
+        const std::string candidate =
+            n == 0 ? fit_name(stem, extension) : fit_name(stem, " (" + std::to_string(n) + ")" + std::string(extension));
+        if (candidate.empty()) return std::unexpected(std::make_error_code(std::errc::filename_too_long));
+        // Made here, not looked for: a name free now may be taken by the next download before the engine writes.
+        const int fd = ::open((folder / candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::unexpected(std::error_code(errno, std::generic_category()));
     }
-    return std::nullopt;
+    return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
 std::optional<std::string> dialog_title(std::string_view url) {

@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <set>
 
 #include "fixture.hpp"
 #include "tests/support/process_testing.hpp"
 #include "vyr/core/present.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/webview/dispatch.hpp"
+#include "vyr/process/utf8.hpp"
 #include "vyr/webview/prompts.hpp"
 
 namespace {
@@ -136,15 +141,38 @@ TEST(PromptHelpers, DownloadNamesStayInsideTheirFolder) {
     for (const auto& c : cases) EXPECT_EQ(download_name(c.suggested), c.name) << c.suggested;
 }
 
+// Names longer than a file system takes are cut as browsers cut them: the
+// extension kept, within the byte limit, never inside a character.
+TEST(PromptHelpers, LongDownloadNamesAreCutToFitKeepingTheExtension) {
+    const std::string e_acute = "\xc3\xa9";
+    std::string accented;
+    for (int i = 0; i < 150; ++i) accented += e_acute;  // 300 bytes
+    struct Case {
+        std::string suggested, expected;
+    } cases[] = {
+        {std::string(300, 'a') + ".txt", std::string(251, 'a') + ".txt"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {"b" + accented + ".md", "b" + accented.substr(0, 250) + ".md"},  // 1 + 250 + 3: one byte short, not half an é
+        {std::string(200, 'c') + "." + std::string(100, 'x'), (std::string(200, 'c') + "." + std::string(100, 'x')).substr(0, 255)},
+        {std::string(255, 'd'), std::string(255, 'd')},
+    };
+    for (const Case& c : cases) {
+        const std::string name = download_name(c.suggested);
+        EXPECT_EQ(name, c.expected) << c.suggested.size();
+        EXPECT_LE(name.size(), kDownloadNameMax);
+        EXPECT_TRUE(vyr::process::utf8_valid(name));
+    }
+}
+
 TEST(PromptHelpers, ATakenDownloadNameIsNumberedBeforeItsLastExtension) {
     vyr::process::testing::TempDir folder;
     for (const char* name : {"report.txt", "report (1).txt", "notes", "a.b.c", ".profile"})
-        vyr::process::testing::write_file(folder.path() / name, "");
+        vyr::process::testing::write_file(folder.path() / name, "kept");
     // A link that leads nowhere is taken too: writing through it would land elsewhere.
     std::filesystem::create_symlink(folder.path() / "gone", folder.path() / "link.md");
     struct Case {
-        const char* name;
-        const char* free;
+        std::string name;
+        std::string free;
     } cases[] = {
         {"fresh.txt", "fresh.txt"},
         {"report.txt", "report (2).txt"},
@@ -152,9 +180,38 @@ TEST(PromptHelpers, ATakenDownloadNameIsNumberedBeforeItsLastExtension) {
         {"a.b.c", "a.b (1).c"},
         {".profile", ".profile (1)"},
         {"link.md", "link (1).md"},
+        {std::string(251, 'l') + ".txt", std::string(251, 'l') + ".txt"},
+        {std::string(251, 'l') + ".txt", std::string(247, 'l') + " (1).txt"},  // the number fits too
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(download_free_name(folder.path(), c.name), std::optional<std::string>(c.free)) << c.name;
+    for (const auto& c : cases) {
+        const auto claimed = download_claim_name(folder.path(), c.name);
+        ASSERT_TRUE(claimed) << c.name << ": " << claimed.error().message();
+        EXPECT_EQ(*claimed, c.free) << c.name;
+        EXPECT_EQ(vyr::process::testing::read_file(folder.path() / *claimed), "") << "made empty: " << c.name;
+    }
+    EXPECT_EQ(vyr::process::testing::read_file(folder.path() / "report.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "gone")) << "the link is never written through";
+}
+
+// Downloads that start together each take their own file: the name is made, not looked for.
+TEST(PromptHelpers, DownloadsOfOneNameEachClaimTheirOwnFile) {
+    vyr::process::testing::TempDir folder;
+    std::set<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        const auto claimed = download_claim_name(folder.path(), "copy.txt");
+        ASSERT_TRUE(claimed);
+        names.insert(*claimed);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"copy.txt", "copy (1).txt", "copy (2).txt", "copy (3).txt", "copy (4).txt"}));
+    for (const std::string& name : names) EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / name)) << name;
+
+    ::chmod(folder.path().c_str(), 0500);
+    const auto refused = download_claim_name(folder.path(), "other.txt");
+    ::chmod(folder.path().c_str(), 0700);
+    if (::geteuid() != 0) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), std::errc::permission_denied);
+    }
 }
 
 TEST(PromptHelpers, DialogTitlesAreTheAskingHost) {

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace vyr::process {
 
@@ -138,14 +139,48 @@ private:
     int fd_;
 };
 
+constexpr std::string_view kOldMark = ".vyr-old-";
+constexpr std::size_t kOldNameRoom = NAME_MAX - kOldMark.size() - kTempNameDigits - kTempNameSuffix.size();
+
 // The stem of the copy kept beside a file written in place, short enough that
 // the whole name fits.
 std::string old_copy_stem(const std::filesystem::path& target) {
-    constexpr std::string_view kMark = ".vyr-old-";
-    constexpr std::size_t kRoom = NAME_MAX - kMark.size() - kTempNameDigits - kTempNameSuffix.size();
     std::string name = target.filename().string();
-    if (name.size() > kRoom) name.resize(kRoom);
-    return name + std::string(kMark);
+    if (name.size() > kOldNameRoom) name.resize(kOldNameRoom);
+    return name + std::string(kOldMark);
+}
+
+// The copy is written under a temporary's name and takes its own name only once
+// it is whole on disk: a copy under that name always holds the complete old
+// content. It stays locked while its writer lives.
+std::expected<TempFile, FileError> keep_old_copy(const std::filesystem::path& target, const std::filesystem::path& dir,
+                                                 std::string_view old) {
+    auto temp = create_locked_temp(dir);
+    if (!temp) return std::unexpected(temp.error());
+    if (auto w = write_all(temp->fd(), old); !w) return std::unexpected(w.error());
+    if (::fsync(temp->fd()) != 0) return std::unexpected(io_error("fsync " + temp->path().string()));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::filesystem::path named =
+            dir / (old_copy_stem(target) + random_hex(kTempNameDigits) + std::string(kTempNameSuffix));
+        if (::renameat2(AT_FDCWD, temp->path().c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0) {
+            TempFile copy = std::move(*temp);
+            copy.rename_to(std::move(named));
+            if (auto synced = sync_directory(dir); !synced) return std::unexpected(synced.error());
+            return copy;
+        }
+        if (errno != EEXIST) return std::unexpected(io_error("name the copy of " + target.string()));
+    }
+    return std::unexpected(io_error("name the copy of " + target.string(), EEXIST));
+}
+
+// Writes `content` over the file through its open descriptor and puts it on disk.
+std::expected<void, FileError> put_in_place(int fd, const std::filesystem::path& target, std::string_view content) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return std::unexpected(io_error("seek in " + target.string()));
+    if (auto w = write_all(fd, content); !w) return std::unexpected(w.error());
+    if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
+        return std::unexpected(io_error("truncate " + target.string()));
+    if (::fsync(fd) != 0) return std::unexpected(io_error("fsync " + target.string()));
+    return {};
 }
 
 // A file with several names is written through itself, so every name keeps
@@ -159,34 +194,103 @@ std::expected<void, FileError> write_in_place(const std::filesystem::path& targe
     auto old = read_all(file.get(), static_cast<std::size_t>(st.st_size));
     if (!old) return std::unexpected(old.error());
 
-    auto copy = create_temp_file(dir, old_copy_stem(target));
+    auto copy = keep_old_copy(target, dir, *old);
     if (!copy) return std::unexpected(copy.error());
-    if (auto w = write_all(copy->fd(), *old); !w) return std::unexpected(w.error());
-    if (::fsync(copy->fd()) != 0) return std::unexpected(io_error("fsync " + copy->path().string()));
-    if (auto synced = sync_directory(dir); !synced) return std::unexpected(synced.error());
 
     if (options.check) {
         if (auto ok = options.check(target); !ok)
             return std::unexpected(FileError{FileError::Kind::CheckFailed, 0, ok.error()});
     }
-    auto put = [&](std::string_view content) -> std::expected<void, FileError> {
-        if (::lseek(file.get(), 0, SEEK_SET) != 0) return std::unexpected(io_error("seek in " + target.string()));
-        if (auto w = write_all(file.get(), content); !w) return std::unexpected(w.error());
-        if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0)
-            return std::unexpected(io_error("truncate " + target.string()));
-        if (::fsync(file.get()) != 0) return std::unexpected(io_error("fsync " + target.string()));
-        return {};
-    };
-    if (auto written = put(bytes); !written) {
+    if (auto written = put_in_place(file.get(), target, bytes); !written) {
         // Put the old content back; when even that fails, its copy stays.
-        if (!put(*old)) {
+        if (!put_in_place(file.get(), target, *old)) {
             FileError error = written.error();
             error.message += "; the old content is kept in " + copy->release().string();
             return std::unexpected(error);
         }
+        ::unlink(copy->release().c_str());
         return std::unexpected(written.error());
     }
-    return {};  // the copy goes with `copy`
+    // Unlinked while still locked: no reader takes it for a cut write meanwhile.
+    ::unlink(copy->release().c_str());
+    return {};
+}
+
+// The file a copy's name stands for: "<name>.vyr-old-<hex>.tmp", the name cut
+// to fit. A cut name stands for the one file in the folder that it begins.
+std::optional<std::filesystem::path> copy_owner(const std::filesystem::path& dir, std::string_view copy) {
+    if (!copy.ends_with(kTempNameSuffix)) return std::nullopt;
+    copy.remove_suffix(kTempNameSuffix.size());
+    if (copy.size() < kTempNameDigits) return std::nullopt;
+    for (char c : copy.substr(copy.size() - kTempNameDigits))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    copy.remove_suffix(kTempNameDigits);
+    if (!copy.ends_with(kOldMark)) return std::nullopt;
+    copy.remove_suffix(kOldMark.size());
+    if (copy.empty()) return std::nullopt;
+    if (copy.size() < kOldNameRoom) return dir / std::string(copy);
+    std::optional<std::filesystem::path> owner;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < copy.size() || !name.starts_with(copy) || copy_owner(dir, name)) continue;
+        if (owner) return std::nullopt;  // two files begin so: neither is known to be its own
+        owner = it->path();
+    }
+    return owner;
+}
+
+// Puts the copy's content back into `owner` when no writer holds the copy any
+// more, then removes the copy. Answers whether it did.
+bool restore_from_copy(const std::filesystem::path& copy, const std::filesystem::path& owner) {
+    Descriptor held(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (held.get() < 0) return false;
+    struct stat st {}, named {};
+    if (::fstat(held.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;  // its writer is still at work
+    if (::lstat(copy.c_str(), &named) != 0 || named.st_ino != st.st_ino || named.st_dev != st.st_dev) return false;
+    auto old = read_all(held.get(), static_cast<std::size_t>(st.st_size));
+    if (!old) return false;
+    Descriptor file(::open(owner.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat owner_st {};
+    if (file.get() < 0 || ::fstat(file.get(), &owner_st) != 0 || !S_ISREG(owner_st.st_mode)) return false;
+    auto now = read_all(file.get(), static_cast<std::size_t>(owner_st.st_size));
+    if (!now) return false;
+    const bool differs = *now != *old;
+    if (differs) {
+        if (auto put = put_in_place(file.get(), owner, *old); !put) {
+            log_warn("vyr_process::file", "{}: a save was cut short and its old content could not be put back "
+                                          "({}); it is kept in {}",
+                     owner.string(), put.error().message, copy.string());
+            return false;
+        }
+    }
+    ::unlink(copy.c_str());
+    (void)sync_directory(copy.parent_path());
+    if (differs)
+        log_warn("vyr_process::file", "{}: a save was cut short; its old content was put back from {}",
+                 owner.string(), copy.filename().string());
+    return differs;
+}
+
+// The copies in `dir` that crashed writers left, oldest first, with their files;
+// only those of `only` when given.
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> left_copies(
+    const std::filesystem::path& dir, const std::optional<std::filesystem::path>& only) {
+    std::vector<std::pair<std::filesystem::file_time_type, std::pair<std::filesystem::path, std::filesystem::path>>> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(kOldMark) == std::string::npos) continue;
+        auto owner = copy_owner(dir, name);
+        if (!owner || (only && owner->filename() != only->filename())) continue;
+        std::error_code time_ec;
+        found.push_back({it->last_write_time(time_ec), {it->path(), *owner}});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> out;
+    for (auto& f : found) out.push_back(std::move(f.second));
+    return out;
 }
 
 }  // namespace
@@ -280,6 +384,8 @@ std::expected<void, FileError> TempFile::close() {
     if (::close(fd) != 0) return std::unexpected(io_error("close " + path_.string()));
     return {};
 }
+
+void TempFile::rename_to(std::filesystem::path path) { path_ = std::move(path); }
 
 std::filesystem::path TempFile::release() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
@@ -383,11 +489,27 @@ std::size_t remove_stale_temps(const std::filesystem::path& dir) {
     return removed;
 }
 
+std::vector<std::filesystem::path> restore_cut_writes(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> restored;
+    for (const auto& [copy, owner] : left_copies(dir.empty() ? "." : dir, std::nullopt))
+        if (restore_from_copy(copy, owner)) restored.push_back(owner);
+    return restored;
+}
+
+bool restore_cut_write(const std::filesystem::path& file) {
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    bool restored = false;
+    for (const auto& [copy, owner] : left_copies(dir, file)) restored = restore_from_copy(copy, owner) || restored;
+    return restored;
+}
+
 std::expected<void, FileError> replace_whole(const std::filesystem::path& target, std::string_view bytes,
                                              const ReplaceOptions& options) {
     std::filesystem::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     remove_stale_temps(dir);
+    restore_cut_writes(dir);
 
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/log.hpp"
 #include "tests/support/process_testing.hpp"
 
 namespace {
@@ -402,6 +405,142 @@ TEST(ReadAll, ReadsToTheEndWhateverTheSizeSaidUpToTheCap) {
     auto closed = vyr::process::read_all(-1, 4);
     ASSERT_FALSE(closed);
     EXPECT_EQ(closed.error().error, EBADF);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Keeps the warnings logged while it lives.
+struct WarningLog : vyr::process::Logger {
+    std::vector<std::string> lines;
+    vyr::process::Logger* previous = vyr::process::exchange_logger_for_tests(this);
+    vyr::process::Level level = vyr::process::max_level();
+    WarningLog() { vyr::process::set_max_level(vyr::process::Level::Warn); }
+    ~WarningLog() override {
+        vyr::process::exchange_logger_for_tests(previous);
+        vyr::process::set_max_level(level);
+    }
+    bool enabled(vyr::process::Level l, std::string_view) const override { return l <= vyr::process::Level::Warn; }
+    void log(const vyr::process::Record& r) override { lines.emplace_back(r.message); }
+    void flush() override {}
+};
+
+std::string pattern(std::size_t size, char first) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(first + i % 7);
+    return s;
+}
+
+// A writer killed while it writes a file with two names in place tears both
+// names; the old text waits in its copy, and the next save in the folder, or
+// the next open of the file, puts it back, removes the copy and says so.
+TEST(CutInPlaceWrite, TheOldTextIsPutBackByTheNextSaveInTheFolderOrTheNextOpen) {
+    enum class Kill { FileSizeLimit, Sigkill };
+    enum class Then { SaveInTheFolder, OpenTheFile };
+    struct Case {
+        Kill kill;
+        Then then;
+    } cases[] = {{Kill::FileSizeLimit, Then::SaveInTheFolder},
+                 {Kill::FileSizeLimit, Then::OpenTheFile},
+                 {Kill::Sigkill, Then::OpenTheFile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kill " << int(c.kill) << ", then " << int(c.then));
+        vyr::process::testing::TempDir temp;
+        const fs::path doc = temp.path() / "doc.md", other = temp.path() / "other.md";
+        const std::string old_text = pattern(1536 * 1024, 'a');
+        const std::string new_text = pattern(c.kill == Kill::Sigkill ? 64u << 20 : 3u << 20, 'n');
+        { std::ofstream(doc, std::ios::binary) << old_text; }
+        ASSERT_EQ(::link(doc.c_str(), other.c_str()), 0);
+
+        bool torn = false;
+        for (int attempt = 0; attempt < 5 && !torn; ++attempt) {
+            pid_t writer = ::fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                if (c.kill == Kill::FileSizeLimit) {
+                    // The kernel kills the writer (SIGXFSZ) at the 2 MB mark of the new text.
+                    rlimit size{2u << 20, 2u << 20}, core{0, 0};
+                    ::setrlimit(RLIMIT_CORE, &core);
+                    ::setrlimit(RLIMIT_FSIZE, &size);
+                }
+                (void)vyr::process::replace_whole(doc, new_text, vyr::process::document_replace_options());
+                std::_Exit(0);
+            }
+            if (c.kill == Kill::Sigkill) {
+                // Killed once the new text has begun to arrive in the file.
+                int fd = ::open(doc.c_str(), O_RDONLY | O_CLOEXEC);
+                char first = 'a';
+                for (int i = 0; i < 200000 && first != 'n'; ++i) {
+                    if (::pread(fd, &first, 1, 0) != 1) first = 'a';
+                    if (first != 'n') ::usleep(50);
+                }
+                ::close(fd);
+                ::kill(writer, SIGKILL);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            const std::string now = file_text(doc);
+            torn = WIFSIGNALED(status) && now != old_text && now != new_text;
+            if (!torn) { std::ofstream(doc, std::ios::binary | std::ios::trunc) << old_text; }
+        }
+        ASSERT_TRUE(torn) << "the writer was killed in the middle of its write";
+        EXPECT_EQ(file_text(other), file_text(doc)) << "both names see the torn file";
+        std::vector<std::string> beside = names_in(temp.path());
+        ASSERT_EQ(beside.size(), 3u);
+        EXPECT_TRUE(beside[1].starts_with("doc.md.vyr-old-")) << beside[1];
+
+        WarningLog log;
+        if (c.then == Then::SaveInTheFolder) {
+            ASSERT_TRUE(vyr::process::replace_whole(temp.path() / "notes.txt", "another file"));
+        } else {
+            EXPECT_TRUE(vyr::process::restore_cut_write(doc));
+        }
+        EXPECT_TRUE(file_text(doc) == old_text) << "the old text is back";
+        EXPECT_TRUE(file_text(other) == old_text) << "under both names";
+        for (const std::string& name : names_in(temp.path())) EXPECT_EQ(name.find(".vyr-old-"), std::string::npos);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(doc.string()), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("put back"), std::string::npos) << log.lines[0];
+    }
+}
+
+// A copy is put back only when its writer is gone and its file is known.
+TEST(CutInPlaceWrite, ACopyStillHeldOrOfNoKnownFileIsLeftAlone) {
+    vyr::process::testing::TempDir temp;
+    const fs::path doc = temp.path() / "doc.md";
+    { std::ofstream(doc) << "torn"; }
+    const fs::path copy = temp.path() / "doc.md.vyr-old-0123456789abcdef.tmp";
+    const fs::path orphan = temp.path() / "gone.md.vyr-old-0123456789abcdef.tmp";
+    { std::ofstream(copy) << "old"; }
+    { std::ofstream(orphan) << "old of a file that is gone"; }
+
+    int held = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_FALSE(vyr::process::restore_cut_write(doc)) << "its writer is still at work";
+    EXPECT_EQ(vyr::process::restore_cut_writes(temp.path()), std::vector<fs::path>{});
+    EXPECT_EQ(file_text(doc), "torn");
+    ::close(held);
+
+    EXPECT_EQ(vyr::process::restore_cut_writes(temp.path()), std::vector<fs::path>{doc});
+    EXPECT_EQ(file_text(doc), "old");
+    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"doc.md", orphan.filename().string()}));
 }
 
 }  // namespace

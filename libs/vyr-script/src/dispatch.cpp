@@ -11,6 +11,7 @@
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/script/executor.hpp"
+#include "steps.hpp"
 
 namespace vyr::script {
 
@@ -93,6 +94,9 @@ duration<double> step_budget(const Step& step) {
                           std::is_same_v<K, sp::steps::AssertText> || std::is_same_v<K, sp::steps::Screenshot> ||
                           std::is_same_v<K, sp::steps::RunTests>)
                 timeout = k.timeout_secs;
+            // A long text put into a page answers once the page holds it.
+            if constexpr (std::is_same_v<K, sp::steps::Input>)
+                if (k.text && k.text->size() > steps::kInputKeyTypingMax) timeout = 60.0;
         },
         step.kind);
     // Durations beyond a day are held at a day: the arithmetic stays finite.

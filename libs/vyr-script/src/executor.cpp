@@ -292,7 +292,7 @@ ScriptResponse execute_script_step(Step step, std::uint32_t request_number) {
         [&](const auto& kind) {
             using Kind = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<Kind, sp::steps::WebEval> || std::is_same_v<Kind, sp::steps::SamplePixel> ||
-                          std::is_same_v<Kind, sp::steps::Screenshot>)
+                          std::is_same_v<Kind, sp::steps::Screenshot> || std::is_same_v<Kind, sp::steps::Input>)
                 return steps::run(kind, request_number);
             else
                 return steps::run(kind);

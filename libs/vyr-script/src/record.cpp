@@ -1,9 +1,14 @@
 #include "vyr/script/record.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,7 +38,7 @@ struct Recorder {
     std::vector<Step> steps;
     std::vector<std::optional<std::string>> labels;
     std::optional<std::filesystem::path> path;
-    bool reader_missing_told = false;  // the pipe at `path` had no reader, and the log said so
+    std::string failure_told;  // the kind of failure to write `path` the log said last
     bool follow_up_open = false;
     std::uint64_t follow_up_generation = 0;
     std::optional<std::string> last_click_id;
@@ -146,28 +151,74 @@ bool is_tap_or_select(const Step& s) {
     return std::holds_alternative<sp::steps::Tap>(s.kind) || std::holds_alternative<sp::steps::Select>(s.kind);
 }
 
+// Each failure to write the file is said once, until a write succeeds again.
+void say_once(Recorder& r, std::string kind, std::string_view message) {
+    if (r.failure_told == kind) return;
+    vyr::process::log_warn("vyr_script", "vyr record: {}", message);
+    r.failure_told = std::move(kind);
+}
+
 // Truncated and written in place: the path may be a link (its target gets the
 // script), a pipe or a terminal, none of which a rename may replace. Opened
-// without blocking, so a pipe with no reader never holds the UI thread.
-// Errors are ignored: the next publish tries again.
+// without blocking, so a pipe with no reader never holds the UI thread. A pipe
+// gets the script whole or not at all: only once its reader has taken the last
+// one, and only when the pipe can hold all of it. What is not written is
+// written again after the next action.
 void write_script(Recorder& r, std::string_view text) {
+    const std::string path = r.path->string();
     int fd = ::open(r.path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == ENXIO && !r.reader_missing_told)
-            vyr::process::log_warn("vyr_script", "vyr record: {} is a pipe with no reader; the script is written "
-                                                 "again after the next action",
-                                   r.path->string());
-        r.reader_missing_told = errno == ENXIO;
+        const int error = errno;
+        if (error == ENXIO)
+            say_once(r, "no reader",
+                     fmt::format("{} is a pipe with no reader; the script is written again after the next action", path));
+        else
+            say_once(r, fmt::format("open {}", error),
+                     fmt::format("cannot write {}: {}; the script is written again after the next action", path,
+                                 std::strerror(error)));
         return;
     }
-    r.reader_missing_told = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+        if (capacity >= 0 && static_cast<std::size_t>(capacity) < text.size()) {
+            int grown = ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
+            if (grown >= 0) capacity = grown;
+        }
+        int queued = 0;
+        if (capacity >= 0 && static_cast<std::size_t>(capacity) < text.size()) {
+            ::close(fd);
+            say_once(r, "too large",
+                     fmt::format("the script ({} bytes) does not fit in the pipe {} ({} bytes) and is not written",
+                                 text.size(), path, capacity));
+            return;
+        }
+        if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) {
+            ::close(fd);
+            say_once(r, "reader behind",
+                     fmt::format("the reader of {} has not read the last script yet; the script is written whole "
+                                 "once it has, after the next action",
+                                 path));
+            return;
+        }
+    }
+    const std::size_t size = text.size();
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            say_once(r, fmt::format("write {}", error),
+                     fmt::format("the script written to {} was cut short after {} of {} bytes ({}); it is written "
+                                 "whole again after the next action",
+                                 path, size - text.size(), size, std::strerror(error)));
+            return;
+        }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     ::close(fd);
+    r.failure_told.clear();
 }
 
 void publish(Recorder& r) {

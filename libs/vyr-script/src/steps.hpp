@@ -25,7 +25,10 @@ ScriptResponse run(const k::MemoryWatch&);
 // Keyboard, text and values.
 ScriptResponse run(const k::Key&);
 ScriptResponse run(const k::Submit&);
-ScriptResponse run(const k::Input&);
+// Text past this many bytes goes into a web page as one insertion, not as keys.
+inline constexpr std::size_t kInputKeyTypingMax = 512;
+ScriptResponse run(const k::Input&, std::uint32_t request_number);
+ScriptResponse run(const k::Input&) = delete;
 ScriptResponse run(const k::SetValue&);
 ScriptResponse run(const k::Toggle&);
 ScriptResponse run(const k::Activate&);

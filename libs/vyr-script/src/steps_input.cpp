@@ -6,6 +6,10 @@
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/effect.hpp"
+#include "vyr/script/executor.hpp"
+#include "vyr/webview/webview.hpp"
+
+#include <memory>
 
 namespace vyr::script::steps {
 
@@ -97,10 +101,76 @@ ScriptResponse run(const k::Submit& s) {
     return reply_ok();
 }
 
-ScriptResponse run(const k::Input& s) {
+namespace {
+
+// The one long text being put into a page, kept between the step's attempts.
+struct Insertion {
+    std::string id;
+    std::string script;
+    std::uint32_t request_number = 0;
+    std::shared_ptr<WebEvalCell> cell;
+};
+std::unique_ptr<Insertion>& insertion_in_flight() {
+    thread_local std::unique_ptr<Insertion> slot;
+    return slot;
+}
+
+// One insertion into the page's focused field: what a paste does, and what the
+// page's undo takes back in one step. Answers once the page holds the text.
+std::string insertion_script(std::string_view text) {
+    std::string normalized;
+    normalized.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            normalized.push_back('\n');
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            normalized.push_back(text[i]);
+        }
+    }
+    return "(function(t){var e=document.activeElement;"
+           "if(!e||!(e.isContentEditable||e.tagName==='TEXTAREA'||e.tagName==='INPUT'))return 'no field';"
+           "return document.execCommand('insertText',false,t)?'inserted':'refused';})(" +
+           nlohmann::json(normalized).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+}
+
+ScriptResponse insert_into_page(const k::Input& s, vyr::core::NodeId node, const std::string& text,
+                                std::uint32_t request_number) {
+    const std::string prefix = "input " + qtext(s.id) + ": ";
+    std::string script = insertion_script(text);
+    std::unique_ptr<Insertion>& slot = insertion_in_flight();
+    // Another step's insertion, or a finished one of an earlier request, is not this one's answer.
+    if (slot && (slot->id != s.id || slot->script != script ||
+                 (slot->request_number != request_number && slot->cell->state != WebEvalCell::State::Pending)))
+        slot.reset();
+    std::shared_ptr<WebEvalCell> cell = slot ? slot->cell : nullptr;
+    if (!cell) {
+        cell = std::make_shared<WebEvalCell>();
+        if (!web_eval_start(node, script, cell)) return reply_fail(prefix + "the web view takes no text", false);
+        slot = std::make_unique<Insertion>(Insertion{s.id, std::move(script), request_number, cell});
+    }
+    if (cell->state == WebEvalCell::State::Pending) return reply_fail(prefix + "awaiting the page", true);
+    slot.reset();
+    if (cell->state == WebEvalCell::State::Failed) return reply_fail(prefix + cell->text, false);
+    const nlohmann::json answer = nlohmann::json::parse(cell->text, nullptr, false);
+    const std::string said = answer.is_string() ? answer.get<std::string>() : cell->text;
+    if (said == "inserted") return reply_ok();
+    if (said == "no field") return reply_fail(prefix + "the page has no focused field that takes text", false);
+    return reply_fail(prefix + "the page did not take the text (" + said + ")", false);
+}
+
+}  // namespace
+
+ScriptResponse run(const k::Input& s, std::uint32_t request_number) {
     std::string text = s.key ? translate_key(*s.key, s.args) : s.text.value_or(std::string());
     auto node = resolve_script_element(s.id);
     if (!node) return node.failure;
+    // A long text typed key by key keeps a page busy for as long as a person
+    // would take: it goes in as one insertion, answered once it is there.
+    if (text.size() > kInputKeyTypingMax) {
+        std::optional<std::string> kind = vyr::core::with_tree_node_kind(*node.value);
+        if (kind && *kind == vyr::webview::kWebViewKind) return insert_into_page(s, *node.value, text, request_number);
+    }
     if (!vyr::core::synthesize_text_input(*node.value, std::move(text)))
         return reply_fail(fmt::format("input: {} takes no text", qtext(s.id)), false);
     vyr::reactive::reactive_drain();

@@ -289,7 +289,10 @@ TEST_F(RecorderTest, TheScriptIsWrittenInPlaceThroughLinksAndPipes) {
     EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "flow: []\n");
 }
 
-TEST_F(RecorderTest, NodesWithoutIdsAndAnUnwritableFileAreSkippedQuietly) {
+// A file that cannot be written keeps the steps in memory and is said once,
+// not after every action; nodes without ids are skipped.
+TEST_F(RecorderTest, NodesWithoutIdsAreSkippedAndAnUnwritableFileIsSaidOnce) {
+    vyr::process::LogCapture log;
     install_recorder(dir / "missing" / "rec.yaml");
     NodeId bare = view();
     tree->tree_append_child(root, bare);
@@ -297,7 +300,53 @@ TEST_F(RecorderTest, NodesWithoutIdsAndAnUnwritableFileAreSkippedQuietly) {
     EXPECT_TRUE(lines.empty());
     auto button = element("ok");
     deliver(button, ev::Click{});
-    EXPECT_EQ(recorder_snapshot().steps.size(), 1u) << "the step stays in memory";
+    deliver(button, ev::Click{});
+    EXPECT_EQ(recorder_snapshot().steps.size(), 2u) << "the steps stay in memory";
+    EXPECT_EQ(log.count_containing("cannot write " + (dir / "missing" / "rec.yaml").string()), 1u);
+
+    // Once it can be written it gets the whole script, and a new failure is said again.
+    std::filesystem::create_directory(dir / "missing");
+    deliver(button, ev::Click{});
+    EXPECT_NE(read_file(dir / "missing" / "rec.yaml").find("- tap:"), std::string::npos);
+    std::filesystem::remove_all(dir / "missing");
+    deliver(button, ev::Click{});
+    EXPECT_EQ(log.count_containing("cannot write " + (dir / "missing" / "rec.yaml").string()), 2u);
+}
+
+// A pipe's reader only ever reads whole scripts: one larger than the pipe
+// holds by default arrives whole, and while the reader has not read the last
+// one no new one is written into the middle of it; that is said once.
+TEST_F(RecorderTest, APipesSlowReaderGetsOnlyWholeScripts) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    int reader = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto read_all_now = [&] {
+        std::string got;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+        return got;
+    };
+    vyr::process::LogCapture log;
+    install_recorder(dir / "pipe");
+    EXPECT_EQ(read_all_now(), "flow: []\n");
+
+    auto field = element("query");
+    const std::string long_text(200 * 1024, 'q');  // past the 64 KB a pipe holds at first
+    deliver(field, ev::TextChanged{long_text});
+    auto button = element("ok");
+    deliver(button, ev::Click{});  // the reader has not read the first script yet
+    deliver(button, ev::Click{});
+    EXPECT_EQ(log.count_containing("has not read the last script yet"), 1u) << "said once";
+    EXPECT_EQ(log.count_containing("cut short"), 0u);
+
+    const std::string first = read_all_now();
+    EXPECT_EQ(first, "flow:\n- input:\n    id: query\n    text: " + long_text + "\n") << "the whole script, once";
+    deliver(button, ev::Click{});
+    const std::string last = read_all_now();
+    EXPECT_TRUE(last.starts_with("flow:\n- input:")) << last.substr(0, 40);
+    EXPECT_TRUE(last.ends_with("repeat: 1\n")) << "written whole once the reader caught up";
+    EXPECT_EQ(recorder_snapshot().steps.size(), 4u);
+    ::close(reader);
 }
 
 }  // namespace

@@ -69,4 +69,27 @@ TEST(WebHostKeys, TypedKeysAndChordsActOnTheFocusedField) {
     press(view, "a");
 }
 
+// Characters beyond the basic plane arrive whole, as one character each, between
+// ordinary keys; the page's key handler sees them as the character typed.
+TEST(WebHostKeys, CharactersBeyondTheBasicPlaneArriveWhole) {
+    AssetFolder assets;
+    assets.put("site/index.html",
+               "<!doctype html><textarea id=t></textarea><script>window.seen=[];document.addEventListener("
+               "'input',function(e){seen.push(e.data)})</script>");
+    void* view = open_site(assets);
+    ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
+    ASSERT_EQ(eval(view, "(document.getElementById('t').focus(), 'focused')"), "focused");
+    auto text = [&] { return eval(view, "JSON.stringify(document.getElementById('t').value)"); };
+    // U+1F600, U+1D11E (a musical symbol), U+2070E (an ideograph of the supplementary plane).
+    const char* astral[] = {"\xF0\x9F\x98\x80", "\xF0\x9D\x84\x9E", "\xF0\xA0\x9C\x8E"};
+    press(view, "a");
+    for (const char* c : astral) press(view, c, 0, c);
+    press(view, "b");
+    const std::string wanted = std::string("\"a") + astral[0] + astral[1] + astral[2] + "b\"";
+    EXPECT_TRUE(wait_for([&] { return text() == wanted; }, 5000)) << text();
+    EXPECT_EQ(eval(view, "Array.from(document.getElementById('t').value).map(c => c.codePointAt(0).toString(16)).join(' ')"),
+              "61 1f600 1d11e 2070e 62");
+    vyr_webview_xaml_free(view);
+}
+
 }  // namespace

@@ -4,13 +4,16 @@
 // prompt kind, else a built-in default on the framework's dialogs; the notices
 // of load errors and renderer loss (code -12). UI thread only.
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -147,13 +150,19 @@ void notice_dispatch(const PromptHandlers& handlers, std::string_view payload);
 // one entry is neither a known extension nor a listed MIME type.
 std::vector<std::string> accept_to_extensions(const std::vector<std::string>& accept);
 // The suggested name as a plain file name: no folders, no leading dots, no
-// reserved device name, no characters file systems refuse; "download" when
-// nothing is left.
+// reserved device name, no characters file systems refuse, at most
+// kDownloadNameMax bytes (cut on a character boundary, the extension kept);
+// "download" when nothing is left.
+inline constexpr std::size_t kDownloadNameMax = 255;
 std::string download_name(std::string_view suggested);
-// `name` when nothing in `folder` has it, else the first free "name (n)", the
-// number before the last extension ("report.v2 (1).txt"); none when 9999 are
-// taken. A download never replaces a file.
-std::optional<std::string> download_free_name(const std::filesystem::path& folder, std::string_view name);
+// Takes a file for a download in `folder`: `name` when nothing there has it,
+// else the first free "name (n)", the number before the last extension
+// ("report.v2 (1).txt"), each kept within kDownloadNameMax bytes. The file is
+// made empty and exclusively (O_EXCL), so downloads that start together each
+// get their own; the name taken, or the error (file_exists when 9999 are
+// taken). A download never replaces a file.
+std::expected<std::string, std::error_code> download_claim_name(const std::filesystem::path& folder,
+                                                                std::string_view name);
 // The host name of the page that asks, or nothing.
 std::optional<std::string> dialog_title(std::string_view url);
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vyr::process {
 
@@ -51,7 +52,8 @@ struct ReplaceOptions {
     // A target with more than one name (hard links) is written in place, so
     // that every name sees the new content: a copy of the old content lies
     // beside it ("<name>.vyr-old-<16 hex>.tmp") until the write is on disk, and
-    // stays there when the write fails and cannot be undone.
+    // stays there when the write fails and cannot be undone, or the writer dies
+    // (restore_cut_writes puts it back).
     bool keep_links = false;
     // Runs once the new content is complete and on disk, right before it takes
     // the target's place, with the target's path; an error aborts the
@@ -62,6 +64,14 @@ struct ReplaceOptions {
 
 std::expected<void, FileError> replace_whole(const std::filesystem::path& target, std::string_view bytes,
                                              const ReplaceOptions& options = {});
+
+// A copy "<name>.vyr-old-<hex>.tmp" that no writer holds any more means a write
+// in place was cut short (a crash, a kill): the file's old content is put back
+// from it, the copy removed, and the log says so. Every replacement in a folder
+// does this first; a reader of one file calls restore_cut_write before it reads.
+// Answers the files put back.
+std::vector<std::filesystem::path> restore_cut_writes(const std::filesystem::path& dir);
+bool restore_cut_write(const std::filesystem::path& file);
 
 // Where a document save writes, by the rules every save shares (the editor's
 // Save and a save dialog's Save As alike): a symbolic link is followed to the
@@ -107,6 +117,8 @@ public:
     const std::filesystem::path& path() const noexcept { return path_; }
     // Closes the descriptor; the file stays until destruction or release.
     std::expected<void, FileError> close();
+    // The file was renamed to `path`; it is removed under that name.
+    void rename_to(std::filesystem::path path);
     // Keeps the file on disk and answers its path.
     std::filesystem::path release();
 

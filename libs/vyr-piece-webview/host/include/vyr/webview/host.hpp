@@ -25,6 +25,14 @@ ProfileFolder default_user_data_folder();
 // Creates (or checks) a private folder: not a link, owned by this user, mode 0700.
 std::string ensure_private_folder(const std::string& path);
 
+// The engine's switches (QTWEBENGINE_CHROMIUM_FLAGS) with those that keep
+// WebRTC from sending to any address of its own choosing added: connect-src
+// does not cover it and the renderer, even a compromised one, cannot undo them.
+std::string with_webrtc_switches(std::string_view given);
+// The script run first in every frame that takes the RTC constructors away from
+// page and automation scripts.
+std::string_view webrtc_removal_script();
+
 // Why the engine cannot start on this machine (a missing helper process or
 // resource file), or "" when it can.
 std::string engine_missing_part();
