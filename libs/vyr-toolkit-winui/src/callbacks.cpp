@@ -17,7 +17,7 @@
 #include "vyr/core/frame.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/ffi_guard.hpp"
