@@ -41,8 +41,6 @@ constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 // ---- text helpers ----
 
-std::string native_text(const char* text) { return text == nullptr ? std::string() : vyr::process::utf8_lossy(text); }
-
 std::vector<std::string> split_forwarded_arguments(std::string_view bytes) {
     std::vector<std::string> out;
     std::size_t start = 0;
