@@ -4,12 +4,29 @@
 # objects, and a static archive would drop the ones nobody references.
 
 set(VYR_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+set(VYR_FILE_CALLS ${CMAKE_CURRENT_LIST_DIR}/file_calls.py)
 
-# vyr_library(NAME <short> [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
+# vyr_file_calls(<target> [STRICT]): the test <target>_file_calls, that the target's
+# source files call each other one way. It reads what each compiled file defines
+# and uses, so it runs after the build; it fails on a circle of more than three
+# files or one across folders, and with STRICT on any circle.
+function(vyr_file_calls target)
+  cmake_parse_arguments(ARG "STRICT" "" "" ${ARGN})
+  set(objects ${CMAKE_CURRENT_BINARY_DIR}/${target}_objects.txt)
+  file(GENERATE OUTPUT ${objects} CONTENT "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+  set(mode)
+  if(ARG_STRICT)
+    set(mode --strict)
+  endif()
+  add_test(NAME ${target}_file_calls COMMAND /usr/bin/python3 ${VYR_FILE_CALLS} ${CMAKE_NM} ${objects} ${mode})
+endfunction()
+
+# vyr_library(NAME <short> [DEPENDS targets...] [PRIVATE_DEPENDS targets...] [NO_FILE_CALLS])
 # Builds libs/vyr-<short>/src/*.cpp (and *.c) into vyr_<short> with the alias vyr::<short>;
-# include/ is its public include directory.
+# include/ is its public include directory. Its files are kept calling one way
+# (vyr_file_calls) unless NO_FILE_CALLS is given.
 function(vyr_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_FILE_CALLS" "NAME" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   list(APPEND srcs ${ARG_SOURCES})
@@ -21,6 +38,9 @@ function(vyr_library)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vyr-${ARG_NAME})
+  if(NOT ARG_NO_FILE_CALLS)
+    vyr_file_calls(${target})
+  endif()
 endfunction()
 
 # vyr_tests(NAME <exe> SOURCES ... [DEPENDS ...] [LABELS ...] [OWN_MAIN])

@@ -70,10 +70,6 @@ target_include_directories(vyr_toolkit_xaml_sys_desktop_tests PRIVATE ${CMAKE_CU
 target_compile_definitions(vyr_toolkit_xaml_sys_desktop_tests PRIVATE
   VYR_JUMP_LIST_CLIENT="${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/jump_list_client.py")
 
-# The layer's files call each other one way (docs/architecture.md gives the
-# order): read from what each compiled file defines and uses.
-file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/vyr_toolkit_xaml_sys_objects.txt
-  CONTENT "$<JOIN:$<TARGET_OBJECTS:vyr_toolkit_xaml_sys>,\n>\n")
-add_test(NAME vyr_toolkit_xaml_sys_file_calls
-  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/file_calls.py ${CMAKE_NM}
-          ${CMAKE_CURRENT_BINARY_DIR}/vyr_toolkit_xaml_sys_objects.txt)
+# The layer's files call each other one way, without even a small circle
+# (docs/architecture.md gives the order).
+vyr_file_calls(vyr_toolkit_xaml_sys STRICT)

@@ -8,7 +8,7 @@
 #include "vyr/core/nav.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/present.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"

@@ -7,7 +7,7 @@
 
 #include "tests/support/tree_fixture.hpp"
 #include "vyr/core/app.hpp"
-#include "vyr/core/frames.hpp"
+#include "vyr/core/remembered_frames.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/status.hpp"

@@ -33,10 +33,10 @@ std::vector<std::string> integer_list_text(std::span<const std::int32_t> values)
 }
 
 DialogResponse spec_value_from_parts(std::int32_t kind, std::uint64_t number, std::string text) {
-    switch (kind) {
-        case 1: return DialogResponse{DialogResponse::Button{number}};
-        case 2: return DialogResponse{DialogResponse::Text{std::move(text)}};
-        case 3: {
+    switch (static_cast<DialogAnswerKind>(kind)) {
+        case DialogAnswerKind::Button: return DialogResponse{DialogResponse::Button{number}};
+        case DialogAnswerKind::Text: return DialogResponse{DialogResponse::Text{std::move(text)}};
+        case DialogAnswerKind::Paths: {
             DialogResponse::Paths paths;
             std::size_t start = 0;
             while (true) {

@@ -15,9 +15,10 @@
 #include "vyr/core/ambient.hpp"
 #include "vyr/core/context.hpp"
 #include "vyr/core/frame.hpp"
+#include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/runtime_hooks.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/ffi_guard.hpp"
@@ -40,8 +41,6 @@ using vyr::process::Overload;
 constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
 // ---- text helpers ----
-
-std::string native_text(const char* text) { return text == nullptr ? std::string() : vyr::process::utf8_lossy(text); }
 
 std::vector<std::string> split_forwarded_arguments(std::string_view bytes) {
     std::vector<std::string> out;
@@ -169,7 +168,10 @@ void on_toolbar_item(std::uint64_t item, std::uint64_t kind, std::uint64_t value
 
 void on_window_activation(std::int32_t state) noexcept {
     ffi_guard([&] {
-        if (state == 2 || state == 3 || state == 7)
+        using vyr::core::LifecyclePhase;
+        auto is = [state](LifecyclePhase phase) { return state == static_cast<std::int32_t>(phase); };
+        if (is(LifecyclePhase::DidBecomeActive) || is(LifecyclePhase::WillResignActive) ||
+            is(LifecyclePhase::WillTerminate))
             raise(kMainWindowKey, ev::Lifecycle{static_cast<std::uint8_t>(state)});
     });
 }

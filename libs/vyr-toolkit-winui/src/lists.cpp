@@ -471,10 +471,6 @@ void list_forget(void* list) {
     if (had) vyr_winui_list_free(list);
 }
 
-bool list_registered(void* list) {
-    return with_record(list, [](ListRecord&) {});
-}
-
 void list_resized(void* list, double width, double height) {
     bool changed = false;
     with_record(list, [&](ListRecord& record) {

@@ -19,7 +19,6 @@ namespace vyr::winui {
 void* list_create(const ListProps& props, vyr::core::NativeViewKey key);
 // The record and its content go, and the native list is freed.
 void list_forget(void* list);
-bool list_registered(void* list);
 void list_resized(void* list, double width, double height);
 void list_set_content(void* list, std::shared_ptr<vyr::core::ListNativeCallbacks> content);
 // Posts the reveal; always taken.

@@ -29,12 +29,6 @@ using vyr::process::log_error;
 
 constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
-CText::CText(std::string_view text) {
-    text_.reserve(text.size());
-    for (char c : text)
-        if (c != '\0') text_.push_back(c);
-}
-
 std::string resolve_app_id() { return vyr::platform::raw_app_id(); }
 
 std::int32_t pixels_from(double value) noexcept {

@@ -345,8 +345,6 @@ std::optional<char16_t> choose_access_key(std::u16string_view title, std::u16str
 
 QString literal_menu_label(std::string_view text) { return literal_label(text); }
 
-QIcon menu_glyph_icon(uint16_t glyph) { return glyph_icon(glyph); }
-
 void clear_accelerators() { accelerator_table().clear(); }
 
 

@@ -227,8 +227,6 @@ void install_accelerator_filter();
 class QMenu* context_menu_of(QWidget* widget);
 // A menu label that shows every "&" (none marks an access key).
 QString literal_menu_label(std::string_view text);
-// The 16-pixel icon menus draw for an icon-font glyph.
-QIcon menu_glyph_icon(uint16_t glyph);
 
 // ---------------------------------------------------------------- theme
 

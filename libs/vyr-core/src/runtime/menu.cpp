@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/process/borrow.hpp"

@@ -16,7 +16,7 @@
 #include "vyr/core/nav.hpp"
 #include "vyr/core/posted_task.hpp"
 #include "vyr/core/present.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/core/theme.hpp"

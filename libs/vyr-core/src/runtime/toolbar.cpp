@@ -25,7 +25,6 @@ bool operator==(const ToolbarItemSpec& a, const ToolbarItemSpec& b) {
     return fields(a) == fields(b) && menu_items_equal(a.menu, b.menu);
 }
 
-ToolbarUpdate toolbar_update_clone(const ToolbarUpdate& update) { return ToolbarUpdate{update.value}; }
 
 bool toolbar_update_apply(ToolbarItemSpec& item, const ToolbarUpdate& update) {
     using K = ToolbarItemKind;

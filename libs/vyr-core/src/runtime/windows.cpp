@@ -8,7 +8,7 @@
 #include "vyr/core/app.hpp"
 #include "vyr/core/conformance.hpp"
 #include "vyr/core/frame.hpp"
-#include "vyr/core/frames.hpp"
+#include "vyr/core/remembered_frames.hpp"
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/menu.hpp"
 #include "vyr/core/runtime_ports.hpp"

@@ -2,7 +2,7 @@
 
 #include "vyr/core/backend.hpp"
 
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 
 namespace vyr::core {
 

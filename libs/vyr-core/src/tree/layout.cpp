@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "vyr/core/layout.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "vyr/core/list.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "vyr/core/frame_animation.hpp"
+#include "vyr/core/ambient_animation.hpp"
 #include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/log.hpp"

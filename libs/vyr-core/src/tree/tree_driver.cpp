@@ -4,6 +4,7 @@
 
 #include "vyr/core/tree_driver.hpp"
 
+#include "vyr/core/command_routes.hpp"
 #include "vyr/core/context_menu.hpp"
 
 #include "vyr/core/conformance.hpp"
@@ -15,7 +16,7 @@
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/core/posted_task.hpp"
 #include "vyr/core/present.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/toolbar.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
@@ -259,6 +260,11 @@ void tree_event_dispatch_handlers(std::uint64_t target, const NativeEvent& event
     });
 }
 
+CommandRoutes& command_routes() {
+    static constinit CommandRoutes routes;
+    return routes;
+}
+
 // ---------------------------------------------------------------------------
 // The pump
 
@@ -270,16 +276,7 @@ bool is_operation_result(const NativeEvent& e) {
 }
 
 void route_menu_command(std::uint64_t id) {
-    std::uint64_t mapped = toolbar_command_lookup(id);
-    if (MenuActionHandler handler = menu_action_lookup(mapped)) {
-        vyr::reactive::reactive_batch_core_a([&] { (*handler)(mapped); });
-        return;
-    }
-    vyr::process::log_warn("vyr_core::menu",
-                           "menu action {} has no handler — the build that registered it was disposed and whatever "
-                           "is still wired to it (an app menu, a context menu, a nav-bar action) was not updated. "
-                           "The native side needs the NEW id.",
-                           mapped);
+    if (auto route = command_routes().menu_command) route(id);
 }
 
 // An item of one view's own menu: the node's menu-action handler takes it; a
@@ -397,7 +394,7 @@ void route(PendingOp op) {
             return;
         case tag_of<ev::ToolbarItem>: {
             const auto& t = *e.get_if<ev::ToolbarItem>();
-            toolbar_invoke_native(t.item, t.action);
+            if (auto route = command_routes().toolbar_action) route(t.item, t.action);
             return;
         }
         case tag_of<ev::Lifecycle>:

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "vyr/core/command_routes.hpp"
 #include "vyr/core/element_id.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/core/windows.hpp"
@@ -254,7 +255,8 @@ std::vector<std::string> Tree::tree_element_ids() {
 
 std::optional<NodeId> Tree::tree_find_by_element_id(std::string_view id) {
     NodeId preferred = roots_.empty() ? kNullNodeId : roots_.front().id;
-    if (std::optional<WindowId> focused = focused_window_id()) preferred = window_root(*focused);
+    if (auto focused_window = command_routes().focused_window)
+        if (std::optional<WindowId> focused = focused_window()) preferred = window_root(*focused);
     auto is_root = [&](NodeId x) {
         return std::any_of(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == x; });
     };

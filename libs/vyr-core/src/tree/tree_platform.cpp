@@ -5,7 +5,7 @@
 
 #include "vyr/core/layout.hpp"
 #include "vyr/core/menu.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
 #include "vyr/process/log.hpp"

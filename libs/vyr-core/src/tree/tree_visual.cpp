@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "vyr/core/list.hpp"
-#include "vyr/core/runtime_hooks.hpp"
+#include "vyr/core/not_built.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 

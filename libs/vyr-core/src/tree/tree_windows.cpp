@@ -18,6 +18,8 @@
 
 namespace vyr::core {
 
+ToolbarUpdate toolbar_update_clone(const ToolbarUpdate& update) { return ToolbarUpdate{update.value}; }
+
 namespace {
 constexpr std::string_view kLogTarget = "vyr_core::tree";
 constexpr std::string_view kWindowGone = "window is gone";

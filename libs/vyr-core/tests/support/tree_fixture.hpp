@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/frame_animation.hpp"
+#include "vyr/core/ambient_animation.hpp"
 #include "vyr/core/layout.hpp"
 #include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/theme.hpp"

@@ -492,10 +492,13 @@ extern "C" void vyr_xaml_label_set_alignment(void* element, int32_t code) {
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (auto* label = dynamic_cast<LabelWidget*>(widget)) {
-            label->alignment = code >= 0 && code <= 3 ? code : 0;
+            label->alignment = code >= VYR_ALIGN_LEFT && code <= VYR_ALIGN_JUSTIFY ? code : VYR_ALIGN_LEFT;
             label->update();
         } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
-            const Qt::Alignment horizontal = code == 1 ? Qt::AlignHCenter : code == 2 ? Qt::AlignRight : Qt::AlignLeft;
+            // A one-line field has no justified form.
+            const Qt::Alignment horizontal = code == VYR_ALIGN_CENTRE ? Qt::AlignHCenter
+                                             : code == VYR_ALIGN_RIGHT ? Qt::AlignRight
+                                                                       : Qt::AlignLeft;
             field->setAlignment(horizontal | Qt::AlignVCenter);
         }
     });

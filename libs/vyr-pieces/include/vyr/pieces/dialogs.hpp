@@ -1,9 +1,8 @@
 #pragma once
 // Ready-made dialogs, each awaited inside a UI task: a choice between buttons,
 // a text prompt, open one or several files, and save (the content is staged in
-// a private temporary file, then written to the chosen place). Beside them the
-// helpers callers use on the answers: reading a chosen file with a size limit
-// on the blocking pool, turning an answer into a path, a path's file name.
+// a private temporary file, then written to the chosen place). What callers do
+// with an answer (read the file, name it) is in chosen_files.hpp.
 //
 //   auto path = co_await vyr::pieces::open_one_dialog(vyr::pieces::dialog_open_options());
 
@@ -19,23 +18,10 @@
 
 #include "vyr/core/present.hpp"
 #include "vyr/core/task.hpp"
+#include "vyr/pieces/chosen_files.hpp"
 #include "vyr/spec/dialog.hpp"
 
 namespace vyr::pieces {
-
-// ---- errors --------------------------------------------------------------------
-
-struct DialogIoError {
-    enum class Kind : std::uint8_t { Unsupported, InvalidData, Os, Other };
-    Kind kind = Kind::Other;
-    int os_error = 0;     // errno for Os
-    std::string message;  // what failed
-    std::string path;     // the file it concerns, where one was chosen
-
-    // "unsupported", "invalid data", the system's text of os_error, "other error".
-    std::string kind_text() const;
-    friend bool operator==(const DialogIoError&, const DialogIoError&) = default;
-};
 
 // ---- choice --------------------------------------------------------------------
 
@@ -113,17 +99,5 @@ std::string staged_file_name(pid_t pid, std::string_view suggested);
 // content is there; nothing when the user cancelled; an error when the content
 // could not be staged or written.
 vyr::core::Task<std::expected<std::optional<std::string>, DialogIoError>> save_dialog(SaveOptions options);
-
-// ---- reading and paths -----------------------------------------------------------
-
-// The file's bytes when it holds at most `limit` of them.
-std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text, std::uint64_t limit);
-// dialog_read_file on the blocking pool.
-vyr::core::Task<std::expected<std::string, DialogIoError>> read_chosen_file(std::string text, std::uint64_t limit);
-
-// A "file://" list's first path, nothing for any other URL, else the text itself.
-std::optional<std::string> file_url_to_paths(std::string_view text);
-// What follows the last "/" or "\" once trailing ones are dropped; nothing when empty.
-std::optional<std::string> path_file_name(std::string_view path);
 
 }  // namespace vyr::pieces

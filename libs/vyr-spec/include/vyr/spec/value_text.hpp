@@ -18,8 +18,11 @@ std::vector<std::string> file_filter_texts(std::span<const FileFilter> filters);
 // Each integer as its decimal text, in order.
 std::vector<std::string> integer_list_text(std::span<const std::int32_t> values);
 
-// The answer a finished dialog reports: kind 1 the button index (number), 2 the
-// text, 3 paths separated by U+001F (empty pieces kept), anything else cancelled.
+// What a finished dialog reports, as the native layer codes it.
+enum class DialogAnswerKind : std::int32_t { Cancelled = 0, Button = 1, Text = 2, Paths = 3 };
+
+// The answer a finished dialog reports: Button the button index (number), Text the
+// text, Paths paths separated by U+001F (empty pieces kept), any other kind cancelled.
 DialogResponse spec_value_from_parts(std::int32_t kind, std::uint64_t number, std::string text);
 
 // (i / n, value at i / n) for each i from first to last inclusive; none when n is 0.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vyr/core/native_event.hpp"
+#include "vyr/winui/native_text.hpp"
 
 namespace vyr::winui {
 
@@ -75,8 +76,6 @@ void on_control_loaded(std::uint64_t token) noexcept;
 std::vector<std::string> split_forwarded_arguments(std::string_view bytes);
 // The UTF-8 byte offset of a UTF-16 offset into text.
 std::uint64_t utf16_to_byte_offset(std::string_view text, std::int64_t utf16_offset);
-// Text from the native layer, invalid UTF-8 replaced by U+FFFD; null reads as "".
-std::string native_text(const char* text);
 // Places every presented cover over a content size and tells each its new size.
 void relayout_covers(double width, double height);
 // The pointer samples of a trace text; records that do not parse are skipped.

@@ -15,6 +15,7 @@
 #include "vyr/geometry/color.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/winui/backend.hpp"
+#include "vyr/winui/native_text.hpp"
 #include "vyr_xaml.h"
 
 namespace vyr::winui {
@@ -26,18 +27,6 @@ void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescri
 
 // VYR_APP_ID when set, valid and not empty, else the built-in id.
 std::string resolve_app_id();
-
-// A NUL-terminated copy for the native layer with every NUL byte inside removed.
-class CText {
-public:
-    explicit CText(std::string_view text);
-    const char* c_str() const noexcept { return text_.c_str(); }
-    const std::string& str() const noexcept { return text_; }
-
-private:
-    std::string text_;
-};
-inline CText to_c_string(std::string_view text) { return CText(text); }
 
 // Any thread: runs the job once on the UI thread.
 void winui_post_to_ui(vyr::reactive::Job job);

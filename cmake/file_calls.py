@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Checks that the native layer's source files call each other one way.
+"""Checks that a library's source files call each other one way.
 
 Reads the compiled objects of the library with nm: a file calls another when
-it refers to a symbol the other defines. Prints every circle of files with the
-symbols on its edges and fails when there is one; with --levels it prints each
-file's level (a file calls only files of lower levels).
+it refers to a symbol the other defines. A circle is a set of files that reach
+each other through their calls. It fails on a circle of more than three files
+or one whose files lie in more than one folder (a few files of one folder may
+share a knot); with --strict it fails on any circle. It prints every circle it
+fails on with the symbols on its edges; with --levels it prints each file's
+level (a file calls only files of lower levels, or of its own circle).
 
-Usage: file_calls.py NM OBJECT_LIST_FILE [--levels]
+Usage: file_calls.py NM OBJECT_LIST_FILE [--strict] [--levels]
 """
 
 import collections
+import os
 import subprocess
 import sys
 
@@ -91,18 +95,31 @@ def circles(calls):
     return found
 
 
-def levels(calls):
+LARGEST_CIRCLE = 3
+
+
+def faulty(component, strict):
+    """Whether a circle breaks the rule: any circle when strict, else a large one or one across folders."""
+    if strict:
+        return True
+    folders = {os.path.dirname(name) for name in component}
+    return len(component) > LARGEST_CIRCLE or len(folders) > 1
+
+
+def levels(calls, found):
+    """Each file's level; the files of one circle share theirs."""
+    circle_of = {name: tuple(component) for component in found for name in component}
     level = {}
 
     def of(name):
-        if name not in level:
-            level[name] = 0  # the graph is acyclic when this runs
-            level[name] = 1 + max((of(target) for target in calls[name]), default=-1)
-        return level[name]
+        group = circle_of.get(name, (name,))
+        if group not in level:
+            level[group] = 0  # the circles are folded, so what is left is acyclic
+            targets = {circle_of.get(t, (t,)) for member in group for t in calls[member]} - {group}
+            level[group] = 1 + max((of(target[0]) for target in targets), default=-1)
+        return level[group]
 
-    for name in calls:
-        of(name)
-    return level
+    return {name: of(name) for name in calls}
 
 
 def main(argv):
@@ -112,20 +129,24 @@ def main(argv):
     with open(argv[2], encoding="utf-8") as listing:
         objects = [line.strip() for line in listing if line.strip() and "_autogen/" not in line]
     calls = read_calls(argv[1], objects)
+    strict = "--strict" in argv[3:]
     found = circles(calls)
-    for component in found:
+    faults = [component for component in found if faulty(component, strict)]
+    for component in faults:
         print("These files call each other round:", ", ".join(component))
         for source in component:
             for target in sorted(calls[source]):
                 if target in component:
                     names = sorted(symbol.split("(")[0] for symbol in calls[source][target])
                     print(f"  {source} -> {target}: {', '.join(names)}")
-    if found:
+    if faults:
         return 1
     if "--levels" in argv[3:]:
-        for name, value in sorted(levels(calls).items(), key=lambda item: (item[1], item[0])):
+        for name, value in sorted(levels(calls, found).items(), key=lambda item: (item[1], item[0])):
             print(value, name)
-    print(f"{len(calls)} files, no circle")
+    for component in found:
+        print("A small circle in one folder:", ", ".join(component))
+    print(f"{len(calls)} files, {'no circle' if not found else 'no circle across folders or of more than three files'}")
     return 0
 
 
