@@ -1,7 +1,13 @@
-// Times the editor on the offscreen platform: process start until the workspace
-// page has answered "start", beside a bare web engine view loading an empty page;
-// opening a 32 MiB text file until the page holds it, beside the bare exchange
-// harness streaming the same file (the floor); and saving it back.
+// Times the editor: process start until the workspace page has answered
+// "start", beside a bare web engine view loading an empty page; launch until a
+// small file is shown; opening a 32 MiB text file until the page holds it, beside
+// the bare exchange harness streaming the same file (the floor); and saving it
+// back.
+//
+// It runs on the offscreen platform, or on the X display in DISPLAY when one is
+// set (QT_QPA_PLATFORM, when set, wins); the first line says which. On a display
+// both the editor and the bare view draw to real windows, and the figures include
+// the drawing.
 //
 // Both spans hold the file's read, in one piece on either side.
 // The floor and the open run in turns, three rounds; each round's ratio is taken
@@ -52,7 +58,7 @@ int bare_engine(int argc, char** argv) {
 
 QProcessEnvironment child_environment(const QString& prefs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", env.contains("DISPLAY") ? "xcb" : "offscreen");
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     env.insert("VYR_LOG", "debug");
     env.insert("VYR_PREFS_DIR", prefs);
@@ -127,10 +133,27 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("VYR_BENCH_EDITOR_LIBS"))
         editor_env.insert("LD_LIBRARY_PATH", qEnvironmentVariable("VYR_BENCH_EDITOR_LIBS"));
 
+    const QString platform = env.value("QT_QPA_PLATFORM");
+    if (platform.startsWith("xcb"))
+        std::printf("display: X11 %s\n", qPrintable(env.value("DISPLAY", "(default)")));
+    else
+        std::printf("display: %s\n", qPrintable(platform));
+
     Marks bare = run_until(self, {"--bare"}, env, "ready", nullptr);
     Marks editor = run_until(editor_exe, {}, editor_env, "workspace ready", nullptr);
     print("bare engine start", bare.first);
     print("editor start", editor.first);
+
+    // Launch until a small file is shown, from settings of its own.
+    const QString small = dir.filePath("notes.txt");
+    {
+        std::ofstream out(small.toStdString(), std::ios::binary);
+        for (int i = 1; i <= 40; ++i) out << "Line " << i << ": the tide comes in, the tide goes out.\n";
+    }
+    QProcessEnvironment shown_env = editor_env;
+    shown_env.insert("VYR_PREFS_DIR", dir.filePath("prefs-shown"));
+    Marks shown = run_until(editor_exe, {small}, shown_env, "as document 1", nullptr);
+    print("editor file shown", shown.first);
 
     // 32 MiB of text lines.
     std::string text;

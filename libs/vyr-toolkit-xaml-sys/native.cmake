@@ -1,5 +1,5 @@
 # The native layer on Qt: every entry of include/vyr_xaml.h.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network DBus WebEngineCore Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network DBus Quick WebEngineCore Test)
 find_package(PkgConfig REQUIRED)
 # X11 window states go to the window manager on Qt's own connection.
 pkg_check_modules(VYR_XCB REQUIRED IMPORTED_TARGET xcb)
@@ -20,7 +20,7 @@ target_include_directories(vyr_xaml_native_handle INTERFACE ${CMAKE_CURRENT_SOUR
 target_compile_options(vyr_toolkit_xaml_sys PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
 target_link_libraries(vyr_toolkit_xaml_sys
   PUBLIC vyr::xaml_h vyr::process
-  PRIVATE vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::WebEngineCore fmt::fmt
+  PRIVATE vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Quick Qt6::WebEngineCore fmt::fmt
           PkgConfig::VYR_XCB PkgConfig::VYR_WAYLAND)
 # Every entry of the header must be defined here.
 target_link_options(vyr_toolkit_xaml_sys PRIVATE -Wl,--no-undefined)
@@ -29,6 +29,12 @@ target_link_options(vyr_toolkit_xaml_sys PRIVATE -Wl,--no-undefined)
 add_executable(vyr_xaml_instance_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/instance_helper.cpp)
 target_compile_options(vyr_xaml_instance_helper PRIVATE ${VYR_WARNINGS})
 target_link_libraries(vyr_xaml_instance_helper PRIVATE vyr::toolkit_xaml_sys)
+
+# Prints the scene graph the application start chose, for the desktop tests.
+add_executable(vyr_xaml_scene_graph_helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/helpers/scene_graph_helper.cpp)
+target_compile_options(vyr_xaml_scene_graph_helper PRIVATE ${VYR_WARNINGS})
+target_include_directories(vyr_xaml_scene_graph_helper PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(vyr_xaml_scene_graph_helper PRIVATE vyr::toolkit_xaml_sys Qt6::Gui Qt6::Widgets Qt6::Quick)
 
 # A window whose button a real accessibility client (AT-SPI through
 # python3-pyatspi, on a private session bus and X server) reads while the button
@@ -68,7 +74,9 @@ vyr_tests(NAME vyr_toolkit_xaml_sys_desktop_tests OWN_MAIN
 set_target_properties(vyr_toolkit_xaml_sys_desktop_tests PROPERTIES AUTOMOC ON)
 target_include_directories(vyr_toolkit_xaml_sys_desktop_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_compile_definitions(vyr_toolkit_xaml_sys_desktop_tests PRIVATE
-  VYR_JUMP_LIST_CLIENT="${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/jump_list_client.py")
+  VYR_JUMP_LIST_CLIENT="${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop/jump_list_client.py"
+  VYR_SCENE_GRAPH_HELPER="$<TARGET_FILE:vyr_xaml_scene_graph_helper>")
+add_dependencies(vyr_toolkit_xaml_sys_desktop_tests vyr_xaml_scene_graph_helper)
 
 # The layer's files call each other one way, without even a small circle
 # (docs/architecture.md gives the order).

@@ -367,4 +367,41 @@ TEST(EditorDesktop, ASecondStartKeepsTheOpenDialogInFront) {
     EXPECT_EQ(shown.back().id, dialog) << "the dialog stays on top of its window";
 }
 
+// The focused caret blinks by toggling its layer: no animation runs (one has the
+// engine draw a frame at every display refresh), each phase lasts half a cycle,
+// and a caret without the focus stays shown and still.
+TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    Editor editor(root.path(), x_env(server));
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+    auto text = centre_of(x, editor, "document.querySelector('.cm-line').getBoundingClientRect()");
+    ASSERT_TRUE(text);
+    x.click(text->x, text->y, 1);
+    ASSERT_TRUE(page_says(editor, "String(document.querySelector('.cm-editor').classList.contains('cm-focused'))", "true"));
+
+    const std::string watch =
+        "(() => { const layer = document.querySelector('.cm-cursorLayer'); window.blinks = [];"
+        " let last = layer.style.opacity; window.blinkWatch = new MutationObserver(() => {"
+        " if (layer.style.opacity !== last) blinks.push([performance.now(), last = layer.style.opacity]); });"
+        " window.blinkWatch.observe(layer, { attributes: true, attributeFilter: ['style'] }); return 'watching'; })()";
+    ASSERT_TRUE(page_says(editor, watch, "watching"));
+    EXPECT_TRUE(page_says(editor, "String(blinks.length >= 4)", "true")) << "the focused caret blinks";
+    // Each change of the caret at least 500 ms after the one before: two frames a cycle at most.
+    EXPECT_TRUE(page_says(editor, "String(blinks.every(([at], i) => i === 0 || at - blinks[i - 1][0] >= 500))", "true"));
+    EXPECT_TRUE(page_says(editor, "String(document.getAnimations().every(a => a.playState !== 'running'))", "true"));
+
+    ASSERT_TRUE(page_says(editor, "(document.activeElement.blur(), 'blurred')", "blurred"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(page_says(editor, "(window.blinks = [], 'cleared')", "cleared"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(page_says(
+        editor, "String(blinks.length === 0 && document.querySelector('.cm-cursorLayer').style.opacity === '')", "true"))
+        << "shown, with no toggle after the blur";
+}
+
 }  // namespace

@@ -120,12 +120,15 @@ test('upload chunks carry the exact UTF-8 bytes, each within the size', () => {
     ['', 24576], ['abc', 24576], [big, 24576], ['x😀y€z', 4], ['😀😀', 4], ['€€€', 5],
   ];
   for (const [text, size] of cases) {
-    const pieces = [];
-    for (let i = 0; i < text.length; i += 7) pieces.push(text.slice(i, i + 7)); // splits surrogate pairs too
-    const chunks = [...utf8Chunks(pieces, size)];
-    assert.ok(chunks.every((c) => c.length > 0 && c.length <= size), `sizes for ${size}`);
-    const joined = Buffer.concat(chunks.map((c) => Buffer.from(c)));
-    assert.deepEqual(new Uint8Array(joined), enc(text), `bytes of ${text.slice(0, 10)}`);
+    const sevens = [];
+    for (let i = 0; i < text.length; i += 7) sevens.push(text.slice(i, i + 7)); // splits surrogate pairs too
+    // The whole text as one piece: a file of one long line.
+    for (const pieces of [sevens, [text]]) {
+      const chunks = [...utf8Chunks(pieces, size)];
+      assert.ok(chunks.every((c) => c.length > 0 && c.length <= size), `sizes for ${size}`);
+      const joined = Buffer.concat(chunks.map((c) => Buffer.from(c)));
+      assert.deepEqual(new Uint8Array(joined), enc(text), `bytes of ${text.slice(0, 10)} in ${pieces.length} pieces`);
+    }
     assert.equal(utf8Length([text]), enc(text).length);
   }
 });

@@ -7,11 +7,12 @@ import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syn
 import { gotoLine, highlightSelectionMatches, openSearchPanel, search, searchKeymap } from '@codemirror/search';
 import { Compartment, EditorSelection, EditorState, Prec } from '@codemirror/state';
 import {
-  crosshairCursor, drawSelection, dropCursor, EditorView, highlightActiveLine, highlightActiveLineGutter,
+  crosshairCursor, dropCursor, EditorView, highlightActiveLine, highlightActiveLineGutter,
   highlightSpecialChars, keymap, lineNumbers, rectangularSelection,
 } from '@codemirror/view';
 import { classHighlighter } from '@lezer/highlight';
 
+import { drawSelectionBlinking } from './caret.js';
 import { KEYS, MARKDOWN_COMMANDS, PAGE_KEYS } from './commands.js';
 import { runEdit } from './editing.js';
 import { FindPanel } from './findpanel.js';
@@ -56,7 +57,7 @@ export class EditorPane {
     this.base = [
       Prec.highest(keymap.of(commandKeys)),
       EditorState.phrases.of(phrases),
-      highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(), dropCursor(),
+      highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelectionBlinking(), dropCursor(),
       EditorState.allowMultipleSelections.of(true), indentOnInput(), syntaxHighlighting(classHighlighter),
       bracketMatching(), rectangularSelection(), crosshairCursor(), highlightActiveLine(), highlightSelectionMatches(),
       search({ top: true, createPanel: (view) => new FindPanel(view, labels) }),

@@ -115,12 +115,18 @@ export function* utf8Chunks(pieces, size = 24576) {
     carry = '';
     const last = piece.charCodeAt(piece.length - 1);
     if (last >= 0xd800 && last <= 0xdbff) { carry = piece.slice(-1); piece = piece.slice(0, -1); }
-    let rest = piece;
-    while (rest.length > 0) {
-      const { read, written } = encoder.encodeInto(rest, buffer.subarray(used));
+    // Encoded a window at a time, no longer than the room left (a code unit
+    // takes a byte at least): the engine copies the whole string it is given,
+    // so handing it the rest of a long line each time cost the square of it.
+    // A pair cut at the window's end is never written as U+FFFD: its three
+    // bytes cannot fit after the window's other units.
+    let at = 0;
+    while (at < piece.length) {
+      const end = Math.min(piece.length, at + size - used);
+      const { read, written } = encoder.encodeInto(piece.slice(at, end), buffer.subarray(used));
       used += written;
-      rest = rest.slice(read);
-      if (used === size || (rest.length > 0 && read === 0)) {
+      at += read;
+      if (used === size || (at < piece.length && read === 0)) {
         if (used > 0) yield buffer.subarray(0, used);
         buffer = new Uint8Array(size);
         used = 0;

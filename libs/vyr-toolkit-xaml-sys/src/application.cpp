@@ -3,7 +3,11 @@
 // and the message loop it runs.
 
 #include <QApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineUrlScheme>
 
 #include <errno.h>
@@ -15,6 +19,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -97,6 +103,33 @@ void prepare_engine_flags() {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags.data(), static_cast<qsizetype>(flags.size())));
 }
 
+// The renderer of the GL context the web views share; nothing when there is no usable GL.
+std::optional<std::string> shared_gl_renderer() {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared == nullptr || !shared->isValid()) return std::nullopt;
+    QOffscreenSurface surface;
+    surface.setFormat(shared->format());
+    surface.create();
+    if (!surface.isValid() || !shared->makeCurrent(&surface)) return std::nullopt;
+    const auto* name = reinterpret_cast<const char*>(shared->functions()->glGetString(GL_RENDERER));
+    std::string renderer = name != nullptr ? name : "";
+    shared->doneCurrent();
+    return renderer;
+}
+
+// Before the first web view: a GL rasterised on the CPU composites the whole
+// window for every frame the page sends (each caret blink), where Qt Quick's
+// software renderer copies only the page's own picture.
+void choose_scene_graph() {
+    const bool user_chose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    if (user_chose) return;
+    const std::optional<std::string> renderer = shared_gl_renderer();
+    if (!software_scene_graph_wanted(renderer)) return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    vyr::process::log_debug("vyr_toolkit_xaml_sys", "Qt Quick draws in software (GL renderer: {})",
+                            renderer ? *renderer : std::string("none"));
+}
+
 bool quit_requested = false;
 
 std::string user_name() {
@@ -106,6 +139,15 @@ std::string user_name() {
 }
 
 }  // namespace
+
+bool software_scene_graph_wanted(const std::optional<std::string>& gl_renderer) {
+    if (!gl_renderer) return true;
+    std::string name = *gl_renderer;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (std::string_view rasteriser : {"llvmpipe", "softpipe", "swr", "software rasterizer"})
+        if (name.find(rasteriser) != std::string::npos) return true;
+    return false;
+}
 
 std::string engine_flags(std::string_view given, bool gl_missing, bool verbose, bool accessible) {
     bool has_gpu_flag = false, has_log_level = false, has_accessibility = false;
@@ -200,6 +242,7 @@ QApplication* ensure_application() {
     install_accessibility();
     // Only vyr_xaml_quit ends the loop; closing windows does not.
     app->setQuitOnLastWindowClosed(false);
+    choose_scene_graph();
     prepare_engine_flags();
     create_post_receiver();
     install_accelerator_filter();

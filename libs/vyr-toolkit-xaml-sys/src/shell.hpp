@@ -59,6 +59,10 @@ std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, s
 // Gives XDG_RUNTIME_DIR a private folder of this user's (0700) when the session
 // set none; answers the runtime folder, or nothing when no safe one was found.
 std::optional<std::string> ensure_runtime_folder();
+// Whether Qt Quick should draw in software for a GL of this renderer (nothing:
+// no usable GL): Mesa's CPU rasterisers (llvmpipe, softpipe, SWR, the classic
+// one) are as slow as software and cost far more for each frame.
+bool software_scene_graph_wanted(const std::optional<std::string>& gl_renderer);
 // The engine's command-line flags for this start from the given ones: --disable-gpu
 // when there is no GL to share, --log-level=3 unless `verbose`, the renderer's
 // accessibility when `accessible`; a flag given stays.

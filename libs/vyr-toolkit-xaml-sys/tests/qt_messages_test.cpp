@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell.hpp"
@@ -102,6 +104,24 @@ TEST(EngineFlags, NoGpuWithoutGlAndTheEnginesLogQuietUnlessAskedFor) {
     for (const Case& c : cases)
         EXPECT_EQ(vyr::xaml::engine_flags(c.given, c.gl_missing, c.verbose), c.flags)
             << "'" << c.given << "' " << c.gl_missing << c.verbose;
+}
+
+TEST(SceneGraph, SoftwareForACpuRasteriserOrNoGlAndNotForAGpu) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, true},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"SWR (LLVM 15.0.6, 256 bits)", true},
+        {"Software Rasterizer", true},
+        // A GPU driver built on LLVM is no software rasteriser.
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+        {"virgl (LLVMPIPE (LLVM 15.0.6, 256 bits))", true},
+        {"", false},
+    };
+    for (const auto& [renderer, software] : cases)
+        EXPECT_EQ(vyr::xaml::software_scene_graph_wanted(renderer), software) << renderer.value_or("no GL");
 }
 
 class RuntimeFolder : public ::testing::Test {
