@@ -445,7 +445,9 @@ TEST(EditorDesktop, QtsOwnChooserSpeaksTheLocaleAndTakesTheAutomationsAnswers) {
         EXPECT_EQ(window_title(server.display(), shown), step.title);
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", step.answer.string()}}).value("ok", false));
         EXPECT_TRUE(vyr_e2e::wait_until([&] { return chooser() == 0; })) << "the chooser stayed";
-        if (std::string(step.menu) == "open") EXPECT_TRUE(page_says(editor, kDocuments, "notes.txt"));
+        if (std::string(step.menu) == "open") {
+            EXPECT_TRUE(page_says(editor, kDocuments, "notes.txt"));
+        }
     }
 }
 
