@@ -307,14 +307,44 @@ TEST(EditorDesktop, ADroppedFileOpensInItsOwnTab) {
     EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name.startsWith('many')))", "false"));
 }
 
-// A scaled screen shows the window at its size in device-independent pixels, not smaller.
-TEST(EditorDesktop, AScaledScreenKeepsTheWindowsSize) {
-    vyr::process::testing::TempDir root;
-    Editor editor(root.path(), {"QT_SCALE_FACTOR=2"});
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    EXPECT_EQ(page_number(editor, "window.innerWidth"), 1136);
-    EXPECT_GT(page_number(editor, "window.devicePixelRatio"), 1.9);
+// A scaled screen shows the window at its size in device-independent pixels,
+// as far as the screen allows: the whole window is on the screen.
+TEST(EditorDesktop, AScaledScreenKeepsTheWindowsSizeWithinTheScreen) {
+    struct Case {
+        const char* screen;
+        int width, height;
+        bool room;  // whether the default size fits at scale 2
+    };
+    for (const Case& c : {Case{"2560x1700x24", 2560, 1700, true}, Case{"1600x1000x24", 1600, 1000, false}}) {
+        SCOPED_TRACE(c.screen);
+        vyr_e2e::XServer server(c.screen);
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        vyr::process::testing::TempDir root;
+        std::vector<std::string> env = x_env(server);
+        env.push_back("QT_SCALE_FACTOR=2");
+        Editor editor(root.path(), env);
+        editor.connect();
+        ASSERT_TRUE(page_ready(editor)) << editor.log();
+        EXPECT_GT(page_number(editor, "window.devicePixelRatio"), 1.9);
+        const double inner = page_number(editor, "window.innerWidth");
+        if (c.room) {
+            EXPECT_EQ(inner, 1136);
+        } else {
+            EXPECT_LE(inner, c.width / 2);
+        }
+        vyr_e2e::XClient x(server.display());
+        ASSERT_TRUE(x.ok());
+        bool seen = false;
+        for (const auto& w : x.windows_of(editor.pid())) {
+            if (w.override_redirect || w.transient_for != 0) continue;
+            seen = true;
+            EXPECT_GE(w.x, 0);
+            EXPECT_GE(w.y, 0);
+            EXPECT_LE(w.x + w.width, c.width);
+            EXPECT_LE(w.y + w.height, c.height);
+        }
+        EXPECT_TRUE(seen) << "the window was not shown";
+    }
 }
 
 // The menu bar is dark when the page's chosen appearance is.
@@ -402,6 +432,67 @@ TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
     EXPECT_TRUE(page_says(
         editor, "String(blinks.length === 0 && document.querySelector('.cm-cursorLayer').style.opacity === '')", "true"))
         << "shown, with no toggle after the blur";
+}
+
+}  // namespace
+
+namespace {
+
+// The title X shows for a window.
+std::string window_title(const std::string& display, xcb_window_t w) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::string title;
+    const char* name = "_NET_WM_NAME";
+    if (auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
+        if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(p)), static_cast<size_t>(xcb_get_property_value_length(p)));
+            std::free(p);
+        }
+        std::free(a);
+    }
+    xcb_disconnect(c);
+    return title;
+}
+
+// With the French locale Qt's own chooser speaks French, and the automation's
+// answers reach the editor through the shown chooser, which then goes away.
+TEST(EditorDesktop, QtsOwnChooserSpeaksTheLocaleAndTakesTheAutomationsAnswers) {
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    fs::path docs = root.path() / "docs";
+    write_file(docs / "notes.txt", "hello\n");
+    std::vector<std::string> env = x_env(server);
+    env.push_back("VYR_TEST_DIALOGS=native");
+    env.push_back("VYR_LOCALE=fr");
+    Editor editor(root.path(), env);
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+    auto chooser = [&] {
+        xcb_window_t found = 0;
+        for (const auto& w : x.windows_of(editor.pid()))
+            if (w.transient_for != 0 && !w.override_redirect) found = w.id;
+        return found;
+    };
+    struct Step {
+        const char* menu;
+        fs::path answer;
+        const char* title;  // from Qt's French texts
+    };
+    for (const Step& step : {Step{"open", docs / "notes.txt", "Ouvrir"}, Step{"save_as", docs / "out.txt", "Enregistrer sous"}}) {
+        SCOPED_TRACE(step.menu);
+        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", step.menu}}).value("ok", false));
+        xcb_window_t shown = 0;
+        ASSERT_TRUE(vyr_e2e::wait_until([&] { return (shown = chooser()) != 0; })) << "no chooser showed";
+        EXPECT_EQ(window_title(server.display(), shown), step.title);
+        ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", step.answer.string()}}).value("ok", false));
+        EXPECT_TRUE(vyr_e2e::wait_until([&] { return chooser() == 0; })) << "the chooser stayed";
+        if (std::string(step.menu) == "open") {
+            EXPECT_TRUE(page_says(editor, kDocuments, "notes.txt"));
+        }
+    }
 }
 
 }  // namespace

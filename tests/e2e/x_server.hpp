@@ -25,12 +25,13 @@ namespace vyr_e2e {
 
 class XServer {
 public:
-    // Starts Xvfb on a display it picks itself; display() is empty when that failed.
-    XServer() {
+    // Starts Xvfb on a display it picks itself, with one screen of this size;
+    // display() is empty when that failed.
+    explicit XServer(const std::string& screen = "1280x1024x24") {
         int fds[2];
         if (::pipe(fds) != 0) return;
         std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                      "-screen", "0", "1280x1024x24"};
+                                      "-screen", "0", screen};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -217,6 +218,19 @@ public:
         settle();
     }
 
+    // A press at one point, a move in steps and a release at another, as a person drags.
+    void drag(int from_x, int from_y, int to_x, int to_y) {
+        move(from_x, from_y);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+        constexpr int steps = 12;
+        for (int i = 1; i <= steps; ++i) move(from_x + (to_x - from_x) * i / steps, from_y + (to_y - from_y) * i / steps);
+        // A few moves over the target, as a hand that slows down before letting go.
+        for (int i = 0; i < 3; ++i) move(to_x + (i % 2), to_y);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        settle();
+    }
+
     // A press and release of the key of an X key symbol, with modifier key symbols held.
     void key(uint32_t keysym, std::vector<uint32_t> held = {}) {
         for (uint32_t m : held) fake_key(XCB_KEY_PRESS, m);
@@ -233,6 +247,12 @@ private:
         if (prop && xcb_get_property_value_length(prop) == 4) value = *static_cast<uint32_t*>(xcb_get_property_value(prop));
         std::free(prop);
         return value;
+    }
+
+    void move(int x, int y) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        settle();
     }
 
     void fake_key(uint8_t type, uint32_t keysym) {

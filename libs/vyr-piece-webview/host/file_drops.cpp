@@ -5,14 +5,9 @@
 // to the page as before.
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
-
-#include <memory>
 
 #include "host_internal.hpp"
 
@@ -27,26 +22,6 @@ bool carries_local_files(const QMimeData* data) {
     return false;
 }
 
-// The same drag event, placed on `target`; the answer is copied back to the original.
-bool forward_drag(QWidget& from, QWidget& target, QDropEvent& event) {
-    const QPointF at = from.mapTo(&target, event.position().toPoint());
-    std::unique_ptr<QDropEvent> copy;
-    if (event.type() == QEvent::DragEnter)
-        copy = std::make_unique<QDragEnterEvent>(at.toPoint(), event.possibleActions(), event.mimeData(),
-                                                 event.buttons(), event.modifiers());
-    else if (event.type() == QEvent::DragMove)
-        copy = std::make_unique<QDragMoveEvent>(at.toPoint(), event.possibleActions(), event.mimeData(),
-                                                event.buttons(), event.modifiers());
-    else
-        copy = std::make_unique<QDropEvent>(at, event.possibleActions(), event.mimeData(), event.buttons(),
-                                            event.modifiers());
-    copy->ignore();
-    QCoreApplication::sendEvent(&target, copy.get());
-    event.setDropAction(copy->dropAction());
-    event.setAccepted(copy->isAccepted());
-    return true;
-}
-
 }  // namespace
 
 void HostView::childEvent(QChildEvent* event) {
@@ -56,26 +31,27 @@ void HostView::childEvent(QChildEvent* event) {
         event->child()->installEventFilter(this);
 }
 
-bool HostView::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop && type != QEvent::DragLeave)
-        return QWebEngineView::eventFilter(watched, event);
+// Only the entry is decided here: the view and the engine's input widget both
+// take drags. Left unaccepted, Qt hands the entry on to the parents up to the
+// element, and the one that accepts it becomes the drag's target: Qt itself
+// sends it the moves, the leave and the drop. Sending those on from here would
+// come back here, as Qt redirects them to the target.
+bool HostView::leave_to_element(QDragEnterEvent& enter) const {
     ViewRecord* record = record_of_engine(engine_);
     QWidget* host = record != nullptr ? record->host.data() : nullptr;
-    auto* from = qobject_cast<QWidget*>(watched);
-    if (host == nullptr || from == nullptr || !host->acceptDrops()) return QWebEngineView::eventFilter(watched, event);
-    if (type == QEvent::DragLeave) {
-        if (!forwarding_drag_) return QWebEngineView::eventFilter(watched, event);
-        forwarding_drag_ = false;
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(host, &leave);
-        return true;
-    }
-    auto& drag = static_cast<QDropEvent&>(*event);
-    if (type == QEvent::DragEnter) forwarding_drag_ = carries_local_files(drag.mimeData());
-    if (!forwarding_drag_) return QWebEngineView::eventFilter(watched, event);
-    if (type == QEvent::Drop) forwarding_drag_ = false;
-    return forward_drag(*from, *host, drag);
+    if (host == nullptr || !host->acceptDrops() || !carries_local_files(enter.mimeData())) return false;
+    enter.setDropAction(Qt::IgnoreAction);
+    enter.ignore();
+    return true;
+}
+
+bool HostView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::DragEnter && leave_to_element(static_cast<QDragEnterEvent&>(*event))) return true;
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void HostView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!leave_to_element(*event)) QWebEngineView::dragEnterEvent(event);
 }
 
 }  // namespace vyr::webview::host

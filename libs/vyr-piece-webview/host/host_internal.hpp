@@ -171,10 +171,11 @@ protected:
     // Dragged files go to the element's drop target, when the application gave it one (file_drops.cpp).
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
+    bool leave_to_element(QDragEnterEvent& enter) const;
     void* engine_;
-    bool forwarding_drag_ = false;
 };
 
 // The message bridge object the page's shim talks to over the web channel.
@@ -254,6 +255,9 @@ bool has_text_menu(const ViewRecord& record);
 void show_text_menu(ViewRecord& record, QWidget& view, const class QWebEngineContextMenuRequest& request, QPoint at);
 // The engine's spell checker with every dictionary installed beside the program.
 void enable_spelling(QWebEngineProfile& profile);
+// The dictionaries (".bdic" files) of a folder by language tag, those of the
+// locale first: its own tag, then its language's others, then the rest; by name within each.
+QStringList spelling_languages(const QString& folder, const QString& locale);
 void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail);
 
 }  // namespace vyr::webview::host

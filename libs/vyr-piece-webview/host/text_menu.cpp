@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWebEngineContextMenuRequest>
 
+#include <algorithm>
+
 #include "host_internal.hpp"
 #include "vyr/process/log.hpp"
 
@@ -104,18 +106,30 @@ void show_text_menu(ViewRecord& record, QWidget& view, const QWebEngineContextMe
     menu->popup(at);
 }
 
-QStringList spelling_languages() {
-    // Where the engine itself looks first: the variable, else beside the program.
-    QString folder = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
-    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + "/qtwebengine_dictionaries";
+QStringList spelling_languages(const QString& folder, const QString& locale) {
     QStringList languages;
     for (const QString& file : QDir(folder).entryList({"*.bdic"}, QDir::Files, QDir::Name))
         languages.append(file.chopped(5));
+    const auto language_of = [](const QString& tag) { return tag.section('-', 0, 0); };
+    const QString wanted = QString(locale).replace('_', '-').section('@', 0, 0);
+    const auto rank = [&](const QString& tag) {
+        if (tag.compare(wanted, Qt::CaseInsensitive) == 0) return 0;
+        return language_of(tag).compare(language_of(wanted), Qt::CaseInsensitive) == 0 ? 1 : 2;
+    };
+    std::stable_sort(languages.begin(), languages.end(),
+                     [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
     return languages;
 }
 
 void enable_spelling(QWebEngineProfile& profile) {
-    static const QStringList languages = spelling_languages();
+    // Where the engine itself looks first: the variable, else beside the program;
+    // the program's locale is VYR_LOCALE, else English.
+    static const QStringList languages = [] {
+        QString folder = qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+        if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + "/qtwebengine_dictionaries";
+        const QString locale = qEnvironmentVariable("VYR_LOCALE");
+        return spelling_languages(folder, locale.isEmpty() ? QStringLiteral("en") : locale);
+    }();
     if (languages.isEmpty()) {
         static bool said = false;
         if (!said) vyr::process::log_info("vyr_webview::host", "no spelling dictionaries: spell checking is off");

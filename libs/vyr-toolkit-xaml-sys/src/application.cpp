@@ -3,11 +3,14 @@
 // and the message loop it runs.
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTranslator>
 #include <QWebEngineUrlScheme>
 
 #include <errno.h>
@@ -226,6 +229,26 @@ void install_last_chance_handlers() {
     }
 }
 
+// Qt's own texts (its dialogs' buttons, columns and titles) in the program's
+// locale, which is VYR_LOCALE, else English, as for the program's catalogs.
+void install_qt_translations(QApplication& app) {
+    QString locale = qEnvironmentVariable("VYR_LOCALE");
+    if (locale.isEmpty()) return;
+    locale.replace('_', '-');
+    // Qt's texts are English already.
+    if (QLocale(locale).language() == QLocale::English || QLocale(locale) == QLocale::c()) return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(&app);
+    // "qt" names the catalog of every Qt module installed for the locale.
+    if (translator->load(QLocale(locale), "qt", "_", folder)) {
+        QApplication::installTranslator(translator);
+        return;
+    }
+    delete translator;
+    vyr::process::log_info("vyr_toolkit_xaml_sys", "no Qt translations for {} in {}", locale.toStdString(),
+                           folder.toStdString());
+}
+
 QApplication* ensure_application() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         return qobject_cast<QApplication*>(existing);
@@ -239,6 +262,7 @@ QApplication* ensure_application() {
     static char program[] = "vyr";
     static char* argv[] = {program_invocation_name ? program_invocation_name : program, nullptr};
     auto* app = new VyrApp(argc, argv);
+    install_qt_translations(*app);
     install_accessibility();
     // Only vyr_xaml_quit ends the loop; closing windows does not.
     app->setQuitOnLastWindowClosed(false);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -127,6 +130,22 @@ QFileDialog* make_picker(QWidget* parent, QFileDialog::FileMode mode) {
     return dialog;
 }
 
+// Qt's own picker (where no desktop chooser stands in for it) gives its Size
+// and Type columns a fixed width that cuts "20.5 MiB" and longer types: each
+// folder it reads sizes them to what they show.
+void size_detail_columns(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>("treeView");
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr) return;
+    constexpr int size_column = 1, type_column = 2;
+    auto fit = [view] {
+        for (int column : {size_column, type_column}) view->resizeColumnToContents(column);
+    };
+    // The rows are laid out a turn after the folder is read.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view, fit] { QTimer::singleShot(0, view, fit); });
+    fit();
+}
+
 void open_picker(uint64_t token, QFileDialog* dialog) {
     QObject::connect(dialog, &QDialog::finished, dialog, [token, dialog](int result) {
         entry_guard([&] {
@@ -136,6 +155,7 @@ void open_picker(uint64_t token, QFileDialog* dialog) {
         });
     });
     start(token, dialog);
+    size_detail_columns(dialog);
 }
 
 // A message dialog: buttons answer 0, 1 and 2; Escape and dismissal answer as

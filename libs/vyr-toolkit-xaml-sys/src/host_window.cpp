@@ -342,6 +342,24 @@ void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned) {
     window->setWindowFlags(flags);
 }
 
+void fit_to_work_area(HostWindow* window) {
+    QScreen* screen = window->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect work = screen->availableGeometry();
+    // The frame is known once the window manager has framed the window; before, it counts as none.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize room(std::max(1, work.width() - frame.width()), std::max(1, work.height() - frame.height()));
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(std::min(window->width(), room.width()), std::min(window->height(), room.height()));
+    if (!window->isVisible()) return;
+    // A window that sticks out of the work area comes inside it, its frame included.
+    const QRect outer = window->frameGeometry();
+    const int x = std::clamp(outer.x(), work.left(), std::max(work.left(), work.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.y(), work.top(), std::max(work.top(), work.bottom() + 1 - outer.height()));
+    if (x != outer.x() || y != outer.y()) window->move(x, y);
+}
+
 void apply_placement(HostWindow* window, const VyrXamlChrome* chrome) {
     if (chrome == nullptr || chrome->placement == 0) return;
     if (chrome->placement == 1) {

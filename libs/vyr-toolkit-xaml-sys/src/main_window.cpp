@@ -50,8 +50,9 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
     window->main_minimum = QSize(min_width, min_height);
     window->setWindowTitle(QString::fromUtf8(text_or_empty(title).data(), static_cast<qsizetype>(text_or_empty(title).size())));
     apply_chrome(window, chrome, false);
-    // Sizes are device-independent: a scaled screen shows the window larger, never smaller.
+    // Sizes are device-independent: a scaled screen shows the window larger, as far as its work area allows.
     window->resize(std::max(width, 0), std::max(height, 0));
+    fit_to_work_area(window);
     apply_app_palette();
     apply_window_theme(window);
     window->show();
@@ -62,6 +63,9 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
     }
     apply_placement(window, chrome);
     wait_until_exposed(window, 4000);
+    // Framed now: the frame may have pushed it past the work area.
+    fit_to_work_area(window);
+    if (chrome != nullptr && chrome->placement == 1) apply_placement(window, chrome);
     start_pointer_tracking(window->root);
     window->relayout();
     apply_launcher_state();  // badge and progress set before the window

@@ -175,6 +175,9 @@ void apply_taskbar_presence(HostWindow* window);
 // Applies the chrome record to a window before it is shown.
 void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned);
 void apply_placement(HostWindow* window, const VyrXamlChrome* chrome);
+// Makes a window no larger than its screen's work area, at any scale, and
+// brings it inside when it sticks out; the window manager's frame counts once known.
+void fit_to_work_area(HostWindow* window);
 
 // Rounds to the nearest integer within the widget size range; NaN gives 0.
 int clamp_round(double value);

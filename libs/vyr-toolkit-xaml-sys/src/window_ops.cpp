@@ -85,8 +85,9 @@ HostWindow* start_second_window(const char* title, int32_t width, int32_t height
         window->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
         window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     }
-    // Sizes are device-independent: a scaled screen shows the window larger, never smaller.
+    // Sizes are device-independent: a scaled screen shows the window larger, as far as its work area allows.
     window->resize(std::max(width, 0), std::max(height, 0));
+    fit_to_work_area(window);
     apply_app_palette();
     apply_window_theme(window);
     window->show();
@@ -97,6 +98,8 @@ HostWindow* start_second_window(const char* title, int32_t width, int32_t height
     while (clock.elapsed() < 2000 && !(window->windowHandle() && window->windowHandle()->isExposed())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    fit_to_work_area(window);
+    if (chrome != nullptr && chrome->placement == 1) apply_placement(window, chrome);
     start_pointer_tracking(window->root);
     window->relayout();
     return window;

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 
 #include "shell_support.hpp"
 
@@ -338,4 +340,27 @@ TEST_F(Pickers, DismissingAPickerAnswersCancelledOnce) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].token, 6u);
     EXPECT_EQ(answers[0].kind, 0);
+}
+
+// Qt's own picker shows a large file's whole size and its whole type.
+TEST_F(Pickers, TheSizeAndTypeColumnsShowTheirWholeText) {
+    QFile large(folder.filePath("a markdown file of some length.md"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(20 * 1024 * 1024 + 512 * 1024));
+    large.close();
+    vyr_xaml_present_file_open(7, "Open", "", 0, vyr::xaml::main_window());
+    auto* picker = open_dialog<QFileDialog>();
+    ASSERT_NE(picker, nullptr);
+    picker->setDirectory(folder.path());
+    QAbstractItemView* view = picker->findChild<QTreeView*>("treeView");
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = static_cast<QTreeView*>(view)->header();
+    const auto fits = [view, header](int column) {
+        return view->model()->rowCount(view->rootIndex()) == 5 && header->sectionSize(column) >= view->sizeHintForColumn(column);
+    };
+    EXPECT_TRUE(spin_until([&] { return fits(1); }, 3000)) << "size column " << header->sectionSize(1) << " < "
+                                                           << view->sizeHintForColumn(1);
+    EXPECT_TRUE(spin_until([&] { return fits(2); }, 3000)) << "type column " << header->sectionSize(2) << " < "
+                                                           << view->sizeHintForColumn(2);
+    picker->reject();
 }

@@ -1,5 +1,5 @@
 // A view given items for text: its menu and the drags it hands to its element,
-// against the real engine, one test per process.
+// against the real engine, one test per process; and the order of its spelling dictionaries.
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include "../host_internal.hpp"
 #include "engine_harness.hpp"
 
 namespace {
@@ -118,11 +119,54 @@ TEST(WebHostTextMenu, DraggedFilesGoToTheElementsDropTargetAndTextToThePage) {
     EXPECT_TRUE(recorder.seen.empty());
 
     host->setAcceptDrops(true);
-    EXPECT_EQ(drag(files), (std::vector<bool>{true, true, true, true}));
-    EXPECT_EQ(recorder.seen, (std::vector<QEvent::Type>{QEvent::DragEnter, QEvent::Drop}));
-    recorder.seen.clear();
     EXPECT_EQ(drag(text), (std::vector<bool>{false, false, false, false})) << "dragged text is the page's";
     EXPECT_TRUE(recorder.seen.empty());
+
+    // Files, through Qt's own delivery as a drag from another program reaches
+    // the input widget: the entry climbs to the element, which then gets the
+    // moves and the drop (Qt sends those to the widget that took the entry).
+    auto deliver = [&](QDropEvent& event) {
+        event.ignore();
+        QCoreApplication::sendEvent(input, &event);
+        return event.isAccepted();
+    };
+    QDragEnterEvent enter(QPoint(20, 150), Qt::CopyAction, &files, Qt::LeftButton, {});
+    EXPECT_TRUE(deliver(enter));
+    for (int i = 0; i < 3; ++i) {
+        QDragMoveEvent move(QPoint(21 + i, 151), Qt::CopyAction, &files, Qt::LeftButton, {});
+        EXPECT_TRUE(deliver(move));
+    }
+    QDropEvent drop(QPointF(22, 152), Qt::CopyAction, &files, Qt::LeftButton, {});
+    EXPECT_TRUE(deliver(drop));
+    EXPECT_EQ(recorder.seen, (std::vector<QEvent::Type>{QEvent::DragEnter, QEvent::DragMove, QEvent::DragMove,
+                                                        QEvent::DragMove, QEvent::Drop}));
+}
+
+}  // namespace
+
+namespace {
+
+// The dictionaries a folder holds come in the locale's order; other files are not dictionaries.
+TEST(WebHostSpelling, TheLocalesDictionariesComeFirst) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"de.bdic", "en-GB.bdic", "en-US.bdic", "fr.bdic", "fr.aff", "notes.txt"}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* locale;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"en", {"en-GB", "en-US", "de", "fr"}},
+                          Case{"en-US", {"en-US", "en-GB", "de", "fr"}},
+                          Case{"en_GB", {"en-GB", "en-US", "de", "fr"}},
+                          Case{"fr", {"fr", "de", "en-GB", "en-US"}},
+                          Case{"fr-CA", {"fr", "de", "en-GB", "en-US"}},
+                          Case{"ja", {"de", "en-GB", "en-US", "fr"}}}) {
+        EXPECT_EQ(vyr::webview::host::spelling_languages(folder.path(), c.locale), c.expected) << c.locale;
+    }
+    EXPECT_TRUE(vyr::webview::host::spelling_languages(folder.filePath("missing"), "en").isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// Things dragged onto the editor from another program, as a person drags them:
+// a second process starts a real drag and the mouse is moved by XTest over a
+// private X server, so the drag goes through the window system's drag protocol.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "editor_process.hpp"
+#include "tests/support/process_testing.hpp"
+#include "x_server.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using vyr::process::testing::write_file;
+using vyr_e2e::Editor;
+using vyr_e2e::page_ready;
+using vyr_e2e::page_says;
+
+// The drag source program, started on the test's display; it prints "ready" once shown.
+class DragSource {
+public:
+    DragSource(const std::string& display, std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        args.insert(args.begin(), VYR_DRAG_SOURCE_PATH);
+        std::vector<std::string> env{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        auto argv = vyr_e2e::c_strings(args);
+        auto envp = vyr_e2e::c_strings(env);
+        if (posix_spawn(&pid_, VYR_DRAG_SOURCE_PATH, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~DragSource() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    DragSource(const DragSource&) = delete;
+    DragSource& operator=(const DragSource&) = delete;
+
+    // Waits for a line that starts with `word`; answers the whole line, or empty when none came.
+    std::string wait_for(const std::string& word, int seconds = 15) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                if (line.rfind(word, 0) == 0) return line;
+            }
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 100) != 1) continue;
+            char buffer[256];
+            const ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0) return {};
+            pending_.append(buffer, static_cast<size_t>(n));
+        }
+        return {};
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string pending_;
+};
+
+const std::string kDocuments = "JSON.stringify(window.vyrWorkspace.documents().map(d => [d.name, d.path, d.text]))";
+
+double page_number(Editor& editor, const std::string& script) {
+    const std::regex result(R"re(result "([-0-9.e+]+)")re");
+    for (int i = 0; i < 200; ++i) {
+        json reply = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", "String(" + script + ")"},
+                                       {"contains", "\x01"}, {"timeout_secs", 0.2}});
+        std::smatch m;
+        const std::string error = reply.is_object() ? reply.value("error", "") : "";
+        if (std::regex_search(error, m, result)) return std::stod(m[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nan("");
+}
+
+// The screen point of the text area's first line.
+std::optional<std::pair<int, int>> text_area(vyr_e2e::XClient& x, Editor& editor) {
+    const std::string rect = "document.querySelector('.cm-content').getBoundingClientRect()";
+    const double cx = page_number(editor, "(r => r.left + r.width / 2)(" + rect + ")");
+    const double cy = page_number(editor, "(r => r.top + 10)(" + rect + ")");
+    const double inner = page_number(editor, "window.innerHeight");
+    if (!(cx >= 0) || !(cy >= 0) || !(inner > 0)) return std::nullopt;
+    for (const auto& w : x.windows_of(editor.pid()))
+        if (!w.override_redirect && w.transient_for == 0)
+            return std::pair{w.x + static_cast<int>(cx), w.y + (w.height - static_cast<int>(inner)) + static_cast<int>(cy)};
+    return std::nullopt;
+}
+
+struct DragCase {
+    const char* name;
+    const char* kind;  // what the other program offers
+    const char* what;  // the dragged file, folder or words
+    std::string expect;  // what the page's documents then hold, where checked
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorDrag : public ::testing::TestWithParam<DragCase> {};
+
+// The editor stays up through the whole drag of files, a folder or words, and
+// dragged words go into the text.
+TEST_P(EditorDrag, ADragFromAnotherProgramIsTakenWithoutACrash) {
+    const DragCase& c = GetParam();
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    write_file(root.path() / "docs" / "dragged.md", "# dragged\n");
+    fs::create_directories(root.path() / "docs" / "afolder");
+    Editor editor(root.path(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.display(),
+                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+    auto target = text_area(x, editor);
+    ASSERT_TRUE(target);
+
+    const std::string what = std::string(c.kind) == "text" ? c.what : (root.path() / "docs" / c.what).string();
+    DragSource source(server.display(), {c.kind, what});
+    ASSERT_FALSE(source.wait_for("ready").empty()) << "the drag source did not start";
+    x.drag(60, 60, target->first, target->second);
+    EXPECT_FALSE(source.wait_for("done").empty()) << "the drag did not end";
+
+    EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(1))) << "the editor ended during the drag\n" << editor.log();
+    if (!c.expect.empty()) {
+        EXPECT_TRUE(page_says(editor, kDocuments, c.expect));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EditorDrag,
+    ::testing::Values(DragCase{"AFile", "files", "dragged.md", ""}, DragCase{"AFolder", "files", "afolder", ""},
+                      DragCase{"Text", "text", "carried words", "carried words"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
