@@ -143,6 +143,10 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"recovery_failed", "Recovery failed: the stored data could not be read. It was kept aside.", "Échec de la récupération\u00a0: les données enregistrées étaient illisibles. Elles ont été mises de côté."},
     // Why a downloaded copy was not saved, beside the reasons above.
     {"not_a_folder", "a file, not a folder", "un fichier, pas un dossier"},
+    // Why a file did not open or save, beyond the reasons above.
+    {"contains_nul", "contains NUL bytes", "contient des octets NUL"},
+    {"read_only_disk", "the disk is read-only", "le disque est en lecture seule"},
+    {"disk_full", "the disk is full", "le disque est plein"},
 }};
 // clang-format on
 
