@@ -146,6 +146,10 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     // A download that was not saved, and a drop of more files than one drop takes.
     {"download_error", "Couldn’t save the download in", "Impossible d’enregistrer le téléchargement dans"},
     {"drop_limit", "Drop at most 256 files at a time.", "Déposez au plus 256\u00a0fichiers à la fois."},
+    // Why a file did not open or save, beyond the reasons above.
+    {"contains_nul", "contains NUL bytes", "contient des octets NUL"},
+    {"read_only_disk", "the disk is read-only", "le disque est en lecture seule"},
+    {"disk_full", "the disk is full", "le disque est plein"},
 }};
 // clang-format on
 

@@ -20,7 +20,8 @@ FolderProblem folder_problem(std::error_code error) {
         // A file in the way, as the folder or on the way to it.
         problem.reason = "not_a_folder";
     } else if (const FileProblem kind = errno_problem(error.value());
-               kind == FileProblem::PermissionDenied || kind == FileProblem::NotFound) {
+               kind == FileProblem::PermissionDenied || kind == FileProblem::NotFound ||
+               kind == FileProblem::ReadOnlyDisk || kind == FileProblem::DiskFull) {
         problem.reason = std::string(file_problem_name(kind));
     }
     return problem;

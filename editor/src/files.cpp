@@ -9,6 +9,7 @@
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/file_read.hpp"
+#include "vyr/process/log.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/blocking.hpp"
 
@@ -41,8 +42,11 @@ std::string_view file_problem_name(FileProblem problem) {
         case FileProblem::NotFound: return "not_found";
         case FileProblem::Folder: return "is_folder";
         case FileProblem::NotUtf8: return "not_utf8";
+        case FileProblem::ContainsNul: return "contains_nul";
         case FileProblem::TooLarge: return "too_large";
         case FileProblem::PermissionDenied: return "permission_denied";
+        case FileProblem::ReadOnlyDisk: return "read_only_disk";
+        case FileProblem::DiskFull: return "disk_full";
         case FileProblem::Unreadable: return "unreadable";
     }
     return "unreadable";
@@ -55,8 +59,10 @@ FileProblem errno_problem(int error) {
         case ELOOP: return FileProblem::NotFound;
         case EISDIR: return FileProblem::Folder;
         case EACCES:
-        case EPERM:
-        case EROFS: return FileProblem::PermissionDenied;
+        case EPERM: return FileProblem::PermissionDenied;
+        case EROFS: return FileProblem::ReadOnlyDisk;
+        case ENOSPC:
+        case EDQUOT: return FileProblem::DiskFull;
         case EFBIG:
         case EOVERFLOW: return FileProblem::TooLarge;
         default: return FileProblem::Unreadable;
@@ -99,20 +105,51 @@ bool same_version(const struct stat& a, const struct stat& b) {
 
 std::unexpected<SaveError> fail(SaveError error) { return std::unexpected(error); }
 
+// A write the system refused: logged with its cause, which the page hears as a reason.
+std::unexpected<SaveError> refused(const std::string& path, int error, const std::string& what) {
+    vyr::process::log_warn("vyr_editor::files", "could not save {}: {}", path,
+                           what.empty() ? std::string(std::strerror(error)) : what);
+    return std::unexpected(errno_save_error(error));
+}
+
 }  // namespace
 
 std::string_view save_error_name(SaveError error) {
     switch (error) {
         case SaveError::Conflict: return "Conflict";
         case SaveError::Denied:
+        case SaveError::ReadOnlyDisk:
+        case SaveError::DiskFull:
         case SaveError::Failed: return "Save";
     }
     return "Save";
 }
 
 std::optional<FileProblem> save_problem(SaveError error) {
-    if (error == SaveError::Denied) return FileProblem::PermissionDenied;
+    switch (error) {
+        case SaveError::Denied: return FileProblem::PermissionDenied;
+        case SaveError::ReadOnlyDisk: return FileProblem::ReadOnlyDisk;
+        case SaveError::DiskFull: return FileProblem::DiskFull;
+        case SaveError::Conflict:
+        case SaveError::Failed: return std::nullopt;
+    }
     return std::nullopt;
+}
+
+SaveError errno_save_error(int error) {
+    switch (errno_problem(error)) {
+        case FileProblem::PermissionDenied: return SaveError::Denied;
+        case FileProblem::ReadOnlyDisk: return SaveError::ReadOnlyDisk;
+        case FileProblem::DiskFull: return SaveError::DiskFull;
+        default: return SaveError::Failed;
+    }
+}
+
+std::optional<FileProblem> document_text_problem(std::string_view bytes) {
+    if (document_text_acceptable(bytes)) return std::nullopt;
+    if (bytes.size() > kDocumentLimit) return FileProblem::TooLarge;
+    // NUL is valid UTF-8: text that is otherwise sound is refused for its NULs alone.
+    return vyr::process::utf8_valid(bytes) ? FileProblem::ContainsNul : FileProblem::NotUtf8;
 }
 
 std::expected<void, SaveError> save_atomically(const std::string& path_text, std::string_view snapshot,
@@ -127,9 +164,7 @@ std::expected<void, SaveError> save_atomically(const std::string& path_text, std
             case Kind::Folder:
             case Kind::Io: return fail(SaveError::Conflict);  // not the file the editor read, or none at all
             case Kind::NotRegular: return fail(SaveError::Failed);
-            case Kind::ReadOnly:
-                return fail(errno_problem(place.error().error) == FileProblem::PermissionDenied ? SaveError::Denied
-                                                                                                : SaveError::Failed);
+            case Kind::ReadOnly: return refused(path_text, place.error().error, place.error().message);
         }
     }
     if (!place->existing) return fail(SaveError::Conflict);  // gone
@@ -156,9 +191,9 @@ std::expected<void, SaveError> save_atomically(const std::string& path_text, std
     auto replaced = vyr::process::replace_whole(target, text, options);
     if (!replaced) {
         if (replaced.error().kind == vyr::process::FileError::Kind::CheckFailed) return fail(SaveError::Conflict);
-        // A folder the user may not write into refuses the temporary file.
-        if (errno_problem(replaced.error().error) == FileProblem::PermissionDenied) return fail(SaveError::Denied);
-        return fail(SaveError::Failed);
+        // A folder the user may not write into refuses the temporary file; a
+        // full or read-only disk refuses it or its bytes.
+        return refused(path_text, replaced.error().error, replaced.error().message);
     }
     return {};
 }
@@ -180,8 +215,7 @@ vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path) 
         vyr::process::restore_cut_write(path);
         auto bytes = vyr::pieces::dialog_read_file(path, kDocumentLimit);
         if (!bytes) return std::unexpected(read_problem(bytes.error()));
-        if (!document_text_acceptable(*bytes))
-            return std::unexpected(bytes->size() > kDocumentLimit ? FileProblem::TooLarge : FileProblem::NotUtf8);
+        if (auto problem = document_text_problem(*bytes)) return std::unexpected(*problem);
         return std::make_shared<const std::string>(std::move(*bytes));
     });
     auto outcome = co_await job;
@@ -192,13 +226,16 @@ vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path) 
 vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,
                                                       std::shared_ptr<const std::string> text) {
     auto job = vyr::reactive::spawn_blocking(
-        [path = std::move(path), snapshot = std::move(snapshot), text = std::move(text)]() -> SaveOutcome {
+        [path, snapshot = std::move(snapshot), text = std::move(text)]() -> SaveOutcome {
             auto saved = save_atomically(path, *snapshot, *text);
             if (!saved) return std::unexpected(saved.error());
             return text;
         });
     auto outcome = co_await job;
-    if (!outcome) co_return std::unexpected(SaveError::Failed);
+    if (!outcome) {
+        vyr::process::log_warn("vyr_editor::files", "could not save {}: the save job failed", path);
+        co_return std::unexpected(SaveError::Failed);
+    }
     co_return std::move(*outcome);
 }
 

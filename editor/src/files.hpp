@@ -22,7 +22,17 @@ inline constexpr std::uint64_t kDocumentLimit = 33554432;  // 32 MiB
 bool document_text_acceptable(std::string_view bytes);
 
 // Why a file could not be opened or saved, as the person is told.
-enum class FileProblem : std::uint8_t { NotFound, Folder, NotUtf8, TooLarge, PermissionDenied, Unreadable };
+enum class FileProblem : std::uint8_t {
+    NotFound,
+    Folder,
+    NotUtf8,
+    ContainsNul,
+    TooLarge,
+    PermissionDenied,
+    ReadOnlyDisk,
+    DiskFull,
+    Unreadable,
+};
 // The page's name of the reason ("not_found", "is_folder", ...), also its label key.
 std::string_view file_problem_name(FileProblem problem);
 // The reason behind a failed read of a path.
@@ -39,14 +49,21 @@ struct SaveHooks {
 };
 
 enum class SaveError : std::uint8_t {
-    Conflict,  // the file is gone, changed or a directory
-    Denied,    // the file is read-only, or the user may not write it or its folder
-    Failed,    // among others: the owner could not be kept, the disk is full
+    Conflict,      // the file is gone, changed or a directory
+    Denied,        // the file is read-only, or the user may not write it or its folder
+    ReadOnlyDisk,  // the file system is mounted read-only
+    DiskFull,      // no space left, or the user's quota is used up
+    Failed,        // among others: the owner could not be kept
 };
+// The save error behind a system error number met while writing.
+SaveError errno_save_error(int error);
 // The name the page receives: "Conflict" or "Save".
 std::string_view save_error_name(SaveError error);
 // The reason the person is told, when there is more to say than the name.
 std::optional<FileProblem> save_problem(SaveError error);
+
+// Why the bytes read are not a document: too large, not UTF-8, or UTF-8 with NUL bytes.
+std::optional<FileProblem> document_text_problem(std::string_view bytes);
 
 // The compare-and-replace write. A link is followed to the file it leads to,
 // which is saved in place of it. The file keeps its owner, mode, extended
@@ -65,7 +82,8 @@ vyr::core::Task<ReadOutcome> spawn_blocking_read_file(std::string path, std::uin
 // A document's text read and checked on the blocking pool, shared from the start.
 using DocumentOutcome = std::expected<std::shared_ptr<const std::string>, FileProblem>;
 vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path);
-// save_atomically on the blocking pool; a failure inside the job is Failed.
+// save_atomically on the blocking pool; a failure inside the job is Failed. A
+// failure is logged with the path and the reason.
 vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,
                                                       std::shared_ptr<const std::string> text);
 

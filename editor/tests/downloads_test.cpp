@@ -104,11 +104,12 @@ TEST(DownloadFolderProblems, ErrorsMapToThePagesReasons) {
         std::optional<std::string> reason;
     } cases[] = {
         {std::errc::permission_denied, "permission_denied"},
-        {std::errc::read_only_file_system, "permission_denied"},
+        {std::errc::read_only_file_system, "read_only_disk"},
         {std::errc::no_such_file_or_directory, "not_found"},
         {std::errc::file_exists, "not_a_folder"},
         {std::errc::not_a_directory, "not_a_folder"},
-        {std::errc::no_space_on_device, std::nullopt},
+        {std::errc::no_space_on_device, "disk_full"},
+        {std::errc::io_error, std::nullopt},
     };
     for (const Case& c : cases) {
         const std::error_code error = std::make_error_code(c.error);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -12,6 +14,7 @@
 
 #include "files.hpp"
 #include "vyr/process/atomic_file.hpp"
+#include "vyr/process/log.hpp"
 #include "tests/support/process_testing.hpp"
 
 namespace {
@@ -190,6 +193,101 @@ TEST_F(SaveTest, TheSavedFileKeepsItsOtherNamesAndItsAttributes) {
 }
 
 // Tests run as root, which may hand a file to anyone and act as anyone.
+// A save onto a real full or read-only disk: a 64 KiB tmpfs mounted in a mount
+// namespace of a child's own (with a user namespace when not root), which goes
+// with the child and is never seen outside it.
+namespace small_disk {
+
+enum Outcome : int { kRefusedAsExpected = 0, kSaved, kOtherError, kFileChanged, kNotLogged, kNoNamespace = 90 };
+
+bool write_text(const char* path, std::string_view text) {
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+bool enter_private_mounts() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        if (!write_text("/proc/self/setgroups", "deny") ||
+            !write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    // Nothing mounted here travels back to the parent's namespace.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+struct Lines : vyr::process::Logger {
+    std::string text;
+    bool enabled(vyr::process::Level, std::string_view) const override { return true; }
+    void log(const vyr::process::Record& r) override { (text += r.message) += '\n'; }
+    void flush() override {}
+};
+
+// Runs in the child: the outcome as its exit status.
+int save_on(const fs::path& folder, bool read_only, SaveError expected, const char* logged) {
+    const fs::path disk = folder / "disk";
+    fs::create_directories(disk);
+    if (!enter_private_mounts() || ::mount("vyr-small-disk", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return kNoNamespace;
+    const fs::path target = disk / "notes.md";
+    spit(target, "old text");
+    if (read_only) {
+        if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return kNoNamespace;
+    } else {
+        // Fill the disk to its last byte.
+        const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, "f", 1) > 0) {
+        }
+        ::close(fd);
+    }
+    Lines lines;
+    vyr::process::exchange_logger_for_tests(&lines);
+    vyr::process::set_max_level(vyr::process::Level::Warn);
+    auto saved = save_atomically(target.string(), "old text", std::string(8192, 'n'));
+    vyr::process::exchange_logger_for_tests(nullptr);
+    if (saved) return kSaved;
+    if (saved.error() != expected) return kOtherError;
+    if (slurp(target) != "old text") return kFileChanged;
+    if (lines.text.find(target.string()) == std::string::npos || lines.text.find(logged) == std::string::npos)
+        return kNotLogged;
+    return kRefusedAsExpected;
+}
+
+}  // namespace small_disk
+
+TEST_F(SaveTest, AFullOrReadOnlyDiskIsNamedLoggedAndTheFileStays) {
+    struct Case {
+        const char* what;
+        bool read_only;
+        SaveError error;
+        const char* logged;
+    } cases[] = {
+        {"a full disk", false, SaveError::DiskFull, "No space left on device"},
+        {"a read-only disk", true, SaveError::ReadOnlyDisk, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(small_disk::save_on(dir_ / c.what, c.read_only, c.error, c.logged));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == small_disk::kNoNamespace) GTEST_SKIP() << "no mount namespace for a small disk here";
+        EXPECT_EQ(WEXITSTATUS(status), small_disk::kRefusedAsExpected)
+            << "1: saved, 2: another error, 3: the file changed, 4: not logged with the path and the cause";
+    }
+}
+
 class SaveOwnerTest : public SaveTest {
 protected:
     void SetUp() override {
@@ -277,8 +375,27 @@ TEST(DocumentText, LimitsNulAndEncoding) {
     }
     std::string at_limit(vyr::editor::kDocumentLimit, 'a');
     EXPECT_TRUE(vyr::editor::document_text_acceptable(at_limit));
+    EXPECT_EQ(vyr::editor::document_text_problem(at_limit), std::nullopt);
     at_limit.push_back('a');
     EXPECT_FALSE(vyr::editor::document_text_acceptable(at_limit));
+    EXPECT_EQ(vyr::editor::document_text_problem(at_limit), vyr::editor::FileProblem::TooLarge);
+}
+
+// A refused text names why: NUL bytes in otherwise sound UTF-8 are named as such.
+TEST(DocumentText, TheReasonForARefusal) {
+    using vyr::editor::FileProblem;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<FileProblem> problem;
+    } cases[] = {
+        {"text", "caf\xc3\xa9\n", std::nullopt},
+        {"one NUL", std::string("a\0b", 3), FileProblem::ContainsNul},
+        {"a binary's head", std::string("\x7f" "ELF\0\0", 6), FileProblem::ContainsNul},
+        {"UTF-16 with its mark", std::string("\xff\xfeh\0i\0", 6), FileProblem::NotUtf8},
+        {"Latin-1", "caf\xe9", FileProblem::NotUtf8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vyr::editor::document_text_problem(c.bytes), c.problem) << c.what;
 }
 
 }  // namespace
@@ -299,9 +416,28 @@ TEST(FileProblems, ReadsAndErrorNumbersNameTheirReason) {
     } numbers[] = {
         {ENOENT, FileProblem::NotFound},       {ENOTDIR, FileProblem::NotFound}, {EISDIR, FileProblem::Folder},
         {EACCES, FileProblem::PermissionDenied}, {EPERM, FileProblem::PermissionDenied},
-        {EROFS, FileProblem::PermissionDenied}, {EIO, FileProblem::Unreadable},
+        {EROFS, FileProblem::ReadOnlyDisk},     {ENOSPC, FileProblem::DiskFull},  {EDQUOT, FileProblem::DiskFull},
+        {EIO, FileProblem::Unreadable},
     };
     for (const Case& c : numbers) EXPECT_EQ(errno_problem(c.error), c.problem) << c.error;
+    // A save refused by the system names the same reason; other failures name none.
+    struct SaveCase {
+        int error;
+        SaveError save;
+        const char* reason;
+    } saves[] = {
+        {EACCES, SaveError::Denied, "permission_denied"},
+        {EROFS, SaveError::ReadOnlyDisk, "read_only_disk"},
+        {ENOSPC, SaveError::DiskFull, "disk_full"},
+        {EDQUOT, SaveError::DiskFull, "disk_full"},
+        {EIO, SaveError::Failed, nullptr},
+    };
+    for (const SaveCase& c : saves) {
+        EXPECT_EQ(vyr::editor::errno_save_error(c.error), c.save) << c.error;
+        EXPECT_EQ(save_error_name(c.save), "Save");
+        auto problem = vyr::editor::save_problem(c.save);
+        EXPECT_EQ(problem ? std::string(file_problem_name(*problem)) : std::string(), c.reason ? c.reason : "") << c.error;
+    }
 
     vyr::process::testing::TempDir dir;
     spit(dir.path() / "big.txt", "");

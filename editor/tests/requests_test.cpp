@@ -89,7 +89,7 @@ TEST_F(Requests, OpenNamesEachRefusedFileWithItsReasonAndGoesOn) {
         const char* reason;
     } cases[] = {
         {"one byte over 32 MiB", "big.txt", std::string(kDocumentLimit + 1, 'a'), "too_large"},
-        {"a NUL byte", "nul.txt", std::string("ab\0c", 4), "not_utf8"},
+        {"a NUL byte", "nul.txt", std::string("ab\0c", 4), "contains_nul"},
         {"UTF-16", "utf16.txt", std::string("\xff\xfe" "a\0b\0", 6), "not_utf8"},
         {"Latin-1", "latin1.txt", std::string("caf\xe9"), "not_utf8"},
         {"missing", "missing.txt", std::nullopt, "not_found"},

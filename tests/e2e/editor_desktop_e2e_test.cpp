@@ -244,8 +244,9 @@ TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
     EXPECT_NE(read_file(store).find("editor.recovery.v1.broken={\"v\":2,\"documents"), std::string::npos) << read_file(store);
 }
 
-// Files that do not open, dropped together, are each named with the reason
-// and the others still open; a read-only file says why it was not saved.
+// Files that do not open, dropped together or handed over by a second start,
+// are each named with the reason, all at once, and the others still open; a
+// read-only file says why it was not saved.
 TEST(EditorDesktop, FailuresNameTheFileAndTheReason) {
     vyr::process::testing::TempDir root;
     fs::path docs = root.path() / "docs";
@@ -257,11 +258,8 @@ TEST(EditorDesktop, FailuresNameTheFileAndTheReason) {
     Editor editor(root.path());
     editor.connect();
     ASSERT_TRUE(page_ready(editor)) << editor.log();
-    ASSERT_TRUE(page_says(editor,
-                          "(window.__notices = [], new MutationObserver(() => window.__notices.push("
-                          "document.querySelector('.vyr-notice').textContent)).observe(document.querySelector('.vyr-notice'),"
-                          " {childList: true, characterData: true, subtree: true}), 'watching')",
-                          "watching"));
+    const std::string lines =
+        "JSON.stringify([...document.querySelectorAll('.vyr-notice:not([hidden]) .vyr-notice-line')].map(e => e.textContent))";
     std::vector<std::string> files;
     for (const char* name : {"one.txt", "missing.txt", "latin1.txt", "folder", "binary.bin", "four.txt"})
         files.push_back((docs / name).string());
@@ -271,10 +269,15 @@ TEST(EditorDesktop, FailuresNameTheFileAndTheReason) {
     EXPECT_TRUE(page_says(editor, "JSON.stringify(window.vyrWorkspace.documents().map(d => d.name))",
                           "\"one.txt\",\"four.txt\""));
     const std::string open_error = "Couldn’t open this file. Choose UTF-8 text up to 32 MiB.";
-    EXPECT_TRUE(page_says(editor, "JSON.stringify(window.__notices)",
+    EXPECT_TRUE(page_says(editor, lines,
                           "[\"" + open_error + " missing.txt: not found\",\"" + open_error + " latin1.txt: not UTF-8 text\",\"" +
                               open_error + " folder: a folder, not a file\",\"" + open_error +
-                              " binary.bin: not UTF-8 text\"]"));
+                              " binary.bin: contains NUL bytes\"]"));
+
+    // A second start with a folder and a missing file, relative to its own folder.
+    EXPECT_EQ(vyr_e2e::run_second_instance(root.path(), editor.app_id(), docs, {"folder", "missing.txt"}), 0);
+    EXPECT_TRUE(page_says(editor, lines,
+                          "\"" + open_error + " folder: a folder, not a file\",\"" + open_error + " missing.txt: not found\"]"));
 
     ::chmod((docs / "four.txt").c_str(), 0444);
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited"));

@@ -2,8 +2,8 @@
 // included: the catalog's text, then the file's name and, when the host knows
 // it, the reason.
 
-export const REASONS = Object.freeze(['not_found', 'is_folder', 'not_utf8', 'too_large', 'permission_denied', 'unreadable',
-  'not_a_folder']);
+export const REASONS = Object.freeze(['not_found', 'is_folder', 'not_utf8', 'contains_nul', 'too_large', 'permission_denied',
+  'read_only_disk', 'disk_full', 'unreadable', 'not_a_folder']);
 
 // `key` is the catalog text ("open_error", "save_error"); `reason` one of REASONS or null.
 export function problemText(labels, key, name, reason) {
@@ -20,4 +20,19 @@ export class ProblemLog {
   note(path) { if (typeof path === 'string') this.paths.add(path); }
   // True when a reason was named for the path (and forgets it).
   take(path) { return typeof path === 'string' && this.paths.delete(path); }
+}
+
+// What the notice box shows: one line per notice. While errors are shown, every
+// new notice is added below them, so that each failure of a batch stays
+// readable; otherwise a notice replaces the one before.
+export class NoticeLines {
+  constructor() { this.lines = []; }
+  // The lines to show, oldest first, each { text, kind }.
+  add(text, kind) {
+    if (this.lines.some((line) => line.kind === 'error')) this.lines.push({ text, kind });
+    else this.lines = [{ text, kind }];
+    return this.lines;
+  }
+  get kind() { return this.lines.some((line) => line.kind === 'error') ? 'error' : this.lines[0]?.kind ?? null; }
+  clear() { this.lines = []; }
 }

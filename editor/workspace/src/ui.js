@@ -4,6 +4,7 @@
 import { el } from './dom.js';
 import { documentHints, recentNames, withHint } from './names.js';
 import { Palette } from './palette.js';
+import { NoticeLines } from './problems.js';
 import { APPEARANCES, FONT_SIZE, FONTS, highlightList, HIGHLIGHTS, isDarkTheme, TAB_SIZES } from './settings.js';
 import { StatusBar } from './statusbar.js';
 
@@ -20,6 +21,7 @@ export class Screen {
     this.controller = null;
     this.dialog = null;
     this.noticeTimer = null;
+    this.noticeLines = new NoticeLines();
     this.root = root;
     root.replaceChildren();
     root.className = 'vyr-app';
@@ -365,11 +367,16 @@ export class Screen {
   // ---- notices and the dialog ----
 
   notice(text, kind = 'info') {
-    this.noticeBox.textContent = text;
-    this.noticeBox.dataset.kind = kind;
+    const lines = this.noticeLines.add(text, kind);
+    this.noticeBox.replaceChildren(...lines.map((line) => el('div', { class: 'vyr-notice-line', 'data-kind': line.kind, text: line.text })));
+    this.noticeBox.dataset.kind = this.noticeLines.kind;
     this.noticeBox.hidden = false;
+    this.noticeBox.lastChild.scrollIntoView({ block: 'nearest' });
     clearTimeout(this.noticeTimer);
-    this.noticeTimer = setTimeout(() => { this.noticeBox.hidden = true; }, kind === 'error' ? 8000 : 3000);
+    this.noticeTimer = setTimeout(() => {
+      this.noticeBox.hidden = true;
+      this.noticeLines.clear();
+    }, this.noticeLines.kind === 'error' ? 8000 : 3000);
   }
 
   // Resolves with the chosen key; Escape or a newer dialog answers "cancel".

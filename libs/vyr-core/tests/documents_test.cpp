@@ -52,7 +52,10 @@ TEST_F(DocumentsTest, Grammar) {
         {{"--vyr-open-url", file_}, {file_}},
         {{"--vyr-open-file", "https://a"}, {"https://a"}},
         {{"https://example.org/x", "mailto:a@b", "-v", "--unknown"}, {"https://example.org/x"}},
-        {{folder, file_, "", (dir_ / "missing").string()}, {file_}},
+        // A folder and a missing file are taken, for the application to say why they do not open.
+        {{folder, file_, "", (dir_ / "missing").string()}, {folder, file_, (dir_ / "missing").string()}},
+        {{"-platform", "offscreen", "--style", "Fusion", "-reverse", "notes.md"}, {"notes.md"}},
+        {{"-style"}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(vyr::core::open_requests_scan(c.args, false), c.taken);
 }
@@ -61,6 +64,8 @@ TEST_F(DocumentsTest, ForwardedRelativePathsAreNotResolvedHere) {
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     EXPECT_EQ(vyr::core::open_requests_scan({"notes.md"}, false), (Args{"notes.md"}));
     EXPECT_EQ(vyr::core::open_requests_scan({"notes.md", file_}, true), (Args{file_}));
+    EXPECT_EQ(vyr::core::open_requests_scan({"/no/such/file", "-platform", "/was/made/absolute"}, true),
+              (Args{"/no/such/file"}));
     ASSERT_EQ(::chdir("/"), 0);
 }
 

@@ -31,6 +31,17 @@ bool is_regular_file(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The toolkit's own options that take the next argument as their value
+// ("-platform offscreen", "--style Fusion"): that value is not a document.
+bool toolkit_option_with_value(std::string_view arg) {
+    if (arg.starts_with("--")) arg.remove_prefix(1);
+    for (std::string_view option : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qmljsdebugger",
+                                    "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session", "-display",
+                                    "-geometry", "-style", "-stylesheet"})
+        if (arg == option) return true;
+    return false;
+}
+
 bool scheme_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
@@ -60,12 +71,21 @@ std::vector<std::string> open_requests_scan(const std::vector<std::string>& args
             } else if (a == "--vyr-open-files") {
                 taken.insert(taken.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
                 break;
+            } else if (toolkit_option_with_value(a)) {
+                ++i;
             }
             continue;
         }
+        if (a.empty()) continue;
+        // A path that names a folder or nothing is taken too, so that the
+        // application can say why it does not open; a "scheme:" text without
+        // "://" that is no file stays ignored. A forwarded path was made
+        // absolute by the sender; a relative one is not resolved here.
         if (a.find("://") != std::string::npos) {
             taken.push_back(a);
-        } else if (forwarded ? (!a.empty() && a[0] == '/' && is_regular_file(a)) : is_regular_file(a)) {
+        } else if (forwarded) {
+            if (a[0] == '/') taken.push_back(a);
+        } else if (is_regular_file(a) || !looks_like_url(a)) {
             taken.push_back(a);
         }
     }

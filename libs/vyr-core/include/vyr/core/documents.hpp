@@ -13,8 +13,10 @@ namespace vyr::core {
 using OpenDocumentsHandler = std::function<void(std::vector<std::string> batch)>;
 
 // The command-line grammar: --vyr-open-url V, --vyr-open-file V, --vyr-open-files V..., bare
-// arguments with "://", bare existing regular files. `check_files` false takes no bare path
-// (a forwarded command line: the sender made its paths absolute, none is tested here).
+// arguments with "://", and every other bare argument, whatever it names, so that a path
+// that does not open is named to the person. The value after one of the toolkit's own
+// options ("-platform V") is skipped. `forwarded` takes only absolute bare paths (the
+// sender made its paths absolute).
 std::vector<std::string> open_requests_scan(const std::vector<std::string>& args, bool forwarded);
 
 // The program's own command line (program name skipped), once per process; empty afterwards.
