@@ -69,8 +69,8 @@ PageReply open_failed() { return std::unexpected(std::string("Open")); }
 Json open_value(DocumentId id, const std::string& name, const RecentList& recent, FileKey file) {
     return Json{{"id", id}, {"name", name}, {"recent", recent_json(recent)}, {"file", file}};
 }
-Json opening_value(DocumentId id, const std::string& name, std::size_t size) {
-    return Json{{"id", id}, {"name", name}, {"size", size}};
+Json opening_value(DocumentId id, const std::string& name, std::size_t size, FileKey file) {
+    return Json{{"id", id}, {"name", name}, {"size", size}, {"file", file}};
 }
 Json saved_value(DocumentId id, const RecentList& recent) { return Json{{"id", id}, {"recent", recent_json(recent)}}; }
 Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent, FileKey file) {
@@ -147,8 +147,9 @@ Task<OpenOutcome> open_path(std::string given, SharedPage page, SharedWorkspace 
         bool busy = false;
         {
             auto ws = workspace->borrow();
-            open = document_with_path(*ws, path);
-            busy = !open && std::ranges::find(ws->opening, path) != ws->opening.end();
+            // Registered before the page has it: until that open is done, the page cannot bring it to the front.
+            busy = std::ranges::find(ws->opening, path) != ws->opening.end();
+            open = busy ? std::nullopt : document_with_path(*ws, path);
             if (!open && !busy) ws->opening.push_back(path);
         }
         if (!busy) break;
@@ -178,7 +179,7 @@ Task<OpenOutcome> open_path(std::string given, SharedPage page, SharedWorkspace 
     }
     if (snapshot->size() > kOpeningAnnounceBytes) {
         // Only for the page's progress: a page that does not take it still gets the file.
-        PageReply told = co_await page->call("opening", opening_value(id, *name, snapshot->size()), kPageCallMs);
+        PageReply told = co_await page->call("opening", opening_value(id, *name, snapshot->size(), file), kPageCallMs);
         (void)told;
     }
     auto streamed = co_await page->send_bytes("open" + std::to_string(id), snapshot);

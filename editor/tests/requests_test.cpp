@@ -263,7 +263,10 @@ TEST_F(Requests, ALongFileIsAnnouncedWithItsNameAndSizeBeforeItsBytes) {
         EXPECT_EQ(run(open_document_from_page(long_file.string(), page_, workspace_)), PageReply(Json(nullptr)));
         EXPECT_EQ(page_->order, c.order);
         if (c.order.size() == 3) {
-            EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "long.log"}, {"size", c.size}}));
+            // The same key as the open that follows: the page puts the progress where that file's tab waits.
+            const Json file = page_->calls.back().value["file"];
+            EXPECT_TRUE(file.is_number_unsigned() && file.get<FileKey>() > 0) << file;
+            EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "long.log"}, {"size", c.size}, {"file", file}}));
         }
         page_->answers.erase("opening");
     }

@@ -115,6 +115,59 @@ TEST(EditorFiles, AFileWhoseNameIsNotUtf8ComesBackAfterACrash) {
     EXPECT_EQ(read_file(file), "noir\n");
 }
 
+// A file the restored session holds, named again on the command line or handed
+// over by a second start: one tab, with the file's text, that saves in place.
+TEST(EditorFiles, AFileTheRestoredSessionHoldsOpensOnceFromTheCommandLine) {
+    vyr::process::testing::TempDir root;
+    const fs::path docs = root.path() / "docs";
+    write_file(docs / "query.sql", "SELECT 1;\n");
+    write_file(docs / "other.txt", "other\n");
+    const std::string once = "(() => { const q = window.vyrWorkspace.documents().filter(d => d.name === 'query.sql');"
+                             " return q.length + ':' + q.map(d => d.text + ':' + d.dirty).join(); })()";
+    std::string app_id;
+    {
+        Editor editor(root.path());
+        app_id = editor.app_id();
+        editor.connect();
+        ASSERT_TRUE(page_ready(editor)) << editor.log();
+        ASSERT_TRUE(choose_file(editor, docs / "query.sql"));
+        ASSERT_TRUE(choose_file(editor, docs / "other.txt"));
+        ASSERT_TRUE(page_says(editor, kDocuments, "other.txt"));
+        crash(editor);
+    }
+    {
+        Editor editor(root.path(), {"VYR_APP_ID=" + app_id}, {"query.sql"}, docs);
+        editor.connect();
+        ASSERT_TRUE(page_says(editor, kDocuments, "[\"other.txt\",\"other\\n\",false]")) << editor.log();
+        ASSERT_TRUE(page_says(editor, once, "1:SELECT 1;\n:false"));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(page_says(editor, once, "1:SELECT 1;\n:false")) << "still one, once everything arrived";
+        EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+                              "query.sql"));
+        ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('SELECT 2;\\n'), 'edited')", "edited"));
+        ASSERT_TRUE(menu(editor, "save"));
+        EXPECT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false")) << "saved without a dialog";
+        EXPECT_EQ(read_file(docs / "query.sql"), "SELECT 2;\n");
+        crash(editor);
+    }
+    // Restored first, then handed over by a second start.
+    Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
+    editor.connect();
+    ASSERT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false")) << editor.log();
+    ASSERT_TRUE(page_says(editor, kDocuments, "[\"other.txt\",\"other\\n\",false]"));
+    ASSERT_TRUE(page_says(editor,
+                          "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'other.txt' &&"
+                          " t.closest('.vyr-tab').click()), 'chosen')",
+                          "chosen"));
+    ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+                          "other.txt"));
+    EXPECT_EQ(vyr_e2e::run_second_instance(root.path(), app_id, docs, {"query.sql"}), 0);
+    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+                          "query.sql"));
+    EXPECT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false"));
+    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().length)", "2"));
+}
+
 // Save refuses a file changed on disk; Revert and Reopen then show the disk's text.
 TEST(EditorFiles, RevertAndReopenReadAFileChangedOnDisk) {
     vyr::process::testing::TempDir root;
@@ -156,6 +209,58 @@ TEST(EditorFiles, RevertAndReopenReadAFileChangedOnDisk) {
     write_file(notes, "outside\n");
     ASSERT_TRUE(menu(editor, "reopen"));
     EXPECT_TRUE(page_says(editor, kDocuments, "[\"notes.txt\",\"outside\\n\",false]"));
+}
+
+// What recovery brings back besides texts: an untitled document's language, and
+// a big file whose progress shows in its tab's place while it arrives.
+TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
+    vyr::process::testing::TempDir root;
+    const fs::path big = root.path() / "docs" / "tides.log";
+    const std::string line = "The tide comes in, the tide goes out; the harbour keeps its count.\n";
+    std::string text;
+    while (text.size() + line.size() <= 30 * 1024 * 1024) text += line;
+    write_file(big, text);
+    std::string app_id;
+    {
+        Editor editor(root.path(), {}, {big.string()});
+        app_id = editor.app_id();
+        editor.connect();
+        ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'tides.log')?.text.length)",
+                              std::to_string(text.size())))
+            << editor.log();
+        ASSERT_TRUE(menu(editor, "new_doc"));
+        ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('SELECT 1;'), 'edited')", "edited"));
+        ASSERT_TRUE(page_says(editor,
+                              "(() => { const s = document.querySelector('.vyr-picker-language'); s.value = 'sql';"
+                              " s.dispatchEvent(new Event('change')); return 'picked ' + s.value; })()",
+                              "picked sql"));
+        ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('SELECT 2;'), 'edited')", "edited"));
+        // The big file is the active one when the process dies.
+        ASSERT_TRUE(page_says(editor,
+                              "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'tides.log' &&"
+                              " t.closest('.vyr-tab').click()), 'chosen')",
+                              "chosen"));
+        ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+                              "tides.log"));
+        crash(editor);
+    }
+    Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
+    editor.connect();
+    json arriving = vyr_e2e::eval(editor,
+                                  "(() => { const t = document.querySelector('.vyr-tab.vyr-arriving');"
+                                  " return t ? t.textContent + '|' + t.querySelector('progress').max : ''; })()",
+                                  "tides.log|" + std::to_string(text.size()));
+    EXPECT_TRUE(arriving.value("ok", false)) << arriving.dump() << editor.log();
+    EXPECT_TRUE(page_says(editor,
+                          "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text.length"
+                          " + '|' + !document.querySelector('.vyr-arriving'))",
+                          std::to_string(text.size()) + "|true"));
+    ASSERT_TRUE(page_says(editor,
+                          "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'Untitled' &&"
+                          " t.closest('.vyr-tab').click()), 'chosen')",
+                          "chosen"));
+    EXPECT_TRUE(page_says(editor, kDocuments, "[\"Untitled\",\"SELECT 2;\",true]"));
+    EXPECT_TRUE(page_says(editor, "document.querySelector('.vyr-picker-language').value", "sql"));
 }
 
 }  // namespace
