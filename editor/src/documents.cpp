@@ -1,5 +1,9 @@
 #include "documents.hpp"
 
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
 #include "files.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/prefs/store.hpp"
@@ -40,6 +44,8 @@ std::optional<std::string> finish_upload(WorkspaceState& state, const UploadChun
     if (!vyr::process::utf8_valid(text)) return std::string("Invalid");
     if (text.empty()) {
         vyr::prefs::prefs_remove(kRecoveryKey);
+        // Nothing left to recover: only the files still open stay kept.
+        prune_kept_files([&state](std::string_view path) { return document_with_path(state, path).has_value(); });
         return std::nullopt;
     }
     if (!vyr::prefs::prefs_set(kRecoveryKey, text)) return std::string("Recovery");
@@ -68,6 +74,110 @@ std::optional<DocumentId> document_with_path(const WorkspaceState& state, std::s
     for (const auto& [id, doc] : state.documents)
         if (doc.path == path) return id;
     return std::nullopt;
+}
+
+namespace {
+
+struct KeptFiles {
+    FileKey next = 1;
+    std::vector<std::pair<FileKey, std::string>> files;  // oldest first
+};
+
+// The store takes UTF-8 text: every byte that is not printable ASCII, and "%", is written as %XX.
+std::string escape_path(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if (c < 0x20 || c >= 0x7f || c == '%') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescape_path(std::string_view text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int hi = digit(text[i + 1]), lo = digit(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+// A record that does not read is taken as empty: it only ever narrows what the page can reopen.
+KeptFiles read_kept_files() {
+    KeptFiles kept;
+    auto stored = vyr::prefs::prefs_get(kKeptFilesKey);
+    if (!stored) return kept;
+    nlohmann::json value = nlohmann::json::parse(*stored, nullptr, false);
+    if (!value.is_object() || !value["next"].is_number_unsigned() || !value["files"].is_array()) return kept;
+    kept.next = std::max<FileKey>(1, value["next"].get<FileKey>());
+    for (const auto& entry : value["files"]) {
+        if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number_unsigned() || !entry[1].is_string()) continue;
+        auto path = unescape_path(entry[1].get_ref<const std::string&>());
+        const FileKey key = entry[0].get<FileKey>();
+        if (path && key < kept.next) kept.files.emplace_back(key, std::move(*path));
+    }
+    return kept;
+}
+
+void write_kept_files(const KeptFiles& kept) {
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& [key, path] : kept.files) files.push_back(nlohmann::json::array({key, escape_path(path)}));
+    nlohmann::json value = nlohmann::json::object();
+    value["next"] = kept.next;
+    value["files"] = std::move(files);
+    vyr::prefs::prefs_set(kKeptFilesKey, value.dump());
+}
+
+}  // namespace
+
+FileKey keep_file(std::string_view path) {
+    KeptFiles kept = read_kept_files();
+    auto it = std::ranges::find(kept.files, path, [](const auto& entry) { return std::string_view(entry.second); });
+    FileKey key = 0;
+    if (it != kept.files.end()) {
+        key = it->first;
+        if (std::next(it) == kept.files.end()) return key;  // already the newest
+        kept.files.erase(it);
+    } else {
+        key = kept.next++;
+    }
+    kept.files.emplace_back(key, std::string(path));
+    if (kept.files.size() > kKeptFilesLimit)
+        kept.files.erase(kept.files.begin(), kept.files.end() - static_cast<std::ptrdiff_t>(kKeptFilesLimit));
+    write_kept_files(kept);
+    return key;
+}
+
+std::optional<std::string> kept_file(FileKey key) {
+    KeptFiles kept = read_kept_files();
+    for (auto& [k, path] : kept.files)
+        if (k == key) return std::move(path);
+    return std::nullopt;
+}
+
+void prune_kept_files(const std::function<bool(std::string_view path)>& keep) {
+    KeptFiles kept = read_kept_files();
+    const std::size_t before = kept.files.size();
+    std::erase_if(kept.files, [&](const auto& entry) { return !keep(entry.second); });
+    if (kept.files.size() != before) write_kept_files(kept);
 }
 
 }  // namespace vyr::editor

@@ -4,6 +4,7 @@
 // recent list, and the two byte streams the page uploads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ inline constexpr std::string_view kSettingsKey = "editor.settings.v1";
 
 using RecentList = std::vector<std::string>;
 
+// The number under which the host keeps a file the page had open (see keep_file).
+using FileKey = std::uint64_t;
+
 struct UploadState {
     std::string bytes;
     std::uint64_t stream = 0;
@@ -34,6 +38,7 @@ struct UploadState {
 struct OpenDocument {
     std::string path;
     std::shared_ptr<const std::string> snapshot;
+    FileKey file = 0;
 };
 
 struct UploadChunk {
@@ -50,6 +55,8 @@ struct WorkspaceState {
     UploadState recovery_upload;
     std::unordered_map<DocumentId, OpenDocument> documents;
     std::uint64_t counter = 0;
+    // Paths being read for an open: a second open of one waits for the first.
+    std::vector<std::string> opening;
 };
 
 // Shared by the root view's handlers; borrowed one step at a time.
@@ -65,5 +72,17 @@ void recent_remove_duplicate(RecentList& recent, std::string_view path);
 void recent_insert(RecentList& recent, std::string_view path);
 DocumentId register_document(WorkspaceState& state, std::string path, std::shared_ptr<const std::string> snapshot);
 std::optional<DocumentId> document_with_path(const WorkspaceState& state, std::string_view path);
+
+// The files the page has had open, kept in the preferences across page
+// connections and runs. A reloaded or recovered page names its files by these
+// keys, never by path: it reopens only what the person chose. The paths are
+// kept as their bytes, whatever their encoding; the oldest go past the limit.
+inline constexpr std::string_view kKeptFilesKey = "editor.files.v1";
+inline constexpr std::size_t kKeptFilesLimit = 64;
+// The key of the path, kept anew (or found) as the newest.
+FileKey keep_file(std::string_view path);
+std::optional<std::string> kept_file(FileKey key);
+// Forgets the kept files whose path `keep` does not want.
+void prune_kept_files(const std::function<bool(std::string_view path)>& keep);
 
 }  // namespace vyr::editor

@@ -1,5 +1,8 @@
 #include "requests.hpp"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "files.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/prefs/store.hpp"
@@ -9,6 +12,7 @@
 namespace vyr::editor {
 
 using vyr::core::Task;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,15 +66,15 @@ Json recent_json(const RecentList& recent) {
 PageReply open_failed() { return std::unexpected(std::string("Open")); }
 
 // Built outside the coroutines: g++ 12 mishandles braced JSON inside them.
-Json open_value(DocumentId id, const std::string& name, const RecentList& recent) {
-    return Json{{"id", id}, {"name", name}, {"recent", recent_json(recent)}};
+Json open_value(DocumentId id, const std::string& name, const RecentList& recent, FileKey file) {
+    return Json{{"id", id}, {"name", name}, {"recent", recent_json(recent)}, {"file", file}};
 }
-Json opening_value(DocumentId id, const std::string& name, std::size_t size) {
-    return Json{{"id", id}, {"name", name}, {"size", size}};
+Json opening_value(DocumentId id, const std::string& name, std::size_t size, FileKey file) {
+    return Json{{"id", id}, {"name", name}, {"size", size}, {"file", file}};
 }
 Json saved_value(DocumentId id, const RecentList& recent) { return Json{{"id", id}, {"recent", recent_json(recent)}}; }
-Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent) {
-    return Json{{"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}};
+Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent, FileKey file) {
+    return Json{{"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}, {"file", file}};
 }
 Json problem_value(std::string_view key, const std::string& path, std::optional<FileProblem> problem) {
     std::optional<std::string> name = vyr::pieces::path_file_name(path);
@@ -86,33 +90,102 @@ struct OpenFailure {
 };
 using OpenOutcome = std::expected<void, OpenFailure>;
 
-Task<OpenOutcome> open_path(std::string path, SharedPage page, SharedWorkspace workspace) {
-    if (auto open = document_with_path(*workspace->borrow(), path)) {
+// Marks a path as being read for an open until the open has registered it or given up.
+class OpeningMark {
+public:
+    OpeningMark(SharedWorkspace workspace, std::string path) : workspace_(std::move(workspace)), path_(std::move(path)) {}
+    OpeningMark(const OpeningMark&) = delete;
+    OpeningMark& operator=(const OpeningMark&) = delete;
+    ~OpeningMark() {
+        // An open given up on mid-way (its request dropped) must not leave the path waited on.
+        if (!workspace_->is_borrowed()) std::erase(workspace_->borrow()->opening, path_);
+    }
+
+private:
+    SharedWorkspace workspace_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::string absolute_path_text(std::string path) {
+    if (path.empty() || path.find("://") != std::string::npos) return path;
+    std::string whole;
+    if (path[0] != '/') {
+        std::error_code failed;
+        fs::path here = fs::current_path(failed);
+        if (failed) return path;
+        whole = here.native();
+    }
+    whole += '/';
+    whole += path;
+    // Empty and "." parts name nothing; ".." is left alone, as a link before it decides where it leads.
+    std::string out;
+    std::size_t at = 0;
+    while (at <= whole.size()) {
+        std::size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        std::string_view part(whole.data() + at, end - at);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        at = end + 1;
+    }
+    if (out.empty()) out = "/";
+    if (path.size() > 1 && path.back() == '/') out += '/';
+    return out;
+}
+
+namespace {
+
+Task<OpenOutcome> open_path(std::string given, SharedPage page, SharedWorkspace workspace) {
+    // Relative paths come from this process's command line: its folder stays theirs in later runs only written out.
+    std::string path = absolute_path_text(std::move(given));
+    std::optional<DocumentId> open;
+    for (;;) {
+        bool busy = false;
+        {
+            auto ws = workspace->borrow();
+            // Registered before the page has it: until that open is done, the page cannot bring it to the front.
+            busy = std::ranges::find(ws->opening, path) != ws->opening.end();
+            open = busy ? std::nullopt : document_with_path(*ws, path);
+            if (!open && !busy) ws->opening.push_back(path);
+        }
+        if (!busy) break;
+        // The same file already on its way in (the command line and a recovery at once): it opens once.
+        vyr::core::UiTimer wait(kOpeningPollMs);
+        co_await wait;
+    }
+    if (open) {
         PageReply activated = co_await page->call("activate", Json(*open), kPageCallMs);
         if (!activated) co_return std::unexpected(OpenFailure{});
         co_return OpenOutcome();
     }
+    OpeningMark mark(workspace, path);
     std::optional<std::string> name = vyr::pieces::path_file_name(path);
     if (!name) co_return std::unexpected(OpenFailure{path.empty() ? FileProblem::NotFound : FileProblem::Folder});
     DocumentOutcome read = co_await spawn_blocking_read_document(path);
     if (!read) co_return std::unexpected(OpenFailure{read.error()});
     std::shared_ptr<const std::string> snapshot = std::move(*read);
+    const FileKey file = keep_file(path);
     DocumentId id = 0;
     RecentList recent;
     {
         auto ws = workspace->borrow();
         id = register_document(*ws, path, snapshot);
+        ws->documents[id].file = file;
         recent = ws->recent;
     }
     if (snapshot->size() > kOpeningAnnounceBytes) {
         // Only for the page's progress: a page that does not take it still gets the file.
-        PageReply told = co_await page->call("opening", opening_value(id, *name, snapshot->size()), kPageCallMs);
+        PageReply told = co_await page->call("opening", opening_value(id, *name, snapshot->size(), file), kPageCallMs);
         (void)told;
     }
     auto streamed = co_await page->send_bytes("open" + std::to_string(id), snapshot);
     bool ok = streamed.has_value();
     if (ok) {
-        Json announcement = open_value(id, *name, recent);
+        Json announcement = open_value(id, *name, recent, file);
         PageReply announced = co_await page->call("open", std::move(announcement), kPageCallMs);
         ok = announced.has_value();
     }
@@ -184,13 +257,15 @@ Task<void> save_dialog_work(SharedPage page, SharedWorkspace workspace, std::sha
         co_return;
     }
     std::optional<std::string> file_name = vyr::pieces::path_file_name(path);
+    const FileKey file = keep_file(path);
     // Registered even when the request was given up meanwhile: the file is written.
     Json reply;
     {
         auto ws = workspace->borrow();
         if (replaced) ws->documents.erase(*replaced);
         DocumentId id = register_document(*ws, path, text);
-        reply = saved_as_value(id, file_name, ws->recent);
+        ws->documents[id].file = file;
+        reply = saved_as_value(id, file_name, ws->recent, file);
     }
     handoff_complete(slot, PageReply(std::move(reply)));
 }
@@ -289,11 +364,6 @@ Task<PageReply> handle_page_request(RequestContext context, std::string method, 
         if (context.follow_settings) context.follow_settings(value);
         co_return Json(nullptr);
     }
-    if (method == "open" && value.is_string()) {
-        // A document the page had open before (a reload, a restart after a crash).
-        PageReply answer = co_await open_document_from_page(value.get<std::string>(), page, context.workspace);
-        co_return answer;
-    }
     if (method == "open") {
         auto slot = std::make_shared<Handoff<PageReply>>();
         HandoffFuture<PageReply> reply(slot);
@@ -319,6 +389,14 @@ Task<PageReply> handle_page_request(RequestContext context, std::string method, 
             path = ws->recent[*index];
         }
         PageReply answer = co_await open_document_from_page(std::move(path), page, context.workspace);
+        co_return answer;
+    }
+    if (method == "restore") {
+        // A file the page had open before a reload or a crash, by the key the host gave it.
+        auto key = json_unsigned(value);
+        std::optional<std::string> path = key ? kept_file(*key) : std::nullopt;
+        if (!path) co_return open_failed();
+        PageReply answer = co_await open_document_from_page(std::move(*path), page, context.workspace);
         co_return answer;
     }
     if (method == "forget") {

@@ -38,6 +38,11 @@ inline constexpr std::size_t kSettingsLimit = 8192;
 // bytes, so that the page can show its tab with the stream's progress.
 inline constexpr std::size_t kOpeningAnnounceBytes = 1048576;
 inline constexpr std::size_t kTitleLimit = 255;
+// How often an open looks again whether the same file's read, under way in another open, is done.
+inline constexpr std::uint32_t kOpeningPollMs = 20;
+
+// The path written out from the root, without empty or "." parts; other texts (URLs, "") as given.
+std::string absolute_path_text(std::string path);
 
 // Only a non-negative integer written without fraction or exponent.
 std::optional<std::uint64_t> json_unsigned(const Json& value);

@@ -156,7 +156,10 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
         co_return;
     }
     bool recovery_broken = false;
-    if (auto recovery = vyr::prefs::prefs_get(kRecoveryKey); recovery && !recovery->empty()) {
+    auto recovery = vyr::prefs::prefs_get(kRecoveryKey);
+    // A run that starts with nothing to recover has no use for the files the last one kept.
+    if (!flags->ever_ready && (!recovery || recovery->empty())) prune_kept_files([](std::string_view) { return false; });
+    if (recovery && !recovery->empty()) {
         auto text = std::make_shared<const std::string>(std::move(*recovery));
         auto streamed = co_await page->send_bytes("recovery", text);
         // The page refuses a recovery text it cannot read; one that did not arrive stays for the next start.

@@ -1,6 +1,7 @@
 #include "support/fixture.hpp"
 
 #include "vyr/prefs/store.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::editor::testing {
 namespace {
@@ -80,6 +81,57 @@ TEST_F(Uploads, RecoveryTextIsPrivate) {
     auto path = vyr::prefs::prefs_store_path();
     ASSERT_TRUE(path);
     EXPECT_EQ(fs::status(*path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+using KeptFiles = EditorFixture;
+
+// The record survives the store's text format whatever bytes a path holds, and
+// keeps the newest files up to its limit.
+TEST_F(KeptFiles, KeysStayWithTheirPathsAndTheOldestGoPastTheLimit) {
+    const std::string odd[] = {"/d/caf\xe9.txt", "/d/100%/x\ny=z\\w", std::string("/d/\x01\xff\x7f", 6), "/d/é.md"};
+    FileKey keys[4];
+    for (int i = 0; i < 4; ++i) keys[i] = keep_file(odd[i]);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(keep_file(odd[i]), keys[i]) << "one key per path";
+        EXPECT_EQ(kept_file(keys[i]), odd[i]);
+    }
+    EXPECT_TRUE(vyr::process::utf8_valid(*vyr::prefs::prefs_get(kKeptFilesKey)));
+    EXPECT_FALSE(kept_file(0));
+    EXPECT_FALSE(kept_file(keys[3] + 1));
+
+    // keys[0] is kept anew, so it is the newest when the others go.
+    keep_file(odd[0]);
+    for (std::size_t i = 0; i < kKeptFilesLimit - 1; ++i) keep_file("/d/n" + std::to_string(i));
+    EXPECT_EQ(kept_file(keys[0]), odd[0]);
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(kept_file(keys[i])) << odd[i];
+    EXPECT_NE(keep_file(odd[1]), keys[1]) << "a key is never given to another file";
+
+    prune_kept_files([](std::string_view path) { return path == "/d/n3"; });
+    EXPECT_FALSE(kept_file(keys[0]));
+    EXPECT_EQ(kept_file(keep_file("/d/n3")), "/d/n3");
+}
+
+TEST_F(KeptFiles, ABrokenRecordKeepsNothing) {
+    for (const char* stored : {"not json", R"({"next":2,"files":[[1,"%G0"]]})", R"({"next":1,"files":[[1,"/a"]]})",
+                               R"({"next":-1,"files":[]})", R"([[1,"/a"]])"}) {
+        ASSERT_TRUE(vyr::prefs::prefs_set(kKeptFilesKey, stored));
+        EXPECT_FALSE(kept_file(1)) << stored;
+    }
+    EXPECT_EQ(keep_file("/a"), 1u) << "and starts again";
+}
+
+// Once the page has nothing to recover, only the files still open stay kept.
+TEST_F(KeptFiles, AnEmptyRecoveryTextLeavesOnlyTheOpenFiles) {
+    const FileKey open = keep_file("/d/open.txt");
+    const FileKey closed = keep_file("/d/closed.txt");
+    auto ws = workspace_->borrow();
+    register_document(*ws, "/d/open.txt", std::make_shared<const std::string>("x"));
+    EXPECT_FALSE(chunk(*ws, "recovery", "{}", 1, 0, false));
+    EXPECT_FALSE(chunk(*ws, "recovery", "", 1, 2, true));
+    EXPECT_TRUE(kept_file(closed)) << "a stored recovery text may still name it";
+    EXPECT_FALSE(chunk(*ws, "recovery", "", 2, 0, true));
+    EXPECT_TRUE(kept_file(open));
+    EXPECT_FALSE(kept_file(closed));
 }
 
 TEST(RecentList, NewestFirstAtMostTenNoDuplicates) {

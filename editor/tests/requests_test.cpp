@@ -69,7 +69,7 @@ TEST_F(Requests, OpenStreamsTheTextThenAnnouncesTheDocument) {
     EXPECT_EQ(page_->streamed[0], workspace_->borrow()->documents.at(1).snapshot) << "streamed from the snapshot itself";
     ASSERT_EQ(page_->calls.size(), 1u);
     EXPECT_EQ(page_->calls[0].method, "open");
-    EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "a.md"}, {"recent", {a.string()}}}));
+    EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "a.md"}, {"recent", {a.string()}}, {"file", 1}}));
 
     // Open again: only brought forward, nothing read, the recent list as it was.
     EXPECT_EQ(request("open", nullptr), PageReply(Json(nullptr)));
@@ -124,15 +124,110 @@ TEST_F(Requests, APageRequestForOneFileNamesTheReasonThenAnswersOpen) {
     ASSERT_EQ(page_->methods(), std::vector<std::string>{"error"});
     EXPECT_EQ(page_->calls[0].value["reason"], "not_found");
     EXPECT_EQ(page_->calls[0].value["path"], a.string());
+}
 
-    // A path the page names itself (a document it had before a reload) opens without a dialog.
-    spit(a, "back");
+// The page is outside input: a path it names is never read, and it saves only
+// documents the host opened, to the path the host recorded.
+TEST_F(Requests, ThePageReachesNoFileThePersonDidNotChoose) {
+    fs::path secret = file("secret.txt", "private");
+    fs::path unopened = file("unopened.txt", "theirs");
+    for (const Json& named : {Json("/etc/passwd"), Json("file:///etc/hostname"), Json(secret.string()),
+                              Json{{"path", secret.string()}}}) {
+        SCOPED_TRACE(named.dump());
+        const int shown = dialogs_shown_;
+        open_choice_ = {};
+        EXPECT_EQ(request("open", named), PageReply(Json(nullptr)));
+        EXPECT_EQ(dialogs_shown_, shown + 1) << "the value is ignored: the person chooses in the dialog";
+    }
+    EXPECT_TRUE(page_->streams.empty());
+    EXPECT_TRUE(workspace_->borrow()->documents.empty());
+
+    // The dialog's choice still opens.
+    open_choice_ = {secret.string()};
+    EXPECT_EQ(request("open", "/etc/passwd"), PageReply(Json(nullptr)));
+    ASSERT_EQ(page_->streams.size(), 1u);
+    EXPECT_EQ(page_->streams[0].second, "private");
+
+    // No document of that id, so no save, and no dialog either.
+    for (const Json& id : {Json(7), Json(0)}) {
+        upload("overwritten");
+        EXPECT_EQ(request("save", Json{{"id", id}, {"path", unopened.string()}}), error("Save")) << id;
+    }
+    EXPECT_EQ(slurp(unopened), "theirs");
+    EXPECT_EQ(dialogs_shown_, 5);
+    // Nor can a recovery key that the host never gave reach a file.
+    for (const Json& key : {Json(99), Json(unopened.string()), Json(-1)}) EXPECT_EQ(request("restore", key), error("Open"));
+    EXPECT_EQ(page_->streams.size(), 1u);
+}
+
+// Kept files come back by key across connections and runs, their bytes as they were.
+TEST_F(Requests, RestoreOpensAKeptFileByItsKeyOnly) {
+    fs::path latin1 = file("caf\xe9 notes.txt", "du caf\xc3\xa9\n");
+    open_choice_ = {latin1.string()};
+    ASSERT_EQ(request("open", nullptr), PageReply(Json(nullptr)));
+    ASSERT_EQ(page_->calls.back().method, "open");
+    const Json key = page_->calls.back().value["file"];
+    ASSERT_TRUE(key.is_number_unsigned());
+    reset_workspace_state(workspace_, flags_);  // a reload, or the next run after a crash
     page_->calls.clear();
-    EXPECT_EQ(request("open", a.string()), PageReply(Json(nullptr)));
-    EXPECT_EQ(dialogs_shown_, 0);
-    EXPECT_EQ(page_->methods(), std::vector<std::string>{"open"});
-    EXPECT_EQ(page_->streams.back().second, "back");
-    EXPECT_EQ(request("open", (dir_ / "gone.md").string()), error("Open"));
+    EXPECT_EQ(request("restore", key), PageReply(Json(nullptr)));
+    ASSERT_EQ(page_->methods(), std::vector<std::string>{"open"});
+    EXPECT_EQ(page_->calls[0].value["file"], key);
+    EXPECT_EQ(page_->streams.back().second, "du caf\xc3\xa9\n");
+    EXPECT_EQ(workspace_->borrow()->documents.at(1).path, latin1.string()) << "the path's own bytes";
+    // Saved back to that very file, no dialog.
+    upload("saved");
+    EXPECT_TRUE(request("save", Json{{"id", 1}}));
+    EXPECT_EQ(slurp(latin1), "saved");
+    EXPECT_EQ(dialogs_shown_, 1);
+    // Asked for again while open: only brought forward.
+    EXPECT_EQ(request("restore", key), PageReply(Json(nullptr)));
+    EXPECT_EQ(page_->methods(), (std::vector<std::string>{"open", "activate"}));
+}
+
+// The same file from the command line (relative to this process's folder) and
+// from the page's recovery at the same moment: read once, one document.
+TEST_F(Requests, OneFileArrivingTwiceAtOnceOpensOnce) {
+    fs::path q = file("query.sql", "SELECT 1;\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const FileKey key = keep_file(q.string());
+    auto done = std::make_shared<int>(0);
+    auto count = [](vyr::core::Task<void> t, std::shared_ptr<int> d) -> vyr::core::Task<void> {
+        co_await std::move(t);
+        ++*d;
+    };
+    auto restore = [](RequestContext c, FileKey k) -> vyr::core::Task<void> {
+        PageReply r = co_await handle_page_request(c, "restore", Json(k));
+        EXPECT_EQ(r, PageReply(Json(nullptr)));
+    };
+    vyr::core::spawn_on_ui(count(restore(context(), key), done));
+    vyr::core::spawn_on_ui(count(open_files_task({"query.sql"}, page_, workspace_), done));
+    settle([&] { return *done == 2; });
+    fs::current_path(before);
+    ASSERT_EQ(*done, 2);
+    EXPECT_EQ(page_->methods(), (std::vector<std::string>{"open", "activate"}));
+    EXPECT_EQ(page_->streams.size(), 1u);
+    auto ws = workspace_->borrow();
+    ASSERT_EQ(ws->documents.size(), 1u);
+    EXPECT_EQ(ws->documents.begin()->second.path, q.string()) << "the command line's path written out";
+    EXPECT_TRUE(ws->opening.empty());
+}
+
+TEST_F(Requests, PathsAreWrittenOutFromTheRoot) {
+    const std::string here = fs::current_path().native();
+    const std::pair<std::string, std::string> cases[] = {
+        {"query.sql", here + "/query.sql"},
+        {"./a//b/./c.txt", here + "/a/b/c.txt"},
+        {"/srv//x/./y", "/srv/x/y"},
+        {"/a/../b", "/a/../b"},  // a link before ".." decides where it leads
+        {"/d/folder/", "/d/folder/"},
+        {"/", "/"},
+        {"", ""},
+        {"file:///etc/hostname", "file:///etc/hostname"},
+        {"/caf\xe9", "/caf\xe9"},
+    };
+    for (const auto& [given, want] : cases) EXPECT_EQ(absolute_path_text(given), want) << given;
 }
 
 TEST_F(Requests, EmptyFileAndFileAtTheLimitOpen) {
@@ -168,7 +263,10 @@ TEST_F(Requests, ALongFileIsAnnouncedWithItsNameAndSizeBeforeItsBytes) {
         EXPECT_EQ(run(open_document_from_page(long_file.string(), page_, workspace_)), PageReply(Json(nullptr)));
         EXPECT_EQ(page_->order, c.order);
         if (c.order.size() == 3) {
-            EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "long.log"}, {"size", c.size}}));
+            // The same key as the open that follows: the page puts the progress where that file's tab waits.
+            const Json file = page_->calls.back().value["file"];
+            EXPECT_TRUE(file.is_number_unsigned() && file.get<FileKey>() > 0) << file;
+            EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "long.log"}, {"size", c.size}, {"file", file}}));
         }
         page_->answers.erase("opening");
     }
@@ -324,7 +422,11 @@ TEST_F(Saving, SaveAsRegistersANewDocumentAndDropsTheCopiedOne) {
     PageReply reply = request("save", Json{{"id", 1}, {"copy", true}, {"name", "notes copy.md"}});
     EXPECT_EQ(suggested_, "notes copy.md");
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, (Json{{"id", 2}, {"name", "copy.md"}, {"recent", {save_choice_->string(), target_.string()}}}));
+    EXPECT_EQ(*reply, (Json{{"id", 2},
+                            {"name", "copy.md"},
+                            {"recent", {save_choice_->string(), target_.string()}},
+                            {"file", 2}}));
+    EXPECT_EQ(kept_file(2), save_choice_->string()) << "the new file is kept for a later reload or recovery";
     EXPECT_EQ(slurp(*save_choice_), "copied text");
     upload("x");
     EXPECT_EQ(request("save", Json{{"id", 1}}), error("Save")) << "id 1 left the map";

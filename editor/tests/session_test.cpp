@@ -79,6 +79,21 @@ TEST_F(Session, RecoveryTextStreamsBeforeThePendingFilesOpen) {
     EXPECT_TRUE(page_->streams.empty()) << "an empty recovery text is not sent";
 }
 
+// A run that starts with nothing to recover forgets the files the last run
+// kept; one with a recovery text, or a reload, keeps them for the page.
+TEST_F(Session, KeptFilesLastOnlyWhileThereIsSomethingToRecover) {
+    const FileKey key = keep_file("/d/a.txt");
+    ASSERT_TRUE(vyr::prefs::prefs_set(kRecoveryKey, R"({"documents":[],"v":3})"));
+    start(hooks());
+    EXPECT_EQ(kept_file(key), "/d/a.txt") << "after a crash";
+    ASSERT_TRUE(vyr::prefs::prefs_remove(kRecoveryKey));
+    start(hooks());
+    EXPECT_EQ(kept_file(key), "/d/a.txt") << "a reload in the same run";
+    flags_->ever_ready = false;
+    start(hooks());
+    EXPECT_FALSE(kept_file(key)) << "a new run after a clean end";
+}
+
 // Stored texts the page cannot use are moved aside, never lost, and the page
 // says that recovery failed; a recovery stream that merely did not arrive stays.
 TEST_F(Session, BrokenStoredTextsAreKeptAsideAndThePageIsTold) {

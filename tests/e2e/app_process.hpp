@@ -88,8 +88,9 @@ inline std::vector<char*> c_strings(std::vector<std::string>& texts) {
 
 class AppProcess {
 public:
+    // `cwd`, when given, is the folder the program starts in (relative paths on its command line).
     AppProcess(std::string program, const fs::path& root, std::vector<std::string> extra_env = {},
-               std::vector<std::string> args = {})
+               std::vector<std::string> args = {}, const fs::path& cwd = {})
         : program_(std::move(program)), token_(vyr::process::random_hex(32)), app_id_("dev.vyr.e2e." + vyr::process::random_hex(8)) {
         std::vector<std::string> env = app_environment(root, app_id_);
         // Later settings replace earlier ones of the same name.
@@ -107,6 +108,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addclose(&actions, err[0]);
+        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         args.insert(args.begin(), program_);
         auto argv = c_strings(args);
         auto envp = c_strings(env);

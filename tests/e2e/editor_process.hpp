@@ -45,8 +45,9 @@ inline std::optional<int> run_second_instance(const fs::path& root, const std::s
 
 class Editor : public vyr_e2e::AppProcess {
 public:
-    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {}, std::vector<std::string> args = {})
-        : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env), std::move(args)) {}
+    explicit Editor(const fs::path& root, std::vector<std::string> extra_env = {}, std::vector<std::string> args = {},
+                    const fs::path& cwd = {})
+        : AppProcess(VYR_EDITOR_PATH, root, std::move(extra_env), std::move(args), cwd) {}
 };
 
 // Whether `script` evaluates to `expect` in the page; a failure shows the reply and the editor's log.

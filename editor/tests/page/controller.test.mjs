@@ -259,7 +259,7 @@ test('unsaved text is uploaded as recovery after edits and cleared after a disca
   await timers.runAll();
   const rec = channel.streams.filter((s) => s.method === 'recovery');
   assert.equal(rec.length, 1);
-  assert.deepEqual(JSON.parse(channel.text()), { active: 0, documents: [{ name: 'Untitled', path: null, text: 'second' }], v: 2 });
+  assert.deepEqual(JSON.parse(channel.text()), { active: 0, documents: [{ name: 'Untitled', text: 'second' }], v: 3 });
   screen.answers.push('discard');
   assert.equal(await channel.call('quit', null), true);
   assert.equal(channel.streams.at(-1).method, 'recovery');
@@ -322,31 +322,57 @@ test('automation edits are undoable and mark the document unsaved', async () => 
   assert.equal(ws.active().dirty, false);
 });
 
-// The host's side of "open" with a path: the file's text streamed, then the
-// "open" call, or the reason it did not open and "Open".
-function hostOpening(files, ids = { next: 0 }) {
-  const host = { channel: null, files };
-  host.answer = async (m, v) => {
-    if (m === 'save') return { id: v.id, recent: [] };
-    if (m !== 'open' || typeof v !== 'string') return null;
-    const name = v.slice(v.lastIndexOf('/') + 1);
-    if (!(v in host.files)) {
-      await host.channel.call('error', { key: 'open_error', name, path: v, reason: 'not_found' });
+// The host's side of opening a file it knows, by the key it keeps it under
+// ("restore") or by its place in the recent list: a file already open is only
+// brought forward; any other is read anew (from `files`, which a test may
+// change as the disk would), streamed, and announced with "open". A file that
+// is gone is named with its reason, and the request answers "Open".
+function fakeHost(files, kept = {}) {
+  const host = { channel: null, files, kept, recent: [], open: new Map(), next: 0, read: [] };
+  const keyOf = (path) => {
+    const found = Object.entries(host.kept).find(([, p]) => p === path);
+    if (found) return Number(found[0]);
+    const key = Math.max(0, ...Object.keys(host.kept).map(Number)) + 1;
+    host.kept[key] = path;
+    return key;
+  };
+  host.openPath = async (path) => {
+    if (host.open.has(path)) { await host.channel.call('activate', host.open.get(path)); return null; }
+    const name = path.slice(path.lastIndexOf('/') + 1);
+    if (!(path in host.files)) {
+      await host.channel.call('error', { key: 'open_error', name, path, reason: 'not_found' });
       throw new Error('Open');
     }
-    const id = ++ids.next;
-    await host.channel.push(`open${id}`, host.files[v]);
-    await host.channel.call('open', { id, name, recent: [v] });
+    const id = ++host.next;
+    host.open.set(path, id);
+    host.read.push(path);
+    host.recent = [path, ...host.recent.filter((p) => p !== path)];
+    await host.channel.push(`open${id}`, host.files[path]);
+    await host.channel.call('open', { id, name, recent: host.recent, file: keyOf(path) });
+    return null;
+  };
+  host.answer = async (m, v) => {
+    if (m === 'save') return { id: v.id, recent: host.recent };
+    if (m === 'forget') { for (const [p, id] of host.open) if (id === v) host.open.delete(p); return null; }
+    if (m === 'restore') { if (!(v in host.kept)) throw new Error('Open'); return host.openPath(host.kept[v]); }
+    if (m === 'recent') { if (!(v < host.recent.length)) throw new Error('Open'); return host.openPath(host.recent[v]); }
     return null;
   };
   return host;
 }
 
-test('a new channel in the same page opens its files through the host again', async () => {
+// A page started against `host`.
+async function startedWith(host) {
+  const page = await started({ answer: (m, v) => host.answer(m, v) });
+  host.channel = page.channel;
+  return page;
+}
+
+test('a new channel in the same page opens its files through the host again, by key', async () => {
   const { channel, c, ws } = await started();
-  await openFromHost(channel, 1, 'a.txt', 'a', ['/docs/a.txt']);
+  await openFromHost(channel, 1, 'a.txt', 'a', ['/docs/a.txt'], 7);
   c.edit('b');
-  const host = hostOpening({ '/docs/a.txt': 'a' });
+  const host = fakeHost({ '/docs/a.txt': 'a' }, { 7: '/docs/a.txt' });
   const next = new FakeChannel(host.answer);
   host.channel = next;
   c.attach(next);
@@ -354,35 +380,41 @@ test('a new channel in the same page opens its files through the host again', as
   await settle();
   assert.deepEqual(ws.docs.map((d) => [d.name, d.hostId, d.state.sliceDoc(), d.dirty]), [['a.txt', 1, 'b', true]],
     'no examples or extra tab, the unsaved text kept over the file');
-  assert.deepEqual(next.calls.filter((x) => x[0] === 'open').map((x) => x[1]), ['/docs/a.txt']);
-  await next.push('recovery', JSON.stringify({ active: 0, documents: [{ name: 'old', path: null, text: 'old' }], v: 2 }));
+  assert.deepEqual(next.calls.filter((x) => ['open', 'restore'].includes(x[0])).map((x) => x.slice(0, 2)), [['restore', 7]],
+    'the page names the file by the host\'s key, never by a path');
+  await next.push('recovery', JSON.stringify({ active: 0, documents: [{ name: 'old', text: 'old' }], v: 3 }));
   assert.deepEqual(ws.docs.map((d) => d.name), ['a.txt'], 'the stored recovery is older than what the page holds');
   await c.save(ws.docs[0]);
   assert.deepEqual(next.last('save')[1], { id: 1 }, 'saved to its file, not through the dialog');
 });
 
-// After a reload or a crash: every document of a file comes back through the
-// host, an unsaved one with its text laid over the file, in their order.
-test('recovery opens each file again and lays unsaved text over it', async () => {
-  const host = hostOpening({ '/d/clean.md': '# clean\n', '/d/edited.txt': 'on disk' });
-  const { channel, ws, screen, c } = await started({ answer: host.answer });
-  host.channel = channel;
-  const payload = JSON.stringify({ active: 1, v: 2, documents: [
-    { name: 'clean.md', path: '/d/clean.md' },
-    { name: 'edited.txt', path: '/d/edited.txt', text: 'mine\r\nsecond' },
-    { name: 'gone.txt', path: '/d/gone.txt' },
-    { name: 'kept.txt', path: '/d/kept.txt', text: 'still mine' },
-    { name: 'Untitled', path: null, text: 'loose' },
+// After a crash: every document of a file comes back through the host by its
+// key, an unsaved one with its text laid over the file, in their order, each
+// with the language picked for it.
+test('recovery opens each file again by its key and lays unsaved text over it', async () => {
+  const host = fakeHost({ '/d/clean.md': '# clean\n', '/d/edited.txt': 'on disk' },
+    { 1: '/d/clean.md', 2: '/d/edited.txt', 3: '/d/gone.txt', 4: '/d/kept.txt' });
+  const { channel, ws, screen, c } = await startedWith(host);
+  const payload = JSON.stringify({ active: 1, v: 3, documents: [
+    { name: 'clean.md', file: 1 },
+    { name: 'edited.txt', file: 2, text: 'mine\r\nsecond', language: 'python' },
+    { name: 'gone.txt', file: 3 },
+    { name: 'kept.txt', file: 4, text: 'still mine' },
+    { name: 'Untitled', text: 'loose', language: 'sql' },
+    { name: 'twice.md', file: 1 },
+    { name: 'Untitled 2', text: 'odd', language: 'no such language' },
+    { name: 'sneaky', path: '/etc/passwd', file: 'x' },
   ] });
   await channel.push('recovery', payload);
   await settle();
-  assert.deepEqual(channel.calls.filter((x) => x[0] === 'open').map((x) => x[1]),
-    ['/d/clean.md', '/d/edited.txt', '/d/gone.txt', '/d/kept.txt'], 'one after the other, in tab order');
-  assert.deepEqual(ws.docs.map((d) => [d.name, d.hostId, d.path, d.state.sliceDoc(), d.dirty]), [
-    ['clean.md', 1, '/d/clean.md', '# clean\n', false],
-    ['edited.txt', 2, '/d/edited.txt', 'mine\r\nsecond', true],
-    ['kept.txt', null, '/d/kept.txt', 'still mine', true],
-    ['Untitled', null, null, 'loose', true],
+  assert.deepEqual(channel.calls.filter((x) => ['open', 'restore', 'recent'].includes(x[0])).map((x) => x.slice(0, 2)),
+    [['restore', 1], ['restore', 2], ['restore', 3], ['restore', 4]], 'one after the other, in tab order, once per file');
+  assert.deepEqual(ws.docs.map((d) => [d.name, d.hostId, d.path, d.state.sliceDoc(), d.dirty, d.language]), [
+    ['clean.md', 1, '/d/clean.md', '# clean\n', false, 'markdown'],
+    ['edited.txt', 2, '/d/edited.txt', 'mine\r\nsecond', true, 'python'],
+    ['kept.txt', null, null, 'still mine', true, 'plain'],
+    ['Untitled', null, null, 'loose', true, 'sql'],
+    ['Untitled 2', null, null, 'odd', true, 'plain'],
   ], 'a file that is gone leaves its tab only when nothing unsaved was in it');
   assert.equal(ws.active().name, 'edited.txt');
   assert.deepEqual(screen.notices.filter((n) => n[1] === 'error'), [
@@ -395,6 +427,115 @@ test('recovery opens each file again and lays unsaved text over it', async () =>
   c.edit('mine again');
   await c.save(edited);
   assert.deepEqual(channel.last('save')[1], { id: 2 }, 'saved to its file by the host\'s new id');
+  // The next recovery text names the files by key and keeps the picked languages.
+  await c.uploadRecovery(false);
+  assert.deepEqual(JSON.parse(channel.text()).documents.map((d) => [d.name, d.file, d.language, d.path]), [
+    ['clean.md', 1, undefined, undefined], ['edited.txt', 2, 'python', undefined], ['kept.txt', undefined, undefined, undefined],
+    ['Untitled', undefined, 'sql', undefined], ['Untitled 2', undefined, undefined, undefined],
+  ]);
+});
+
+// The same file from the command line and from the recovery, whichever the
+// host takes first: one tab, with the file's text.
+test('a file handed over while its recovered tab waits opens once, in that tab', async () => {
+  for (const first of ['command line', 'restore']) {
+    const host = fakeHost({ '/d/query.sql': 'SELECT 1;\n' }, { 5: '/d/query.sql' });
+    const restore = host.answer;
+    let release;
+    const held = new Promise((r) => { release = r; });
+    host.answer = async (m, v) => {
+      if (m === 'restore' && first === 'command line') await held;
+      return restore(m, v);
+    };
+    const { channel, ws, c } = await startedWith(host);
+    await channel.push('recovery', JSON.stringify({ active: 0, v: 3, documents: [{ name: 'query.sql', file: 5 }, { name: 'b', text: 'b' }] }));
+    if (first === 'command line') {
+      await host.openPath('/d/query.sql');
+      release();
+    } else {
+      await settle();
+      await host.openPath('/d/query.sql');
+    }
+    await settle();
+    assert.deepEqual(ws.docs.map((d) => [d.name, d.hostId, d.state.sliceDoc(), d.dirty]),
+      [['query.sql', 1, 'SELECT 1;\n', false], ['b', null, 'b', true]], first);
+    assert.deepEqual(host.read, ['/d/query.sql'], `${first}: read once`);
+    c.edit('typed');
+    assert.equal(await c.save(ws.docs[0]), true);
+    assert.deepEqual(channel.last('save')[1], { id: 1 }, `${first}: saved to its file, no dialog`);
+  }
+});
+
+// A big recovered file: its progress shows in place of the empty tab, at once,
+// and the document takes the tab's place and stays the active one.
+test('a recovered file that takes a while shows its progress where its tab was', async () => {
+  let arrived;
+  const restored = new Promise((r) => { arrived = r; });
+  const { channel, ws, screen } = await started({ answer: (m) => (m === 'restore' ? restored : null) });
+  await channel.push('recovery', JSON.stringify({ active: 1, v: 3, documents: [
+    { name: 'a', text: 'a' }, { name: 'big.log', file: 9 }, { name: 'c', text: 'c' }] }));
+  assert.deepEqual(channel.last('restore').slice(0, 2), ['restore', 9]);
+  assert.equal(ws.active().name, 'big.log');
+  await channel.call('opening', { id: 1, name: 'big.log', size: 4, file: 9 });
+  assert.deepEqual(screen.arriving, [{ id: 1, name: 'big.log', size: 4 }], 'shown without the usual delay');
+  assert.deepEqual(ws.docs.map((d) => d.name), ['a', 'c'], 'no empty tab beside the progress');
+  await openFromHost(channel, 1, 'big.log', 'line', ['/d/big.log'], 9);
+  arrived(null);
+  await settle();
+  assert.deepEqual(screen.arriving, []);
+  assert.deepEqual(ws.docs.map((d) => [d.name, d.state.sliceDoc(), d.hostId]), [['a', 'a', null], ['big.log', 'line', 1], ['c', 'c', null]]);
+  assert.equal(ws.active().name, 'big.log');
+});
+
+// Changed on disk: Revert and Reopen read the file anew through the host.
+test('revert and reopen show the file as it is on disk now', async () => {
+  const host = fakeHost({ '/d/a.txt': 'one\n' });
+  const { channel, ws, screen, c } = await startedWith(host);
+  await c.command('open');
+  await host.openPath('/d/a.txt');
+  const doc = ws.active();
+  c.edit('mine\n');
+  host.files['/d/a.txt'] = 'theirs\r\n';
+  screen.answers.push('restore');
+  assert.equal(await c.revert(doc), true);
+  assert.deepEqual(channel.calls.filter((x) => ['forget', 'recent'].includes(x[0])).map((x) => x.slice(0, 2)),
+    [['forget', 1], ['recent', 0]], 'forgotten first, so that the host reads the file again');
+  assert.deepEqual([ws.docs.length, doc.state.sliceDoc(), doc.dirty, doc.hostId, doc.format.lineBreak], [1, 'theirs\r\n', false, 2, 'crlf']);
+  screen.undo();
+  assert.deepEqual([doc.state.doc.toString(), doc.dirty], ['mine\n', true], 'an undo brings the edits back');
+
+  // Closed clean, changed on disk, reopened: the disk's text, even with the recent list cleared.
+  screen.redo();
+  await c.close(doc.id);
+  host.files['/d/a.txt'] = 'third\n';
+  ws.setRecent([]);
+  assert.equal(await c.reopen(), true);
+  assert.deepEqual(channel.last('restore').slice(0, 2), ['restore', 1]);
+  assert.deepEqual(ws.docs.map((d) => [d.state.sliceDoc(), d.dirty, d.hostId]), [['third\n', false, 3]]);
+
+  // Closed with unsaved text: it comes back over the file read anew, and saves there.
+  c.edit('unsaved\n');
+  screen.answers.push('discard');
+  await c.close(ws.active().id);
+  host.files['/d/a.txt'] = 'fourth\n';
+  assert.equal(await c.reopen(), true);
+  const back = ws.active();
+  assert.deepEqual([back.state.sliceDoc(), back.dirty, back.hostId, back.saved.toString()], ['unsaved\n', true, 4, 'fourth\n']);
+  assert.equal(await c.save(back), true);
+  assert.deepEqual(channel.last('save')[1], { id: 4 });
+});
+
+test('a revert whose file is gone keeps the edits and leaves the document to Save as', async () => {
+  const host = fakeHost({ '/d/a.txt': 'one\n' });
+  const { screen, ws, c } = await startedWith(host);
+  await host.openPath('/d/a.txt');
+  const doc = ws.active();
+  c.edit('mine\n');
+  delete host.files['/d/a.txt'];
+  screen.answers.push('restore');
+  assert.equal(await c.revert(doc), false);
+  assert.deepEqual([doc.state.sliceDoc(), doc.dirty, doc.hostId, doc.file], ['mine\n', true, null, null]);
+  assert.deepEqual(screen.notices.at(-1), [`${LABELS.open_error} a.txt: ${LABELS.not_found}`, 'error']);
 });
 
 test('a recovery text the page cannot read is refused, and nothing is restored', async () => {
@@ -406,7 +547,7 @@ test('a recovery text the page cannot read is refused, and nothing is restored',
 });
 
 test('the host names the file and the reason; the request that asked says nothing more', async () => {
-  const host = hostOpening({});
+  const host = fakeHost({});
   const { channel, screen, c, ws } = await started({ answer: async (m, v) => {
     if (m === 'recent') { await channel.call('error', { key: 'open_error', name: 'x.bin', path: '/d/x.bin', reason: 'not_utf8' }); throw new Error('Open'); }
     return host.answer(m, v);

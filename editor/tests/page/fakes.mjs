@@ -173,8 +173,9 @@ export async function started({ settings = {}, answer, now } = {}) {
   return { c, channel, screen, timers, ws: c.workspace };
 }
 
-export async function openFromHost(channel, id, name, text, recent = [`/docs/${name}`]) {
+// `file` is the key the host keeps the file under.
+export async function openFromHost(channel, id, name, text, recent = [`/docs/${name}`], file = id) {
   await channel.push(`open${id}`, text);
-  return channel.call('open', { id, name, recent });
+  return channel.call('open', { id, name, recent, file });
 }
 

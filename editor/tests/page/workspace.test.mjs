@@ -75,7 +75,14 @@ test('duplicate makes an unsaved copy named with the copy label, numbered when t
 });
 
 test('revert asks, then goes back to the saved text and line breaks; undo brings the edits back', async () => {
-  const { c, ws, screen } = await withFiles(saveAnswer);
+  // The host reads the file again when asked for it by its place in the recent list.
+  let page = null;
+  page = await withFiles(async (method, value) => {
+    if (method !== 'recent') return saveAnswer(method, value);
+    await openFromHost(page.channel, 3, 'a.txt', 'alpha\n', ['/d/a.txt', '/d/b.md'], 1);
+    return null;
+  });
+  const { c, ws, screen } = page;
   const doc = ws.byHostId(1);
   ws.activate(doc.id);
   screen.replaceText('mine\n');

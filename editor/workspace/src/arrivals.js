@@ -19,17 +19,19 @@ export class Arrivals {
     this.byId = new Map();
   }
 
-  // The host's stream "open<id>" of `size` bytes follows.
-  expect(id, name, size) {
+  // The host's stream "open<id>" of `size` bytes follows; its tab shows after `delay`.
+  expect(id, name, size, delay = this.delay) {
     this.drop(id);
     const arrival = { id, name, size, received: 0, shown: false, chunks: 0, timer: null, watch: null };
-    arrival.timer = this.timers.setTimeout(() => {
+    const show = () => {
       arrival.timer = null;
       arrival.shown = true;
       this.onShown(this.shown());
-    }, this.delay);
-    this.watch(arrival);
+    };
     this.byId.set(id, arrival);
+    this.watch(arrival);
+    if (delay <= 0) show();
+    else arrival.timer = this.timers.setTimeout(show, delay);
   }
 
   // `received` bytes of the stream have come in.

@@ -23,6 +23,9 @@ export const RECOVERY_DELAY = 1500;
 // queues it in the microtask after the handler returns.
 const afterReply = (fn) => queueMicrotask(() => queueMicrotask(fn));
 
+// The key under which the host keeps a file, or null.
+const fileKey = (file) => (Number.isInteger(file) && file > 0 ? file : null);
+
 // The name the save dialog suggests; the host refuses separators, NUL, "." and "..".
 export function suggestedName(name) {
   let n = baseName(name).replace(/[\u0000/\\]/g, '').trim();
@@ -53,8 +56,10 @@ export class Controller {
     this.quitting = null;
     this.focusMode = false;
     this.recovery = { timer: null, running: null, again: false, stored: false, skipped: '' };
-    // Reasons the host named for paths, and the documents waiting for the host to open their file again.
+    // Reasons the host named for paths (and how many it named), and the
+    // documents waiting for the host to read their file again, by its key.
     this.problems = new ProblemLog();
+    this.hostErrors = 0;
     this.awaiting = new Map();
     this.workspace.onChange(() => this.syncTitle());
   }
@@ -75,7 +80,7 @@ export class Controller {
       this.title = null;
       this.recovery.stored = true;
       this.reattached = true;
-      this.reopenFiles(this.workspace.docs.filter((d) => d.path !== null));
+      this.reopenFiles(this.workspace.docs.filter((d) => d.file !== null));
     }
   }
 
@@ -132,6 +137,7 @@ export class Controller {
 
   // The host's "error" call: a catalog key, or which file failed and why.
   hostError(value) {
+    this.hostErrors++;
     if (value !== null && typeof value === 'object') {
       this.problems.note(value.path);
       const key = typeof value.key === 'string' ? value.key : 'open_error';
@@ -280,11 +286,22 @@ export class Controller {
     this.ui.focus();
   }
 
-  // Back to the text last opened or saved, after asking; an undo brings the edits back.
+  // Back to the saved text, after asking; an undo brings the edits back. A
+  // document of a file takes the file's text as it is on disk now, read
+  // through the host anew (it may have changed there).
   async revert(doc) {
     if (!doc.dirty || doc.saved === null) return false;
     const choice = await this.ui.ask(this.label('confirm_revert'), ['restore', 'cancel'], this.shownName(doc));
     if (choice !== 'restore' || !this.workspace.get(doc.id) || doc.saved === null) return false;
+    if (doc.file !== null) {
+      if (doc.hostId !== null) {
+        // The host reads a file it still counts as open only once: it forgets it first.
+        const hostId = doc.hostId;
+        doc.hostId = null;
+        await this.channel.request('forget', hostId).catch(() => {});
+      }
+      return this.reread(doc, 'revert');
+    }
     this.workspace.activate(doc.id);
     this.ui.apply({
       changes: { from: 0, to: doc.state.doc.length, insert: doc.saved },
@@ -401,6 +418,17 @@ export class Controller {
     if (!Number.isInteger(id) || id < 1 || typeof value.name !== 'string' || !Number.isInteger(size) || size < 0) {
       throw new Error('Invalid');
     }
+    const waiting = this.awaiting.get(fileKey(value.file));
+    const doc = waiting?.mode === 'load' ? this.workspace.get(waiting.doc.id) : null;
+    if (doc && doc.loading && !doc.dirty) {
+      // A recovered tab still empty: its progress shows in its place until the text is in.
+      waiting.at = this.workspace.docs.indexOf(doc);
+      waiting.wasActive = this.workspace.activeId === doc.id;
+      this.workspace.discard(doc.id);
+      if (this.workspace.docs.length === 0) this.workspace.create({ placeholder: true });
+      this.arrivals.expect(id, value.name, size, 0);
+      return null;
+    }
     this.arrivals.expect(id, value.name, size);
     return null;
   }
@@ -416,14 +444,16 @@ export class Controller {
     const known = this.workspace.byHostId(id);
     if (known) { this.workspace.activate(known.id); return null; }
     const path = Array.isArray(value.recent) && typeof value.recent[0] === 'string' ? value.recent[0] : null;
+    const file = fileKey(value.file);
     const read = readStreamFormat(streamed);
-    const waiting = path === null ? null : this.workspace.get(this.awaiting.get(path));
-    if (waiting && waiting.hostId === null) {
-      this.attachFile(waiting, id, read);
+    const waiting = this.awaiting.get(file);
+    if (waiting) {
+      this.awaiting.delete(file);
+      this.attachFile(waiting, { hostId: id, name: value.name, path, file }, read);
       return null;
     }
     this.workspace.takePlaceholder();
-    this.workspace.create({ name: value.name, text: read.text, format: read.format, hostId: id, path });
+    this.workspace.create({ name: value.name, text: read.text, format: read.format, hostId: id, path, file });
     this.scheduleRecovery();
     this.ui.focus();
     return null;
@@ -477,6 +507,7 @@ export class Controller {
     this.workspace.markSaved(doc.id, text, {
       format,
       hostId: reply.id,
+      file: fileKey(reply.file) ?? undefined,
       name: typeof reply.name === 'string' && reply.name !== '' ? reply.name : undefined,
       path,
     });
@@ -534,26 +565,48 @@ export class Controller {
     return true;
   }
 
+  // A closed tab again. A file closed without changes is read anew from disk;
+  // unsaved text comes back as it was, laid over its file read anew.
   async reopen() {
     const entry = this.workspace.takeClosed();
     if (!entry) return false;
-    const index = entry.path === null ? -1 : this.workspace.recent.indexOf(entry.path);
-    // A file that was closed without changes is read again from disk.
-    if (index >= 0 && !entry.dirty && (await this.reopenRecent(index))) return true;
+    if (!entry.dirty && entry.file !== null && (await this.requestFile(entry))) return true;
     this.workspace.takePlaceholder();
-    const unsaved = entry.dirty || (entry.path === null && entry.state.doc.length > 0);
-    this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path, format: entry.format, language: entry.language });
+    const unsaved = entry.dirty || (entry.file === null && entry.state.doc.length > 0);
+    const doc = this.workspace.create({ name: entry.name, state: entry.state, dirty: unsaved, path: entry.path,
+      file: unsaved ? entry.file : null, format: entry.format, language: entry.language });
     this.scheduleRecovery();
+    if (doc.file !== null) await this.reread(doc, 'overlay');
     return true;
   }
 
-  async reopenRecent(index) {
+  // Asks the host for a file it knows: by its place in the recent list, else by the key it keeps it under.
+  async requestFile({ path, file }) {
+    const index = path === null ? -1 : this.workspace.recent.indexOf(path);
     try {
-      await this.channel.request('recent', index, { timeout: TRANSFER_TIMEOUT });
+      if (index >= 0) await this.channel.request('recent', index, { timeout: TRANSFER_TIMEOUT });
+      else await this.channel.request('restore', file, { timeout: TRANSFER_TIMEOUT });
       return true;
     } catch {
       return false;
     }
+  }
+
+  // The document's file read anew through the host; `mode` says what its text
+  // becomes (see attachFile). False, and the document unattached, when the file did not come.
+  async reread(doc, mode) {
+    const waiter = { doc, mode };
+    const errors = this.hostErrors;
+    this.awaiting.set(doc.file, waiter);
+    const ok = (await this.requestFile(doc)) && this.awaiting.get(doc.file) !== waiter;
+    if (this.awaiting.get(doc.file) === waiter) this.awaiting.delete(doc.file);
+    if (ok) return true;
+    if (this.hostErrors === errors) this.failed('open_error', doc.name, doc.path);
+    const left = this.workspace.get(doc.id);
+    // A file that was only to be shown again goes; unsaved text stays, unattached.
+    if (left && left.loading && !left.dirty) this.workspace.discard(doc.id);
+    else if (left) left.file = null;
+    return false;
   }
 
   // ---- quitting ----
@@ -591,58 +644,84 @@ export class Controller {
   // ---- crash recovery ----
 
   // The recovery text the host kept: unsaved texts come back as they were, and
-  // every document of a file is opened through the host again (its text laid
-  // over the file's). A text the page cannot read is refused: the host keeps it aside.
+  // every document of a file is opened through the host again, by the key the
+  // host keeps the file under (its text laid over the file's). A text the page
+  // cannot read is refused: the host keeps it aside.
   restore(text) {
     const parsed = parseRecovery(new TextEncoder().encode(text));
     if (parsed === null) throw new Error('Unreadable');
     if (parsed.documents.length === 0) return;
     this.workspace.takePlaceholder();
+    const files = new Set();
     const made = parsed.documents.map((d) => {
+      // One tab per file: a second one keeps only its unsaved text.
+      const file = d.file !== null && !files.has(d.file) ? d.file : null;
+      if (d.text === null && file === null) return null;
+      if (file !== null) files.add(file);
+      const language = PROSE_LANGUAGES.includes(d.language) || SOURCE_LANGUAGES.includes(d.language) ? d.language : null;
       if (d.text === null) {
-        const doc = this.workspace.create({ name: d.name ?? baseName(d.path), path: d.path });
+        const doc = this.workspace.create({ name: d.name ?? undefined, file, language });
         doc.loading = true;
         return doc;
       }
       const read = readFormat(d.text);
-      return this.workspace.create({ name: d.name ?? undefined, text: read.text, format: read.format, dirty: true, path: d.path });
+      return this.workspace.create({ name: d.name ?? undefined, text: read.text, format: read.format, dirty: true, file, language });
     });
-    const active = made[parsed.active] ?? made.at(-1);
-    this.workspace.activate(active.id);
+    const active = made[parsed.active] ?? made.filter((d) => d !== null).at(-1);
+    if (active) this.workspace.activate(active.id);
     if (parsed.documents.some((d) => d.text !== null)) this.ui.notice(this.label('recovered'), 'info');
-    this.reopenFiles(made.filter((d) => d.path !== null));
+    this.reopenFiles(made.filter((d) => d !== null && d.file !== null));
   }
 
   // Opens each document's file through the host again, one after the other.
   async reopenFiles(docs) {
     for (const doc of docs) {
-      if (!this.workspace.get(doc.id) || doc.hostId !== null) continue;
-      this.awaiting.set(doc.path, doc.id);
-      try {
-        await this.channel.request('open', doc.path, { timeout: TRANSFER_TIMEOUT });
-      } catch {
-        this.failed('open_error', doc.name, doc.path);
-        // A file that was only to be shown again goes; unsaved text stays, unattached.
-        const left = this.workspace.get(doc.id);
-        if (left && left.loading && !left.dirty) this.workspace.discard(doc.id);
-      } finally {
-        if (this.awaiting.get(doc.path) === doc.id) this.awaiting.delete(doc.path);
-      }
+      if (!this.workspace.get(doc.id) || doc.hostId !== null || doc.file === null) continue;
+      // A document without changes shows its file as it is now.
+      await this.reread(doc, doc.dirty ? 'overlay' : 'load');
     }
     if (this.workspace.docs.length === 0) this.workspace.create({ placeholder: true });
     this.scheduleRecovery();
   }
 
-  // The host opened a document's file again: the document saves there from now on.
-  attachFile(doc, hostId, read) {
-    this.awaiting.delete(doc.path);
-    const file = this.workspace.makeState(read.text, { ...doc, format: read.format });
-    if (doc.loading && !doc.dirty) {
-      this.workspace.replace(doc.id, { state: file, format: read.format, hostId });
-    } else {
-      this.workspace.markSaved(doc.id, file.doc, { hostId });
+  // The host read a document's file again; the document saves there from now
+  // on. "load": an empty recovered tab takes the file's text (in its place,
+  // when its progress stood in for it); "overlay": unsaved text stays over the
+  // file; "revert": the text becomes the file's, as an edit that undo takes back.
+  attachFile({ doc, mode, at, wasActive }, { hostId, name, path, file }, read) {
+    const here = this.workspace.get(doc.id);
+    if (mode === 'load' && !here) {
+      const before = this.workspace.activeId;
+      this.workspace.takePlaceholder();
+      this.workspace.create({ name, text: read.text, format: read.format, hostId, path, file, language: doc.chosenLanguage, at });
+      if (!wasActive && this.workspace.get(before)) this.workspace.activate(before);
+      this.scheduleRecovery();
+      return;
     }
+    if (!here) {
+      // Closed while its file came: the host need not keep it.
+      this.channel.request('forget', hostId).catch(() => {});
+      return;
+    }
+    const fileState = this.workspace.makeState(read.text, { ...doc, format: read.format });
+    if (mode === 'load' && !doc.dirty) {
+      this.workspace.replace(doc.id, { state: fileState, format: read.format, hostId, path });
+    } else if (mode === 'revert') {
+      this.workspace.activate(doc.id);
+      this.ui.apply({
+        changes: { from: 0, to: doc.state.doc.length, insert: fileState.doc },
+        effects: lineBreakEffect(read.format),
+        userEvent: 'revert',
+      });
+      this.workspace.setFormat(doc.id, read.format);
+      this.workspace.markSaved(doc.id, doc.state.doc, { hostId, path, format: read.format });
+      this.ui.focus();
+    } else {
+      this.workspace.markSaved(doc.id, fileState.doc, { hostId, path });
+    }
+    doc.file = file;
     doc.loading = false;
+    this.scheduleRecovery();
   }
 
   // Called after every edit; cheap, the upload itself is debounced.
@@ -667,7 +746,7 @@ export class Controller {
     }
     const docs = clear ? [] : this.workspace.docs;
     const built = buildRecovery(docs.map((d) => ({
-      name: d.name, path: d.path, dirty: d.dirty,
+      name: d.name, file: d.file, dirty: d.dirty, language: d.chosenLanguage,
       length: d.dirty ? d.state.doc.length : 0, text: () => [...textPieces(d.state, d.format)].join(''),
     })), docs.findIndex((d) => d.id === this.workspace.activeId));
     // Said once for each new set of documents left out, by name.

@@ -41,12 +41,15 @@ export class Workspace {
 
   // A new tab after the active one (or at the end); it becomes active. A lazy
   // document builds its editor state when something first reads it. A
-  // language given here was chosen by the person and outlives renames.
-  create({ name, text = '', hostId = null, path = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT, lazy = false, language = null }) {
+  // language given here was chosen by the person and outlives renames. `file`
+  // is the key under which the host keeps the document's file across
+  // connections and runs; `at` places the tab at that index instead.
+  create({ name, text = '', hostId = null, path = null, file = null, dirty = false, state = null, placeholder = false, format = PLAIN_FORMAT, lazy = false, language = null, at = null }) {
     const doc = {
       id: ++this.serial,
       hostId,
       path,
+      file,
       name: name ?? this.untitledName(),
       language: 'plain',
       chosenLanguage: language,
@@ -66,8 +69,9 @@ export class Workspace {
       doc.saved = dirty ? null : doc.state.doc;
     }
     doc.dirty = dirty;
-    const at = this.docs.findIndex((d) => d.id === this.activeId);
-    this.docs.splice(at < 0 ? this.docs.length : at + 1, 0, doc);
+    const after = this.docs.findIndex((d) => d.id === this.activeId);
+    const place = Number.isInteger(at) ? Math.min(Math.max(at, 0), this.docs.length) : after < 0 ? this.docs.length : after + 1;
+    this.docs.splice(place, 0, doc);
     this.activeId = doc.id;
     this.changed('docs');
     return doc;
@@ -139,13 +143,14 @@ export class Workspace {
 
   // After a save: `text` is the Text that was uploaded, which may be older
   // than the document if the person kept typing meanwhile.
-  markSaved(id, text, { hostId, name, path, format } = {}) {
+  markSaved(id, text, { hostId, name, path, file, format } = {}) {
     const doc = this.get(id);
     if (!doc) return;
     doc.saved = text;
     if (format !== undefined) doc.savedFormat = format;
     if (hostId !== undefined) doc.hostId = hostId;
     if (path !== undefined) doc.path = path;
+    if (file !== undefined) doc.file = file;
     if (name != null && name !== doc.name) {
       doc.name = name;
       doc.language = doc.chosenLanguage ?? languageFor(name);
@@ -161,7 +166,7 @@ export class Workspace {
     if (at < 0) return null;
     const [doc] = this.docs.splice(at, 1);
     if (keep && !(doc.placeholder && doc.state.doc.length === 0)) {
-      this.closed.push({ name: doc.name, path: doc.path, state: doc.state, dirty: doc.dirty, format: doc.format, language: doc.chosenLanguage });
+      this.closed.push({ name: doc.name, path: doc.path, file: doc.file, state: doc.state, dirty: doc.dirty, format: doc.format, language: doc.chosenLanguage });
       if (this.closed.length > CLOSED_LIMIT) this.closed.shift();
     }
     if (this.activeId === id) {
@@ -178,13 +183,15 @@ export class Workspace {
   discard(id) { this.close(id, { keep: false }); }
 
   // A document takes a new text as its saved one (its file, read again).
-  replace(id, { state, format, hostId }) {
+  replace(id, { state, format, hostId, path }) {
     const doc = this.get(id);
     if (!doc) return;
     doc.state = state;
     doc.saved = state.doc;
     doc.format = format;
+    doc.savedFormat = format;
     doc.hostId = hostId;
+    if (path !== undefined) doc.path = path;
     doc.dirty = false;
     this.changed('docs');
   }
