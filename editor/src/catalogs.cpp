@@ -143,6 +143,9 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"recovery_failed", "Recovery failed: the stored data could not be read. It was kept aside.", "Échec de la récupération\u00a0: les données enregistrées étaient illisibles. Elles ont été mises de côté."},
     // Why a downloaded copy was not saved, beside the reasons above.
     {"not_a_folder", "a file, not a folder", "un fichier, pas un dossier"},
+    // How to leave the text (said to screen readers and in the palette); a palette filter that finds nothing.
+    {"text_hint", "Tab indents. To leave the text: Escape, then Tab.", "Tab indente. Pour quitter le texte\u00a0: Échap, puis Tab."},
+    {"no_commands", "No matching command", "Aucune commande correspondante"},
 }};
 // clang-format on
 

@@ -64,9 +64,11 @@ export class FindPanel {
       class: 'cm-textfield vyr-find-field', name, placeholder: label, 'aria-label': label, 'main-field': main,
       spellcheck: 'false', autocomplete: 'off', oninput: commit, onchange: commit,
     });
+    // Check boxes to assistive technology: the engine's bridge passes on a
+    // check box's state, not a toggle button's pressed state.
     const toggle = (label, on) => {
-      const b = el('button', { type: 'button', class: 'vyr-find-toggle', 'aria-pressed': on ? 'true' : 'false', text: label,
-        onclick: () => { b.setAttribute('aria-pressed', b.getAttribute('aria-pressed') === 'true' ? 'false' : 'true'); commit(); } });
+      const b = el('button', { type: 'button', class: 'vyr-find-toggle', role: 'checkbox', 'aria-checked': on ? 'true' : 'false', text: label,
+        onclick: () => { b.setAttribute('aria-checked', b.getAttribute('aria-checked') === 'true' ? 'false' : 'true'); commit(); } });
       return b;
     };
     const button = (label, glyph, onclick) => el('button', { type: 'button', class: 'vyr-find-button', title: label,
@@ -76,9 +78,11 @@ export class FindPanel {
     this.caseToggle = toggle(L.match_case, false);
     this.wordToggle = toggle(L.whole_word, false);
     this.regexToggle = toggle(L.regex, false);
-    this.count = el('span', { class: 'vyr-find-count', role: 'status', 'aria-live': 'polite' });
+    this.count = el('span', { class: 'vyr-find-count' });
+    // What a screen reader is told: the count, and the line a jump lands on.
+    this.spoken = el('span', { class: 'vyr-spoken', role: 'status', 'aria-live': 'polite' });
     const findRow = el('div', { class: 'vyr-find-row' },
-      this.searchField, this.count,
+      this.searchField, this.count, this.spoken,
       button(L.previous, '↑', () => { findPrevious(view); view.focus(); }),
       button(L.next, '↓', () => { findNext(view); view.focus(); }),
       button(L.select_all, null, () => { selectMatches(view); view.focus(); }),
@@ -106,9 +110,9 @@ export class FindPanel {
     const query = new SearchQuery({
       search: this.searchField.value,
       replace: this.replaceField.value,
-      caseSensitive: this.caseToggle.getAttribute('aria-pressed') === 'true',
-      wholeWord: this.wordToggle.getAttribute('aria-pressed') === 'true',
-      regexp: this.regexToggle.getAttribute('aria-pressed') === 'true',
+      caseSensitive: this.caseToggle.getAttribute('aria-checked') === 'true',
+      wholeWord: this.wordToggle.getAttribute('aria-checked') === 'true',
+      regexp: this.regexToggle.getAttribute('aria-checked') === 'true',
     });
     if (query.eq(this.query)) return;
     this.query = query;
@@ -137,16 +141,16 @@ export class FindPanel {
     }
     if (queryChanged) this.recount();
     else if (update.docChanged) this.recountSoon();
-    else if (update.selectionSet) this.showCount();
+    else if (update.selectionSet) this.showCount(this.dom.contains(document.activeElement));
   }
 
   show(query) {
     this.query = query;
     this.searchField.value = query.search;
     this.replaceField.value = query.replace;
-    this.caseToggle.setAttribute('aria-pressed', query.caseSensitive ? 'true' : 'false');
-    this.wordToggle.setAttribute('aria-pressed', query.wholeWord ? 'true' : 'false');
-    this.regexToggle.setAttribute('aria-pressed', query.regexp ? 'true' : 'false');
+    this.caseToggle.setAttribute('aria-checked', query.caseSensitive ? 'true' : 'false');
+    this.wordToggle.setAttribute('aria-checked', query.wholeWord ? 'true' : 'false');
+    this.regexToggle.setAttribute('aria-checked', query.regexp ? 'true' : 'false');
   }
 
   recountSoon() {
@@ -161,10 +165,17 @@ export class FindPanel {
     this.showCount();
   }
 
-  showCount() {
+  // `jumped`: the selection moved to a match while the focus stays in the panel.
+  showCount(jumped = false) {
     if (!this.found) return;
     const invalid = this.query.search !== '' && !this.query.valid;
     this.searchField.setAttribute('aria-invalid', invalid ? 'true' : 'false');
-    this.count.textContent = countText(this.labels, this.query, this.found, this.view.state.selection.main);
+    const { state } = this.view;
+    const text = countText(this.labels, this.query, this.found, state.selection.main);
+    this.count.textContent = text;
+    const line = state.doc.lineAt(state.selection.main.head);
+    const said = jumped ? `${text}, ${this.labels.line} ${line.number}: ${line.text.trim().slice(0, 200)}` : text;
+    // Said again only when it says something new.
+    if (this.spoken.textContent !== said) this.spoken.textContent = said;
   }
 }
