@@ -78,11 +78,9 @@ export class FindPanel {
     this.caseToggle = toggle(L.match_case, false);
     this.wordToggle = toggle(L.whole_word, false);
     this.regexToggle = toggle(L.regex, false);
-    this.count = el('span', { class: 'vyr-find-count' });
-    // What a screen reader is told: the count, and the line a jump lands on.
-    this.spoken = el('span', { class: 'vyr-spoken', role: 'status', 'aria-live': 'polite' });
+    this.count = el('span', { class: 'vyr-find-count', role: 'status', 'aria-live': 'polite' });
     const findRow = el('div', { class: 'vyr-find-row' },
-      this.searchField, this.count, this.spoken,
+      this.searchField, this.count,
       button(L.previous, '↑', () => { findPrevious(view); view.focus(); }),
       button(L.next, '↓', () => { findNext(view); view.focus(); }),
       button(L.select_all, null, () => { selectMatches(view); view.focus(); }),
@@ -141,7 +139,7 @@ export class FindPanel {
     }
     if (queryChanged) this.recount();
     else if (update.docChanged) this.recountSoon();
-    else if (update.selectionSet) this.showCount(this.dom.contains(document.activeElement));
+    else if (update.selectionSet) this.showCount();
   }
 
   show(query) {
@@ -165,17 +163,12 @@ export class FindPanel {
     this.showCount();
   }
 
-  // `jumped`: the selection moved to a match while the focus stays in the panel.
-  showCount(jumped = false) {
+  showCount() {
     if (!this.found) return;
     const invalid = this.query.search !== '' && !this.query.valid;
     this.searchField.setAttribute('aria-invalid', invalid ? 'true' : 'false');
-    const { state } = this.view;
-    const text = countText(this.labels, this.query, this.found, state.selection.main);
-    this.count.textContent = text;
-    const line = state.doc.lineAt(state.selection.main.head);
-    const said = jumped ? `${text}, ${this.labels.line} ${line.number}: ${line.text.trim().slice(0, 200)}` : text;
-    // Said again only when it says something new.
-    if (this.spoken.textContent !== said) this.spoken.textContent = said;
+    const text = countText(this.labels, this.query, this.found, this.view.state.selection.main);
+    // A screen reader hears the count each time it is set: only when it says something new.
+    if (this.count.textContent !== text) this.count.textContent = text;
   }
 }

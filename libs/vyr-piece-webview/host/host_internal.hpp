@@ -39,7 +39,6 @@ struct ViewRecord {
     QPointer<QLabel> placeholder;
     QPointer<QWebEngineView> view;
     QPointer<HostPage> page;  // null until the engine is ready
-    QPointer<QWidget> live_region;  // made at the page's first announcement
 
     std::uint64_t token = 0;
     VyrWebUrlFn url_callback = nullptr;

@@ -2,12 +2,15 @@
 // hears them. Qt 6.4's bridge passes on none of the engine's events for them:
 // a region's new text would reach the tree as a plain label, silently. So the
 // page's side watches its regions and hands each new text to the host, which
-// shows it as a notification object of its own; a notification that appears
-// is what screen readers speak whatever has the focus.
+// shows it as a notification object; a notification that appears is what
+// screen readers speak whatever has the focus.
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
 
 #include "host_internal.hpp"
 
@@ -16,6 +19,8 @@ namespace vyr::webview::host {
 namespace {
 
 constexpr qsizetype kLongestAnnouncement = 1000;
+// Long enough for a screen reader to read the object behind its event.
+constexpr std::chrono::seconds kHeardWithin{30};
 const QString kLiveRegionName = QStringLiteral("vyr-web-live-region");
 
 // Shown so assistive technology reads it, but draws nothing and takes no input.
@@ -60,16 +65,16 @@ QString live_region_watcher() {
         ".observe(document,{subtree:true,childList:true,characterData:true,attributes:true,attributeFilter:['hidden']});}");
 }
 
+// Each announcement is an object of its own: a screen reader reads its name
+// when it gets to the event, and by then a shared object could say the next one.
 void announce_live_region(ViewRecord& record, const QString& text) {
     if (!QAccessible::isActive() || !record.host || text.trimmed().isEmpty()) return;
     static const bool installed = (QAccessible::installFactory(&live_region_factory), true);
     (void)installed;
-    if (!record.live_region) record.live_region = new LiveRegion(record.host);
-    QWidget* region = record.live_region;
-    // Hidden, named and shown again: the showing is what is heard.
-    region->hide();
+    auto* region = new LiveRegion(record.host);
     region->setAccessibleName(text.left(kLongestAnnouncement));
     region->show();
+    QTimer::singleShot(kHeardWithin, region, &QObject::deleteLater);
 }
 
 }  // namespace vyr::webview::host
