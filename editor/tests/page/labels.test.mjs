@@ -48,11 +48,11 @@ function hostKeys() {
 
 test('the catalog holds the host\'s 123 keys, then the page\'s own', () => {
   assert.equal(new Set(CATALOG).size, CATALOG.length, 'no key twice');
-  assert.equal(CATALOG.length, 134);
+  assert.equal(CATALOG.length, 136);
   assert.equal(CATALOG[0], 'app_title');
   assert.equal(CATALOG[122], 'download_started');
   assert.deepEqual(CATALOG.slice(123), ['mixed', 'commands', 'revert', 'not_found', 'is_folder', 'not_utf8', 'too_large',
-    'permission_denied', 'unreadable', 'recovery_failed', 'not_a_folder']);
+    'permission_denied', 'unreadable', 'recovery_failed', 'not_a_folder', 'text_hint', 'no_commands']);
 });
 
 test('every label the page looks up is a catalog key', () => {
