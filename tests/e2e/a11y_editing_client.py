@@ -210,8 +210,13 @@ def check_editing(pyatspi, app, frame, display, notes):
     colours = [c.name for c in find_all(page, "color chooser", limit=60)]
     if len(colours) != 3 or not all(": #" in c for c in colours):
         fail(f"colour fields read without their colour: {colours}")
-    if "Words to highlight, one per line" not in [t.name for t in find_all(page, "text", limit=60)]:
+    words = [t for t in find_all(page, "text", limit=60) if t.name == "Words to highlight, one per line"]
+    if not words:
         fail("the words to highlight have no name")
+    since = heard.mark()
+    words[0].queryComponent().grabFocus()
+    heard.until(lambda: heard.focused(since) is not None and heard.focused(since).name == "Words to highlight, one per line",
+                f"focus on the words to highlight was heard as {heard.focused(since) and heard.focused(since).name!r}")
     press("Escape")
     heard.until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "Escape did not close the settings")
 
