@@ -20,10 +20,11 @@ from a11y_client import children, fail, find_all, run_editor
 
 
 class Heard:
-    """The events a screen reader would get, as (type, role, name, detail1)."""
+    """The events a screen reader would get, as (type, role, name, detail1, any_data)."""
 
     TYPES = ("object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed",
-             "object:state-changed:showing", "object:state-changed:checked")
+             "object:state-changed:showing", "object:state-changed:checked", "object:text-changed:insert",
+             "object:text-changed:delete")
 
     def __init__(self, pyatspi):
         from gi.repository import GLib
@@ -35,7 +36,8 @@ class Heard:
 
     def on_event(self, event):
         try:
-            self.events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+            data = event.any_data if isinstance(event.any_data, str) else None
+            self.events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1, data))
             self.sources.append(event.source)
         except Exception:  # an object already gone
             pass
@@ -63,6 +65,10 @@ class Heard:
 
     def notifications(self, since):
         return [e[2] for e in self.events[since:] if e[0] == "object:state-changed:showing" and e[1] == "notification" and e[3] == 1]
+
+    def changes(self, kind, since, name="Editor"):
+        """The texts inserted or deleted in the text called `name` since `since`, in order."""
+        return [e[4] for e in self.events[since:] if e[0] == "object:text-changed:" + kind and e[2] == name]
 
     def focused(self, since=0):
         """The source of the last focus gained since `since`, or None."""
@@ -122,17 +128,23 @@ def check_editing(pyatspi, app, frame, display, notes):
 
     # Tab indents where the line starts; a selection is reported; typing replaces it.
     start = text.caretOffset
+    since = heard.mark()
     press("Tab")
-    heard.until(lambda: line_at_caret(text) == "    " + notes[2] and text.caretOffset == start + 4,
-                f"Tab did not indent the line: {line_at_caret(text)!r} at {text.caretOffset}")
+    heard.until(lambda: line_at_caret(text) == "    " + notes[2] and text.caretOffset == start + 4
+                and heard.changes("insert", since) == ["    "],
+                f"Tab did not indent the line: {line_at_caret(text)!r} at {text.caretOffset}, heard {heard.changes('insert', since)}")
     since = heard.mark()
     press("shift+End")
     heard.until(lambda: text.getNSelections() == 1 and sorted(text.getSelection(0)) == [start + 4, start + 4 + len(notes[2])]
                 and any(e[0] == "object:text-selection-changed" for e in heard.events[since:]),
                 "Shift+End selected nothing a screen reader can read")
+    since = heard.mark()
     type_text("Hello")
     heard.until(lambda: line_at_caret(text) == "    Hello" and text.caretOffset == start + 9 and text.getNSelections() == 0,
                 f"typing over the selection gave {line_at_caret(text)!r} at {text.caretOffset}")
+    # What was typed, and the selection it replaced, are heard as the text's changes.
+    heard.until(lambda: "".join(heard.changes("insert", since)) == "Hello" and heard.changes("delete", since) == [notes[2]],
+                f"typing was heard as inserts {heard.changes('insert', since)} and deletes {heard.changes('delete', since)}")
 
     # Escape, then Tab leaves the text; Shift+Tab comes back to it.
     since = heard.mark()

@@ -251,6 +251,8 @@ QString chooser_recorder_script();
 // The page's half of its live regions: a function of a `say(text)` callback.
 QString live_region_watcher();
 void announce_live_region(ViewRecord& record, const QString& text);
+// Text fields' edits as a screen reader hears them (see live_regions.cpp); once per process.
+void follow_text_changes();
 void chooser_closed(HostPage& page, bool cancelled);
 void apply_zoom(ViewRecord& record);
 // A view given items for text owns its menu: none on the page's surfaces, and on

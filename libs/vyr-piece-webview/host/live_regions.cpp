@@ -7,9 +7,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 
 #include "host_internal.hpp"
@@ -43,7 +45,71 @@ QAccessibleInterface* live_region_factory(const QString&, QObject* object) {
     return new QAccessibleWidget(region, QAccessible::Notification);
 }
 
+// The web engine reports a text field's edits as ValueChanged, which Qt 6.4's
+// AT-SPI bridge takes only from sliders and combo boxes: it logs "ValueChanged
+// event and no ValueInterface" and drops it, so a screen reader never hears
+// what was typed or deleted. Such an event for a text is passed on as the text
+// update it is, worked out against the field's text as last seen.
+constexpr qsizetype kTextsKept = 8;
+QHash<QAccessible::Id, QString>& last_texts() {
+    static QHash<QAccessible::Id, QString> texts;
+    return texts;
+}
+
+QAccessible::UpdateHandler previous_handler = nullptr;
+void text_update_handler(QAccessibleEvent* event);
+
+QAccessibleInterface* text_field(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (iface == nullptr || !iface->isValid() || iface->valueInterface() != nullptr || iface->textInterface() == nullptr ||
+        (iface->role() != QAccessible::EditableText && !iface->state().editable))
+        return nullptr;
+    return iface;
+}
+
+// To the handler installed before, else to the platform's bridge.
+void pass_on(QAccessibleEvent* event) {
+    if (previous_handler != nullptr) return previous_handler(event);
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&text_update_handler);
+}
+
+void text_update_handler(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = text_field(event);
+    if (iface == nullptr) return pass_on(event);
+    QAccessibleTextInterface* text = iface->textInterface();
+    const QString now = text->text(0, text->characterCount());
+    const QAccessible::Id id = QAccessible::uniqueId(iface);
+    auto& texts = last_texts();
+    const auto seen = texts.constFind(id);
+    const bool changed = event->type() == QAccessible::ValueChanged;
+    if (changed && seen != texts.cend() && *seen != now) {
+        const QString& before = *seen;
+        qsizetype start = 0;
+        const qsizetype shorter = std::min(before.size(), now.size());
+        while (start < shorter && before[start] == now[start]) ++start;
+        qsizetype end = before.size();
+        qsizetype end_now = now.size();
+        while (end > start && end_now > start && before[end - 1] == now[end_now - 1]) --end, --end_now;
+        QAccessibleTextUpdateEvent update(iface, static_cast<int>(start), before.mid(start, end - start),
+                                          now.mid(start, end_now - start));
+        pass_on(&update);
+    } else if (!changed) {
+        pass_on(event);
+    }
+    // The caret's event may come before the change's: only the change moves the text on.
+    if (seen != texts.cend() && !changed) return;
+    if (seen == texts.cend() && texts.size() >= kTextsKept) texts.clear();
+    texts.insert(id, now);
+}
+
 }  // namespace
+
+void follow_text_changes() {
+    static const bool installed = (previous_handler = QAccessible::installUpdateHandler(&text_update_handler), true);
+    (void)installed;
+}
 
 // Every change in a region is said once the page's task ends, as its whole
 // text; a region that is hidden or empty says nothing. The same text set again

@@ -150,6 +150,7 @@ void install_content(ViewRecord& record) {
     // A page whose own controls cannot tell a screen reader everything (a code
     // editor's caret) may offer it another way; the engine reads the
     // accessibility status once, so a page can read it once too.
+    follow_text_changes();
     if (QAccessible::isActive())
         scripts.insert(document_script(QStringLiteral("vyr-assistive"),
                                        QStringLiteral("Object.defineProperty(window,'vyrAssistive',{value:true});"), false));
