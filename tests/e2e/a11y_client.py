@@ -110,11 +110,11 @@ def atspi_session(prefix):
     return pyatspi, root
 
 
-def run_editor(editor_path, locale, check, keyboard=False):
+def run_editor(editor_path, locale, check, keyboard=False, files=()):
     """Starts the editor in `locale` on its own X server, waits until its window
     and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame).
     With `keyboard`, a window manager runs too and check gets the display as a
-    fourth argument, for real key presses."""
+    fourth argument, for real key presses; `files` are opened at start."""
     pyatspi, root = atspi_session("vyr-a11y-")
     runtime = os.environ["XDG_RUNTIME_DIR"]
 
@@ -130,7 +130,7 @@ def run_editor(editor_path, locale, check, keyboard=False):
     })
     log_path = os.path.join(root, "editor.log")
     with open(log_path, "w") as log:
-        editor = subprocess.Popen([editor_path], env=env, stdout=log, stderr=log)
+        editor = subprocess.Popen([editor_path, *files], env=env, stdout=log, stderr=log)
     try:
         frame = None
         deadline = time.monotonic() + 90

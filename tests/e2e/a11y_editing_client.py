@@ -14,6 +14,7 @@ Exits 77 (skipped) only when the accessibility bus cannot start.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from a11y_client import children, fail, find_all, run_editor
@@ -111,6 +112,34 @@ def check_editing(pyatspi, app, frame, display, notes):
         field.queryComponent().grabFocus()
     heard.until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), "the text never took the focus")
     text = field.queryText()
+
+    # A save is heard as it happens: the file given at start is shown first; an
+    # edit, Ctrl+S. Then Right on the tabs goes on to the notes.
+    heard.until(lambda: text.getText(0, -1).startswith("first"), f"the text is not the file's: {text.getText(0, -1)[:40]!r}")
+    press("ctrl+End")
+    type_text("!")
+    heard.until(lambda: any(n.startswith("saved.txt") and "Unsaved" in n for n in [t.name for t in find_all(page, "page tab", limit=30)]),
+                "the edited file's tab was not read as unsaved")
+    since = heard.mark()
+    press("ctrl+s")
+    heard.until(lambda: "Saved" in heard.notifications(since), f"the save was not heard: {heard.notifications(since)}")
+    saved = [t for t in find_all(page, "page tab", limit=30) if t.name == "saved.txt"]
+    if not saved:
+        fail(f"no saved tab for the file: {[t.name for t in find_all(page, 'page tab', limit=30)]}")
+    saved[0].queryComponent().grabFocus()
+    heard.until(lambda: heard.focused() is not None and heard.focused().name == "saved.txt", "the file's tab took no focus")
+    for _ in range(len(find_all(page, "page tab", limit=30))):
+        if heard.focused().name.startswith("Blue Hour.md"):
+            break
+        since = heard.mark()
+        press("Right")
+        heard.until(lambda: heard.focused(since) is not None and heard.focused(since).getRoleName() == "page tab",
+                    "Right on the tabs left them")
+    else:
+        fail("Right on the tabs never came to the notes")
+    field.queryComponent().grabFocus()
+    heard.until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED) and text.getText(0, -1).startswith(notes[0]),
+                "the notes' text did not take the focus")
 
     # Moves: the caret's offset and the line under it follow each key, and the
     # text is the file's, blank lines and all.
@@ -276,7 +305,14 @@ def main():
         fail("usage: a11y_editing_client.py <vyr-editor> <field_notes.md>")
     with open(sys.argv[2], encoding="utf-8") as f:
         notes = f.read().split("\n")
-    run_editor(sys.argv[1], "en", lambda p, a, fr, d: check_editing(p, a, fr, d, notes), keyboard=True)
+    with tempfile.TemporaryDirectory(prefix="vyr-a11y-file-") as folder:
+        path = os.path.join(folder, "saved.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("first line\nsecond line\n")
+        run_editor(sys.argv[1], "en", lambda p, a, fr, d: check_editing(p, a, fr, d, notes), keyboard=True, files=(path,))
+        with open(path, encoding="utf-8") as f:
+            if f.read() != "first line\nsecond line\n!":
+                fail("the save did not write the edit")
 
 
 if __name__ == "__main__":
