@@ -123,9 +123,9 @@ def check_editing(pyatspi, app, frame, display, notes):
     since = heard.mark()
     press("ctrl+s")
     heard.until(lambda: "Saved" in heard.notifications(since), f"the save was not heard: {heard.notifications(since)}")
-    saved = [t for t in find_all(page, "page tab", limit=30) if t.name == "saved.txt"]
-    if not saved:
-        fail(f"no saved tab for the file: {[t.name for t in find_all(page, 'page tab', limit=30)]}")
+    saved = []
+    heard.until(lambda: saved.extend(t for t in find_all(page, "page tab", limit=30) if t.name == "saved.txt") or saved,
+                f"the saved file's tab still reads as {[t.name for t in find_all(page, 'page tab', limit=30)]}")
     saved[0].queryComponent().grabFocus()
     heard.until(lambda: heard.focused() is not None and heard.focused().name == "saved.txt", "the file's tab took no focus")
     for _ in range(len(find_all(page, "page tab", limit=30))):
