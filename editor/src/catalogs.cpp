@@ -150,6 +150,9 @@ constexpr std::array<Message, kMessageCount> kMessages{{
     {"contains_nul", "contains NUL bytes", "contient des octets NUL"},
     {"read_only_disk", "the disk is read-only", "le disque est en lecture seule"},
     {"disk_full", "the disk is full", "le disque est plein"},
+    // How to leave the text (said to screen readers and in the palette); a palette filter that finds nothing.
+    {"text_hint", "Tab indents. To leave the text: Escape, then Tab.", "Tab indente. Pour quitter le texte\u00a0: Échap, puis Tab."},
+    {"no_commands", "No matching command", "Aucune commande correspondante"},
 }};
 // clang-format on
 

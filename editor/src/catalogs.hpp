@@ -9,7 +9,7 @@ namespace vyr::editor {
 
 // The first 123 messages are the editor's catalog proper; the page's own labels follow.
 inline constexpr std::size_t kCatalogCount = 123;
-inline constexpr std::size_t kMessageCount = 139;
+inline constexpr std::size_t kMessageCount = 141;
 
 struct Message {
     std::string_view key;

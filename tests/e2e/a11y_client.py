@@ -110,13 +110,17 @@ def atspi_session(prefix):
     return pyatspi, root
 
 
-def run_editor(editor_path, locale, check):
+def run_editor(editor_path, locale, check, keyboard=False, files=()):
     """Starts the editor in `locale` on its own X server, waits until its window
-    and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame)."""
+    and page reach the bus, and hands the window's accessible to check(pyatspi, app, frame).
+    With `keyboard`, a window manager runs too and check gets the display as a
+    fourth argument, for real key presses; `files` are opened at start."""
     pyatspi, root = atspi_session("vyr-a11y-")
     runtime = os.environ["XDG_RUNTIME_DIR"]
 
     server, display = start_x()
+    manager = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": display},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if keyboard else None
     env = {k: v for k, v in os.environ.items() if not k.startswith(("VYR", "QT_", "XDG_RUNTIME_DIR"))}
     env.update({
         "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
@@ -126,7 +130,7 @@ def run_editor(editor_path, locale, check):
     })
     log_path = os.path.join(root, "editor.log")
     with open(log_path, "w") as log:
-        editor = subprocess.Popen([editor_path], env=env, stdout=log, stderr=log)
+        editor = subprocess.Popen([editor_path, *files], env=env, stdout=log, stderr=log)
     try:
         frame = None
         deadline = time.monotonic() + 90
@@ -139,7 +143,10 @@ def run_editor(editor_path, locale, check):
             time.sleep(0.5)
         if frame is None:
             fail("no window named \"… — Vyr Editor\" reached the accessibility bus:\n" + open(log_path).read())
-        check(pyatspi, frame.parent, frame)
+        if keyboard:
+            check(pyatspi, frame.parent, frame, display)
+        else:
+            check(pyatspi, frame.parent, frame)
     finally:
         editor.terminate()
         try:
@@ -147,6 +154,9 @@ def run_editor(editor_path, locale, check):
         except subprocess.TimeoutExpired:
             editor.kill()
             editor.wait()
+        if manager is not None:
+            manager.terminate()
+            manager.wait()
         server.terminate()
         server.wait()
         shutil.rmtree(root, ignore_errors=True)

@@ -48,12 +48,12 @@ function hostKeys() {
 
 test('the catalog holds the host\'s 123 keys, then the page\'s own', () => {
   assert.equal(new Set(CATALOG).size, CATALOG.length, 'no key twice');
-  assert.equal(CATALOG.length, 139);
+  assert.equal(CATALOG.length, 141);
   assert.equal(CATALOG[0], 'app_title');
   assert.equal(CATALOG[122], 'download_started');
   assert.deepEqual(CATALOG.slice(123), ['mixed', 'commands', 'revert', 'not_found', 'is_folder', 'not_utf8', 'too_large',
     'permission_denied', 'unreadable', 'recovery_failed', 'not_a_folder', 'download_error', 'drop_limit',
-    'contains_nul', 'read_only_disk', 'disk_full']);
+    'contains_nul', 'read_only_disk', 'disk_full', 'text_hint', 'no_commands']);
 });
 
 test('every label the page looks up is a catalog key', () => {

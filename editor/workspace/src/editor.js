@@ -17,6 +17,7 @@ import { KEYS, MARKDOWN_COMMANDS, PAGE_KEYS } from './commands.js';
 import { runEdit } from './editing.js';
 import { FindPanel } from './findpanel.js';
 import { highlightWords } from './highlights.js';
+import { Reader } from './reader.js';
 import { lineBreakExtension, separatorOf, splitLines } from './textformat.js';
 import { spelling } from './spelling.js';
 import { loadSyntax, syntaxFor, syntaxReady } from './syntax.js';
@@ -54,7 +55,10 @@ export class EditorPane {
       },
       preventDefault: true,
     }));
+    // With a screen reader on, a plain text field follows the text for it.
+    this.reader = globalThis.vyrAssistive === true ? new Reader({ parent, labels, view: () => this.view }) : null;
     this.base = [
+      ...(this.reader ? [this.reader.extension] : []),
       Prec.highest(keymap.of(commandKeys)),
       EditorState.phrases.of(phrases),
       highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelectionBlinking(), dropCursor(),
@@ -202,7 +206,7 @@ export class EditorPane {
   state() { return this.view?.state ?? null; }
 
   // The text a key press would target: only the shown editor's.
-  holds(target) { return this.view !== null && this.view.contentDOM.contains(target); }
+  holds(target) { return this.view !== null && (this.view.contentDOM.contains(target) || this.reader?.holds(target) === true); }
 
   replaceText(text) {
     if (!this.view) throw new Error('no document shown');

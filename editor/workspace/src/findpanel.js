@@ -64,9 +64,11 @@ export class FindPanel {
       class: 'cm-textfield vyr-find-field', name, placeholder: label, 'aria-label': label, 'main-field': main,
       spellcheck: 'false', autocomplete: 'off', oninput: commit, onchange: commit,
     });
+    // Check boxes to assistive technology: the engine's bridge passes on a
+    // check box's state, not a toggle button's pressed state.
     const toggle = (label, on) => {
-      const b = el('button', { type: 'button', class: 'vyr-find-toggle', 'aria-pressed': on ? 'true' : 'false', text: label,
-        onclick: () => { b.setAttribute('aria-pressed', b.getAttribute('aria-pressed') === 'true' ? 'false' : 'true'); commit(); } });
+      const b = el('button', { type: 'button', class: 'vyr-find-toggle', role: 'checkbox', 'aria-checked': on ? 'true' : 'false', text: label,
+        onclick: () => { b.setAttribute('aria-checked', b.getAttribute('aria-checked') === 'true' ? 'false' : 'true'); commit(); } });
       return b;
     };
     const button = (label, glyph, onclick) => el('button', { type: 'button', class: 'vyr-find-button', title: label,
@@ -106,9 +108,9 @@ export class FindPanel {
     const query = new SearchQuery({
       search: this.searchField.value,
       replace: this.replaceField.value,
-      caseSensitive: this.caseToggle.getAttribute('aria-pressed') === 'true',
-      wholeWord: this.wordToggle.getAttribute('aria-pressed') === 'true',
-      regexp: this.regexToggle.getAttribute('aria-pressed') === 'true',
+      caseSensitive: this.caseToggle.getAttribute('aria-checked') === 'true',
+      wholeWord: this.wordToggle.getAttribute('aria-checked') === 'true',
+      regexp: this.regexToggle.getAttribute('aria-checked') === 'true',
     });
     if (query.eq(this.query)) return;
     this.query = query;
@@ -144,9 +146,9 @@ export class FindPanel {
     this.query = query;
     this.searchField.value = query.search;
     this.replaceField.value = query.replace;
-    this.caseToggle.setAttribute('aria-pressed', query.caseSensitive ? 'true' : 'false');
-    this.wordToggle.setAttribute('aria-pressed', query.wholeWord ? 'true' : 'false');
-    this.regexToggle.setAttribute('aria-pressed', query.regexp ? 'true' : 'false');
+    this.caseToggle.setAttribute('aria-checked', query.caseSensitive ? 'true' : 'false');
+    this.wordToggle.setAttribute('aria-checked', query.wholeWord ? 'true' : 'false');
+    this.regexToggle.setAttribute('aria-checked', query.regexp ? 'true' : 'false');
   }
 
   recountSoon() {
@@ -165,6 +167,8 @@ export class FindPanel {
     if (!this.found) return;
     const invalid = this.query.search !== '' && !this.query.valid;
     this.searchField.setAttribute('aria-invalid', invalid ? 'true' : 'false');
-    this.count.textContent = countText(this.labels, this.query, this.found, this.view.state.selection.main);
+    const text = countText(this.labels, this.query, this.found, this.view.state.selection.main);
+    // A screen reader hears the count each time it is set: only when it says something new.
+    if (this.count.textContent !== text) this.count.textContent = text;
   }
 }

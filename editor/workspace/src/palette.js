@@ -35,6 +35,7 @@ export class Palette {
     let shown = all;
     let current = 0;
     const list = el('ul', { class: 'vyr-palette-list', role: 'listbox', id: 'vyr-palette-list', 'aria-label': this.labels.commands });
+    const spoken = el('span', { class: 'vyr-spoken', role: 'status', 'aria-live': 'polite' });
     this.input = el('input', {
       class: 'vyr-palette-input', type: 'text', placeholder: this.labels.commands, 'aria-label': this.labels.commands,
       role: 'combobox', 'aria-expanded': 'true', 'aria-controls': 'vyr-palette-list', autocomplete: 'off', spellcheck: 'false',
@@ -59,6 +60,10 @@ export class Palette {
         return item;
       }));
       this.input.setAttribute('aria-activedescendant', shown.length ? `vyr-palette-${current}` : '');
+      // The engine's bridge says nothing of the active descendant: the highlighted command is said aloud.
+      const entry = shown[current];
+      const key = entry ? keyText(keyOf(entry.name)) : '';
+      spoken.textContent = entry ? `${entry.label}${key ? `, ${key}` : ''}` : this.labels.no_commands ?? '';
       list.children[current]?.scrollIntoView({ block: 'nearest' });
     };
     this.input.addEventListener('input', () => {
@@ -83,7 +88,8 @@ export class Palette {
     this.input.addEventListener('blur', () => setTimeout(() => {
       if (this.box && !this.box.contains(document.activeElement)) close(false);
     }, 0));
-    this.box = el('div', { class: 'vyr-palette', role: 'dialog', 'aria-label': this.labels.commands }, this.input, list);
+    this.box = el('div', { class: 'vyr-palette', role: 'dialog', 'aria-label': this.labels.commands }, this.input, list, spoken,
+      el('p', { class: 'vyr-palette-hint', text: this.labels.text_hint ?? '' }));
     this.root.append(this.box);
     draw();
     this.input.focus();

@@ -78,6 +78,11 @@ export class StatusBar {
     this.mixed.hidden = doc.format.lineBreak !== 'mixed';
     this.lineBreak.value = doc.format.lineBreak;
     this.encoding.value = doc.format.bom ? 'bom' : 'utf8';
+    // A picker is read by its name alone, so its choice goes in the name.
+    for (const [s, label] of [[this.language, this.labels.syntax], [this.lineBreak, this.labels.line_ending], [this.encoding, this.labels.encoding]]) {
+      const chosen = s.selectedOptions[0]?.textContent;
+      s.setAttribute('aria-label', chosen ? `${label}: ${chosen}` : label);
+    }
   }
 
   // The document's counts when they are at hand; else they are counted a slice

@@ -76,12 +76,25 @@ export class Screen {
       root, labels, entries: () => this.controller.paletteEntries(), run: (name) => this.controller.command(name, 'palette'),
     });
     root.append(this.header, this.body, this.statusBar.dom, this.noticeBox);
+    root.addEventListener('keydown', (e) => this.wrapTab(e));
     // Below this width the sidebar and the settings lie over the text instead of beside it.
     this.narrowQuery = typeof matchMedia === 'function' ? matchMedia(`(max-width: ${NARROW_WIDTH}px)`) : null;
     this.narrowQuery?.addEventListener('change', () => this.closeOverlays());
   }
 
   run(command) { this.controller.command(command, 'key'); }
+
+  // Tab past the last control comes back to the first, and Shift+Tab the other
+  // way: leaving the page would stop on the web view itself, a stop with nothing in it.
+  wrapTab(e) {
+    if (e.key !== 'Tab' || e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey) return;
+    const stops = [...this.root.querySelectorAll('button, select, input, textarea, [tabindex]')]
+      .filter((n) => n.tabIndex >= 0 && !n.disabled && !n.closest('[hidden]') && n.getClientRects().length > 0);
+    const next = e.shiftKey ? (e.target === stops[0] ? stops.at(-1) : null) : (e.target === stops.at(-1) ? stops[0] : null);
+    if (!next) return;
+    e.preventDefault();
+    next.focus();
+  }
 
   icon(name) {
     const d = this.icons[name];
@@ -192,6 +205,11 @@ export class Screen {
     this.colors.keywordColor.input.value = shown(s.keywordColor, '--tok-keyword');
     this.colors.stringColor.input.value = shown(s.stringColor, '--tok-string');
     this.colors.highlightColor.input.value = s.highlightColor;
+    // A colour field is read by its name alone: the colour goes in the name.
+    for (const [key, labelKey] of [['keywordColor', 'keyword'], ['stringColor', 'string_color'], ['highlightColor', 'highlight_color']]) {
+      const { input } = this.colors[key];
+      input.setAttribute('aria-label', `${this.labels[labelKey]}: ${input.value}`);
+    }
     this.colors.keywordColor.reset.hidden = s.keywordColor === null;
     this.colors.stringColor.reset.hidden = s.stringColor === null;
     if (document.activeElement !== this.fields.highlights) this.fields.highlights.value = s.highlights.join('\n');
@@ -287,19 +305,26 @@ export class Screen {
         onkeydown: (e) => this.tabKey(e, workspace, doc.id) });
       tab.append(el('span', { class: 'vyr-tab-name', text: doc.name }));
       if (hints.get(doc.id)) tab.append(el('span', { class: 'vyr-tab-hint', text: hints.get(doc.id) }));
-      if (doc.dirty) tab.append(el('span', { class: 'vyr-dirty', 'aria-label': this.labels.unsaved, title: this.labels.unsaved, text: '●' }));
+      if (doc.dirty) tab.append(el('span', { class: 'vyr-dirty', 'aria-hidden': 'true', title: this.labels.unsaved, text: '●' }));
+      // Read as its name and state, not as all it holds (the close button is the Delete key).
+      tab.setAttribute('aria-label', this.spokenName(doc, hints.get(doc.id)));
       const close = el('button', { type: 'button', class: 'vyr-tab-close', tabindex: -1, title: this.labels.close, 'aria-label': this.labels.close,
         onclick: (e) => { e.stopPropagation(); this.controller.close(doc.id); } });
       close.append(this.icon('close') ?? document.createTextNode('×'));
       tab.append(close);
       return tab;
     });
+    const tabFocused = this.tabs.contains(document.activeElement) || this.focusTab === true;
+    this.focusTab = false;
     this.tabs.replaceChildren(...tabs, ...[...this.arriving.values()].map((a) => a.tab));
+    // The tab that had the focus was replaced: the chosen one takes it.
+    if (tabFocused) this.tabs.querySelector('[aria-selected="true"]')?.focus();
     this.tabs.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
 
     this.docList.replaceChildren(...workspace.docs.map((doc) => el('li', {},
       el('button', { type: 'button', class: doc.id === active ? 'vyr-item vyr-current' : 'vyr-item', title: doc.path ?? doc.name,
-        text: `${withHint(doc.name, hints.get(doc.id))}${doc.dirty ? ' ●' : ''}`, onclick: () => this.select(doc.id) }))));
+        text: `${withHint(doc.name, hints.get(doc.id))}${doc.dirty ? ' ●' : ''}`, 'aria-label': this.spokenName(doc, hints.get(doc.id)),
+        onclick: () => this.select(doc.id) }))));
     const recent = recentNames(workspace.recent);
     this.recentList.replaceChildren(...workspace.recent.map((path, i) => el('li', {},
       el('button', { type: 'button', class: 'vyr-item', title: path, text: recent[i], onclick: () => this.controller.openRecent(i) }))));
@@ -351,8 +376,15 @@ export class Screen {
     else if (e.key === 'Delete') { this.controller.close(id); e.preventDefault(); return; }
     if (!next) return;
     e.preventDefault();
+    if (next.id === id) return;
+    // The tabs are drawn anew once the choice is made: render gives the focus to the chosen one.
+    this.focusTab = true;
     this.controller.select(next.id);
-    this.tabs.querySelector('[aria-selected="true"]')?.focus();
+  }
+
+  // A document as a screen reader says it: its name, where it lies, and whether it is unsaved.
+  spokenName(doc, hint) {
+    return `${withHint(doc.name, hint)}${doc.dirty ? `, ${this.labels.unsaved}` : ''}`;
   }
 
   renderStatus(cursor, doc) {

@@ -184,6 +184,8 @@ class HostBridge final : public QObject {
 public:
     HostBridge(void* engine, QObject* parent) : QObject(parent), engine_(engine) {}
     Q_INVOKABLE void postMessage(const QString& key, const QString& text);
+    // What one of the page's live regions now says (see live_regions.cpp).
+    Q_INVOKABLE void announce(const QString& key, const QString& text);
 signals:
     void message(const QString& json);
 
@@ -247,6 +249,11 @@ void connect_downloads(QWebEngineProfile& profile);
 // The page end of a file chooser's cancel: a document-creation script that records
 // the file input a click or key activated, and the script that sends it "cancel".
 QString chooser_recorder_script();
+// The page's half of its live regions: a function of a `say(text)` callback.
+QString live_region_watcher();
+void announce_live_region(ViewRecord& record, const QString& text);
+// Text fields' edits as a screen reader hears them (see live_regions.cpp); once per process.
+void follow_text_changes();
 void chooser_closed(HostPage& page, bool cancelled);
 void apply_zoom(ViewRecord& record);
 // A view given items for text owns its menu: none on the page's surfaces, and on

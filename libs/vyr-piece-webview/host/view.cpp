@@ -1,6 +1,7 @@
 // The web view host: view records, the queued engine start, the engine's
 // events and the vyr_webview_xaml_* entries.
 
+#include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -75,9 +76,11 @@ QString shim_script(const QString& key) {
                "if(typeof QWebChannel!=='function'||!window.qt||!qt.webChannelTransport){"
                "if(++tries<200)setTimeout(connect,10);return;}"
                "new QWebChannel(qt.webChannelTransport,function(ch){var o=ch.objects.vyrHost;"
-               "o.message.connect(deliver);h=o;q.splice(0).forEach(function(m){o.postMessage(k,m);});});}"
+               "o.message.connect(deliver);h=o;q.splice(0).forEach(function(m){o.postMessage(k,m);});"
+               "(%2)(function(t){o.announce(k,t);});});}"
                "connect();})();")
-        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+             live_region_watcher());
 }
 
 QString web_channel_library() {
@@ -146,6 +149,13 @@ void install_content(ViewRecord& record) {
     scripts.insert(document_script(QStringLiteral("vyr-no-webrtc"), QString::fromUtf8(webrtc_removal_script()), true));
     scripts.insert(document_script(QStringLiteral("vyr-webchannel"), web_channel_library(), false));
     scripts.insert(document_script(QStringLiteral("vyr-message-bridge"), shim_script(record.bridge_key), false));
+    // A page whose own controls cannot tell a screen reader everything (a code
+    // editor's caret) may offer it another way; the engine reads the
+    // accessibility status once, so a page can read it once too.
+    follow_text_changes();
+    if (QAccessible::isActive())
+        scripts.insert(document_script(QStringLiteral("vyr-assistive"),
+                                       QStringLiteral("Object.defineProperty(window,'vyrAssistive',{value:true});"), false));
     // Out of the page's reach: which file input opened a chooser, so that a cancel reaches it.
     scripts.insert(document_script(QStringLiteral("vyr-chooser"), chooser_recorder_script(), false,
                                    QWebEngineScript::DocumentCreation, QWebEngineScript::ApplicationWorld));
@@ -423,6 +433,14 @@ void HostBridge::postMessage(const QString& key, const QString& text) {
         callback(record->token, message.c_str(), from.c_str());
     } catch (...) {
     }
+}
+
+void HostBridge::announce(const QString& key, const QString& text) {
+    ViewRecord* record = record_of_engine(engine_);
+    if (record == nullptr || !record->page || key != record->bridge_key) return;
+    if (!record->site_base.isEmpty() && !record->page->url().toString(QUrl::FullyEncoded).startsWith(record->site_base))
+        return;
+    announce_live_region(*record, text);
 }
 
 std::int32_t resource_context(int type) {
