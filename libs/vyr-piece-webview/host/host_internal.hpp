@@ -256,6 +256,8 @@ void announce_live_region(ViewRecord& record, const QString& text);
 void follow_text_changes();
 void chooser_closed(HostPage& page, bool cancelled);
 void apply_zoom(ViewRecord& record);
+// A view whose window has nothing focused takes the focus once the engine's input widget exists (view_focus.cpp).
+void focus_when_input_widget_arrives(QWidget& view);
 // A view given items for text owns its menu: none on the page's surfaces, and on
 // editable text the spelling suggestions and those items (text_menu.cpp).
 bool has_text_menu(const ViewRecord& record);

@@ -263,6 +263,7 @@ void start_engine(void* engine) {
     }
     register_sites(*profile, *record);
     auto* view = new HostView(engine, record->host);
+    focus_when_input_widget_arrives(*view);
     auto* page = new HostPage(profile, engine, view);
     view->setPage(page);
     record->view = view;
