@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import {
   ALL_COMMANDS, COMMANDS, CommandGate, EDITOR_KEYMAP, EDITOR_KEYS, KEYS, keyName, keyOf, keyText, PAGE_COMMANDS, PAGE_KEYS,
 } from '../../workspace/src/commands.js';
@@ -90,6 +91,12 @@ test('no key of the page is one the desktop takes', () => {
   assert.ok(bound.has(chord('Mod-Shift-ArrowDown', '-')), 'the editor\'s bindings are read');
   for (const [desktop, chords] of Object.entries(TAKEN)) {
     for (const taken of chords) assert.equal(bound.get(chord(taken, '-')), undefined, `${desktop} takes ${taken}`);
+  }
+  // And openbox's configuration as this machine has it, where it is installed.
+  let rc = '';
+  try { rc = readFileSync('/etc/xdg/openbox/rc.xml', 'utf8'); } catch { return; }
+  for (const [, taken] of rc.matchAll(/<keybind key="([^"]+)"/g)) {
+    assert.equal(bound.get(chord(taken, '-')), undefined, `openbox's rc.xml takes ${taken}`);
   }
 });
 
