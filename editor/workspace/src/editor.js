@@ -157,8 +157,9 @@ export class EditorPane {
       this.view.setState(doc.state);
       this.docId = doc.id;
       this.doc = doc;
-      const scroll = this.scrolls.get(doc);
-      if (scroll) this.view.dispatch({ effects: scroll });
+      // A document shown for the first time starts at its cursor, not where the last one was.
+      const scroll = this.scrolls.get(doc) ?? EditorView.scrollIntoView(doc.state.selection.main.head, { y: 'nearest' });
+      this.view.dispatch({ effects: scroll });
     }
     if (!fresh) this.reconfigure(doc);
   }

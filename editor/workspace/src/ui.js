@@ -282,8 +282,9 @@ export class Screen {
     if (!tab || this.tabs.clientWidth === 0) return;
     const strip = this.tabs.getBoundingClientRect();
     const box = tab.getBoundingClientRect();
-    if (box.left < strip.left) this.tabs.scrollLeft += box.left - strip.left;
-    else if (box.right > strip.right) this.tabs.scrollLeft += Math.min(box.right - strip.right, box.left - strip.left);
+    // Whole pixels: the strip scrolls by them, and a fraction left over would leave the tab's edge out.
+    if (box.left < strip.left) this.tabs.scrollLeft += Math.floor(box.left - strip.left);
+    else if (box.right > strip.right) this.tabs.scrollLeft += Math.ceil(Math.min(box.right - strip.right, box.left - strip.left));
   }
 
   render(workspace) {
