@@ -1,6 +1,6 @@
-// The editor's screen as a person meets it in a day's switching between
-// documents: a document that keeps its place, and a dark theme painted to the
-// window's edge.
+// The editor's screen as a person meets it in a window they resize and a day's
+// switching between documents: tabs that stay in view with their names, a
+// document that keeps its place, and a dark theme painted to the window's edge.
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -27,6 +27,80 @@ using vyr_e2e::page_says;
 
 std::vector<std::string> x_env(const vyr_e2e::XServer& x) {
     return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"};
+}
+
+// Resizes the editor's window as a window manager would and waits until the page has the width;
+// asked again while the window is still settling from the last change.
+::testing::AssertionResult resize(vyr_e2e::XClient& x, Editor& editor, const std::string& display, int width, int height) {
+    const std::string wanted = "[" + std::to_string(width) + "]";
+    const std::string now = "'[' + window.innerWidth + ']'";
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+        for (const auto& w : x.windows_of(editor.pid())) {
+            if (w.override_redirect || w.transient_for != 0 || w.width < 100) continue;
+            const uint32_t size[] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+            xcb_configure_window(c, w.id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        }
+        xcb_flush(c);
+        xcb_disconnect(c);
+        const bool done = vyr_e2e::wait_until([&] {
+            json reply = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", now}, {"contains", wanted},
+                                           {"timeout_secs", 0.2}});
+            return reply.is_object() && reply.value("ok", false);
+        }, 3);
+        if (done) return ::testing::AssertionSuccess();
+    }
+    return page_says(editor, now, wanted);
+}
+
+const std::string kActiveTabInView =
+    "(() => { const s = document.querySelector('.vyr-tabs').getBoundingClientRect();"
+    " const t = document.querySelector('.vyr-tab[aria-selected=\"true\"]').getBoundingClientRect();"
+    " const h = document.querySelector('.vyr-header').getBoundingClientRect();"
+    " return t.width > 0 && t.left >= s.left - 1 && t.right <= s.right + 1 && window.scrollX === 0 && h.left === 0"
+    " || JSON.stringify({ strip: [s.left, s.right], tab: [t.left, t.right], header: h.left, page: window.scrollX }); })()";
+
+// The active tab's file name in full, and its folder beside it.
+const std::string kActiveTabName =
+    "(() => { const t = document.querySelector('.vyr-tab[aria-selected=\"true\"]');"
+    " const n = t.querySelector('.vyr-tab-name'); const h = t.querySelector('.vyr-tab-hint');"
+    " return n.textContent + '|' + (n.scrollWidth <= n.clientWidth) + '|' + (h ? h.textContent : ''); })()";
+
+// With many documents open, the active tab is in view at any width, and a tab's
+// file name gives way to nothing: its folder is cut first.
+TEST(EditorLayout, TheActiveTabStaysInViewWithItsWholeNameInNarrowWindows) {
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    const fs::path docs = root.path() / "docs";
+    write_file(docs / "north-pier-survey" / "observations.txt", "north\n");
+    write_file(docs / "south-pier-survey" / "observations.txt", "south\n");
+    Editor editor(root.path(), x_env(server),
+                  {(docs / "north-pier-survey" / "observations.txt").string(),
+                   (docs / "south-pier-survey" / "observations.txt").string()});
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    ASSERT_TRUE(page_says(editor, "String(document.querySelectorAll('.vyr-tab-hint').length)", "2")) << editor.log();
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+
+    // The first same-named file becomes the active tab, then the last document again.
+    const std::string choose_first =
+        "(document.querySelectorAll('.vyr-tab-hint')[0].closest('.vyr-tab').click(), 'chosen')";
+    const std::string choose_last = "([...document.querySelectorAll('.vyr-tab')].at(-1).click(), 'chosen')";
+    ASSERT_TRUE(page_says(editor, choose_first, "chosen"));
+    for (int width : {1100, 600, 320}) {
+        SCOPED_TRACE(width);
+        // Chosen in a wider window, then the window narrows: still in view.
+        ASSERT_TRUE(resize(x, editor, server.display(), width, 700)) << editor.log();
+        EXPECT_TRUE(page_says(editor, "String(" + kActiveTabInView + ")", "true"));
+        for (const std::string& choose : {choose_last, choose_first}) {
+            ASSERT_TRUE(page_says(editor, choose, "chosen"));
+            EXPECT_TRUE(page_says(editor, "String(" + kActiveTabInView + ")", "true"));
+        }
+        EXPECT_TRUE(page_says(editor, kActiveTabName, "observations.txt|true|north-pier-survey"));
+    }
 }
 
 // Each document keeps where it was scrolled across tab switches, beside a long
