@@ -4,6 +4,10 @@
 // and as the host's menu call; whichever comes second within a short window
 // is the same press and is dropped.
 
+import { defaultKeymap, historyKeymap } from '@codemirror/commands';
+import { foldKeymap } from '@codemirror/language';
+import { searchKeymap } from '@codemirror/search';
+
 export const COMMANDS = Object.freeze([
   'new_doc', 'open', 'save', 'save_as', 'close', 'reopen',
   'undo', 'redo', 'find', 'go_to', 'sidebar', 'settings',
@@ -34,9 +38,27 @@ export const PAGE_KEYS = Object.freeze({
 
 // Commands the text editor binds itself: shown in the palette, not bound again.
 export const EDITOR_KEYS = Object.freeze({
-  'Mod-a': 'select_all', 'Mod-Alt-ArrowDown': 'add_cursor', Escape: 'single_cursor',
-  'Shift-Alt-ArrowDown': 'duplicate_line', 'Mod-/': 'toggle_comment', 'Mod-]': 'indent', 'Mod-[': 'outdent',
+  'Mod-a': 'select_all', 'Mod-Shift-ArrowDown': 'add_cursor', Escape: 'single_cursor',
+  'Mod-/': 'toggle_comment', 'Mod-]': 'indent', 'Mod-[': 'outdent',
 });
+
+// The text editor's default chords that window managers take for their
+// workspaces and windows (Ctrl+Alt+arrows, Shift+Alt+arrows): the window
+// never sees them. Adding a cursor moves to Ctrl+Shift+Up/Down; copying a line
+// and selecting by syntax go (Ctrl+Shift+D duplicates a line).
+const MOVED = { 'Mod-Alt-ArrowUp': 'Mod-Shift-ArrowUp', 'Mod-Alt-ArrowDown': 'Mod-Shift-ArrowDown' };
+const DROPPED = new Set(['Shift-Alt-ArrowUp', 'Shift-Alt-ArrowDown']);
+const UNSHIFTED = new Set(['Alt-ArrowLeft', 'Alt-ArrowRight']);
+
+// The text editor's bindings as the page installs them.
+export const EDITOR_KEYMAP = Object.freeze([
+  ...defaultKeymap.filter((b) => !DROPPED.has(b.key)).map((b) => {
+    if (MOVED[b.key]) return { ...b, key: MOVED[b.key] };
+    if (UNSHIFTED.has(b.key)) return { ...b, shift: undefined };
+    return b;
+  }),
+  ...searchKeymap, ...historyKeymap, ...foldKeymap,
+]);
 
 export const MARKDOWN_COMMANDS = Object.freeze(['bold', 'italic', 'link', 'heading', 'code']);
 

@@ -2,9 +2,9 @@
 // the settings applied through compartments. The view is built with the
 // first document shown, so the page never lays out an empty one first.
 
-import { defaultKeymap, history, historyKeymap, indentWithTab, redo, undo } from '@codemirror/commands';
-import { bracketMatching, foldGutter, foldKeymap, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
-import { gotoLine, highlightSelectionMatches, openSearchPanel, search, searchKeymap } from '@codemirror/search';
+import { history, indentWithTab, redo, undo } from '@codemirror/commands';
+import { bracketMatching, foldGutter, indentOnInput, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { gotoLine, highlightSelectionMatches, openSearchPanel, search } from '@codemirror/search';
 import { Compartment, EditorSelection, EditorState, Prec } from '@codemirror/state';
 import {
   crosshairCursor, dropCursor, EditorView, highlightActiveLine, highlightActiveLineGutter,
@@ -13,7 +13,7 @@ import {
 import { classHighlighter } from '@lezer/highlight';
 
 import { drawSelectionBlinking } from './caret.js';
-import { KEYS, MARKDOWN_COMMANDS, PAGE_KEYS } from './commands.js';
+import { EDITOR_KEYMAP, KEYS, MARKDOWN_COMMANDS, PAGE_KEYS } from './commands.js';
 import { runEdit } from './editing.js';
 import { FindPanel } from './findpanel.js';
 import { highlightWords } from './highlights.js';
@@ -67,13 +67,16 @@ export class EditorPane {
       search({ top: true, createPanel: (view) => new FindPanel(view, labels) }),
       // Pasted text takes the document's own line breaks.
       EditorView.clipboardInputFilter.of((text, state) => text.replace(/\r\n?|\n/g, state.lineBreak)),
-      keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...foldKeymap, indentWithTab]),
+      keymap.of([...EDITOR_KEYMAP, indentWithTab]),
       EditorView.contentAttributes.of({ autocorrect: 'off', autocapitalize: 'off' }),
       // The text box's own name: screen readers announce it on focus.
       ...(labels.editor ? [EditorView.contentAttributes.of({ 'aria-label': labels.editor })] : []),
     ];
     this.parent = parent;
     this.view = null;
+    // Where each document was scrolled when it was last shown: the view is one
+    // for all of them, so its scroll position would otherwise carry over.
+    this.scrolls = new WeakMap();
   }
 
   createView(state) {
@@ -145,7 +148,8 @@ export class EditorPane {
     });
   }
 
-  // Shows a document; its state keeps its own history and selection.
+  // Shows a document; its state keeps its own history and selection, and the
+  // pane its scroll position.
   show(doc) {
     const fresh = doc.configVersion === this.version && doc.shownLanguage === (syntaxReady(doc.language) ? doc.language : null);
     if (!this.view) {
@@ -153,10 +157,14 @@ export class EditorPane {
       this.docId = doc.id;
       this.doc = doc;
     } else if (this.docId !== doc.id || this.view.state !== doc.state) {
+      if (this.doc) this.scrolls.set(this.doc, this.view.scrollSnapshot());
       this.docId = null;
       this.view.setState(doc.state);
       this.docId = doc.id;
       this.doc = doc;
+      // A document shown for the first time starts at its cursor, not where the last one was.
+      const scroll = this.scrolls.get(doc) ?? EditorView.scrollIntoView(doc.state.selection.main.head, { y: 'nearest' });
+      this.view.dispatch({ effects: scroll });
     }
     if (!fresh) this.reconfigure(doc);
   }

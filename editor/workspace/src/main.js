@@ -1,7 +1,6 @@
 // Entry of the page script: the host runs the bundle as the body of a
 // function of `config` and needs `true` back at once.
 
-import { syntaxTree } from '@codemirror/language';
 
 import { Controller } from './controller.js';
 import { downloadParts } from './download.js';
@@ -9,12 +8,15 @@ import { isReloadKey, refuseFileDrops } from './guards.js';
 import { KEYS, keyName, PAGE_KEYS } from './commands.js';
 import { EditorPane } from './editor.js';
 import { isEdit } from './editing.js';
-import { outlineOf } from './outline.js';
+import { outlineOf, outlineTree, outlineWhole } from './outline.js';
 import { isDarkTheme } from './settings.js';
 import { Screen } from './ui.js';
 
 // The outline follows the text once typing pauses.
 const OUTLINE_DELAY = 300;
+// A long text is parsed for the outline a slice at a time, with this pause
+// between slices for the person's input.
+const OUTLINE_SLICE_PAUSE = 30;
 
 let app = null;
 
@@ -69,10 +71,12 @@ export function boot(config) {
     const doc = controller.workspace.active();
     const state = pane.state();
     if (!doc || !state || !screen.outlineShown()) return;
-    const seen = { text: state.doc, tree: syntaxTree(state), language: doc.language };
-    if (outlined && outlined.text === seen.text && outlined.tree === seen.tree && outlined.language === seen.language) return;
-    outlined = seen;
-    screen.renderOutline(outlineOf(state, doc.language), (pos) => pane.reveal(pos));
+    const seen = { text: state.doc, tree: outlineTree(state), language: doc.language };
+    if (!outlined || outlined.text !== seen.text || outlined.tree !== seen.tree || outlined.language !== seen.language) {
+      outlined = seen;
+      screen.renderOutline(outlineOf(state, doc.language, seen.tree), (pos) => pane.reveal(pos));
+    }
+    if (!outlineWhole(state)) outlineTimer = setTimeout(refreshOutline, OUTLINE_SLICE_PAUSE);
   };
   const outlineSoon = () => {
     clearTimeout(outlineTimer);

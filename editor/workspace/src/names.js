@@ -1,6 +1,6 @@
 // Telling apart documents and recent files that share a name: each one whose
 // name collides gets the shortest run of its folders, nearest first, that no
-// other one of the same name ends with.
+// other one of the same name ends with; a run that reaches the root starts with "/".
 
 import { baseName } from './languages.js';
 
@@ -25,13 +25,14 @@ export function folderHints(entries) {
     for (const e of withPath) {
       const own = folders(e.path);
       const others = withPath.filter((o) => o !== e).map((o) => folders(o.path).join('/'));
-      let hint = own.at(-1) ?? '';
-      for (let n = 1; n <= own.length; n++) {
-        hint = own.slice(-n).join('/');
-        const suffix = `/${hint}`;
+      let n = 1;
+      for (; n < own.length; n++) {
+        const suffix = `/${own.slice(-n).join('/')}`;
         if (!others.some((o) => `/${o}`.endsWith(suffix))) break;
       }
-      hints.set(e.key, hint);
+      const hint = own.slice(-n).join('/');
+      // All of its folders: shown from the root, as "/etc" beside "tmp/etc", "/" for the root itself.
+      hints.set(e.key, n >= own.length && /^[\\/]/.test(e.path) ? `/${hint}` : hint);
     }
   }
   return hints;

@@ -2,11 +2,11 @@
 // and HTML, and the definitions of the other languages (functions, types,
 // classes, rules, top-level keys), nested as they are in the text.
 
-import { ensureSyntaxTree, syntaxTree } from '@codemirror/language';
+import { ensureSyntaxTree, Language, syntaxTree, syntaxTreeAvailable } from '@codemirror/language';
 
 export const OUTLINE_LIMIT = 1000;
-// How long the outline may wait for the parser on a large document, in ms;
-// what is not parsed yet is outlined when the parser gets there.
+// How long the outline may wait for the parser at a time on a large document,
+// in ms; the page gives it further slices until the whole text is parsed.
 const PARSE_BUDGET = 40;
 const LABEL_LENGTH = 80;
 
@@ -15,6 +15,10 @@ const LABEL_LENGTH = 80;
 //   within: child node types searched for the name as well (declarators)
 //   header: the entry is named by its text up to its first `body` child
 //   depth: entries nested deeper than this are left out (data languages)
+//   bodied: node types that are entries only with one of these children (a
+//     type's definition, not a mention of it as in `struct s *p`)
+//   declarations: node types that are entries when they declare a function
+//     (a method in its class, a function in a header), outside function bodies
 const CODE = {
   rust: {
     nodes: ['FunctionItem', 'StructItem', 'EnumItem', 'UnionItem', 'TraitItem', 'ModItem', 'TypeItem', 'MacroDefinition'],
@@ -34,7 +38,13 @@ const CODE = {
       'ScopedTypeIdentifier', 'TemplateFunction'],
     within: ['FunctionDeclarator', 'PointerDeclarator', 'ReferenceDeclarator'],
     // A function's own name sits in its declarator, after the return type.
-    declared: ['FunctionDefinition'],
+    declared: ['FunctionDefinition', 'Declaration', 'FieldDeclaration'],
+    bodied: {
+      ClassSpecifier: ['FieldDeclarationList'], StructSpecifier: ['FieldDeclarationList'],
+      UnionSpecifier: ['FieldDeclarationList'], EnumSpecifier: ['EnumeratorList'],
+    },
+    declarations: { nodes: ['Declaration', 'FieldDeclaration'], declarator: 'FunctionDeclarator',
+      through: ['PointerDeclarator', 'ReferenceDeclarator'], outside: ['FunctionDefinition', 'LambdaExpression'] },
   },
   go_lang: { nodes: ['FunctionDecl', 'MethodDecl', 'TypeSpec'], name: ['DefName', 'FieldName'] },
   java: {
@@ -56,22 +66,30 @@ const squeeze = (text) => {
 };
 
 // [{label, level, from}] in document order; level 1 is the outermost.
-export function outlineOf(state, language) {
-  if (language === 'markdown') return headings(state, markdownHeading);
-  if (language === 'html') return headings(state, htmlHeading);
+export function outlineOf(state, language, tree = outlineTree(state)) {
+  if (language === 'markdown') return headings(state, tree, markdownHeading);
+  if (language === 'html') return headings(state, tree, htmlHeading);
   const spec = CODE[language];
   if (!spec) return [];
-  const tree = parsed(state);
   return spec.statements ? statements(state, tree) : definitions(state, tree, spec);
 }
 
-function parsed(state) {
+// The tree to outline: the parser works on toward the end of the text for a
+// slice of time; the whole text's tree once it got there, else as far as the
+// editor has parsed (around what is shown).
+export function outlineTree(state) {
   return ensureSyntaxTree(state, state.doc.length, PARSE_BUDGET) ?? syntaxTree(state);
 }
 
-function headings(state, headingOf) {
+// Whether the parser has reached the end of the text: until then the outline
+// holds only the part before where it got. A text without a grammar has nothing to wait for.
+export function outlineWhole(state) {
+  return !state.field(Language.state, false) || syntaxTreeAvailable(state, state.doc.length);
+}
+
+function headings(state, tree, headingOf) {
   const out = [];
-  parsed(state).iterate({
+  tree.iterate({
     enter: (node) => {
       if (out.length >= OUTLINE_LIMIT) return false;
       const h = headingOf(state, node);
@@ -133,7 +151,13 @@ function definitions(state, tree, spec) {
       const node = ref.node;
       let label = null;
       if (spec.headers?.[ref.name]) label = headerOf(state, node, spec.headers[ref.name]);
-      else if (spec.nodes?.includes(ref.name)) label = nameOf(state, node, spec);
+      else if (spec.nodes?.includes(ref.name)) {
+        const bodies = spec.bodied?.[ref.name];
+        if (!bodies || bodies.some((b) => node.getChild(b))) label = nameOf(state, node, spec);
+      } else if (spec.declarations?.nodes.includes(ref.name)) {
+        label = declaredFunction(state, node, spec);
+        if (label === null) return false;
+      }
       else if (spec.functionValues && ref.name === 'VariableDeclaration') {
         const value = spec.functionValues.some((f) => node.getChild(f));
         if (value) label = nameOf(state, node, spec);
@@ -146,6 +170,22 @@ function definitions(state, tree, spec) {
     },
   });
   return out;
+}
+
+// The name a declaration gives a function (`int f(int);`, `virtual T m() const = 0;`),
+// or null for any other declaration: variables, function pointers, and what a
+// function body declares (`std::string s(name);` reads as a function there).
+function declaredFunction(state, node, spec) {
+  const { declarator, through, outside } = spec.declarations;
+  for (let up = node.parent; up; up = up.parent) if (outside.includes(up.name)) return null;
+  let d = node.firstChild;
+  while (d && d.name !== declarator && !through.includes(d.name)) d = d.nextSibling;
+  while (d && through.includes(d.name)) {
+    let inner = d.firstChild;
+    while (inner && inner.name !== declarator && !through.includes(inner.name)) inner = inner.nextSibling;
+    d = inner;
+  }
+  return d ? nameOf(state, d, spec, true) : null;
 }
 
 // SQL scripts: the statements that define something, by their opening words.

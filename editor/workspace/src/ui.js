@@ -44,6 +44,8 @@ export class Screen {
       this.button('settings', 'settings', () => this.run('settings')),
     );
     this.header = el('header', { class: 'vyr-header' }, this.toolbar, this.tabs);
+    // The active tab stays in view as the window narrows, widens or is first shown.
+    if (typeof ResizeObserver === 'function') new ResizeObserver(() => this.revealActiveTab()).observe(this.tabs);
 
     this.docList = el('ul', { class: 'vyr-list', 'aria-label': labels.documents });
     this.outlineList = el('ul', { class: 'vyr-list vyr-outline', 'aria-label': labels.outline });
@@ -294,6 +296,17 @@ export class Screen {
 
   // ---- tabs, sidebar, status ----
 
+  // Scrolls the tab strip alone: the page around it never moves.
+  revealActiveTab() {
+    const tab = this.tabs.querySelector('[aria-selected="true"]');
+    if (!tab || this.tabs.clientWidth === 0) return;
+    const strip = this.tabs.getBoundingClientRect();
+    const box = tab.getBoundingClientRect();
+    // Whole pixels: the strip scrolls by them, and a fraction left over would leave the tab's edge out.
+    if (box.left < strip.left) this.tabs.scrollLeft += Math.floor(box.left - strip.left);
+    else if (box.right > strip.right) this.tabs.scrollLeft += Math.ceil(Math.min(box.right - strip.right, box.left - strip.left));
+  }
+
   render(workspace) {
     const active = workspace.activeId;
     const hints = documentHints(workspace.docs);
@@ -319,7 +332,7 @@ export class Screen {
     this.tabs.replaceChildren(...tabs, ...[...this.arriving.values()].map((a) => a.tab));
     // The tab that had the focus was replaced: the chosen one takes it.
     if (tabFocused) this.tabs.querySelector('[aria-selected="true"]')?.focus();
-    this.tabs.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    this.revealActiveTab();
 
     this.docList.replaceChildren(...workspace.docs.map((doc) => el('li', {},
       el('button', { type: 'button', class: doc.id === active ? 'vyr-item vyr-current' : 'vyr-item', title: doc.path ?? doc.name,
