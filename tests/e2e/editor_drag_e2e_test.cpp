@@ -115,24 +115,37 @@ std::optional<std::pair<int, int>> text_area(vyr_e2e::XClient& x, Editor& editor
 
 struct DragCase {
     const char* name;
-    const char* kind;  // what the other program offers
-    const char* what;  // the dragged file, folder or words
-    std::string expect;  // what the page's documents then hold, where checked
+    std::vector<std::string> source;  // the other program's arguments; "{docs}/" stands for the test's folder
+    std::string script;               // what the page is then asked
+    std::string expect;               // and what its answer holds
 };
 
 void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
 
+std::string in_docs(std::string text, const fs::path& docs) {
+    const std::string mark = "{docs}/";
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), docs.string() + "/");
+    return text;
+}
+
+const std::string kNoticeLines =
+    "JSON.stringify([...document.querySelectorAll('.vyr-notice:not([hidden]) .vyr-notice-line')].map(e => e.textContent))";
+const std::string kOpenError = "Couldn’t open this file. Choose UTF-8 text up to 32 MiB.";
+
 class EditorDrag : public ::testing::TestWithParam<DragCase> {};
 
-// The editor stays up through the whole drag of files, a folder or words, and
-// dragged words go into the text.
-TEST_P(EditorDrag, ADragFromAnotherProgramIsTakenWithoutACrash) {
+// What a person drags onto the text from another program is taken as dropped
+// there: files open in tabs of their own with their text, a folder is named as
+// one, words go into the text; the editor stays up throughout.
+TEST_P(EditorDrag, ADragFromAnotherProgramIsTaken) {
     const DragCase& c = GetParam();
     vyr_e2e::XServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     vyr::process::testing::TempDir root;
-    write_file(root.path() / "docs" / "dragged.md", "# dragged\n");
-    fs::create_directories(root.path() / "docs" / "afolder");
+    const fs::path docs = root.path() / "docs";
+    write_file(docs / "dragged.md", "# dragged\n");
+    write_file(docs / "second.txt", "second file\n");
+    fs::create_directories(docs / "afolder");
     Editor editor(root.path(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.display(),
                                 "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
     editor.connect();
@@ -142,22 +155,59 @@ TEST_P(EditorDrag, ADragFromAnotherProgramIsTakenWithoutACrash) {
     auto target = text_area(x, editor);
     ASSERT_TRUE(target);
 
-    const std::string what = std::string(c.kind) == "text" ? c.what : (root.path() / "docs" / c.what).string();
-    DragSource source(server.display(), {c.kind, what});
+    std::vector<std::string> args;
+    for (const std::string& arg : c.source) args.push_back(in_docs(arg, docs));
+    DragSource source(server.display(), args);
     ASSERT_FALSE(source.wait_for("ready").empty()) << "the drag source did not start";
     x.drag(60, 60, target->first, target->second);
     EXPECT_FALSE(source.wait_for("done").empty()) << "the drag did not end";
 
-    EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(1))) << "the editor ended during the drag\n" << editor.log();
-    if (!c.expect.empty()) {
-        EXPECT_TRUE(page_says(editor, kDocuments, c.expect));
-    }
+    EXPECT_TRUE(page_says(editor, c.script, in_docs(c.expect, docs)));
+    EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(1))) << "the editor ended after the drag\n" << editor.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EditorDrag,
-    ::testing::Values(DragCase{"AFile", "files", "dragged.md", ""}, DragCase{"AFolder", "files", "afolder", ""},
-                      DragCase{"Text", "text", "carried words", "carried words"}),
+    ::testing::Values(
+        DragCase{"AFile", {"files", "{docs}/dragged.md"}, kDocuments,
+                 R"(["dragged.md","{docs}/dragged.md","# dragged\n"])"},
+        DragCase{"TwoFiles", {"files", "{docs}/dragged.md", "{docs}/second.txt"}, kDocuments,
+                 R"(["dragged.md","{docs}/dragged.md","# dragged\n"],["second.txt","{docs}/second.txt","second file\n"])"},
+        DragCase{"AFolder", {"files", "{docs}/afolder"}, kNoticeLines, kOpenError + " afolder: a folder, not a file"},
+        DragCase{"Text", {"text", "carried words"}, kDocuments, "carried words"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A program that goes away the moment its drag ends takes the dropped data with
+// it: nothing opens, and the editor stays up and goes on taking drops.
+TEST(EditorDragSource, ASourceGoneBeforeTheDropIsReadOpensNothing) {
+    vyr_e2e::XServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    vyr::process::testing::TempDir root;
+    const fs::path docs = root.path() / "docs";
+    write_file(docs / "dragged.md", "# dragged\n");
+    write_file(docs / "second.txt", "second file\n");
+    Editor editor(root.path(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.display(),
+                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
+    editor.connect();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    vyr_e2e::XClient x(server.display());
+    ASSERT_TRUE(x.ok());
+    auto target = text_area(x, editor);
+    ASSERT_TRUE(target);
+    {
+        DragSource gone(server.display(), {"--quit", "files", (docs / "dragged.md").string()});
+        ASSERT_FALSE(gone.wait_for("ready").empty()) << "the drag source did not start";
+        x.drag(60, 60, target->first, target->second);
+        EXPECT_FALSE(gone.wait_for("done").empty()) << "the drag did not end";
+    }
+    // A later drag from a program that stays opens its file; the first one's never came.
+    DragSource staying(server.display(), {"files", (docs / "second.txt").string()});
+    ASSERT_FALSE(staying.wait_for("ready").empty()) << "the drag source did not start";
+    x.drag(60, 60, target->first, target->second);
+    EXPECT_FALSE(staying.wait_for("done").empty()) << "the drag did not end";
+    ASSERT_TRUE(page_says(editor, kDocuments, "second.txt"));
+    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name === 'dragged.md'))", "false"));
+    EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(1))) << "the editor ended after the drag\n" << editor.log();
+}
 
 }  // namespace
