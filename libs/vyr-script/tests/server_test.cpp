@@ -491,7 +491,9 @@ TEST(ScriptListener, BadTokenPauseDoublesUpToItsMost) {
 TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
     Recorded seen;
     ServeOptions o = quick_limits(options_for(seen));
-    o.limits.bad_token_pause = milliseconds(200);
+    // Long enough that a busy machine's delays cannot pass for a pause, or hide a reset.
+    constexpr milliseconds pause{400};
+    o.limits.bad_token_pause = pause;
     o.limits.bad_token_pause_most = milliseconds(5000);
     Listening server(std::move(o));
     // One bad token, its reply, then the client goes: the time of the close.
@@ -512,13 +514,13 @@ TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
     Client second(server.port());
     second.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
     EXPECT_EQ(second.line(), std::string(kBadTokenLine));
-    EXPECT_GE(steady_clock::now() - left, milliseconds(200)) << "one refused connection: 200 ms";
+    EXPECT_GE(steady_clock::now() - left, pause) << "one refused connection: one pause";
     second.close_client();
-    EXPECT_GE(served_after(steady_clock::now()), milliseconds(400)) << "two in a row: 400 ms";
-    // The right token ends the run: the next refused connection pauses 200 ms again, not 800.
+    EXPECT_GE(served_after(steady_clock::now()), 2 * pause) << "two in a row: two pauses";
+    // The right token ends the run: the next refused connection pauses once again, not four times.
     auto elapsed = served_after(guess_and_leave());
-    EXPECT_GE(elapsed, milliseconds(200));
-    EXPECT_LT(elapsed, milliseconds(800));
+    EXPECT_GE(elapsed, pause);
+    EXPECT_LT(elapsed, 4 * pause);
 }
 
 TEST(ScriptListener, ASocketThatCannotBeDuplicatedStopsTheServerAndSaysSo) {
