@@ -4,6 +4,9 @@
 # objects, and a static archive would drop the ones nobody references.
 
 set(VYR_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(VYR_WERROR)
+  list(APPEND VYR_WARNINGS -Werror)
+endif()
 
 # vyr_library(NAME <short> [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
 # Builds libs/vyr-<short>/src/*.cpp (and *.c) into vyr_<short> with the alias vyr::<short>;
