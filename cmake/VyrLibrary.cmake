@@ -4,6 +4,9 @@
 # objects, and a static archive would drop the ones nobody references.
 
 set(VYR_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(VYR_WERROR)
+  list(APPEND VYR_WARNINGS -Werror)
+endif()
 set(VYR_FILE_CALLS ${CMAKE_CURRENT_LIST_DIR}/file_calls.py)
 
 # vyr_file_calls(<target> [STRICT]): the test <target>_file_calls, that the target's

@@ -6,6 +6,31 @@
 //
 // Every operation borrows the runtime only for its own bookkeeping; no borrow is
 // held while user code (effect bodies, cleanups, hooks, read callbacks) runs.
+//
+// How it works
+// - Two kinds of node, sources (signals) and effects, live in generational
+//   arenas and are named by 64-bit keys; a stale key finds nothing. Each effect
+//   keeps the sources it read in its last run, each source its subscribers.
+// - Tracking: a read inside a running effect moves the source to the run's read
+//   cursor if the previous run had it, so a run that reads what it read before
+//   links and allocates nothing; links the run did not read again are dropped
+//   when it ends.
+// - Propagation is push, one level deep (there are no derived values): a write
+//   that changes a source marks its subscribers dirty and queues each effect
+//   once, then asks the scheduler hook for a drain. Batches only defer that.
+// - The drain takes the queued effects as a wave, sorts it by (priority, owner
+//   depth, creation order) packed into one word, runs it, and takes what the
+//   wave queued as the next wave: at most kDrainRoundLimit waves, and an effect
+//   run more than kEffectRerunCap times in a drain is skipped and logged.
+// - Owners form a tree of scopes: disposing one disposes its children first,
+//   then frees its nodes, then runs its cleanups.
+// What it assumes: one thread per runtime (no locks, plain reference counts);
+// user code never runs inside a borrow (a re-entrant call panics instead).
+// What it costs: a tracked read scans the effect's own sources (effects read
+// few), a write is linear in its subscribers, a wave of w effects sorts in O(w)
+// (insertion sort up to 20, then a bitmap or a radix sort on the packed orders)
+// before it runs them; every node takes two 64-byte records and a 32-byte hot
+// one, and keeps up to two links without allocating.
 
 #include <cstdint>
 #include <functional>
