@@ -445,11 +445,10 @@ TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
 
 namespace {
 
-// The title X shows for a window.
-std::string window_title(const std::string& display, xcb_window_t w) {
+// A text property of a window: by default the title X shows for it.
+std::string window_title(const std::string& display, xcb_window_t w, const char* name = "_NET_WM_NAME") {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     std::string title;
-    const char* name = "_NET_WM_NAME";
     if (auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
         if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)) {
             title.assign(static_cast<const char*>(xcb_get_property_value(p)), static_cast<size_t>(xcb_get_property_value_length(p)));
@@ -471,6 +470,7 @@ struct ChooserCase {
     const char* theme;   // QT_QPA_PLATFORMTHEME; empty for Qt's own chooser
     const char* plugin;  // the theme's plugin under Qt's platformthemes folder
     bool portal;         // the chooser is the desktop portal's, on a bus of the test's own
+    const char* role;    // the chooser window's role: GTK names its chooser, Qt leaves it empty
 };
 
 void PrintTo(const ChooserCase& chooser_case, std::ostream* out) { *out << chooser_case.name; }
@@ -561,6 +561,7 @@ TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
     env.push_back(std::string("QT_QPA_PLATFORMTHEME=") + chooser_case.theme);
     // No desktop picks a theme of its own; the choosers keep to the test's folders.
     env.push_back("XDG_CURRENT_DESKTOP=");
+    env.push_back("DESKTOP_SESSION=");
     env.push_back("HOME=" + root.path().string());
     env.push_back("XDG_CONFIG_HOME=" + (root.path() / "config").string());
     env.push_back("XDG_DATA_HOME=" + (root.path() / "share").string());
@@ -590,6 +591,10 @@ TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
         xcb_window_t shown = 0;
         ASSERT_TRUE(vyr_e2e::wait_until([&] { return (shown = chooser()) != 0; })) << "no chooser showed";
         EXPECT_EQ(window_title(server.display(), shown), step.title);
+        EXPECT_EQ(window_title(server.display(), shown, "WM_WINDOW_ROLE"), chooser_case.role) << "another chooser showed";
+        const auto own = x.windows_of(editor.pid());
+        EXPECT_EQ(std::ranges::any_of(own, [&](const auto& w) { return w.id == shown; }), !chooser_case.portal)
+            << "the chooser is the portal's only with the portal theme";
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", step.answer.string()}}).value("ok", false));
         EXPECT_TRUE(vyr_e2e::wait_until([&] { return chooser() == 0; })) << "the chooser stayed";
         // Save As next writes the document Open brought in.
@@ -604,9 +609,10 @@ TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choosers, EditorChooser,
-                         ::testing::Values(ChooserCase{"QtsOwn", "", "", false},
-                                           ChooserCase{"Gtk3", "gtk3", "libqgtk3.so", false},
-                                           ChooserCase{"Portal", "xdgdesktopportal", "libqxdgdesktopportal.so", true}),
+                         ::testing::Values(ChooserCase{"QtsOwn", "", "", false, ""},
+                                           ChooserCase{"Gtk3", "gtk3", "libqgtk3.so", false, "GtkFileChooserDialog"},
+                                           ChooserCase{"Portal", "xdgdesktopportal", "libqxdgdesktopportal.so", true,
+                                                       "GtkFileChooserDialog"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
