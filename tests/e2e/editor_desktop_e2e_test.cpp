@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <filesystem>
 #include <string>
@@ -441,11 +445,10 @@ TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
 
 namespace {
 
-// The title X shows for a window.
-std::string window_title(const std::string& display, xcb_window_t w) {
+// A text property of a window: by default the title X shows for it.
+std::string window_title(const std::string& display, xcb_window_t w, const char* name = "_NET_WM_NAME") {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     std::string title;
-    const char* name = "_NET_WM_NAME";
     if (auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
         if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)) {
             title.assign(static_cast<const char*>(xcb_get_property_value(p)), static_cast<size_t>(xcb_get_property_value_length(p)));
@@ -457,26 +460,124 @@ std::string window_title(const std::string& display, xcb_window_t w) {
     return title;
 }
 
-// With the French locale Qt's own chooser speaks French, and the automation's
-// answers reach the editor through the shown chooser, which then goes away.
-TEST(EditorDesktop, QtsOwnChooserSpeaksTheLocaleAndTakesTheAutomationsAnswers) {
+// Open and Save As shown for real (not the automation's stand-in) and answered
+// by the automation, with Qt's own chooser and with the desktop's where a
+// platform theme brings one: with the French locale the chooser is titled in
+// French, and each answer reaches the editor through the shown chooser, which
+// then goes away.
+struct ChooserCase {
+    const char* name;
+    const char* theme;   // QT_QPA_PLATFORMTHEME; empty for Qt's own chooser
+    const char* plugin;  // the theme's plugin under Qt's platformthemes folder
+    bool portal;         // the chooser is the desktop portal's, on a bus of the test's own
+    const char* role;    // the chooser window's role: GTK names its chooser, Qt leaves it empty
+};
+
+void PrintTo(const ChooserCase& chooser_case, std::ostream* out) { *out << chooser_case.name; }
+
+// A session bus of the test's own on which the desktop portal and its GTK
+// backend start on demand, and nothing else: the machine's services never
+// answer in their place. The portal's processes end with the bus.
+class PortalBus {
+public:
+    static constexpr const char* kPortal = "/usr/libexec/xdg-desktop-portal";
+    static constexpr const char* kBackend = "/usr/libexec/xdg-desktop-portal-gtk";
+
+    PortalBus(const fs::path& folder, const std::string& display) {
+        const fs::path services = folder / "services";
+        write_file(services / "org.freedesktop.portal.Desktop.service",
+                   std::string("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=") + kPortal + "\n");
+        write_file(services / "org.freedesktop.impl.portal.desktop.gtk.service",
+                   std::string("[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.gtk\nExec=") + kBackend + "\n");
+        write_file(folder / "session.conf",
+                   "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" + folder.string() +
+                       "</listen><auth>EXTERNAL</auth><servicedir>" + services.string() +
+                       "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        // What the services started on demand inherit: the test's display, a
+        // desktop whose portal backend is the GTK one, and the test's folders.
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DISPLAY=" + display, "XDG_CURRENT_DESKTOP=GNOME",
+                                        "HOME=" + folder.string(), "XDG_RUNTIME_DIR=" + folder.string(),
+                                        "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                        "XDG_DATA_HOME=" + (folder / "share").string(), "GSETTINGS_BACKEND=memory",
+                                        "GTK_A11Y=none", "NO_AT_BRIDGE=1"};
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args = {"dbus-daemon", "--config-file=" + (folder / "session.conf").string(), "--nofork",
+                                         "--print-address=1"};
+        auto argv = vyr_e2e::c_strings(args);
+        auto envp = vyr_e2e::c_strings(env);
+        const bool spawned = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (!spawned) pid_ = 0;
+        std::string line;
+        char c = 0;
+        while (spawned && ::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        ::close(out[0]);
+        address_ = line;
+    }
+    ~PortalBus() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    PortalBus(const PortalBus&) = delete;
+    PortalBus& operator=(const PortalBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string address_;
+};
+
+class EditorChooser : public ::testing::TestWithParam<ChooserCase> {};
+
+TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
+    const ChooserCase& chooser_case = GetParam();
+    if (*chooser_case.plugin != '\0' && !fs::exists(fs::path(VYR_QT_PLUGIN_DIR) / "platformthemes" / chooser_case.plugin))
+        GTEST_SKIP() << chooser_case.plugin << " is not installed";
+    if (chooser_case.portal)
+        for (const char* program : {PortalBus::kPortal, PortalBus::kBackend})
+            if (!fs::exists(program)) GTEST_SKIP() << program << " is not installed";
     vyr_e2e::XServer server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     vyr::process::testing::TempDir root;
+    std::optional<PortalBus> bus;
+    if (chooser_case.portal) {
+        bus.emplace(root.path() / "bus", server.display());
+        if (bus->address().empty()) GTEST_SKIP() << "dbus-daemon could not start";
+    }
     fs::path docs = root.path() / "docs";
     write_file(docs / "notes.txt", "hello\n");
     std::vector<std::string> env = x_env(server);
     env.push_back("VYR_TEST_DIALOGS=native");
     env.push_back("VYR_LOCALE=fr");
+    env.push_back(std::string("QT_QPA_PLATFORMTHEME=") + chooser_case.theme);
+    // No desktop picks a theme of its own; the choosers keep to the test's folders.
+    env.push_back("XDG_CURRENT_DESKTOP=");
+    env.push_back("DESKTOP_SESSION=");
+    env.push_back("HOME=" + root.path().string());
+    env.push_back("XDG_CONFIG_HOME=" + (root.path() / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (root.path() / "share").string());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + (bus ? bus->address() : std::string("disabled:")));
     Editor editor(root.path(), env);
     editor.connect();
     ASSERT_TRUE(page_ready(editor)) << editor.log();
     vyr_e2e::XClient x(server.display());
     ASSERT_TRUE(x.ok());
+    // The chooser is a window over the editor's, the editor's own or the portal's.
     auto chooser = [&] {
+        std::vector<xcb_window_t> editors;
+        for (const auto& w : x.windows_of(editor.pid())) editors.push_back(w.id);
         xcb_window_t found = 0;
-        for (const auto& w : x.windows_of(editor.pid()))
-            if (w.transient_for != 0 && !w.override_redirect) found = w.id;
+        for (const auto& w : x.windows_of(0))
+            if (!w.override_redirect && std::ranges::find(editors, w.transient_for) != editors.end()) found = w.id;
         return found;
     };
     struct Step {
@@ -490,12 +591,28 @@ TEST(EditorDesktop, QtsOwnChooserSpeaksTheLocaleAndTakesTheAutomationsAnswers) {
         xcb_window_t shown = 0;
         ASSERT_TRUE(vyr_e2e::wait_until([&] { return (shown = chooser()) != 0; })) << "no chooser showed";
         EXPECT_EQ(window_title(server.display(), shown), step.title);
+        EXPECT_EQ(window_title(server.display(), shown, "WM_WINDOW_ROLE"), chooser_case.role) << "another chooser showed";
+        const auto own = x.windows_of(editor.pid());
+        EXPECT_EQ(std::ranges::any_of(own, [&](const auto& w) { return w.id == shown; }), !chooser_case.portal)
+            << "the chooser is the portal's only with the portal theme";
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", step.answer.string()}}).value("ok", false));
         EXPECT_TRUE(vyr_e2e::wait_until([&] { return chooser() == 0; })) << "the chooser stayed";
+        // Save As next writes the document Open brought in.
         if (std::string(step.menu) == "open") {
-            EXPECT_TRUE(page_says(editor, kDocuments, "notes.txt"));
+            ASSERT_TRUE(page_says(editor, "window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name", "notes.txt"));
         }
     }
+    // Save As wrote the document's text to out.txt and the document took its name.
+    EXPECT_TRUE(vyr_e2e::wait_until([&] { return fs::exists(docs / "out.txt"); })) << editor.log();
+    EXPECT_EQ(read_file(docs / "out.txt"), "hello\n");
+    EXPECT_TRUE(page_says(editor, kDocuments, (docs / "out.txt").string()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Choosers, EditorChooser,
+                         ::testing::Values(ChooserCase{"QtsOwn", "", "", false, ""},
+                                           ChooserCase{"Gtk3", "gtk3", "libqgtk3.so", false, "GtkFileChooserDialog"},
+                                           ChooserCase{"Portal", "xdgdesktopportal", "libqxdgdesktopportal.so", true,
+                                                       "GtkFileChooserDialog"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -167,7 +167,7 @@ public:
         xcb_window_t transient_for = 0;
     };
 
-    // The shown top-level windows of process `pid`, bottom to top.
+    // The shown top-level windows of process `pid` (of any process for 0), bottom to top.
     std::vector<Window> windows_of(pid_t pid) {
         std::vector<Window> out;
         const xcb_atom_t wm_pid = atom("_NET_WM_PID");
@@ -181,7 +181,7 @@ public:
             const bool shown = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
             const bool redirect = attrs && attrs->override_redirect;
             std::free(attrs);
-            if (!shown || card32(w, wm_pid, XCB_ATOM_CARDINAL) != static_cast<uint32_t>(pid)) continue;
+            if (!shown || (pid != 0 && card32(w, wm_pid, XCB_ATOM_CARDINAL) != static_cast<uint32_t>(pid))) continue;
             Window found{w, redirect};
             if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr)) {
                 found.width = g->width;

@@ -2,6 +2,8 @@
 // blocking and answers exactly once through the present callback.
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -15,10 +17,14 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "shell.hpp"
 #include "vyr/xaml/entry_guard.hpp"
@@ -146,14 +152,82 @@ void size_detail_columns(QFileDialog* dialog) {
     fit();
 }
 
+// Qt titles its chooser only when it builds its own widgets, so a desktop's
+// chooser would come up untitled: both get Qt's own words for the title.
+void set_picker_title(QFileDialog* dialog) {
+    const char* title = dialog->acceptMode() == QFileDialog::AcceptSave ? "Save As"
+                        : dialog->fileMode() == QFileDialog::Directory  ? "Find Directory"
+                                                                        : "Open";
+    dialog->setWindowTitle(QCoreApplication::translate("QFileDialog", title));
+}
+
+// The desktop portal's chooser (Qt's portal theme) stays up when Qt's dialog
+// is closed from here, as an answer from the automation or a window going
+// away does: Qt hides only its own side. The portal keeps each open request of
+// this process as an object under a path named after its bus name, and closing
+// that request takes its chooser down.
+const QString portal_service = QStringLiteral("org.freedesktop.portal.Desktop");
+
+QString portal_requests_path(const QDBusConnection& bus) {
+    return "/org/freedesktop/portal/desktop/request/" + bus.baseService().mid(1).replace('.', '_');
+}
+
+// The portal's open requests of this process; none when no portal is running
+// (it is not started for the question).
+std::set<QString> portal_requests() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(portal_service, portal_requests_path(bus),
+                                                       "org.freedesktop.DBus.Introspectable", "Introspect");
+    call.setAutoStartService(false);
+    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    std::set<QString> requests;
+    QXmlStreamReader xml(reply.arguments().front().toString());
+    int depth = 0;
+    while (!xml.atEnd()) {
+        QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) --depth;
+        if (token != QXmlStreamReader::StartElement) continue;
+        // The children of the introspected node are the requests.
+        if (++depth == 2 && xml.name() == QLatin1String("node")) {
+            QString name = xml.attributes().value("name").toString();
+            if (!name.isEmpty()) requests.insert(name);
+        }
+    }
+    return requests;
+}
+
+// Closes the portal requests opened since `before` that are still open.
+void close_portal_requests(const std::set<QString>& before) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (const QString& request : portal_requests()) {
+        if (before.contains(request)) continue;
+        QDBusMessage close = QDBusMessage::createMethodCall(portal_service, portal_requests_path(bus) + "/" + request,
+                                                            "org.freedesktop.portal.Request", "Close");
+        close.setAutoStartService(false);
+        bus.send(close);
+    }
+}
+
 void open_picker(uint64_t token, QFileDialog* dialog) {
-    QObject::connect(dialog, &QDialog::finished, dialog, [token, dialog](int result) {
+    set_picker_title(dialog);
+    // Taken before the picker asks the portal for its chooser.
+    auto earlier = std::make_shared<std::optional<std::set<QString>>>(portal_requests());
+    auto end_chooser = [earlier] {
+        // A process that quits leaves no request behind: the portal ends those of a client that goes.
+        if (QCoreApplication::closingDown()) return;
+        if (auto before = std::exchange(*earlier, std::nullopt)) close_portal_requests(*before);
+    };
+    QObject::connect(dialog, &QDialog::finished, dialog, [token, dialog, end_chooser](int result) {
         entry_guard([&] {
+            end_chooser();
             std::string chosen = result == QDialog::Accepted ? joined_paths(dialog->selectedFiles()) : std::string();
             if (chosen.empty()) complete(token, dialog, cancelled, 0, {});
             else complete(token, dialog, paths, 0, chosen);
         });
     });
+    QObject::connect(dialog, &QObject::destroyed, [end_chooser] { entry_guard(end_chooser); });
     start(token, dialog);
     size_detail_columns(dialog);
 }
