@@ -1,6 +1,7 @@
-// The node store: creation, attachment, reparenting, reordering, removal and
-// the queries that read one node. Native views follow every structural change
-// at once, except destruction, which waits for the next layout run.
+// The node store: the arena, attachment, reparenting, reordering, removal,
+// inertness and the queries that read one node; nodes are made in
+// tree_new.cpp. Native views follow every structural change at once, except
+// destruction, which waits for the next layout run.
 
 #include "vyr/core/tree.hpp"
 
