@@ -88,11 +88,6 @@ void apply_size_classes(NodeId root, double width, double height) {
 
 }  // namespace
 
-StartupHooks& startup_hooks() {
-    static StartupHooks hooks;
-    return hooks;
-}
-
 std::optional<std::string> backend_name() {
     std::lock_guard lock(backend_name_mutex);
     return backend_name_value;
