@@ -6,7 +6,10 @@
 #include "vyr/core/lifecycle.hpp"
 #include "vyr/core/log.hpp"
 #include "vyr/core/memory_profile.hpp"
+#include "tests/support/recording_backend.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/tree.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log_capture.hpp"
@@ -100,11 +103,15 @@ TEST_F(LifecycleTest, UndeliveredPhaseWarnsOncePerPhase) {
     ASSERT_EQ(capture.messages("vyr_core::lifecycle").size(), 1u);
     EXPECT_NE(capture.messages()[0].find("an `on_lifecycle(DidEnterBackground)` handler was registered"), std::string::npos);
 
-    // With a tree, the backend's answer decides.
-    vyr::core::runtime_ports().tree_installed = [] { return true; };
-    vyr::core::runtime_ports().supports_lifecycle_event = [](std::uint8_t phase) { return phase != 1; };
+    // With a tree, the tree's answer decides, asked once per phase.
+    auto log = std::make_shared<vyr::core::testing::RecordingBackend::Log>();
+    vyr::core::tree_install(vyr::core::tree_new(std::make_unique<vyr::core::testing::RecordingBackend>(log), 1, 800, 600));
+    vyr::core::lifecycle_register(LifecyclePhase::DidReceiveMemoryWarning, [](LifecyclePhase) {});
     vyr::core::lifecycle_check_supported();
-    EXPECT_EQ(capture.count_containing("on_lifecycle(DidLaunch)"), 1u);
+    vyr::core::tree_uninstall_for_tests();
+    EXPECT_EQ(capture.count_containing("on_lifecycle(DidReceiveMemoryWarning)"), 1u);
+    EXPECT_EQ(capture.count_containing("on_lifecycle(DidLaunch)"), 0u);
+    EXPECT_EQ(capture.count_containing("on_lifecycle(DidEnterBackground)"), 1u) << "warned once, not again";
 }
 
 TEST_F(LifecycleTest, ExitLineNamesTheAppVersionElapsedTimeAndMemory) {

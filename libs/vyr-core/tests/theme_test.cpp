@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-#include "vyr/core/runtime_ports.hpp"
+#include "tests/support/recording_backend.hpp"
+#include "vyr/core/tree.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/effect.hpp"
@@ -27,25 +29,19 @@ protected:
     void SetUp() override {
         vyr::reactive::testing::TestPoster::install();
         vyr::core::theme_reset_for_tests();
-        vyr::core::runtime_ports() = {};
         ::unsetenv("VYR_LOCALE");
         ::unsetenv("VYR_APP_TINT");
         ::unsetenv("VYR_THEME");
     }
-    // A tree whose system answers come from these fields.
+    void TearDown() override { vyr::core::tree_uninstall_for_tests(); }
+    // A tree whose system answers come from the backend's log.
     void install_tree() {
-        auto& p = vyr::core::runtime_ports();
-        p.tree_installed = [] { return true; };
-        p.tree_free = [this] { return tree_free_; };
-        p.system_dark = [this] { return dark_; };
-        p.theme_color = [this](std::uint8_t slot) {
-            return vyr::geometry::Rgba{dark_ ? 0.1 : 0.9, slot / 16.0, 0, 1};
-        };
-        p.system_reduce_motion = [this] { return reduce_; };
-        p.pump_and_flush = [this] { ++pumps_; };
+        vyr::core::tree_install(vyr::core::tree_new(std::make_unique<vyr::core::testing::RecordingBackend>(log_), 1, 800, 600));
     }
-    bool dark_ = false, reduce_ = false, tree_free_ = true;
-    int pumps_ = 0;
+    std::shared_ptr<vyr::core::testing::RecordingBackend::Log> log_ =
+        std::make_shared<vyr::core::testing::RecordingBackend::Log>();
+    bool& dark_ = log_->system_dark;
+    bool& reduce_ = log_->reduce_motion;
 };
 
 TEST_F(ThemeStateTest, DirectionFromTheLocaleUntilSetExplicitly) {
@@ -69,19 +65,23 @@ TEST_F(ThemeStateTest, ThemeChangeReachesEffectsAndThePalette) {
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
     auto palette = vyr::core::theme_palette();
     EXPECT_EQ(palette.dark, 1);
-    EXPECT_DOUBLE_EQ(palette.colors[4].g, 4 / 16.0);
+    // The recording backend answers a dark slot's colour with red 0, a light one's with 1.
+    EXPECT_DOUBLE_EQ(palette.colors[4].r, 0.0);
+    EXPECT_DOUBLE_EQ(palette.colors[0].r, 0.0);
     EXPECT_EQ(vyr::spec::theme_current(), palette) << "the computed palette is installed";
 }
 
 TEST_F(ThemeStateTest, RefreshWithoutTreeOrWhileBusyDoesNothing) {
     vyr::core::theme_refresh();  // no tree: nothing, no stop
     install_tree();
-    tree_free_ = false;
-    vyr::core::theme_refresh();
-    EXPECT_EQ(pumps_, 0);
-    // Without a reachable tree the palette falls back to the current one, asking nothing.
-    EXPECT_EQ(vyr::core::theme_palette(), vyr::spec::theme_current());
-    EXPECT_EQ(pumps_, 0);
+    const std::uint64_t pumps = vyr::core::pump_drain_count();
+    dark_ = true;
+    vyr::core::in_tree([](vyr::core::TreeOps&) {
+        vyr::core::theme_refresh();
+        // Without a reachable tree the palette falls back to the current one, asking nothing.
+        EXPECT_EQ(vyr::core::theme_palette(), vyr::spec::theme_current());
+    });
+    EXPECT_EQ(vyr::core::pump_drain_count(), pumps);
 }
 
 TEST_F(ThemeStateTest, DarkModeSignalNeedsATree) {

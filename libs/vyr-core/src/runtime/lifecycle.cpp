@@ -12,6 +12,7 @@
 #include "vyr/core/frame.hpp"
 #include "vyr/core/memory_profile.hpp"
 #include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/core/task.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/ffi_guard.hpp"
@@ -133,7 +134,6 @@ void lifecycle_emit(LifecyclePhase phase) {
 }
 
 void lifecycle_check_supported() {
-    auto& port = runtime_ports();
     std::vector<LifecyclePhase> phases = registry.cell.with([](Registry& r) {
         std::vector<LifecyclePhase> out;
         for (auto& [phase, list] : r.handlers)
@@ -142,8 +142,9 @@ void lifecycle_check_supported() {
     });
     for (LifecyclePhase phase : phases) {
         bool delivered;
-        if (port.tree_installed && port.tree_installed() && port.supports_lifecycle_event) {
-            delivered = port.supports_lifecycle_event(static_cast<std::uint8_t>(phase));
+        if (tree_installed()) {
+            delivered = with_tree(
+                [&](TreeOps& t) { return t.tree_supports_lifecycle_event(static_cast<std::uint8_t>(phase)); });
         } else {
             delivered = phase != LifecyclePhase::WillEnterForeground && phase != LifecyclePhase::DidEnterBackground &&
                         phase != LifecyclePhase::DidReceiveMemoryWarning;

@@ -1,6 +1,6 @@
 #include "vyr/core/nav.hpp"
 
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/tree_driver.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,10 +74,11 @@ std::vector<std::shared_ptr<Navigator>> offer_order() {
     return out;
 }
 
-void report_route(std::string_view route) {
-    auto& port = runtime_ports();
-    if (port.report_route) port.report_route(route);
-    if (port.pump_and_flush) port.pump_and_flush();
+// The route goes to no native view yet; what its change queued is pumped.
+void report_route(std::string_view) {
+    if (!tree_installed()) return;
+    with_tree([](TreeOps& t) { t.tree_noop_b(); });
+    flush_deferred();
 }
 
 }  // namespace
@@ -295,15 +296,14 @@ void nav_notify_observers() {
     bool enabled = false;
     for (auto& h : with_nav([](NavState& s) { return s.back_handlers; }))
         if (h->enabled && h->enabled()) enabled = true;
-    auto& port = runtime_ports();
     std::uint8_t byte = enabled ? 1 : 0;
     if (with_nav([](NavState& s) { return s.back_enabled; }) == byte) return;
-    if (!port.tree_installed || !port.tree_installed()) return;
-    if (port.tree_free && !port.tree_free()) {
-        if (port.run_or_defer) port.run_or_defer([] { nav_notify_observers(); });
+    if (!tree_installed()) return;
+    if (tree_is_held()) {
+        run_or_defer([] { nav_notify_observers(); });
         return;
     }
-    if (port.report_back_state) port.report_back_state(enabled);
+    // The back state goes to no native view yet; it is kept for the next change.
     with_nav([&](NavState& s) { s.back_enabled = byte; });
 }
 

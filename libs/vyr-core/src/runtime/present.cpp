@@ -47,10 +47,6 @@ DialogMode resolved_mode(PresentState& s) {
     return *s.mode;
 }
 
-void pump_and_flush() {
-    if (auto& pump = runtime_ports().pump_and_flush) pump();
-}
-
 }  // namespace
 
 std::string_view dialog_mode_name(DialogMode mode) { return mode == DialogMode::Scripted ? "scripted" : "native"; }
@@ -82,7 +78,6 @@ std::optional<vyr::spec::DialogResponse> PresentRequest::poll(const Waker& waker
             auto& present = runtime_ports().present;
             if (!present) vyr::panic("vyr: no tree installed on this thread");
             present(id_, spec);
-            pump_and_flush();
         }
         // The answer may have come while the backend showed it.
         if (cell_->response) return std::exchange(cell_->response, std::nullopt);
@@ -124,7 +119,6 @@ bool dialog_respond(std::uint64_t id, vyr::spec::DialogResponse response) {
         auto& dismiss = runtime_ports().dialog_respond;
         if (!dismiss) vyr::panic("vyr: no tree installed on this thread");
         dismiss(id);
-        pump_and_flush();
     }
     return true;
 }

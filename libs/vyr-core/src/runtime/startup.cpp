@@ -88,11 +88,6 @@ void apply_size_classes(NodeId root, double width, double height) {
 
 }  // namespace
 
-StartupHooks& startup_hooks() {
-    static StartupHooks hooks;
-    return hooks;
-}
-
 std::optional<std::string> backend_name() {
     std::lock_guard lock(backend_name_mutex);
     return backend_name_value;
@@ -116,25 +111,14 @@ SizeClass size_classes_for(double width, double height) {
 
 void core_wire_runtime() {
     auto& ports = runtime_ports();
-    ports.tree_installed = [] { return tree_installed(); };
-    ports.tree_free = [] { return !tree_is_held(); };
-    ports.run_or_defer = [](std::function<void()> task) { run_or_defer(std::move(task)); };
-    ports.pump_and_flush = [] { pump_and_flush_now(); };
-    ports.supports_lifecycle_event = [](std::uint8_t phase) {
-        return with_tree([&](TreeOps& t) { return t.tree_supports_lifecycle_event(phase); });
-    };
     ports.present = [](std::uint64_t id, const vyr::spec::DialogSpec& spec) {
         with_tree([&](TreeOps& t) { t.tree_present(PresentationRequest{id, spec}); });
+        pump_and_flush_now();
     };
     ports.dialog_respond = [](std::uint64_t id) {
         with_tree([&](TreeOps& t) { t.tree_dialog_respond(DialogAnswer{id}); });
+        pump_and_flush_now();
     };
-    ports.system_dark = [] { return in_tree([](TreeOps& t) { return t.tree_system_dark(); }); };
-    ports.theme_color = [](std::uint8_t slot) {
-        ColorRgba c = in_tree([&](TreeOps& t) { return t.tree_theme_color(slot); });
-        return vyr::geometry::Rgba{c[0], c[1], c[2], c[3]};
-    };
-    ports.system_reduce_motion = [] { return in_tree([](TreeOps& t) { return t.tree_reduce_motion(); }); };
 
     menu_edit_runners_install([](std::uint8_t role) { edit_command_hook_call(role); },
                               [](std::uint8_t kind) { undo_hook_call(kind); });

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/tree_driver.hpp"
 #include "vyr/geometry/text.hpp"
 #include "vyr/l10n/catalog.hpp"
 #include "vyr/process/panic.hpp"
@@ -25,22 +25,26 @@ struct ThemeState {
 
 thread_local ThemeState state;
 
-bool tree_reachable() {
-    auto& p = runtime_ports();
-    return p.tree_installed && p.tree_installed() && (!p.tree_free || p.tree_free());
+bool tree_reachable() { return tree_installed() && !tree_is_held(); }
+
+// Pumps what the system query queued and runs the deferred tasks.
+void pump_and_flush() {
+    with_tree([](TreeOps& t) { t.tree_noop_b(); });
+    flush_deferred();
 }
 
-void pump_and_flush() {
-    if (auto& pump = runtime_ports().pump_and_flush) pump();
+bool tree_system_dark() {
+    return in_tree([](TreeOps& t) { return t.tree_system_dark(); });
 }
 
 vyr::spec::ThemePalette compute_palette() {
     vyr::spec::ThemePalette palette;
-    auto& p = runtime_ports();
-    if (tree_reachable() && p.system_dark && p.theme_color) {
-        palette.dark = p.system_dark() ? 1 : 0;
-        for (std::size_t slot = 0; slot < vyr::spec::kPaletteSlots; ++slot)
-            palette.colors[slot] = p.theme_color(static_cast<std::uint8_t>(slot));
+    if (tree_reachable()) {
+        palette.dark = tree_system_dark() ? 1 : 0;
+        for (std::size_t slot = 0; slot < vyr::spec::kPaletteSlots; ++slot) {
+            ColorRgba c = in_tree([&](TreeOps& t) { return t.tree_theme_color(static_cast<std::uint8_t>(slot)); });
+            palette.colors[slot] = vyr::geometry::Rgba{c[0], c[1], c[2], c[3]};
+        }
         pump_and_flush();
     } else {
         palette = vyr::spec::theme_current();
@@ -63,9 +67,8 @@ vyr::reactive::Signal<T> create_under_own_root(T value) {
 
 vyr::reactive::Signal<bool> dark_signal() {
     if (!state.dark) {
-        auto& p = runtime_ports();
-        if (!p.tree_installed || !p.tree_installed() || !p.system_dark) vyr::panic("vyr: no tree installed on this thread");
-        bool dark = p.system_dark();
+        if (!tree_installed()) vyr::panic("vyr: no tree installed on this thread");
+        bool dark = tree_system_dark();
         pump_and_flush();
         auto signal = create_under_own_root(dark);
         state.dark = signal;
@@ -100,9 +103,8 @@ bool system_dark_mode() { return dark_signal().get(); }
 vyr::spec::ThemePalette theme_palette() { return palette_signal().get(); }
 
 void theme_refresh() {
-    auto& p = runtime_ports();
-    if (!tree_reachable() || !p.system_dark) return;
-    bool dark = p.system_dark();
+    if (!tree_reachable()) return;
+    bool dark = tree_system_dark();
     pump_and_flush();
     if (state.dark)
         state.dark->set(dark);
@@ -128,9 +130,8 @@ bool reduce_motion() { return test_motion() || state.system_reduce_motion != 0; 
 
 void reduce_motion_refresh() {
     (void)test_motion();
-    auto& p = runtime_ports();
-    if (!tree_reachable() || !p.system_reduce_motion) return;
-    bool reduce = p.system_reduce_motion();
+    if (!tree_reachable()) return;
+    bool reduce = in_tree([](TreeOps& t) { return t.tree_reduce_motion(); });
     pump_and_flush();
     state.system_reduce_motion = reduce ? 1 : 0;
 }

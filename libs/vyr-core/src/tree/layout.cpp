@@ -212,6 +212,74 @@ void LayoutContext::set_content_size(double width, double height) {
 }
 
 // ---------------------------------------------------------------------------
+// Direction: a node's own, else its parent's (a row cell's is its list's), else
+// the ambient one; the native view is told only of a change
+
+LayoutDirection Tree::effective_direction(NodeId node) const {
+    NodeId cur = node;
+    for (std::size_t guard = 0; guard < 4096; ++guard) {
+        const Node* n = lookup(cur);
+        if (!n) break;
+        if (auto it = layout_directions_.find(cur); it != layout_directions_.end()) return it->second;
+        if (!n->parent.is_null()) {
+            cur = n->parent;
+            continue;
+        }
+        NodeId host = row_host_of_cell(cur);
+        if (host.is_null()) break;
+        cur = host;
+    }
+    return ambient_direction();
+}
+
+void Tree::apply_direction(NodeId node, LayoutDirection direction) {
+    Node* n = lookup(node);
+    if (!n) return;
+    LayoutDirection amb = ambient_direction();
+    auto it = applied_directions_.find(node);
+    if (it != applied_directions_.end() ? it->second == direction : direction == amb) return;
+    if (direction == amb)
+        applied_directions_.erase(node);
+    else
+        applied_directions_[node] = direction;
+    if (n->native_view) backend_->set_layout_direction(*n->native_view, n->kind, direction);
+}
+
+// ---------------------------------------------------------------------------
+// A popover's size: its content measured within the anchor's window
+
+std::pair<double, double> Tree::popover_window_size(NodeId anchor) const {
+    NodeId cur = anchor;
+    for (std::size_t guard = 0; guard < 4096; ++guard) {
+        auto entry = std::find_if(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == cur; });
+        if (entry != roots_.end()) {
+            if (!entry->anchor) return {entry->width, entry->height};
+            cur = *entry->anchor;
+            continue;
+        }
+        const Node* n = lookup(cur);
+        if (!n) break;
+        if (!n->parent.is_null()) {
+            cur = n->parent;
+            continue;
+        }
+        NodeId host = row_host_of_cell(cur);
+        if (host.is_null()) break;
+        cur = host;
+    }
+    if (roots_.empty()) return {0, 0};
+    return {roots_[0].width, roots_[0].height};
+}
+
+Size Tree::popover_size(NodeId anchor, NodeId content) {
+    auto [w, h] = popover_window_size(anchor);
+    double proposal = std::min(320.0, std::max(1.0, w - 24));
+    Size measured = layout_measure_node(content, LayoutProposal{proposal, std::nullopt});
+    return Size{std::min(proposal, std::max(1.0, measured.width)),
+                std::min(std::max(1.0, h - 24), std::max(1.0, measured.height))};
+}
+
+// ---------------------------------------------------------------------------
 // Tree layout
 
 Size Tree::layout_intrinsic_size(NodeId node, const LayoutProposal& proposal) {

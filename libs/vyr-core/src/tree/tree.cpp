@@ -1,6 +1,7 @@
-// The node store: creation, attachment, reparenting, reordering, removal and
-// the queries that read one node. Native views follow every structural change
-// at once, except destruction, which waits for the next layout run.
+// The node store: the arena, attachment, reparenting, reordering, removal,
+// inertness and the queries that read one node; nodes are made in
+// tree_new.cpp. Native views follow every structural change at once, except
+// destruction, which waits for the next layout run.
 
 #include "vyr/core/tree.hpp"
 
@@ -100,31 +101,6 @@ bool patch_enables_control(const std::any& p) {
 
 // ---------------------------------------------------------------------------
 // Arena
-
-Tree::Tree(std::unique_ptr<Backend> backend, NativeView window_view, double width, double height)
-    : backend_(std::move(backend)) {
-    slots_.push_back(Slot{});  // slot 0: the sentinel, never a node
-    Node root;
-    root.kind = intern_kind("vyr.container");
-    root.native_view = window_view;
-    root.content.selected_index = 0;
-    root.content.checked = 0;
-    root.content.enabled = 0;
-    root.content.focused = 0;
-    root.behaviour = root_layout_behaviour();
-    root.owner = vyr::reactive::reactive_root_owner();
-    root.invalidation_stop = true;
-    NodeId id = arena_insert(std::move(root));
-    roots_.push_back(RootEntry{id, std::nullopt, width, height});
-    layout_needed_ = true;
-}
-
-Tree::~Tree() = default;
-
-std::unique_ptr<Tree> tree_new(std::unique_ptr<Backend> backend, NativeView window_view, double width,
-                               double height) {
-    return std::make_unique<Tree>(std::move(backend), window_view, width, height);
-}
 
 Node* Tree::lookup(NodeId id) noexcept {
     if (id.index >= slots_.size()) return nullptr;
@@ -274,24 +250,6 @@ void Tree::mirror_patch(Node& n, const std::any& p) {
 
 // ---------------------------------------------------------------------------
 // Creation and structure
-
-NodeId Tree::tree_create_node(std::string_view kind, const std::any& properties,
-                              std::shared_ptr<LayoutBehaviour> behaviour, const TextStyle& text_style,
-                              bool create_native, bool invalidation_stop, OwnerRef owner) {
-    Node n;
-    n.kind = intern_kind(kind);
-    n.text_style = text_style;
-    n.behaviour = behaviour ? std::move(behaviour) : default_layout_behaviour();
-    n.owner = owner;
-    n.invalidation_stop = invalidation_stop;
-    mirror_properties(n, properties);
-    NodeId id = arena_insert(std::move(n));
-    if (create_native) {
-        NativeView view = backend_->create_native_view(kind, properties, node_id_pack(id));
-        live(id).native_view = view;
-    }
-    return id;
-}
 
 void Tree::tree_append_child(NodeId parent, NodeId child) {
     const Node* p = lookup(parent);
@@ -555,6 +513,36 @@ void Tree::tree_collect_native_views(std::vector<NodeId> nodes) {
     std::vector<NativeView> views;
     for (NodeId id : nodes)
         if (const Node* n = lookup(id); n && n->native_view) views.push_back(*n->native_view);
+}
+
+// ---------------------------------------------------------------------------
+// Inertness: a node under a blocked one takes no input
+
+bool Tree::is_inert(NodeId node) const {
+    if (blocked_.empty()) return false;
+    for (NodeId cur = node; const Node* n = lookup(cur);) {
+        if (blocked_.contains(cur)) return true;
+        if (n->parent.is_null()) break;
+        cur = n->parent;
+    }
+    return false;
+}
+
+void Tree::apply_inert(NodeId subtree) {
+    std::vector<NodeId> stack{subtree};
+    while (!stack.empty()) {
+        NodeId x = stack.back();
+        stack.pop_back();
+        const Node* n = lookup(x);
+        if (!n) continue;
+        if (n->native_view) {
+            bool on = n->content.enabled == 1 && !is_inert(x);
+            if (auto p = kind_value_patch(n->kind, on))
+                backend_->update_native_view(*n->native_view, n->kind, *p, std::nullopt);
+        }
+        n = lookup(x);
+        if (n) stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+    }
 }
 
 // ---------------------------------------------------------------------------

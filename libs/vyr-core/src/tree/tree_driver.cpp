@@ -1,8 +1,10 @@
-// The thread's tree cell and event state, the access functions around them,
-// and the pump that handles queued native events and operation results once
-// the tree is free.
+// The pump, which handles queued native events and operation results once
+// the tree is free, the delivery to handlers, and the named accesses. It
+// stands on the access layer below (tree_access.cpp).
 
 #include "vyr/core/tree_driver.hpp"
+
+#include "tree/tree_state.hpp"
 
 #include "vyr/core/command_routes.hpp"
 #include "vyr/core/context_menu.hpp"
@@ -27,207 +29,18 @@
 #include "vyr/reactive/signal.hpp"
 #include "tree/gestures.hpp"
 
+
 namespace vyr::core {
 
 namespace {
 
 constexpr std::string_view kLogTarget = "vyr_core::tree";
 
-struct TreeThreadState {
-    detail::TreeCell tree{"vyr: the tree"};
-    std::deque<PendingOp> queue;
-    std::shared_ptr<const TreeEventObserver> observer;
-    std::uint64_t drain_count = 0;
-    NodeId focused{0, 0};  // generation 0: none
-    bool ops_queued = false;
-    bool pump_running = false;
-    bool flushing = false;
-    std::vector<std::move_only_function<void()>> deferred;
-    std::optional<vyr::reactive::Signal<std::uint8_t>> pointer_kind;
-};
-
-constinit thread_local TreeThreadState* tls_state = nullptr;
-constinit thread_local bool tls_dead = false;
-
-struct StateOwner {
-    ~StateOwner() {
-        TreeThreadState* s = tls_state;
-        tls_state = nullptr;
-        tls_dead = true;
-        delete s;
-    }
-};
-thread_local StateOwner tls_owner;
-
-TreeThreadState& state() {
-    if (!tls_state) [[unlikely]] {
-        if (tls_dead) vyr::panic("vyr: the thread's tree state was reached during or after its teardown");
-        (void)&tls_owner;
-        tls_state = new TreeThreadState();
-    }
-    return *tls_state;
-}
-
 }  // namespace
-
-void hook_missing(std::string_view name) { vyr::process::log_not_built_once(kLogTarget, name); }
-
-// ---------------------------------------------------------------------------
-// Access
-
-namespace detail {
-
-TreeGuard tree_borrow_strict() {
-    TreeGuard guard = state().tree.borrow();
-    if (!*guard) vyr::panic(std::string(kNoTreeMessage));
-    return guard;
-}
-
-std::optional<TreeGuard> tree_borrow_try() {
-    if (tls_dead) return std::nullopt;
-    TreeCell& cell = state().tree;
-    if (cell.is_borrowed()) return std::nullopt;
-    TreeGuard guard = cell.borrow();
-    if (!*guard) return std::nullopt;
-    return std::optional<TreeGuard>(std::move(guard));
-}
-
-}  // namespace detail
-
-void tree_after_access() {
-    TreeThreadState& s = state();
-    if (std::exchange(s.ops_queued, false)) pump_pending_ops();
-    flush_deferred();
-}
-
-void tree_install(std::unique_ptr<TreeOps> tree) {
-    detail::TreeGuard guard = state().tree.borrow();
-    std::unique_ptr<TreeOps> old = std::exchange(*guard, std::move(tree));
-    old.reset();
-}
-
-bool tree_installed() {
-    if (tls_dead || !tls_state) return false;
-    detail::TreeCell& cell = tls_state->tree;
-    if (cell.is_borrowed()) return true;
-    return *cell.borrow() != nullptr;
-}
-
-bool tree_is_held() { return tls_state && tls_state->tree.is_borrowed(); }
-
-void tree_uninstall_for_tests() {
-    TreeThreadState& s = state();
-    s.tree.borrow()->reset();
-    s.queue.clear();
-    s.observer.reset();
-    s.ops_queued = false;
-    s.pump_running = false;
-    s.flushing = false;
-    s.deferred.clear();
-    s.focused = NodeId{0, 0};
-    s.pointer_kind.reset();
-    detail::gesture_states_clear();
-}
-
-// ---------------------------------------------------------------------------
-// Queue
-
-void pending_op_push(PendingOp op) { state().queue.push_back(std::move(op)); }
-
-void pending_ops_push_many(std::vector<PendingOp> ops) {
-    auto& q = state().queue;
-    for (PendingOp& op : ops) q.push_back(std::move(op));
-}
-
-void pending_ops_mark_queued() { state().ops_queued = true; }
-
-std::size_t pending_op_count() { return state().queue.size(); }
-
-std::uint64_t pump_drain_count() { return state().drain_count; }
-
-void tree_set_observer(std::optional<TreeEventObserver> observer) {
-    std::shared_ptr<const TreeEventObserver> next;
-    if (observer) next = std::make_shared<const TreeEventObserver>(std::move(*observer));
-    std::shared_ptr<const TreeEventObserver> old = std::exchange(state().observer, std::move(next));
-}
-
-void tree_event_deliver(std::uint64_t target, NativeEvent event) {
-    TreeThreadState& s = state();
-    if (std::shared_ptr<const TreeEventObserver> observer = s.observer) {
-        (*observer)(target, event);
-        std::vector<PendingOp> ops;
-        ops.push_back(PendingOp{target, std::move(event)});
-        pending_ops_push_many(std::move(ops));
-    } else {
-        pending_op_push(PendingOp{target, std::move(event)});
-    }
-    if (!tree_is_held())
-        pump_pending_ops();
-    else
-        state().ops_queued = true;
-}
 
 void native_event_sink(NativeViewKey key, NativeEvent event) {
     if (!list_event_translate(key, event)) return;
     tree_event_deliver(key, std::move(event));
-}
-
-std::optional<NodeId> focused_node() {
-    NodeId f = state().focused;
-    if (f.generation == 0) return std::nullopt;
-    return f;
-}
-
-void focused_node_record(NodeId node, bool focused) {
-    TreeThreadState& s = state();
-    if (focused)
-        s.focused = node;
-    else if (s.focused == node)
-        s.focused = NodeId{0, 0};
-}
-
-std::optional<std::uint8_t> pointer_kind_current() {
-    TreeThreadState& s = state();
-    if (!s.pointer_kind) return std::nullopt;
-    return s.pointer_kind->try_get();
-}
-
-// ---------------------------------------------------------------------------
-// Deferred tasks
-
-void run_or_defer(std::move_only_function<void()> task) {
-    if (tls_dead) return;
-    TreeThreadState& s = state();
-    if (!s.tree.is_borrowed()) {
-        posted_task_run_guarded(std::move(task));
-        return;
-    }
-    s.deferred.push_back(std::move(task));
-}
-
-void flush_deferred() {
-    // A flush reached from inside a deferred task leaves the new tasks to the
-    // running flush: nested flushes would recurse without bound.
-    if (state().flushing) return;
-    state().flushing = true;
-    struct Clear {
-        ~Clear() {
-            if (tls_state) tls_state->flushing = false;
-        }
-    } clear;
-    for (std::uint32_t round = 0;; ++round) {
-        TreeThreadState& s = state();
-        if (s.deferred.empty()) return;
-        if (round == kDeferredRoundLimit) {
-            vyr::process::log_warn(kLogTarget,
-                                   "deferred tasks kept deferring new ones for {} rounds; {} wait for the next "
-                                   "tree access",
-                                   kDeferredRoundLimit, s.deferred.size());
-            return;
-        }
-        std::vector<std::move_only_function<void()>> tasks = std::exchange(s.deferred, {});
-        for (auto& task : tasks) posted_task_run_guarded(std::move(task));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -258,11 +71,6 @@ void tree_event_dispatch_handlers(std::uint64_t target, const NativeEvent& event
     vyr::reactive::reactive_batch_core_a([&] {
         for (const EventHandler& h : handlers) (*h)(event);
     });
-}
-
-CommandRoutes& command_routes() {
-    static constinit CommandRoutes routes;
-    return routes;
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +127,7 @@ void set_focused_through_tree(std::uint64_t target, bool gained) {
 }
 
 void route_native(PendingOp op) {
-    TreeThreadState& s = state();
+    detail::TreeThreadState& s = detail::tree_state();
     const NativeEvent& e = op.event;
     if (const auto* focus = e.get_if<ev::FocusChanged>()) {
         if (!focus->focused) {
@@ -339,7 +147,7 @@ void route_native(PendingOp op) {
     }
     if (e.is<ev::Velocity>()) return;
     if (const auto* kind = e.get_if<ev::PointerKindChanged>()) {
-        TreeThreadState& st = state();
+        detail::TreeThreadState& st = detail::tree_state();
         if (!st.pointer_kind) {
             std::uint8_t initial = with_tree_primary_input_kind();
             st.pointer_kind = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(), [&] {
@@ -413,7 +221,7 @@ void route(PendingOp op) {
 // After a contained failure: input and commands queued behind the failure are
 // dropped, but results that tasks are waiting for are kept and handled next.
 void contain_pass_failure(std::exception_ptr failure) {
-    TreeThreadState& s = state();
+    detail::TreeThreadState& s = detail::tree_state();
     std::string cause = vyr::process::panic_message(failure, "unknown panic");
     vyr::process::log_warn(kLogTarget,
                            "a native event handler panicked and was contained — the app continues, but "
@@ -431,12 +239,12 @@ void contain_pass_failure(std::exception_ptr failure) {
 }  // namespace
 
 void pump_pending_ops() {
-    TreeThreadState& s = state();
+    detail::TreeThreadState& s = detail::tree_state();
     if (s.pump_running) return;
     s.pump_running = true;
     struct Clear {
         ~Clear() {
-            if (tls_state) tls_state->pump_running = false;
+            if (detail::TreeThreadState* alive = detail::tree_state_if_alive()) alive->pump_running = false;
         }
     } clear;
     bool contained = false;
@@ -445,8 +253,8 @@ void pump_pending_ops() {
         vyr::process::log_warn(kLogTarget,
                                "the pending-op pump stopped after {} passes and {} events: handlers or effects keep "
                                "queuing new ones; {} wait for the next tree access",
-                               passes, handled, state().queue.size());
-        state().ops_queued = true;
+                               passes, handled, detail::tree_state().queue.size());
+        detail::tree_state().ops_queued = true;
     };
     try {
         for (std::uint32_t pass = 0;; ++pass) {
@@ -455,11 +263,11 @@ void pump_pending_ops() {
                 break;
             }
             image_releases_flush();
-            ++state().drain_count;
+            ++detail::tree_state().drain_count;
             nav_publish_route();
             bool cut = false;
             for (;;) {
-                TreeThreadState& st = state();
+                detail::TreeThreadState& st = detail::tree_state();
                 if (st.queue.empty()) break;
                 if (handled == kPumpEventLimit) {
                     cut = true;
@@ -477,20 +285,26 @@ void pump_pending_ops() {
             vyr::reactive::reactive_drain();
             nav_publish_route();
             nav_notify_observers();
-            if (state().queue.empty()) break;
+            if (detail::tree_state().queue.empty()) break;
         }
     } catch (...) {
         contain_pass_failure(std::current_exception());
         contained = true;
     }
-    if (contained && !state().queue.empty()) {
+    if (contained && !detail::tree_state().queue.empty()) {
         // The kept results run in a fresh pump on the next turn of the loop.
         if (vyr::reactive::main_poster_installed())
             vyr::reactive::post_to_main([] { pump_pending_ops(); });
         else
-            state().ops_queued = true;
+            detail::tree_state().ops_queued = true;
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool pump_filled = (detail::tree_state_set_pump(pump_pending_ops), true);
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Named accesses

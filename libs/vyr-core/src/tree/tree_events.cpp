@@ -104,33 +104,6 @@ void Tree::tree_trap_focus(NodeId node, bool trap) {
         backend_->trap_focus(*live(*v).native_view, node_id_pack(node), trap);
 }
 
-bool Tree::is_inert(NodeId node) const {
-    if (blocked_.empty()) return false;
-    for (NodeId cur = node; const Node* n = lookup(cur);) {
-        if (blocked_.contains(cur)) return true;
-        if (n->parent.is_null()) break;
-        cur = n->parent;
-    }
-    return false;
-}
-
-void Tree::apply_inert(NodeId subtree) {
-    std::vector<NodeId> stack{subtree};
-    while (!stack.empty()) {
-        NodeId x = stack.back();
-        stack.pop_back();
-        const Node* n = lookup(x);
-        if (!n) continue;
-        if (n->native_view) {
-            bool on = n->content.enabled == 1 && !is_inert(x);
-            if (auto p = kind_value_patch(n->kind, on))
-                backend_->update_native_view(*n->native_view, n->kind, *p, std::nullopt);
-        }
-        n = lookup(x);
-        if (n) stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
-    }
-}
-
 void Tree::tree_set_inert(NodeId node, bool inert) {
     if (inert) {
         if (!blocked_.insert(node).second) return;
@@ -154,37 +127,6 @@ void Tree::tree_set_tooltip(NodeId node, std::string text) {
         n.content.tooltip.reset();
     else
         n.content.tooltip = std::move(text);
-}
-
-std::pair<double, double> Tree::popover_window_size(NodeId anchor) const {
-    NodeId cur = anchor;
-    for (std::size_t guard = 0; guard < 4096; ++guard) {
-        auto entry = std::find_if(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == cur; });
-        if (entry != roots_.end()) {
-            if (!entry->anchor) return {entry->width, entry->height};
-            cur = *entry->anchor;
-            continue;
-        }
-        const Node* n = lookup(cur);
-        if (!n) break;
-        if (!n->parent.is_null()) {
-            cur = n->parent;
-            continue;
-        }
-        NodeId host = row_host_of_cell(cur);
-        if (host.is_null()) break;
-        cur = host;
-    }
-    if (roots_.empty()) return {0, 0};
-    return {roots_[0].width, roots_[0].height};
-}
-
-Size Tree::popover_size(NodeId anchor, NodeId content) {
-    auto [w, h] = popover_window_size(anchor);
-    double proposal = std::min(320.0, std::max(1.0, w - 24));
-    Size measured = layout_measure_node(content, LayoutProposal{proposal, std::nullopt});
-    return Size{std::min(proposal, std::max(1.0, measured.width)),
-                std::min(std::max(1.0, h - 24), std::max(1.0, measured.height))};
 }
 
 bool Tree::tree_show_popover(NodeId anchor, NodeId content) {

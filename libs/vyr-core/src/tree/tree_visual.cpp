@@ -11,10 +11,6 @@
 
 namespace vyr::core {
 
-namespace {
-LayoutDirection ambient() { return vyr::core::rtl_layout() ? LayoutDirection::Rtl : LayoutDirection::Ltr; }
-}  // namespace
-
 void Tree::tree_set_text_style(NodeId node, std::uint64_t packed) {
     Node* n = lookup(node);
     if (!n) return;
@@ -157,36 +153,6 @@ void Tree::tree_set_opacity(NodeId node, double opacity) {
 void Tree::tree_set_transform(NodeId node, const Transform& transform) {
     const Node* n = lookup(node);
     if (n && n->native_view) backend_->set_transform(*n->native_view, transform, resolve_animation(node));
-}
-
-LayoutDirection Tree::effective_direction(NodeId node) const {
-    NodeId cur = node;
-    for (std::size_t guard = 0; guard < 4096; ++guard) {
-        const Node* n = lookup(cur);
-        if (!n) break;
-        if (auto it = layout_directions_.find(cur); it != layout_directions_.end()) return it->second;
-        if (!n->parent.is_null()) {
-            cur = n->parent;
-            continue;
-        }
-        NodeId host = row_host_of_cell(cur);
-        if (host.is_null()) break;
-        cur = host;
-    }
-    return ambient();
-}
-
-void Tree::apply_direction(NodeId node, LayoutDirection direction) {
-    Node* n = lookup(node);
-    if (!n) return;
-    LayoutDirection amb = ambient();
-    auto it = applied_directions_.find(node);
-    if (it != applied_directions_.end() ? it->second == direction : direction == amb) return;
-    if (direction == amb)
-        applied_directions_.erase(node);
-    else
-        applied_directions_[node] = direction;
-    if (n->native_view) backend_->set_layout_direction(*n->native_view, n->kind, direction);
 }
 
 void Tree::tree_set_layout_direction(NodeId node, std::uint8_t direction) {

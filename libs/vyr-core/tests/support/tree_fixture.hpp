@@ -10,7 +10,6 @@
 #include "tests/support/recording_backend.hpp"
 #include "vyr/core/ambient_animation.hpp"
 #include "vyr/core/layout.hpp"
-#include "vyr/core/runtime_ports.hpp"
 #include "vyr/core/theme.hpp"
 #include "vyr/core/tree.hpp"
 #include "vyr/core/tree_driver.hpp"
@@ -60,13 +59,7 @@ protected:
     // The system's reduce-motion setting as the backend reports it, read the way the runtime reads it.
     void set_system_reduce_motion(bool on) {
         log->reduce_motion = on;
-        RuntimePorts& ports = runtime_ports();
-        RuntimePorts kept = ports;
-        ports.tree_installed = [] { return true; };
-        ports.tree_free = [] { return true; };
-        ports.system_reduce_motion = [this] { return tree->tree_reduce_motion(); };
         reduce_motion_refresh();
-        ports = kept;
     }
 
     // A node with a native view of the kind (and a default behaviour unless given).
