@@ -96,6 +96,7 @@ ToolbarState& build_toolbar(HostWindow* window) {
     more->setToolTip(QStringLiteral("More"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    menu->setAccessibleName(more->text());  // what a screen reader says as it opens
     more->setMenu(menu);
     state.more_menu = menu;
     auto* more_holder = new QWidgetAction(bar);
@@ -535,6 +536,7 @@ void make_menu_group(ItemParts& parts, const std::shared_ptr<SegmentGroup>& grou
     group->as_menu = true;
     QAction* button = parts.make_command(false);
     auto* menu = new QMenu;
+    menu->setAccessibleName(parts.label);
     QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
     for (std::size_t i = 0; i < group->labels.size(); ++i) {
         QAction* choice = menu->addAction(group->labels[i]);
@@ -600,6 +602,7 @@ void make_menu_button(ItemParts& parts, const std::vector<std::string_view>& men
     for (std::string_view line : menu_records) menu_text.append(line).push_back('\n');
     QAction* button = parts.make_command(false);
     auto* menu = new QMenu;
+    menu->setAccessibleName(parts.label);
     QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
     build_menu_items(menu, menu_text, false);
     button->setMenu(menu);
