@@ -346,11 +346,15 @@ enum class ToolbarField : std::size_t {
     Display,      // "icon", "title" or empty
 };
 
+// A segment's record after its group's: "g", then these.
+enum class SegmentField : std::size_t { Tag, Title, Image, Glyph, Count };
+
 // The pieces of a line, each read as empty past the last.
 struct Fields {
     std::vector<std::string_view> f;
     std::string_view operator[](std::size_t i) const { return i < f.size() ? f[i] : std::string_view(); }
     std::string_view operator[](ToolbarField field) const { return (*this)[static_cast<std::size_t>(field)]; }
+    std::string_view operator[](SegmentField field) const { return (*this)[static_cast<std::size_t>(field)]; }
 };
 
 // What every kind of item is made with: its record, the icon and the area it
@@ -577,14 +581,15 @@ void make_inline_group(ItemParts& parts, const std::shared_ptr<SegmentGroup>& gr
     parts.place_widget(row);
 }
 
-// The segments are the "g" records after the group's (title, image, glyph).
+// The segments are the "g" records after the group's.
 void make_group(ItemParts& parts, const std::vector<std::string_view>& segment_records) {
     auto group = std::make_shared<SegmentGroup>();
     for (std::string_view line : segment_records) {
         Fields segment{split_fields(line)};
-        if (segment[0] != "g" || segment.f.size() < 4) continue;
-        group->labels.push_back(qt_text_of(segment[1]));
-        group->icons.push_back(icon_builder(segment[3], segment[2], {}).qicon());
+        using S = SegmentField;
+        if (segment[S::Tag] != "g" || segment.f.size() < static_cast<std::size_t>(S::Count)) continue;
+        group->labels.push_back(qt_text_of(segment[S::Title]));
+        group->icons.push_back(icon_builder(segment[S::Glyph], segment[S::Image], {}).qicon());
     }
     ToolbarItem& item = *parts.item;
     item.kind = 'G';
