@@ -3,6 +3,7 @@
 // shows a native menu of the engine's spelling suggestions and those items.
 // Also the engine's spell checker, on for every profile that has dictionaries.
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,23 @@ const EditItem* edit_item(const QString& id) {
 bool is_text_item(const QJsonValue& value) {
     return value.isObject() && value.toObject().value("target").toString() == QLatin1String("text") &&
            value.toObject().value("id").isString() && value.toObject().value("label").isString();
+}
+
+// The name of what has the focus inside the view (the page's text for this
+// menu), as a screen reader reads it; empty when nothing there has one.
+QString focused_name(QWidget& view) {
+    QString name;
+    // Without a reader listening, asking would only build the page's tree for nothing.
+    if (!QAccessible::isActive()) return name;
+    QAccessibleInterface* at = QAccessible::queryAccessibleInterface(&view);
+    for (int depth = 0; at != nullptr && at->isValid() && depth < 64; ++depth) {
+        const QString own = at->text(QAccessible::Name);
+        if (!own.isEmpty()) name = own;
+        QAccessibleInterface* inner = at->focusChild();
+        if (inner == at) break;
+        at = inner;
+    }
+    return name;
 }
 
 }  // namespace
@@ -103,6 +121,9 @@ void show_text_menu(ViewRecord& record, QWidget& view, const QWebEngineContextMe
         delete menu;
         return;
     }
+    // A screen reader says the menu's name as it opens: the text it is for.
+    const QString name = focused_name(view);
+    menu->setAccessibleName(name.isEmpty() ? view.accessibleName() : name);
     menu->popup(at);
 }
 

@@ -2,6 +2,7 @@
 // opened below an element, and popovers (any element shown in a frameless
 // popup anchored to another element).
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
@@ -41,6 +42,14 @@ MenuActionSink view_menu_sink(QWidget* widget) {
             callback(id);
         }
     };
+}
+
+// A screen reader says the menu's name as it opens: the name of the element it
+// belongs to, read when it opens.
+void show_flyout(QMenu* menu, QWidget* owner, QPoint at) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(owner);
+    menu->setAccessibleName(element != nullptr ? element->text(QAccessible::Name) : owner->accessibleName());
+    menu->popup(at);
 }
 
 QMenu* build_flyout(QWidget* parent, std::string_view text, const char* name) {
@@ -139,7 +148,7 @@ extern "C" void vyr_xaml_set_context_menu(void* element, const char* menu) {
         QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [owner](const QPoint& at) {
             entry_guard([&] {
                 if (!owner) return;
-                if (QMenu* shown = context_menu_of(owner)) shown->popup(owner->mapToGlobal(at));
+                if (QMenu* shown = context_menu_of(owner)) show_flyout(shown, owner, owner->mapToGlobal(at));
             });
         });
     });
@@ -153,7 +162,7 @@ extern "C" void vyr_xaml_show_context_menu(void* element, const char* menu) {
         QMenu* flyout = build_flyout(widget, text, "vyr_dropdown_menu");
         flyout->setAttribute(Qt::WA_DeleteOnClose);
         // Below the element, left edges aligned; Qt moves it when space lacks.
-        flyout->popup(widget->mapToGlobal(QPoint(0, widget->height())));
+        show_flyout(flyout, widget, widget->mapToGlobal(QPoint(0, widget->height())));
     });
 }
 

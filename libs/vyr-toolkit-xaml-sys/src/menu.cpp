@@ -365,7 +365,10 @@ void build_menu_tree(QMenu* menu, std::string_view text,
         if (record.kind == "-") {
             top->addSeparator();
         } else if (record.kind == "S") {
-            stack.push_back(top->addMenu(literal_label(record.label)));
+            QMenu* sub = top->addMenu(literal_label(record.label));
+            // A screen reader says the menu's name as it opens: its title, read plainly.
+            sub->setAccessibleName(qt_text(record.label));
+            stack.push_back(sub);
         } else if (record.kind == "E") {
             if (stack.size() > 1) stack.pop_back();
         } else {
@@ -484,6 +487,7 @@ void build_menubar(HostWindow* window, std::string_view text, bool register_acce
             if (unit == '&') shown += '&';
         }
         QMenu* menu = bar->addMenu(shown);
+        menu->setAccessibleName(title);
         build_menu_items(menu, body, register_accelerators);
     }
     QList<QKeySequence> taken;

@@ -96,6 +96,7 @@ ToolbarState& build_toolbar(HostWindow* window) {
     more->setToolTip(QStringLiteral("More"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
+    menu->setAccessibleName(more->text());  // what a screen reader says as it opens
     more->setMenu(menu);
     state.more_menu = menu;
     auto* more_holder = new QWidgetAction(bar);
@@ -325,44 +326,82 @@ void wire_inline_segment(const std::shared_ptr<SegmentGroup>& group, std::size_t
     });
 }
 
+// A toolbar item record's fields, in the order the writer puts them on the
+// line. A record cut short reads its missing fields as empty.
+enum class ToolbarField : std::size_t {
+    Kind,         // one letter: '-', 'F', 'L', 'T', 'G', 'M'; anything else is a button
+    Id,
+    Action,       // the command's number, 0 none
+    Enabled,      // "0" disabled
+    State,        // a toggle's 1 or 0, a group's selected segment
+    Glyph,        // the icon: a glyph, an image name, a vector geometry
+    Image,
+    Label,
+    Tooltip,
+    SearchText,   // a search box's text, placeholder and suggestions
+    Placeholder,
+    Suggestions,  // cut at U+001F
+    Geometry,
+    Placement,    // "content", "primary", "secondary", "automatic"
+    Display,      // "icon", "title" or empty
+};
+
+// A segment's record after its group's: "g", then these.
+enum class SegmentField : std::size_t { Tag, Title, Image, Glyph, Count };
+
+// The pieces of a line, each read as empty past the last.
 struct Fields {
     std::vector<std::string_view> f;
     std::string_view operator[](std::size_t i) const { return i < f.size() ? f[i] : std::string_view(); }
+    std::string_view operator[](ToolbarField field) const { return (*this)[static_cast<std::size_t>(field)]; }
+    std::string_view operator[](SegmentField field) const { return (*this)[static_cast<std::size_t>(field)]; }
 };
 
-// Reads the item whose record is lines[at] (with the records that belong to it)
-// and inserts it at index; `at` moves past what was read.
-void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::string_view>& lines, std::size_t& at) {
-    Fields fields{split_fields(lines[at])};
-    ++at;
-    const std::string_view display = fields[14];
-    // "title" shows no icon; an icon that cannot be built (an image or vector
-    // text that gives nothing) leaves the label shown.
-    const ItemIcon icon = display == "title" ? ItemIcon() : icon_builder(fields[5], fields[6], fields[12]);
-    const bool has_icon = !icon.empty();
-    const bool icon_only_display = display == "icon";
-    const std::string_view placement_word = fields[13];
-    const bool content = placement_word == "content";
-    const bool secondary = placement_word == "secondary";
-    const int placement = placement_word == "automatic" ? 1 : placement_word == "primary" ? 2 : 0;
-    int area = secondary ? 2 : content ? 0 : 1;
-    const bool collapse_label = has_icon && (content || icon_only_display);
-    const std::string_view kind_field = fields[0];
-    const char kind = kind_field.size() == 1 ? kind_field[0] : 'B';
-    auto item = std::make_shared<ToolbarItem>();
-    item->id = std::string(fields[1]);
-    item->action_number = read_u64(fields[2]);
-    const bool enabled = fields[3] != "0";
-    const int state_value = read_int(fields[4]);
-    const QString label = qt_text_of(fields[7]);
-    const QString tooltip = qt_text_of(fields[8]);
-    QObject* owner = state.bar;
-    item->placement = placement;
+// What every kind of item is made with: its record, the icon and the area it
+// goes to, and the item filled in.
+struct ItemParts {
+    Fields fields;
+    std::shared_ptr<ToolbarItem> item = std::make_shared<ToolbarItem>();
+    QObject* owner = nullptr;
+    ItemIcon icon;
+    QString label;
+    bool enabled = true;
+    int state_value = 0;
+    bool content = false;
+    bool secondary = false;
+    int area = 1;
+    bool collapse_label = false;  // an icon without its label beside it
 
-    auto make_command = [&](bool checkable) {
+    ItemParts(ToolbarState& state, std::string_view line) : fields{split_fields(line)}, owner(state.bar) {
+        using F = ToolbarField;
+        const std::string_view display = fields[F::Display];
+        // "title" shows no icon; an icon that cannot be built (an image or vector
+        // text that gives nothing) leaves the label shown.
+        if (display != "title") icon = icon_builder(fields[F::Glyph], fields[F::Image], fields[F::Geometry]);
+        const std::string_view placement = fields[F::Placement];
+        content = placement == "content";
+        secondary = placement == "secondary";
+        area = secondary ? 2 : content ? 0 : 1;
+        collapse_label = !icon.empty() && (content || display == "icon");
+        item->id = std::string(fields[F::Id]);
+        item->action_number = read_u64(fields[F::Action]);
+        item->placement = placement == "automatic" ? 1 : placement == "primary" ? 2 : 0;
+        enabled = fields[F::Enabled] != "0";
+        state_value = read_int(fields[F::State]);
+        label = qt_text_of(fields[F::Label]);
+    }
+
+    char kind() const {
+        const std::string_view letter = fields[ToolbarField::Kind];
+        return letter.size() == 1 ? letter[0] : 'B';
+    }
+
+    // The item's command: its label, icon, tooltip and enabled state.
+    QAction* make_command(bool checkable) {
         auto* action = new QAction(label, owner);
         action->setIcon(icon.qicon());
         action->setEnabled(enabled);
+        const QString tooltip = qt_text_of(fields[ToolbarField::Tooltip]);
         if (!tooltip.isEmpty()) action->setToolTip(tooltip);
         if (checkable) {
             action->setCheckable(true);
@@ -370,183 +409,253 @@ void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::
         }
         item->action = action;
         return action;
-    };
-    auto place_widget = [&](QWidget* widget) {
+    }
+
+    // The widget the bar shows; among the primary commands it has a place of its own.
+    void place_widget(QWidget* widget) {
         item->widget = widget;
         if (item->area == 1) {
             auto* holder = new QWidgetAction(owner);
             holder->setDefaultWidget(widget);
             item->holder = holder;
         }
-    };
+    }
+};
 
+// The lines after an item's record that belong to it, up to the closing "X"
+// line, which is consumed; `at` moves past them.
+std::vector<std::string_view> take_sub_records(const std::vector<std::string_view>& lines, std::size_t& at) {
+    std::vector<std::string_view> taken;
+    for (; at < lines.size(); ++at) {
+        if (split_fields(lines[at]).front() == "X") {
+            ++at;
+            break;
+        }
+        taken.push_back(lines[at]);
+    }
+    return taken;
+}
+
+void make_separator(ItemParts& parts) {
+    ToolbarItem& item = *parts.item;
+    item.kind = '-';
+    if (!parts.content) {
+        auto* separator = new QAction(parts.owner);
+        separator->setSeparator(true);
+        item.area = parts.area;
+        item.action = separator;
+        return;
+    }
+    auto* divider = new QWidget;
+    auto* around = new QHBoxLayout(divider);
+    around->setContentsMargins(6, 0, 6, 0);
+    auto* line = new QFrame;
+    line->setFixedSize(1, 20);
+    line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 51);"));
+    around->addWidget(line);
+    item.area = 0;
+    item.placement = 0;
+    item.widget = divider;
+}
+
+// Reports the user's edits; Enter and the query icon submit alike, the text
+// first when it changed since the last report.
+void wire_search_box(const std::shared_ptr<ToolbarItem>& item, QLineEdit* box, QAction* query) {
+    std::weak_ptr<ToolbarItem> weak = item;
+    QObject::connect(box, &QLineEdit::textEdited, box, [weak](const QString& text) {
+        if (auto self = weak.lock()) {
+            self->last_text = text;
+            send(self->action_number, VYR_TOOLBAR_TEXT_CHANGED, 0, text);
+        }
+    });
+    auto submit = [weak, box] {
+        auto self = weak.lock();
+        if (!self) return;
+        const QString text = box->text();
+        if (text != self->last_text) {
+            self->last_text = text;
+            send(self->action_number, VYR_TOOLBAR_TEXT_CHANGED, 0, text);
+        }
+        send(self->action_number, VYR_TOOLBAR_TEXT_SUBMITTED, 0, text);
+    };
+    QObject::connect(box, &QLineEdit::returnPressed, box, submit);
+    QObject::connect(query, &QAction::triggered, box, submit);
+}
+
+void make_search_box(ItemParts& parts) {
+    using F = ToolbarField;
+    ToolbarItem& item = *parts.item;
+    const QString placeholder = qt_text_of(parts.fields[F::Placeholder]);
+    auto* box = new QLineEdit;
+    box->setObjectName("vyr_toolbar_search");
+    box->setFixedWidth(240);
+    box->setText(qt_text_of(parts.fields[F::SearchText]));
+    box->setPlaceholderText(placeholder);
+    box->setEnabled(parts.enabled);
+    box->setAccessibleName(!parts.label.isEmpty() ? parts.label
+                           : !placeholder.isEmpty() ? placeholder
+                                                    : QStringLiteral("Search"));
+    auto* completer = new QCompleter(new QStringListModel(box), box);
+    box->setCompleter(completer);
+    QAction* query = box->addAction(magnifier_icon(), QLineEdit::TrailingPosition);
+    query->setObjectName("vyr_toolbar_query");
+    query->setToolTip(box->accessibleName());
+    item.kind = 'F';
+    item.area = parts.content ? 0 : 1;
+    item.placement = parts.content ? 0 : 3;
+    parts.place_widget(box);
+    set_toolbar_suggestions(item, parts.fields[F::Suggestions]);
+    if (item.action_number != 0) wire_search_box(parts.item, box, query);
+}
+
+void make_label(ItemParts& parts) {
+    auto* text = new QLabel(parts.label);
+    text->setContentsMargins(8, 0, 8, 0);
+    text->setAlignment(Qt::AlignVCenter);
+    ToolbarItem& item = *parts.item;
+    item.kind = 'L';
+    item.area = 0;
+    item.placement = 0;
+    item.widget = text;
+}
+
+void make_toggle(ItemParts& parts) {
+    ToolbarItem& item = *parts.item;
+    QAction* toggle = parts.make_command(true);
+    item.kind = 'T';
+    item.area = parts.area;
+    if (item.action_number != 0) {
+        const uint64_t number = item.action_number;
+        QObject::connect(toggle, &QAction::toggled, toggle, [number](bool on) {
+            if (!toolbar_silent_update) send(number, VYR_TOOLBAR_TOGGLED, on ? 1 : 0);
+        });
+    }
+    if (parts.area != 2) parts.place_widget(tool_button(toggle, parts.collapse_label, false));
+}
+
+// A secondary group: a drop-down command whose menu holds the segments as
+// checkable items; the command shows the chosen one.
+void make_menu_group(ItemParts& parts, const std::shared_ptr<SegmentGroup>& group) {
+    const uint64_t number = parts.item->action_number;
+    group->as_menu = true;
+    QAction* button = parts.make_command(false);
+    auto* menu = new QMenu;
+    menu->setAccessibleName(parts.label);
+    QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
+    for (std::size_t i = 0; i < group->labels.size(); ++i) {
+        QAction* choice = menu->addAction(group->labels[i]);
+        choice->setCheckable(true);
+        choice->setIcon(group->icons[i]);
+        group->segments.emplace_back(choice);
+        std::weak_ptr<SegmentGroup> weak = group;
+        QObject::connect(choice, &QAction::triggered, choice, [weak, i, number] {
+            if (auto g = weak.lock()) {
+                select_menu_segment(*g, static_cast<int>(i));
+                send(number, VYR_TOOLBAR_SEGMENT, i);
+            }
+        });
+    }
+    button->setMenu(menu);
+    group->button = button;
+    select_menu_segment(*group, std::max(parts.state_value, 0));
+}
+
+// A group in the bar: a row of toggle buttons, one per segment.
+void make_inline_group(ItemParts& parts, const std::shared_ptr<SegmentGroup>& group) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (std::size_t i = 0; i < group->labels.size(); ++i) {
+        auto* segment = new QAction(group->labels[i], row);
+        segment->setCheckable(true);
+        segment->setEnabled(parts.enabled);
+        segment->setToolTip(group->labels[i]);
+        const bool with_icon = !group->icons[i].isNull();
+        segment->setIcon(group->icons[i]);
+        segment->setChecked(static_cast<int>(i) == parts.state_value);
+        group->segments.emplace_back(segment);
+        layout->addWidget(tool_button(segment, with_icon, false));
+        wire_inline_segment(group, i, parts.item->action_number);
+    }
+    parts.place_widget(row);
+}
+
+// The segments are the "g" records after the group's.
+void make_group(ItemParts& parts, const std::vector<std::string_view>& segment_records) {
+    auto group = std::make_shared<SegmentGroup>();
+    for (std::string_view line : segment_records) {
+        Fields segment{split_fields(line)};
+        using S = SegmentField;
+        if (segment[S::Tag] != "g" || segment.f.size() < static_cast<std::size_t>(S::Count)) continue;
+        group->labels.push_back(qt_text_of(segment[S::Title]));
+        group->icons.push_back(icon_builder(segment[S::Glyph], segment[S::Image], {}).qicon());
+    }
+    ToolbarItem& item = *parts.item;
+    item.kind = 'G';
+    item.area = parts.area;
+    item.group = group;
+    if (parts.secondary)
+        make_menu_group(parts, group);
+    else
+        make_inline_group(parts, group);
+}
+
+// The menu is the menu records after the item's.
+void make_menu_button(ItemParts& parts, const std::vector<std::string_view>& menu_records) {
+    std::string menu_text;
+    for (std::string_view line : menu_records) menu_text.append(line).push_back('\n');
+    QAction* button = parts.make_command(false);
+    auto* menu = new QMenu;
+    menu->setAccessibleName(parts.label);
+    QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
+    build_menu_items(menu, menu_text, false);
+    button->setMenu(menu);
+    parts.item->kind = 'M';
+    parts.item->area = parts.area;
+    if (parts.area != 2) parts.place_widget(tool_button(button, parts.collapse_label, true));
+}
+
+void make_button(ItemParts& parts) {
+    ToolbarItem& item = *parts.item;
+    QAction* button = parts.make_command(false);
+    item.kind = 'B';
+    item.area = parts.area;
+    if (item.action_number != 0) {
+        const uint64_t number = item.action_number;
+        QObject::connect(button, &QAction::triggered, button, [number] {
+            if (VyrMenuFn callback = callbacks().menu) callback(number);
+        });
+    }
+    if (parts.area != 2) parts.place_widget(tool_button(button, parts.collapse_label, false));
+}
+
+// Reads the item whose record is lines[at] (with the records that belong to it)
+// and inserts it at index; `at` moves past what was read.
+void insert_item(ToolbarState& state, std::size_t index, const std::vector<std::string_view>& lines, std::size_t& at) {
+    ItemParts parts(state, lines[at]);
+    ++at;
+    const std::shared_ptr<ToolbarItem>& item = parts.item;
+    const char kind = parts.kind();
     if (kind == '-') {
-        if (content) {
-            auto* divider = new QWidget;
-            auto* around = new QHBoxLayout(divider);
-            around->setContentsMargins(6, 0, 6, 0);
-            auto* line = new QFrame;
-            line->setFixedSize(1, 20);
-            line->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 51);"));
-            around->addWidget(line);
-            item->kind = '-';
-            item->area = 0;
-            item->placement = 0;
-            item->widget = divider;
-        } else {
-            auto* separator = new QAction(owner);
-            separator->setSeparator(true);
-            item->kind = '-';
-            item->area = area;
-            item->action = separator;
-        }
+        make_separator(parts);
     } else if (kind == 'F') {
-        auto* box = new QLineEdit;
-        box->setObjectName("vyr_toolbar_search");
-        box->setFixedWidth(240);
-        box->setText(qt_text_of(fields[9]));
-        box->setPlaceholderText(qt_text_of(fields[10]));
-        box->setEnabled(enabled);
-        box->setAccessibleName(!label.isEmpty() ? label : !fields[10].empty() ? qt_text_of(fields[10]) : QStringLiteral("Search"));
-        auto* completer = new QCompleter(new QStringListModel(box), box);
-        box->setCompleter(completer);
-        QAction* query = box->addAction(magnifier_icon(), QLineEdit::TrailingPosition);
-        query->setObjectName("vyr_toolbar_query");
-        query->setToolTip(box->accessibleName());
-        item->kind = 'F';
-        item->area = content ? 0 : 1;
-        item->placement = content ? 0 : 3;
-        place_widget(box);
-        set_toolbar_suggestions(*item, fields[11]);
-        if (item->action_number != 0) {
-            std::weak_ptr<ToolbarItem> weak = item;
-            QObject::connect(box, &QLineEdit::textEdited, box, [weak](const QString& text) {
-                if (auto self = weak.lock()) {
-                    self->last_text = text;
-                    send(self->action_number, VYR_TOOLBAR_TEXT_CHANGED, 0, text);
-                }
-            });
-            // Enter and the query icon submit alike.
-            auto submit = [weak, box] {
-                auto self = weak.lock();
-                if (!self) return;
-                const QString text = box->text();
-                if (text != self->last_text) {
-                    self->last_text = text;
-                    send(self->action_number, VYR_TOOLBAR_TEXT_CHANGED, 0, text);
-                }
-                send(self->action_number, VYR_TOOLBAR_TEXT_SUBMITTED, 0, text);
-            };
-            QObject::connect(box, &QLineEdit::returnPressed, box, submit);
-            QObject::connect(query, &QAction::triggered, box, submit);
-        }
+        make_search_box(parts);
     } else if (item->id == "vyr::sidebar_toggle") {
+        // The sidebar toggle shows nothing in this bar: the entry only keeps its place.
         item->kind = 0;
         item->area = -1;
         item->placement = 0;
     } else if (kind == 'L') {
-        auto* text = new QLabel(label);
-        text->setContentsMargins(8, 0, 8, 0);
-        text->setAlignment(Qt::AlignVCenter);
-        item->kind = 'L';
-        item->area = 0;
-        item->placement = 0;
-        item->widget = text;
+        make_label(parts);
     } else if (kind == 'T') {
-        QAction* toggle = make_command(true);
-        item->kind = 'T';
-        item->area = area;
-        if (item->action_number != 0) {
-            const uint64_t number = item->action_number;
-            QObject::connect(toggle, &QAction::toggled, toggle, [number](bool on) {
-                if (!toolbar_silent_update) send(number, VYR_TOOLBAR_TOGGLED, on ? 1 : 0);
-            });
-        }
-        if (area != 2) place_widget(tool_button(toggle, collapse_label, false));
+        make_toggle(parts);
     } else if (kind == 'G') {
-        auto group = std::make_shared<SegmentGroup>();
-        for (; at < lines.size(); ++at) {
-            Fields segment{split_fields(lines[at])};
-            if (segment[0] == "X") {
-                ++at;
-                break;
-            }
-            if (segment[0] != "g" || segment.f.size() < 4) continue;
-            group->labels.push_back(qt_text_of(segment[1]));
-            group->icons.push_back(icon_builder(segment[3], segment[2], {}).qicon());
-        }
-        item->kind = 'G';
-        item->area = area;
-        item->group = group;
-        const uint64_t number = item->action_number;
-        if (secondary) {
-            group->as_menu = true;
-            QAction* button = make_command(false);
-            auto* menu = new QMenu;
-            QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
-            for (std::size_t i = 0; i < group->labels.size(); ++i) {
-                QAction* choice = menu->addAction(group->labels[i]);
-                choice->setCheckable(true);
-                choice->setIcon(group->icons[i]);
-                group->segments.emplace_back(choice);
-                std::weak_ptr<SegmentGroup> weak = group;
-                QObject::connect(choice, &QAction::triggered, choice, [weak, i, number] {
-                    if (auto g = weak.lock()) {
-                        select_menu_segment(*g, static_cast<int>(i));
-                        send(number, VYR_TOOLBAR_SEGMENT, i);
-                    }
-                });
-            }
-            button->setMenu(menu);
-            group->button = button;
-            select_menu_segment(*group, std::max(state_value, 0));
-        } else {
-            auto* row = new QWidget;
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            for (std::size_t i = 0; i < group->labels.size(); ++i) {
-                auto* segment = new QAction(group->labels[i], row);
-                segment->setCheckable(true);
-                segment->setEnabled(enabled);
-                segment->setToolTip(group->labels[i]);
-                const bool with_icon = !group->icons[i].isNull();
-                segment->setIcon(group->icons[i]);
-                segment->setChecked(static_cast<int>(i) == state_value);
-                group->segments.emplace_back(segment);
-                layout->addWidget(tool_button(segment, with_icon, false));
-                wire_inline_segment(group, i, number);
-            }
-            place_widget(row);
-        }
+        make_group(parts, take_sub_records(lines, at));
     } else if (kind == 'M') {
-        std::string menu_text;
-        for (; at < lines.size(); ++at) {
-            if (split_fields(lines[at]).front() == "X") {
-                ++at;
-                break;
-            }
-            menu_text.append(lines[at]).push_back('\n');
-        }
-        QAction* button = make_command(false);
-        auto* menu = new QMenu;
-        QObject::connect(button, &QObject::destroyed, menu, &QObject::deleteLater);
-        build_menu_items(menu, menu_text, false);
-        button->setMenu(menu);
-        item->kind = 'M';
-        item->area = area;
-        if (area != 2) place_widget(tool_button(button, collapse_label, true));
+        make_menu_button(parts, take_sub_records(lines, at));
     } else {
-        QAction* button = make_command(false);
-        item->kind = 'B';
-        item->area = area;
-        if (item->action_number != 0) {
-            const uint64_t number = item->action_number;
-            QObject::connect(button, &QAction::triggered, button, [number] {
-                if (VyrMenuFn callback = callbacks().menu) callback(number);
-            });
-        }
-        if (area != 2) place_widget(tool_button(button, collapse_label, false));
+        make_button(parts);
     }
     if (!item->action && !item->widget) item->area = -1;
     const std::size_t k = std::min(index, state.entries.size());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -52,12 +53,16 @@ TEST(ContextMenu, RightClickOpensTheItemsAndAChosenItemRunsItsAction) {
     ASSERT_NE(scene.window, nullptr);
     void* view = placed_container(scene, 10, 10, 100, 60);
     vyr_xaml_set_context_menu(view, "A\t7\t\t\t\t1\tCut & Paste\nA\t8\t\t\t\t0\tGone\n");
+    // Named after the menu was set: the menu is read by the element's name as it opens.
+    vyr_xaml_set_accessibility(view, "Notes", nullptr, nullptr, 0, 0, 0);
     QWidget* widget = vyr::xaml::handle_widget(view);
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(widget, &request);
     QMenu* menu = open_popup_menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
+    ASSERT_NE(QAccessible::queryAccessibleInterface(menu), nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), "Notes");
     EXPECT_EQ(menu->actions()[0]->text(), "Cut && Paste");  // shows one "&", no access key
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
     menu->actions()[0]->trigger();

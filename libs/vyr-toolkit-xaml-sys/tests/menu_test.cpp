@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -292,6 +293,36 @@ TEST(MenuBar, NestingSeparatorsIconsAndStrayRecords) {
     QMenu* unclosed = item(help, 0)->menu();
     ASSERT_NE(unclosed, nullptr);
     EXPECT_EQ(item(unclosed, 0)->text(), "Inside");
+}
+
+// What a screen reader says as a menu opens is its accessible name.
+TEST(MenuBar, EachMenuIsReadByItsTitleWithoutTheAccessKeyMarks) {
+    HostWindow* window = window_with_menu(
+        "S\t\t\t\t\t\tFile\nA\t1\t\t\t\t1\tNew\nS\t\t\t\t\t\tRecent & Old\nA\t2\t\t\t\t1\tOne\nE\nE\n"
+        "S\t\t\t\t\t\tSave & Load\nA\t3\t\t\t\t1\tLoad\nE\n"
+        "S\t\t\t\t\t\tFormat\nA\t4\t\t\t\t1\tBold\nE\n");
+    ASSERT_NE(window, nullptr);
+    QMenu* file = top_menu(window, 0);
+    ASSERT_NE(file, nullptr);
+    struct Case {
+        QMenu* menu;
+        QString shown;  // the title with its access key
+        QString read;
+    };
+    const Case cases[] = {
+        {file, "&File", "File"},
+        {item(file, 1) != nullptr ? item(file, 1)->menu() : nullptr, "Recent && Old", "Recent & Old"},
+        // "F" is taken: "Format" gets the next free letter.
+        {top_menu(window, 1), "&Save && Load", "Save & Load"},
+        {top_menu(window, 2), "F&ormat", "Format"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.menu, nullptr) << c.read.toStdString();
+        EXPECT_EQ(c.menu->title(), c.shown);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(c.menu);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), c.read);
+    }
 }
 
 TEST(MenuBar, EmptyTextRemovesTheBarAndEmptiesTheTable) {

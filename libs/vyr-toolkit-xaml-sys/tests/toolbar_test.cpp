@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +166,26 @@ TEST(Toolbar, MenuGroupShowsTheChosenSegment) {
     EXPECT_EQ(events, (std::vector<Event>{{6, 2, 1, ""}}));
     vyr_xaml_toolbar_set_selected(bar.scene.window, "sort", -1);
     EXPECT_EQ(sort->action->text(), "Date");
+}
+
+// What a screen reader says as a menu opens is its accessible name: a command's
+// menu takes the command's label.
+TEST(Toolbar, MenusAreReadByTheCommandThatOpensThem) {
+    Bar bar = bar_with(record("M", "share", "7", "Share") + "A\t8\t\t\t\t1\tBy mail\nX\n" +
+                       record("G", "sort", "6", "Sort by", "secondary") + "g\tName\t\t\ng\tDate\t\t\nX\n");
+    ASSERT_NE(bar.state, nullptr);
+    ASSERT_TRUE(bar.item("share") && bar.item("sort"));
+    const std::pair<QMenu*, QString> cases[] = {
+        {bar.item("share")->action->menu(), "Share"},
+        {bar.item("sort")->action->menu(), "Sort by"},
+        {bar.state->more_menu.data(), "More"},
+    };
+    for (const auto& [menu, name] : cases) {
+        ASSERT_NE(menu, nullptr) << name.toStdString();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), name);
+    }
 }
 
 TEST(Toolbar, LabelsTooltipsDisplayAndDividers) {
