@@ -34,8 +34,10 @@ namespace {
 
 enum AnswerKind : int32_t { cancelled = 0, button = 1, text = 2, paths = 3 };
 
-std::map<uint64_t, QPointer<QDialog>>& pending() {
-    static std::map<uint64_t, QPointer<QDialog>> requests;
+// Kept as objects: a dialog's entry is read while it is being destroyed, when
+// it is no longer a QDialog.
+std::map<uint64_t, QPointer<QObject>>& pending() {
+    static std::map<uint64_t, QPointer<QObject>> requests;
     return requests;
 }
 
@@ -70,7 +72,7 @@ QWidget* dialog_parent(void* window) {
 void start(uint64_t token, QDialog* dialog) {
     if (auto it = pending().find(token); it != pending().end() && it->second) {
         // A token reused while its request is open: the older request ends first.
-        QDialog* older = it->second;
+        QObject* older = it->second;
         pending().erase(it);
         older->deleteLater();
         answer(token, cancelled, 0, {});
@@ -420,7 +422,7 @@ extern "C" void vyr_xaml_present_folder_open(uint64_t token, const char*, void* 
 extern "C" void vyr_xaml_dismiss_dialog(uint64_t token) {
     entry_guard([&] {
         auto it = pending().find(token);
-        if (it == pending().end() || !it->second) return;
-        it->second->reject();
+        if (it == pending().end()) return;
+        if (auto* dialog = qobject_cast<QDialog*>(it->second.data())) dialog->reject();
     });
 }
