@@ -70,7 +70,10 @@ vyr::core::Task<void> blocked_load_task(std::shared_ptr<BlockedLoadBacklog> back
         if (auto* reports = std::get_if<std::vector<BlockedLoad>>(&taken)) {
             if (deliver) deliver(std::move(*reports));
         } else {
-            co_await WaiterFuture{std::get<std::shared_ptr<BlockedLoadWaiter>>(taken)};
+            // Named, not a temporary of the co_await: g++ 12 gets the lifetime of
+            // a temporary awaited in a branch of this loop wrong (a use after free).
+            WaiterFuture woken{std::get<std::shared_ptr<BlockedLoadWaiter>>(std::move(taken))};
+            co_await woken;
         }
         co_await vyr::core::UiTimer(100);
     }
