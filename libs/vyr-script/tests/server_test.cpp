@@ -524,6 +524,9 @@ TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
 }
 
 TEST(ScriptListener, ASocketThatCannotBeDuplicatedStopsTheServerAndSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own, which this test takes away";
+#endif
     vyr::process::LogCapture logs;
     Recorded seen;
     BindResult bound = bind_loopback_listener(0);
