@@ -209,11 +209,6 @@ ReadResult<PromptReport> prompt_report_read(std::string_view text) {
     return report_of_kind(*value, kind->get_ref<const std::string&>());
 }
 
-void secret_wipe(std::string& text) noexcept {
-    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 Answer::~Answer() {
     if (password) secret_wipe(*password);
 }
@@ -305,10 +300,6 @@ std::string answer_paths_text(std::string_view answer_json) {
     }
     return out;
 }
-
-namespace cmd {
-Answer::~Answer() { secret_wipe(answer); }
-}  // namespace cmd
 
 // ---- the responder -----------------------------------------------------------
 
