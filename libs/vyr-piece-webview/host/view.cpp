@@ -32,6 +32,7 @@
 
 #include "host_internal.hpp"
 #include "native_handle.hpp"
+#include "vyr/webview/content.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -396,21 +397,23 @@ void HostBridge::announce(const QString& key, const QString& text) {
 }
 
 std::int32_t resource_context(int type) {
+    using C = ResourceContext;
+    auto number = [](C context) { return static_cast<std::int32_t>(context); };
     switch (type) {
         case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame: return 1;
-        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet: return 2;
+        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame: return number(C::Document);
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet: return number(C::Stylesheet);
         case QWebEngineUrlRequestInfo::ResourceTypeImage:
-        case QWebEngineUrlRequestInfo::ResourceTypeFavicon: return 3;
-        case QWebEngineUrlRequestInfo::ResourceTypeMedia: return 4;
-        case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return 5;
-        case QWebEngineUrlRequestInfo::ResourceTypeScript: return 6;
-        case QWebEngineUrlRequestInfo::ResourceTypeXhr: return 7;
-        case QWebEngineUrlRequestInfo::ResourceTypeWebSocket: return 11;
-        case QWebEngineUrlRequestInfo::ResourceTypePing: return 14;
-        case QWebEngineUrlRequestInfo::ResourceTypeCspReport: return 15;
-        case QWebEngineUrlRequestInfo::ResourceTypeUnknown: return 0;
-        default: return 16;
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon: return number(C::Image);
+        case QWebEngineUrlRequestInfo::ResourceTypeMedia: return number(C::Media);
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return number(C::Font);
+        case QWebEngineUrlRequestInfo::ResourceTypeScript: return number(C::Script);
+        case QWebEngineUrlRequestInfo::ResourceTypeXhr: return number(C::XmlHttpRequest);
+        case QWebEngineUrlRequestInfo::ResourceTypeWebSocket: return number(C::WebSocket);
+        case QWebEngineUrlRequestInfo::ResourceTypePing: return number(C::Ping);
+        case QWebEngineUrlRequestInfo::ResourceTypeCspReport: return number(C::CspViolationReport);
+        case QWebEngineUrlRequestInfo::ResourceTypeUnknown: return number(C::All);
+        default: return number(C::Other);
     }
 }
 
