@@ -3,6 +3,7 @@
 // borrow that reaches them, the time limits its calls keep and the packet texts
 // they send.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
