@@ -1,7 +1,6 @@
 #include "vyr/webview/prompts.hpp"
 
 #include <fcntl.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
