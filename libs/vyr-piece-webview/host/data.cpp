@@ -33,7 +33,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Reply = std::function<void(std::string)>;
-constexpr char kUnit = '\x1f';
 
 // Raised while a request is read or answered: "invalid request".
 struct InvalidRequest {};

@@ -15,6 +15,7 @@ function(vyr_webview_host_part name)
   target_include_directories(vyr_webview_${name} PUBLIC ${webview_host_dir}/include PRIVATE ${webview_host_dir})
   target_compile_options(vyr_webview_${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
   target_link_libraries(vyr_webview_${name} PUBLIC ${ARG_PUBLIC_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  vyr_file_calls(vyr_webview_${name})
 endfunction()
 
 file(GLOB webview_content_sources CONFIGURE_DEPENDS ${webview_host_dir}/content/*.cpp)

@@ -129,10 +129,15 @@ struct HostState {
     std::map<std::uint64_t, PendingPrompt> prompts;
     std::uint64_t next_prompt = 1;
 };
+// The host's one state and its view records (records.cpp).
 HostState& state();
-
 ViewRecord* record_of_handle(void* handle);
 ViewRecord* record_of_engine(void* engine);
+// Forgets the view's record and frees its host widget and handle.
+void dispose_view(void* engine);
+
+// Joins the fields of reply and report texts.
+inline constexpr char kUnit = '\x1f';
 
 // The profile a view uses; null with `error` set when its folder is unusable.
 QWebEngineProfile* profile_for(ViewRecord& record, std::string& error);

@@ -32,6 +32,7 @@
 
 #include "host_internal.hpp"
 #include "native_handle.hpp"
+#include "vyr/webview/content.hpp"
 #include "vyr/webview/hosts.hpp"
 #include "vyr/xaml/entry_guard.hpp"
 
@@ -39,7 +40,6 @@ namespace vyr::webview::host {
 
 namespace {
 
-constexpr char kUnit = '\x1f';
 constexpr std::string_view kDataPrefix = "vyr-web-data:";
 const QString kZoomScriptName = QStringLiteral("vyr-zoom");
 
@@ -116,20 +116,6 @@ void set_placeholder_text(ViewRecord& record, const QString& text, bool error) {
     record.placeholder->setText(text);
     record.placeholder->setWordWrap(error);
     record.stack->setCurrentWidget(record.placeholder);
-}
-
-void release_handle(void* handle) { vyr::xaml::destroy_native_handle(handle); }
-
-void dispose_view(void* engine) {
-    auto& records = state().records;
-    auto it = records.find(engine);
-    if (it == records.end()) return;
-    std::unique_ptr<ViewRecord> record = std::move(it->second);
-    records.erase(it);
-    state().handles.erase(engine);
-    // Deleting the host deletes the view, which deletes its page.
-    if (record->host) record->host->deleteLater();
-    release_handle(engine);
 }
 
 void navigate(ViewRecord& record, const QString& url) {
@@ -275,39 +261,6 @@ void start_engine(void* engine) {
 
 }  // namespace
 
-void nested_loop_left(void* engine) {
-    if (ViewRecord* still = record_of_engine(engine)) {
-        --still->open_choosers;
-        if (still->dispose_pending && still->open_choosers == 0) dispose_view(engine);
-    }
-}
-
-std::string error_reply(std::string_view name, std::string_view message) {
-    std::string out = "0";
-    out.push_back(kUnit);
-    out.append(name);
-    out.push_back(kUnit);
-    out.append(message);
-    return out;
-}
-
-HostState& state() {
-    static HostState value;
-    return value;
-}
-
-ViewRecord* record_of_engine(void* engine) {
-    auto& records = state().records;
-    auto it = records.find(engine);
-    return it == records.end() ? nullptr : it->second.get();
-}
-
-ViewRecord* record_of_handle(void* handle) {
-    if (handle == nullptr) return nullptr;
-    auto it = state().handles.find(handle);
-    return it == state().handles.end() ? nullptr : record_of_engine(it->second);
-}
-
 void report_engine_failure(ViewRecord& record, std::string_view step, std::string_view detail) {
     std::string text = "web engine ";
     text.append(step).append(" failed (").append(detail).append(")");
@@ -445,21 +398,23 @@ void HostBridge::announce(const QString& key, const QString& text) {
 }
 
 std::int32_t resource_context(int type) {
+    using C = ResourceContext;
+    auto number = [](C context) { return static_cast<std::int32_t>(context); };
     switch (type) {
         case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame: return 1;
-        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet: return 2;
+        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame: return number(C::Document);
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet: return number(C::Stylesheet);
         case QWebEngineUrlRequestInfo::ResourceTypeImage:
-        case QWebEngineUrlRequestInfo::ResourceTypeFavicon: return 3;
-        case QWebEngineUrlRequestInfo::ResourceTypeMedia: return 4;
-        case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return 5;
-        case QWebEngineUrlRequestInfo::ResourceTypeScript: return 6;
-        case QWebEngineUrlRequestInfo::ResourceTypeXhr: return 7;
-        case QWebEngineUrlRequestInfo::ResourceTypeWebSocket: return 11;
-        case QWebEngineUrlRequestInfo::ResourceTypePing: return 14;
-        case QWebEngineUrlRequestInfo::ResourceTypeCspReport: return 15;
-        case QWebEngineUrlRequestInfo::ResourceTypeUnknown: return 0;
-        default: return 16;
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon: return number(C::Image);
+        case QWebEngineUrlRequestInfo::ResourceTypeMedia: return number(C::Media);
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return number(C::Font);
+        case QWebEngineUrlRequestInfo::ResourceTypeScript: return number(C::Script);
+        case QWebEngineUrlRequestInfo::ResourceTypeXhr: return number(C::XmlHttpRequest);
+        case QWebEngineUrlRequestInfo::ResourceTypeWebSocket: return number(C::WebSocket);
+        case QWebEngineUrlRequestInfo::ResourceTypePing: return number(C::Ping);
+        case QWebEngineUrlRequestInfo::ResourceTypeCspReport: return number(C::CspViolationReport);
+        case QWebEngineUrlRequestInfo::ResourceTypeUnknown: return number(C::All);
+        default: return number(C::Other);
     }
 }
 

@@ -139,15 +139,6 @@ vyr::core::Task<void> controls_task(std::shared_ptr<bool> media_suspended, WebVi
 
 void webview_set_open_url_hook(std::function<void(std::string)> hook) { tls_open_url = std::move(hook); }
 
-void webview_command(const WebCommandTarget& target, WebCommand command) {
-    if (!target.unavailable) {
-        renderer_send(target.view, std::move(command));
-        return;
-    }
-    if (auto* e = std::get_if<cmd::Eval>(&command))
-        eval_reply_deliver(e->request, "0\x1fUnsupported\x1fprivate browsing unavailable");
-}
-
 bool message_origin_allowed(const MessagePolicy& policy, const MessageReport& report) {
     if (policy.main_frame_only && !report.main_frame) return false;
     if (!policy.origins) return true;

@@ -239,9 +239,9 @@ LinkAction link_decide(const LinkHandler& link_handler, const LinkHandler& other
     else if (link_handler)
         decider = &link_handler;
     if (!decider) return LinkAction::OpenWithSystem;
-    switch ((*decider)(url)) {
-        case 0: return LinkAction::OpenWithSystem;
-        case 1: return in_view ? LinkAction::Navigate : LinkAction::Nothing;
+    switch (static_cast<LinkDecision>((*decider)(url))) {
+        case LinkDecision::External: return LinkAction::OpenWithSystem;
+        case LinkDecision::Here: return in_view ? LinkAction::Navigate : LinkAction::Nothing;
         default: return LinkAction::Nothing;
     }
 }

@@ -1,7 +1,6 @@
 #include "vyr/webview/prompts.hpp"
 
 #include <fcntl.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -209,11 +208,6 @@ ReadResult<PromptReport> prompt_report_read(std::string_view text) {
     return report_of_kind(*value, kind->get_ref<const std::string&>());
 }
 
-void secret_wipe(std::string& text) noexcept {
-    if (!text.empty()) ::explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 Answer::~Answer() {
     if (password) secret_wipe(*password);
 }
@@ -305,10 +299,6 @@ std::string answer_paths_text(std::string_view answer_json) {
     }
     return out;
 }
-
-namespace cmd {
-Answer::~Answer() { secret_wipe(answer); }
-}  // namespace cmd
 
 // ---- the responder -----------------------------------------------------------
 

@@ -41,8 +41,6 @@ StepJob::~StepJob() {
 }
 
 namespace {
-std::atomic<std::uint32_t> request_counter{1};
-
 ScriptResponse still_starting(std::string text) {
     ScriptResponse r;
     r.error = std::move(text);
@@ -82,8 +80,6 @@ WaitResult wait_reply(ReplyChannel& channel, duration<double> wait, ScriptRespon
     return done ? WaitResult::Gone : WaitResult::Timeout;
 }
 }  // namespace
-
-std::uint32_t take_request_number() { return request_counter.fetch_add(1, std::memory_order_relaxed); }
 
 duration<double> step_budget(const Step& step) {
     std::optional<double> timeout;

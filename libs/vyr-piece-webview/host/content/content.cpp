@@ -136,25 +136,27 @@ std::shared_ptr<RequestFilterContext> request_filter_find(std::uint64_t key) {
 
 BlockedLoadKind resource_kind_of_context(std::int32_t context, bool main_frame) {
     using K = BlockedLoadKind;
-    switch (context) {
-        case 1: return main_frame ? K::Document : K::Subdocument;
-        case 2: return K::Stylesheet;
-        case 3: return K::Image;
-        case 4: return K::Media;
-        case 5: return K::Font;
-        case 6: return K::Script;
-        case 7:
-        case 10: return K::Xhr;
-        case 8: return K::Fetch;
-        case 11: return K::WebSocket;
-        case 14:
-        case 15: return K::Ping;
-        case 9:
-        case 12:
-        case 13:
-        case 16: return K::Other;
-        default: return K::Unknown;
+    using C = ResourceContext;
+    switch (static_cast<C>(context)) {
+        case C::Document: return main_frame ? K::Document : K::Subdocument;
+        case C::Stylesheet: return K::Stylesheet;
+        case C::Image: return K::Image;
+        case C::Media: return K::Media;
+        case C::Font: return K::Font;
+        case C::Script: return K::Script;
+        case C::XmlHttpRequest:
+        case C::EventSource: return K::Xhr;
+        case C::Fetch: return K::Fetch;
+        case C::WebSocket: return K::WebSocket;
+        case C::Ping:
+        case C::CspViolationReport: return K::Ping;
+        case C::TextTrack:
+        case C::Manifest:
+        case C::SignedExchange:
+        case C::Other: return K::Other;
+        case C::All: return K::Unknown;
     }
+    return K::Unknown;  // above Other
 }
 
 std::vector<DocumentScript> bridge_script(const ScriptConfig& config, bool skip_styles) {

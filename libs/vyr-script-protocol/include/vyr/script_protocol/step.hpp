@@ -112,7 +112,7 @@ namespace steps {
 
 // The records.
 #define VYR_STEP_FIELD(NAME, KIND) Held<ValueKind::KIND> NAME = held_initial<ValueKind::KIND>();
-#define VYR_STEP(VARIANT, OP, FIELD_LIST)                      \
+#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST)            \
     struct VARIANT {                                           \
         VYR_STEP_FIELDS(FIELD_LIST)                            \
         static constexpr std::string_view op = #OP;            \
@@ -127,10 +127,10 @@ namespace steps {
 
 // Their field lists.
 #define VYR_STEP_FIELD(NAME, KIND) v(#NAME, s.NAME, ValueKind::KIND);
-#define VYR_STEP(VARIANT, OP, FIELD_LIST)                                 \
-    template <class S, class V>                                           \
-    void VARIANT::fields([[maybe_unused]] S& s, [[maybe_unused]] V&& v) { \
-        VYR_STEP_FIELDS(FIELD_LIST)                                       \
+#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST)                        \
+    template <class S, class V>                                            \
+    void VARIANT::fields([[maybe_unused]] S& s, [[maybe_unused]] V&& v) {  \
+        VYR_STEP_FIELDS(FIELD_LIST)                                        \
     }
 #include "vyr/script_protocol/step_kinds.def"
 #undef VYR_STEP
@@ -149,7 +149,7 @@ constexpr std::array<std::string_view, sizeof...(I)> op_names(std::index_sequenc
 }
 }  // namespace detail
 
-#define VYR_STEP(VARIANT, OP, FIELD_LIST) , steps::VARIANT
+#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST) , steps::VARIANT
 using StepKind = detail::KindVariant<void
 #include "vyr/script_protocol/step_kinds.def"
                                      >;

@@ -1,7 +1,7 @@
 #pragma once
-// Running one step on the UI thread: the evidence wrapper, the executor that
-// dispatches by op index, the element services and the helpers shared by the
-// step families.
+// Running one step on the UI thread: the evidence wrapper and the executor that
+// dispatches by op index (executor.cpp), and below them the element services and
+// the helpers shared by the step families (step_support.cpp, id_catalog.cpp).
 
 #include <cstdint>
 #include <memory>

@@ -22,6 +22,27 @@ std::uint64_t request_filter_register(std::shared_ptr<RequestFilterContext> cont
 void request_filter_remove(std::uint64_t key);
 std::shared_ptr<RequestFilterContext> request_filter_find(std::uint64_t key);
 
+// The engine's resource context numbers, as the request filter callback carries them.
+enum class ResourceContext : std::int32_t {
+    All = 0,
+    Document = 1,
+    Stylesheet = 2,
+    Image = 3,
+    Media = 4,
+    Font = 5,
+    Script = 6,
+    XmlHttpRequest = 7,
+    Fetch = 8,
+    TextTrack = 9,
+    EventSource = 10,
+    WebSocket = 11,
+    Manifest = 12,
+    SignedExchange = 13,
+    Ping = 14,
+    CspViolationReport = 15,
+    Other = 16,
+};
+
 // The resource kind of an engine resource context number and main-frame flag.
 BlockedLoadKind resource_kind_of_context(std::int32_t context, bool main_frame);
 
