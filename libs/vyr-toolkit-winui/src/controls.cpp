@@ -85,7 +85,7 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
         [&](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, WindowCommand::ShowState>) {
-                if (c.state <= 3) vyr_xaml_window_set_immersive(window, c.state);
+                if (c.state <= VYR_WINDOW_STATE_FULL_SCREEN) vyr_xaml_window_set_immersive(window, c.state);
             } else if constexpr (std::is_same_v<C, WindowCommand::HiddenFromCapture>) {
                 vyr_xaml_window_set_hidden_from_capture(window, c.flag ? 1 : 0);
             } else if constexpr (std::is_same_v<C, WindowCommand::Frame>) {
