@@ -22,6 +22,10 @@ target_link_libraries(vyr_toolkit_xaml_sys
   PUBLIC vyr::xaml_h vyr::process
   PRIVATE vyr::platform_windows Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Quick Qt6::WebEngineCore fmt::fmt
           PkgConfig::VYR_XCB PkgConfig::VYR_WAYLAND)
+# The standard menu roles are a value shared with the framework: this layer takes
+# only their header (vyr/spec/menu_role.hpp), nothing of the library. Public, for
+# the helpers and tests that include the layer's own headers.
+target_include_directories(vyr_toolkit_xaml_sys PUBLIC $<TARGET_PROPERTY:vyr_spec,INTERFACE_INCLUDE_DIRECTORIES>)
 # Every entry of the header must be defined here.
 target_link_options(vyr_toolkit_xaml_sys PRIVATE -Wl,--no-undefined)
 

@@ -254,7 +254,8 @@ void on_dialog_result(std::uint64_t token, std::int32_t kind, std::uint64_t numb
 
 void on_window_show_state(std::uint64_t token, std::uint32_t state) noexcept {
     ffi_guard([&] {
-        std::uint8_t s = state <= 3 ? static_cast<std::uint8_t>(state) : 0;
+        std::uint8_t s = state <= VYR_WINDOW_STATE_FULL_SCREEN ? static_cast<std::uint8_t>(state)
+                                                        : std::uint8_t{VYR_WINDOW_STATE_NORMAL};
         static constexpr std::string_view names[] = {"Normal", "Minimized", "Maximized", "Fullscreen"};
         vyr::process::log_debug(kLogTarget, "xaml: window state now {}", names[s]);
         raise(token, ev::WindowStateChanged{s});
@@ -388,8 +389,8 @@ std::int32_t text_input_query(std::uint64_t token) noexcept {
 
 void on_focus_changed(std::uint64_t token, std::int32_t state) noexcept {
     ffi_guard([&] {
-        if (state == 2) raise(token, ev::Submit{});
-        else raise(token, ev::FocusChanged{state != 0});
+        if (state == VYR_FOCUS_ENTER) raise(token, ev::Submit{});
+        else raise(token, ev::FocusChanged{state != VYR_FOCUS_LOST});
     });
 }
 
@@ -547,9 +548,9 @@ void on_cover_escape(std::uint64_t token) noexcept {
 
 void on_scroll(std::uint64_t token, std::int32_t kind, double a, double b) noexcept {
     ffi_guard([&] {
-        if (kind == 0) {
+        if (kind == VYR_SCROLL_OFFSETS) {
             raise(token, ev::Scrolled{a, b});
-        } else if (kind == 1) {
+        } else if (kind == VYR_SCROLL_PHASE) {
             double t = std::trunc(a);
             raise(token, ev::ScrollPhaseChanged{static_cast<std::uint8_t>(t == 1 ? 1 : t == 2 ? 2 : 0)});
         } else {

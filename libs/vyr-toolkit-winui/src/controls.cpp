@@ -31,29 +31,11 @@ namespace vyr::winui {
 namespace fs = std::filesystem;
 constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
 
-namespace {
-// Live backends of the thread, newest last.
-thread_local std::vector<WinuiBackend*> live_backends;
-}
-
 WinuiBackend::WinuiBackend(RendererRegistry renderers) : kind_hooks(std::move(renderers)) {
-    live_backends.push_back(this);
+    live_backends().push_back(this);
 }
 
-WinuiBackend::~WinuiBackend() { std::erase(live_backends, this); }
-
-WinuiBackend* WinuiBackend::current() noexcept { return live_backends.empty() ? nullptr : live_backends.back(); }
-
-const WindowEntry* WinuiBackend::find_entry(void* key) const noexcept {
-    for (const auto& entry : windows)
-        if (entry.root == key) return &entry;
-    return nullptr;
-}
-
-void* WinuiBackend::find_window(void* key) const noexcept {
-    if (const auto* entry = find_entry(key)) return entry->window;
-    return main_window;
-}
+WinuiBackend::~WinuiBackend() { std::erase(live_backends(), this); }
 
 std::optional<void*> WinuiBackend::open_secondary_window(std::uint64_t token, const vyr::core::AppDescriptor& spec,
                                                bool own_menu) {
@@ -103,7 +85,7 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
         [&](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, WindowCommand::ShowState>) {
-                if (c.state <= 3) vyr_xaml_window_set_immersive(window, c.state);
+                if (c.state <= VYR_WINDOW_STATE_FULL_SCREEN) vyr_xaml_window_set_immersive(window, c.state);
             } else if constexpr (std::is_same_v<C, WindowCommand::HiddenFromCapture>) {
                 vyr_xaml_window_set_hidden_from_capture(window, c.flag ? 1 : 0);
             } else if constexpr (std::is_same_v<C, WindowCommand::Frame>) {

@@ -1,11 +1,14 @@
 #include "vyr/winui/icons.hpp"
 
 #include <array>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "view_kinds.hpp"
 #include "vyr/platform/assets.hpp"
+#include "vyr/process/file_read.hpp"
+#include "vyr/process/utf8.hpp"
 
 namespace vyr::winui {
 
@@ -22,6 +25,31 @@ constexpr std::array<std::uint16_t, 59> kGlyphs = {
 };
 
 }  // namespace
+
+namespace kinds {
+
+namespace {
+
+// An icon's outline: a few paths of text, read on the UI thread as the icon is built.
+constexpr std::uint64_t kIconGeometryLimit = 1u << 20;
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+    auto read = vyr::process::read_regular_file(path, {.limit = kIconGeometryLimit});
+    if (!read) return std::nullopt;
+    return std::move(read->bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> icon_geometry_text(const std::string& name) {
+    auto path = vyr::platform::xaml_geometry_asset_path(name);
+    if (!path) return std::nullopt;
+    std::optional<std::string> text = read_text_file(*path);
+    if (!text || !vyr::process::utf8_valid(*text)) return std::nullopt;
+    return text;
+}
+
+}  // namespace kinds
 
 std::string icon_glyph(std::uint32_t value) {
     if (value >= kGlyphs.size() || kGlyphs[value] == 0) return {};

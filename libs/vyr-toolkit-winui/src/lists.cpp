@@ -337,30 +337,30 @@ void on_row_invoked(void* list, std::int32_t row, std::int32_t flags) {
         auto item_row = [&](std::int64_t r) { return !is_header(c, r) && !is_accessory(c, r); };
         with_record(list, [&](ListRecord& record) {
             key = record.key;
-            if (flags == 4) {
+            if (flags == WINUI_LIST_ROW_ACTIVATE) {
                 if (record.activatable && in_range) event = vyr::core::NativeEvent{ev::RowActivated{row}};
                 return;
             }
             if (!record.selectable) return;
             std::set<std::int32_t>& selection = record.selection;
-            if (flags == 16 && record.multiple) {
+            if (flags == WINUI_LIST_ROW_SELECT_ALL && record.multiple) {
                 selection.clear();
                 for (std::int64_t r = 0; r < count; ++r)
                     if (item_row(r)) selection.insert(static_cast<std::int32_t>(r));
             } else if (!in_range) {
                 return;
-            } else if (flags == 32) {
+            } else if (flags == WINUI_LIST_ROW_ADD) {
                 if (!record.multiple) selection.clear();
                 selection.insert(row);
                 record.anchor = row;
-            } else if (flags == 64) {
+            } else if (flags == WINUI_LIST_ROW_REMOVE) {
                 selection.erase(row);
-            } else if ((flags & 2) != 0 && record.multiple) {
+            } else if ((flags & WINUI_LIST_ROW_RANGE) != 0 && record.multiple) {
                 const std::int64_t from = record.anchor ? std::min<std::int64_t>(*record.anchor, count - 1) : row;
                 selection.clear();
                 for (std::int64_t r = std::min<std::int64_t>(from, row); r <= std::max<std::int64_t>(from, row); ++r)
                     if (item_row(r)) selection.insert(static_cast<std::int32_t>(r));
-            } else if ((flags & 1) != 0 && record.multiple) {
+            } else if ((flags & WINUI_LIST_ROW_TOGGLE) != 0 && record.multiple) {
                 if (!selection.erase(row)) selection.insert(row);
                 record.anchor = row;
             } else {

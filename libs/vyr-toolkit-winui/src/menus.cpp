@@ -15,22 +15,6 @@
 
 namespace vyr::winui {
 
-namespace {
-
-std::optional<std::string> glyph_for(std::uint32_t symbol) {
-    std::string glyph = icon_glyph(symbol);
-    if (glyph.empty()) return std::nullopt;
-    return glyph;
-}
-
-}  // namespace
-
-std::string menu_record_text(const std::vector<MenuItem>& items) {
-    std::string text;
-    vyr::core::serialize_menu(items, text, &glyph_for);
-    return text;
-}
-
 void WinuiBackend::set_menu_bar(const vyr::core::MenuModel& menu) { set_menu_bar_items(menu.items); }
 
 void WinuiBackend::set_menu_bar_items(const std::vector<MenuItem>& items) {
@@ -82,7 +66,7 @@ void WinuiBackend::set_status_items(const std::vector<StatusItem>& items) {
         const StatusItem& item = items[i];
         std::string glyph, image;
         if (auto* symbol = std::get_if<StatusItem::Symbol>(&item.icon)) {
-            glyph = glyph_for(symbol->value).value_or("");
+            glyph = icon_glyph(symbol->value);
         } else if (auto* named = std::get_if<StatusItem::NamedImage>(&item.icon)) {
             if (auto path = vyr::platform::image_asset_path(named->name)) image = path->string();
         }

@@ -1,5 +1,5 @@
-// The backend run: identity, single instance, accent shades, the main window,
-// the global callbacks, the mount and the loop.
+// The backend run: single instance, the main window, the global callbacks,
+// the mount and the loop.
 
 #include "vyr/process/utf8.hpp"
 #include "vyr/winui/run.hpp"
@@ -28,106 +28,6 @@ namespace vyr::winui {
 using vyr::process::log_error;
 
 constexpr std::string_view kLogTarget = "vyr_toolkit_winui";
-
-std::string resolve_app_id() { return vyr::platform::raw_app_id(); }
-
-std::int32_t pixels_from(double value) noexcept {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::trunc(value));
-}
-
-VyrXamlChrome chrome_from_descriptor(const vyr::core::AppDescriptor& d) {
-    VyrXamlChrome chrome{};
-    chrome.title_bar_mode = d.title_bar_mode;
-    if (d.backdrop == 3) {
-        chrome.backdrop = 0;
-        chrome.backdrop_kind = 0;
-    } else if (d.backdrop == 4) {
-        chrome.backdrop = 1;
-        chrome.backdrop_kind = 0;
-    } else {
-        chrome.backdrop = 2;
-        chrome.backdrop_kind = d.backdrop;
-    }
-    chrome.flag = d.chrome_flag;
-    chrome.resizable = d.resizable;
-    using Mode = vyr::core::WindowPlacement::Mode;
-    switch (d.window_placement.mode) {
-        case Mode::Default: chrome.placement = 0; break;
-        case Mode::Centered: chrome.placement = 1; break;
-        case Mode::Explicit:
-            chrome.placement = 2;
-            chrome.x = d.window_placement.x;
-            chrome.y = d.window_placement.y;
-            break;
-    }
-    return chrome;
-}
-
-namespace {
-
-std::uint32_t pack_rgb(const vyr::geometry::Rgba& c) {
-    auto channel = [](double v) {
-        double clamped = std::fmin(1.0, std::fmax(0.0, v));
-        if (std::isnan(v)) clamped = 0.0;
-        return static_cast<std::uint32_t>(std::round(clamped * 255.0));
-    };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
-
-vyr::geometry::Rgba shift_lightness(const vyr::geometry::Rgba& c, double delta) {
-    auto lch = vyr::geometry::color_to_oklch(c);
-    return vyr::geometry::oklch_to_color(lch.l + delta, lch.c, lch.h);
-}
-
-}  // namespace
-
-std::array<std::uint32_t, 7> accent_shades(const vyr::geometry::LightDark& tint) {
-    const auto& l = tint.light;
-    const auto& d = tint.dark;
-    auto m = vyr::geometry::color_lerp_oklab(l, d, 0.5);
-    return {pack_rgb(l), pack_rgb(m), pack_rgb(d), pack_rgb(shift_lightness(d, 0.07)), pack_rgb(l),
-            pack_rgb(shift_lightness(l, -0.07)), pack_rgb(shift_lightness(l, -0.14))};
-}
-
-// ---- posting ----
-
-namespace {
-
-struct PostedJob {
-    vyr::reactive::Job job;
-};
-
-}  // namespace
-
-void run_posted_job(void* data) noexcept {
-    std::unique_ptr<PostedJob> job(static_cast<PostedJob*>(data));
-    if (!job) return;
-    vyr::process::ffi_guard([&] {
-        if (job->job) job->job();
-    });
-}
-
-void winui_post_to_ui(vyr::reactive::Job job) {
-    vyr_xaml_post(&run_posted_job, new PostedJob{std::move(job)});
-}
-
-void winui_post_delayed(std::uint32_t delay_ms, vyr::reactive::Job job) {
-    constexpr std::uint32_t step = 0x7FFFFFFFu;
-    if (delay_ms < 0x80000000u) {
-        vyr_xaml_post_delayed(delay_ms, &run_posted_job, new PostedJob{std::move(job)});
-        return;
-    }
-    // The native timer takes at most 2^31 - 1 ms: wait that long, then post the rest.
-    vyr::reactive::Job rest = [remaining = delay_ms - step, job = std::move(job)]() mutable {
-        winui_post_delayed(remaining, std::move(job));
-    };
-    vyr_xaml_post_delayed(step, &run_posted_job, new PostedJob{std::move(rest)});
-}
-
-// ---- the run ----
 
 void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescriptor& descriptor,
                const vyr::core::WindowCreated& window_created) {
@@ -243,32 +143,6 @@ void run_registered(const vyr::core::AppDescriptor& descriptor, const vyr::core:
 }
 
 }  // namespace
-
-// ---- jump list ----
-
-void update_jump_list(const std::vector<JumpListEntry>& entries) {
-    std::string id = resolve_app_id();
-    const std::string scheme = app_scheme();
-    std::vector<JumpListEntry> all = entries;
-    if (auto& registered = winui_hooks().registered_jump_entries)
-        for (auto& entry : registered()) all.push_back(std::move(entry));
-    std::string text;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i > 0) text.push_back('\n');
-        text += vyr::core::sanitize_record_field(all[i].title);
-        text.push_back('\t');
-        text += vyr::core::sanitize_record_field(scheme + "://" + all[i].url_part);
-    }
-    CText c_id = to_c_string(id);
-    CText c_text = to_c_string(text);
-    vyr_xaml_set_jump_list(c_id.c_str(), c_text.c_str());
-}
-
-void WinuiBackend::update_jump_list(const vyr::core::JumpListEntries& entries) {
-    std::vector<JumpListEntry> converted;
-    for (const vyr::core::JumpListEntry& entry : entries.entries) converted.push_back({entry.url_part, entry.title});
-    vyr::winui::update_jump_list(converted);
-}
 
 }  // namespace vyr::winui
 

@@ -9,6 +9,7 @@
 #include "vyr/geometry/color.hpp"
 #include "vyr/core/pieces/registries.hpp"
 #include "vyr/process/log.hpp"
+#include "vyr/spec/helpers.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/run.hpp"
 #include "vyr/winui/toolkit_state.hpp"
@@ -418,10 +419,11 @@ std::string candidate(const std::u32string& chars, std::size_t k, std::uint8_t m
         for (std::size_t i = from; i < to; ++i) vyr::process::utf8_append(out, chars[i]);
     };
     const std::size_t n = chars.size();
-    if (mode == 0) {
+    using vyr::spec::EllipsisMode;
+    if (mode == static_cast<std::uint8_t>(EllipsisMode::End)) {
         put(0, k);
         out += "\u2026";
-    } else if (mode == 1) {
+    } else if (mode == static_cast<std::uint8_t>(EllipsisMode::Start)) {
         out += "\u2026";
         put(n - k, n);
     } else {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "lists.hpp"
-#include "tree_views.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace vyr::winui {
@@ -76,45 +74,6 @@ void covers_reset() {
 }  // namespace vyr::winui
 
 namespace vyr::winui {
-
-void views_reset() {
-    auto& s = toolkit_state();
-    s.presented_covers.borrow()->clear();
-    s.sheet_covers.borrow()->clear();
-    s.text_echoes.borrow()->clear();
-    s.selectable_label_texts.borrow()->clear();
-    s.nav_views.borrow()->clear();
-    s.inspector_panes.borrow()->clear();
-    s.callback_tokens.borrow()->clear();
-    s.gestures.borrow()->clear();
-    s.view_keys.borrow()->clear();
-    s.label_keys.borrow()->clear();
-    s.label_ellipsis.borrow()->clear();
-    s.label_alignments.borrow()->clear();
-    s.rich_text_labels.borrow()->clear();
-    s.label_font_uris.borrow()->clear();
-    // Hooks are released after the borrow: their captures may reach the tables.
-    std::vector<ThemeHookEntry> hooks = std::exchange(*s.theme_hooks.borrow(), {});
-    hooks.clear();
-    s.container_styles.borrow()->clear();
-    s.drag_regions.borrow()->clear();
-    s.navlists.borrow()->clear();
-    s.nav_containers.borrow()->clear();
-    s.nav_pages.borrow()->clear();
-    s.nav_by_key.borrow()->clear();
-    s.pending_sidebar_nav.borrow()->reset();
-    s.nav_menu_navs.borrow()->clear();
-    s.nav_sidebar_items.borrow()->clear();
-    s.content_hosts.borrow()->clear();
-    s.canvas_views.borrow()->clear();
-    s.native_lists.borrow()->clear();
-    lists_reset();
-    tree_views_reset();
-    s.cover_keys.borrow()->clear();
-    s.inspectors.borrow()->clear();
-    s.inspector_pane_views.borrow()->clear();
-    s.text_area_metrics.borrow()->clear();
-}
 
 std::optional<NativeViewKey> view_key_of(void* view) {
     auto keys = toolkit_state().view_keys.borrow();

@@ -19,9 +19,9 @@ namespace vyr::winui {
 
 class WinuiBackend;
 
-// Defined in geometry.cpp: the shown page of a navigation container.
+// Defined in children.cpp: the shown page of a navigation container, and the
+// keys of its menu and pages as queries read them.
 void refresh_nav_stack(void* nav);
-// The keys of a navigation container's menu and pages, as queries read them.
 void sync_nav_index(void* nav);
 
 namespace kinds {

@@ -25,31 +25,6 @@ using vyr::core::NativeView;
 using vyr::core::NativeViewKey;
 using vyr::core::PieceKind;
 
-void* placeholder_view(std::string_view kind) {
-    vyr::core::spec_placeholder_warning(kind, "xaml");
-    return placeholder_label(kind);
-}
-
-std::int32_t progress_milli(double value) noexcept {
-    if (std::isnan(value)) return 0;
-    return rounded_i32(std::clamp(value, 0.0, 1.0) * 1000.0);
-}
-
-namespace kinds {
-
-std::string join(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += separator;
-        out += items[i];
-    }
-    return out;
-}
-
-void focus(void* view, NativeViewKey key) { vyr_xaml_enable_focus(view, key, &on_focus_changed); }
-
-}  // namespace kinds
-
 namespace {
 
 void remember_key(void* view, NativeViewKey key) { (*toolkit_state().view_keys.borrow())[view] = key; }
@@ -262,6 +237,45 @@ void WinuiBackend::destroy_native_view(NativeView native) {
     vyr::core::spec_registry_unregister_view(native);
     // Last: no table refers to the element any more.
     vyr_xaml_destroy(view);
+}
+
+void views_reset() {
+    auto& s = toolkit_state();
+    s.presented_covers.borrow()->clear();
+    s.sheet_covers.borrow()->clear();
+    s.text_echoes.borrow()->clear();
+    s.selectable_label_texts.borrow()->clear();
+    s.nav_views.borrow()->clear();
+    s.inspector_panes.borrow()->clear();
+    s.callback_tokens.borrow()->clear();
+    s.gestures.borrow()->clear();
+    s.view_keys.borrow()->clear();
+    s.label_keys.borrow()->clear();
+    s.label_ellipsis.borrow()->clear();
+    s.label_alignments.borrow()->clear();
+    s.rich_text_labels.borrow()->clear();
+    s.label_font_uris.borrow()->clear();
+    // Hooks are released after the borrow: their captures may reach the tables.
+    std::vector<ThemeHookEntry> hooks = std::exchange(*s.theme_hooks.borrow(), {});
+    hooks.clear();
+    s.container_styles.borrow()->clear();
+    s.drag_regions.borrow()->clear();
+    s.navlists.borrow()->clear();
+    s.nav_containers.borrow()->clear();
+    s.nav_pages.borrow()->clear();
+    s.nav_by_key.borrow()->clear();
+    s.pending_sidebar_nav.borrow()->reset();
+    s.nav_menu_navs.borrow()->clear();
+    s.nav_sidebar_items.borrow()->clear();
+    s.content_hosts.borrow()->clear();
+    s.canvas_views.borrow()->clear();
+    s.native_lists.borrow()->clear();
+    lists_reset();
+    tree_views_reset();
+    s.cover_keys.borrow()->clear();
+    s.inspectors.borrow()->clear();
+    s.inspector_pane_views.borrow()->clear();
+    s.text_area_metrics.borrow()->clear();
 }
 
 }  // namespace vyr::winui

@@ -17,27 +17,6 @@ namespace vyr::winui::kinds {
 
 namespace {
 
-// An icon's outline: a few paths of text, read on the UI thread as the icon is built.
-constexpr std::uint64_t kIconGeometryLimit = 1u << 20;
-
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    auto read = vyr::process::read_regular_file(path, {.limit = kIconGeometryLimit});
-    if (!read) return std::nullopt;
-    return std::move(read->bytes);
-}
-
-}  // namespace
-
-std::optional<std::string> icon_geometry_text(const std::string& name) {
-    auto path = vyr::platform::xaml_geometry_asset_path(name);
-    if (!path) return std::nullopt;
-    std::optional<std::string> text = read_text_file(*path);
-    if (!text || !vyr::process::utf8_valid(*text)) return std::nullopt;
-    return text;
-}
-
-namespace {
-
 std::string image_asset_path_text(const std::string& name) {
     auto path = vyr::platform::image_asset_path(name);
     return path ? native_text(path->string().c_str()) : std::string();

@@ -17,25 +17,6 @@
 
 namespace vyr::winui {
 
-void sync_nav_index(void* nav) {
-    NavRecord index;
-    NativeViewKey key = 0;
-    {
-        auto navs = toolkit_state().nav_containers.borrow();
-        auto it = navs->find(nav);
-        if (it == navs->end()) return;
-        key = it->second.key;
-        index.menu_key = it->second.menu_key;
-        for (const auto& page : it->second.pages) index.page_keys.push_back(page.key);
-        if (!it->second.pages.empty()) {
-            std::size_t shown = it->second.stack ? it->second.pages.size() - 1
-                                                 : std::min(it->second.selected, it->second.pages.size() - 1);
-            index.current_page = it->second.pages[shown].key;
-        }
-    }
-    (*toolkit_state().nav_views.borrow())[key] = std::move(index);
-}
-
 namespace kinds {
 
 namespace {

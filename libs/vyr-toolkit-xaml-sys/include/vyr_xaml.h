@@ -160,12 +160,15 @@ typedef void (*VyrDropLeaveFn)(void* element);
 typedef void (*VyrFrameFn)(uint64_t token, double seconds);
 typedef int32_t (*VyrPredicateFn)(uint64_t token);
 typedef void (*VyrKeyFn)(uint64_t token, const char* key, const char* text, int32_t modifiers);
-typedef void (*VyrFocusFn)(uint64_t token, int32_t state); /* 1 gained, 0 lost, 2 Enter */
+enum VyrFocusState { VYR_FOCUS_LOST = 0, VYR_FOCUS_GAINED = 1, VYR_FOCUS_ENTER = 2 };
+typedef void (*VyrFocusFn)(uint64_t token, int32_t state); /* a VyrFocusState */
 typedef int32_t (*VyrNavKeyFn)(uint64_t token, const char* key, int32_t modifiers);
 typedef void (*VyrGestureFn)(uint64_t token, int32_t phase, double a, double b, double c, double d);
 typedef void (*VyrTraceFn)(uint64_t token, const char* text);
 typedef void (*VyrPointerKindFn)(int32_t kind); /* 0 touch, 1 mouse, 2 pen */
-typedef void (*VyrScrollFn)(uint64_t token, int32_t kind, double a, double b); /* 0 offsets, 1 phase, 2 zoom */
+/* What a scroll callback reports: the offsets in a and b, the phase in a, or the zoom in a. */
+enum VyrScrollReport { VYR_SCROLL_OFFSETS = 0, VYR_SCROLL_PHASE = 1, VYR_SCROLL_ZOOM = 2 };
+typedef void (*VyrScrollFn)(uint64_t token, int32_t kind, double a, double b); /* a VyrScrollReport */
 
 /* Control callbacks: the caller's token first. */
 typedef void (*VyrIndexFn)(uint64_t token, int32_t index);
@@ -185,7 +188,16 @@ typedef void (*VyrTimeFn)(uint64_t token, int64_t seconds);
 
 /* Native list callbacks: the list handle first. */
 typedef void (*WinuiListFn)(void* list);
-typedef void (*WinuiListRowInvokedFn)(void* list, int32_t row, int32_t code);
+/* What a row-invoked call asks, in its code: a click or key sends its Ctrl and Shift bits. */
+enum WinuiListRowCode {
+    WINUI_LIST_ROW_TOGGLE = 1,     /* Ctrl: the row in or out of the selection */
+    WINUI_LIST_ROW_RANGE = 2,      /* Shift: the rows from the anchor to this one */
+    WINUI_LIST_ROW_ACTIVATE = 4,
+    WINUI_LIST_ROW_SELECT_ALL = 16,
+    WINUI_LIST_ROW_ADD = 32,       /* the row into the selection */
+    WINUI_LIST_ROW_REMOVE = 64     /* the row out of the selection */
+};
+typedef void (*WinuiListRowInvokedFn)(void* list, int32_t row, int32_t code); /* a WinuiListRowCode */
 typedef void (*WinuiListRowActionsFn)(void* list, uint64_t cell_key, int32_t row);
 typedef void (*WinuiListActionInvokedFn)(void* list, int32_t row, uint64_t row_key, int32_t side, int32_t index);
 typedef int32_t (*WinuiListMoveTargetFn)(void* list, int32_t from, int32_t to);

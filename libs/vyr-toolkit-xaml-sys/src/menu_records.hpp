@@ -7,26 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "vyr/spec/menu_role.hpp"
+
 namespace vyr::xaml {
 
-// What a standard item stands for: the number its record's role field holds.
-enum class MenuRole : int64_t {
-    Cut = 0,
-    Copy = 1,
-    Paste = 2,
-    SelectAll = 3,
-    Undo = 4,
-    Redo = 5,
-    Delete = 6,
-    About = 7,
-    Quit = 8,
-    Preferences = 9,
-    Minimize = 10,
-    Close = 11,
-    Fullscreen = 12,
-    NewWindow = 13,
-    CheckForUpdates = 14,
-};
+using vyr::spec::MenuRole;
 
 // The bits of a record's modifiers field.
 inline constexpr int32_t kMenuCtrl = 1, kMenuShift = 2, kMenuAlt = 4;

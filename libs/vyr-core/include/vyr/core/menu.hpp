@@ -14,26 +14,12 @@
 #include <vector>
 
 #include "vyr/core/tree_ops.hpp"
+#include "vyr/spec/menu_role.hpp"
 
 namespace vyr::core {
 
-enum class MenuRole : std::uint8_t {
-    Cut = 0,
-    Copy = 1,
-    Paste = 2,
-    SelectAll = 3,
-    Undo = 4,
-    Redo = 5,
-    Delete = 6,
-    About = 7,
-    Quit = 8,
-    Preferences = 9,
-    Minimize = 10,
-    Close = 11,
-    Fullscreen = 12,
-    NewWindow = 13,
-    CheckForUpdates = 14,
-};
+// The standard roles, shared with the native layer: menu records carry their numbers.
+using vyr::spec::MenuRole;
 inline constexpr std::uint8_t kMenuRoleNone = 255;
 inline constexpr std::size_t kMenuRoleCount = 15;
 

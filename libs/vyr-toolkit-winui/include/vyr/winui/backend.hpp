@@ -99,6 +99,8 @@ public:
 
     // The thread's live backend, if any (native callbacks that need the windows use it).
     static WinuiBackend* current() noexcept;
+    // The thread's live backends, newest last: each adds itself while it lives.
+    static std::vector<WinuiBackend*>& live_backends() noexcept;
 
     std::vector<WindowEntry> windows;
     std::string menu_bar_text;

@@ -35,8 +35,7 @@ void on_secondary_window_resized(std::uint64_t token, std::uint32_t width, std::
 void on_secondary_window_close(std::uint64_t token) noexcept;
 void on_secondary_window_activation(std::uint64_t token, std::int32_t active) noexcept;
 
-// Posted jobs and frames.
-void run_posted_job(void* job) noexcept;
+// Frames.
 void frame_callback_entry(std::uint64_t token, double time) noexcept;
 // Asks the native layer for one frame for the keyed frame callback, and withdraws it.
 void frame_request_native(std::uint64_t token);

@@ -28,6 +28,8 @@ void winui_run(std::unique_ptr<WinuiBackend> backend, const vyr::core::AppDescri
 // VYR_APP_ID when set, valid and not empty, else the built-in id.
 std::string resolve_app_id();
 
+// The native layer's call for a posted job: runs it and frees it.
+void run_posted_job(void* job) noexcept;
 // Any thread: runs the job once on the UI thread.
 void winui_post_to_ui(vyr::reactive::Job job);
 // Any thread: runs the job after the delay; delays of 2^31 ms and more are posted in steps.

@@ -148,9 +148,6 @@ struct WinuiToolkitState {
     vyr::process::BorrowCell<std::unordered_map<void*, TextAreaMetrics>> text_area_metrics{"text area metrics"};
 };
 
-// Forgets every per-view table of the thread (a new run starts clean).
-void views_reset();
-
 // The key of a view, when the factory made it.
 std::optional<NativeViewKey> view_key_of(void* view);
 

@@ -361,4 +361,7 @@ std::int32_t native_gesture_kind(std::uint8_t kind, bool canvas) noexcept;
 // Progress values in thousandths: clamped to 0..1, rounded; NaN gives 0.
 std::int32_t progress_milli(double value) noexcept;
 
+// Forgets every per-view table of the thread (a new run starts clean).
+void views_reset();
+
 }  // namespace vyr::winui
