@@ -24,12 +24,12 @@ function(vyr_file_calls target)
   add_test(NAME ${target}_file_calls COMMAND /usr/bin/python3 ${VYR_FILE_CALLS} ${CMAKE_NM} ${objects} ${mode})
 endfunction()
 
-# vyr_library(NAME <short> [DEPENDS targets...] [PRIVATE_DEPENDS targets...] [NO_FILE_CALLS])
+# vyr_library(NAME <short> [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
 # Builds libs/vyr-<short>/src/*.cpp (and *.c) into vyr_<short> with the alias vyr::<short>;
 # include/ is its public include directory. Its files are kept calling one way
-# (vyr_file_calls) unless NO_FILE_CALLS is given.
+# (vyr_file_calls).
 function(vyr_library)
-  cmake_parse_arguments(ARG "NO_FILE_CALLS" "NAME" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPENDS;PRIVATE_DEPENDS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   list(APPEND srcs ${ARG_SOURCES})
@@ -41,9 +41,7 @@ function(vyr_library)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VYR_WARNINGS}>)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME vyr-${ARG_NAME})
-  if(NOT ARG_NO_FILE_CALLS)
-    vyr_file_calls(${target})
-  endif()
+  vyr_file_calls(${target})
 endfunction()
 
 # vyr_tests(NAME <exe> SOURCES ... [DEPENDS ...] [LABELS ...] [OWN_MAIN])
