@@ -41,7 +41,8 @@ std::vector<std::string> x_env(const vyr_e2e::XServer& x) {
             const uint32_t size[] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
             xcb_configure_window(c, w.id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         }
-        xcb_flush(c);
+        // A round trip, so the server has taken the requests before the connection goes.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
         const bool done = vyr_e2e::wait_until([&] {
             json reply = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", now}, {"contains", wanted},
