@@ -2,7 +2,8 @@
 // "start", beside a bare web engine view loading an empty page; launch until a
 // small file is shown; opening a 32 MiB text file until the page holds it, beside
 // the bare exchange harness streaming the same file (the floor); and saving it
-// back.
+// back; and many small files named on the command line at once, in milliseconds
+// a file.
 //
 // It runs on the offscreen platform, or on the X display in DISPLAY when one is
 // set (QT_QPA_PLATFORM, when set, wins); the first line says which. On a display
@@ -21,6 +22,7 @@
 // build of the editor in the same run, to compare before and after a change.
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -117,6 +119,8 @@ std::optional<double> median(std::vector<double> values) {
 }
 
 constexpr int kOpenRounds = 3;
+// As many as one drop may bring.
+constexpr int kManyFiles = 256;
 
 }  // namespace
 
@@ -189,6 +193,31 @@ int main(int argc, char** argv) {
     auto saved = vyr::editor::save_atomically(path, text, changed);
     double save_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     print("save 32 MiB", saved ? std::optional<double>(save_ms) : std::nullopt);
+
+    // Many small files at once: "workspace ready" until the last is registered,
+    // which the page's answer to its "open" follows.
+    QStringList many;
+    for (int i = 1; i <= kManyFiles; ++i) {
+        const QString name = dir.filePath(QStringLiteral("many/f%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+        if (i == 1) QDir().mkpath(dir.filePath("many"));
+        std::ofstream out(name.toStdString(), std::ios::binary);
+        out << "File " << i << "\nThe tide comes in, the tide goes out.\n";
+        many << name;
+    }
+    const std::string last = "as document " + std::to_string(kManyFiles);
+    std::vector<double> batches;
+    for (int round = 0; round < kOpenRounds; ++round) {
+        QProcessEnvironment many_env = editor_env;
+        many_env.insert("VYR_PREFS_DIR", dir.filePath(QStringLiteral("prefs-many-%1").arg(round)));
+        Marks opened = run_until(editor_exe, many, many_env, "workspace ready", last.c_str());
+        if (auto ms = span_of(opened)) batches.push_back(*ms);
+    }
+    const std::optional<double> batch = median(batches);
+    print("open 256 small files", batch);
+    if (batch)
+        std::printf("open 256 small files %.1f ms per file\n", *batch / kManyFiles);
+    else
+        std::printf("open 256 small files per file not reached\n");
 
     if (ratios.size() == kOpenRounds)
         std::printf("open ratio %.3f\n", *median(ratios));

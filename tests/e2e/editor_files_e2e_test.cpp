@@ -264,3 +264,60 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
 }
 
 }  // namespace
+
+// Many files named at once all open, in the order given, each with its own
+// text; one that cannot be read is named and the rest still open. The tabs
+// follow the documents through the batch and through later changes.
+TEST(EditorFiles, ManyFilesNamedAtOnceOpenInOrderWithTheirText) {
+    vyr::process::testing::TempDir root;
+    const fs::path docs = root.path() / "docs";
+    std::vector<std::string> args;
+    json expected = json::array();
+    for (int i = 1; i <= 80; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        if (i == 40) {
+            args.push_back("missing.txt");  // between the others
+            continue;
+        }
+        write_file(docs / name, "text of " + name + "\n");
+        args.push_back(name);
+        expected.push_back(json::array({name, "text of " + name + "\n", false}));
+    }
+    Editor editor(root.path(), {}, args, docs);
+    editor.connect();
+    // The page's own example documents open beside them.
+    const std::string named =
+        "JSON.stringify(window.vyrWorkspace.documents().filter(d => /^f[0-9]+[.]txt$/.test(d.name))"
+        ".map(d => [d.name, d.text, d.dirty]))";
+    ASSERT_TRUE(page_says(editor, named, expected.dump())) << editor.log();
+    EXPECT_TRUE(page_says(editor, kNotice, "missing.txt"));
+    const std::string tabs =
+        "JSON.stringify([...document.querySelectorAll('.vyr-tab:not(.vyr-arriving)')]"
+        ".filter(t => /^f[0-9]+[.]txt$/.test(t.querySelector('.vyr-tab-name').textContent)).map(t =>"
+        " [t.querySelector('.vyr-tab-name').textContent, t.getAttribute('aria-selected'), t.dataset.dirty]))";
+    json shown = json::array();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        shown.push_back(json::array({expected[i][0], i + 1 == expected.size() ? "true" : "false", "false"}));
+    EXPECT_TRUE(page_says(editor, tabs, shown.dump()));
+
+    // An edit marks only its own tab; choosing another moves the selection; a closed one goes.
+    ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited"));
+    shown.back()[2] = "true";
+    EXPECT_TRUE(page_says(editor, tabs, shown.dump()));
+    ASSERT_TRUE(page_says(editor,
+                          "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'f1.txt' &&"
+                          " t.closest('.vyr-tab').click()), 'chosen')",
+                          "chosen"));
+    shown.back()[1] = "false";
+    shown[0][1] = "true";
+    EXPECT_TRUE(page_says(editor, tabs, shown.dump()));
+    ASSERT_TRUE(page_says(editor,
+                          "(document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-close').click(), 'closed')",
+                          "closed"));
+    json names = json::array();
+    for (std::size_t i = 1; i < expected.size(); ++i) names.push_back(expected[i][0]);
+    EXPECT_TRUE(page_says(editor,
+                          "JSON.stringify([...document.querySelectorAll('.vyr-tab:not(.vyr-arriving) .vyr-tab-name')]"
+                          ".map(t => t.textContent).filter(n => /^f[0-9]+[.]txt$/.test(n)))",
+                          names.dump()));
+}

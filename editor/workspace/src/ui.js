@@ -310,7 +310,11 @@ export class Screen {
   render(workspace) {
     const active = workspace.activeId;
     const hints = documentHints(workspace.docs);
-    const tabs = workspace.docs.map((doc) => {
+    // Each tab and list entry is kept by its document and built anew only when
+    // what it shows changed: opening many files at once would otherwise rebuild
+    // every tab once per file.
+    if (this.drawn?.labels !== this.labels) this.drawn = { labels: this.labels, tabs: new Map(), items: new Map() };
+    const tabs = workspace.docs.map((doc) => keptNode(this.drawn.tabs, doc, active, hints, () => {
       const tab = el('div', { class: 'vyr-tab', role: 'tab', 'aria-selected': doc.id === active ? 'true' : 'false',
         tabindex: doc.id === active ? 0 : -1, title: doc.path ?? doc.name, 'data-dirty': doc.dirty ? 'true' : 'false',
         onclick: () => this.controller.select(doc.id),
@@ -326,18 +330,21 @@ export class Screen {
       close.append(this.icon('close') ?? document.createTextNode('×'));
       tab.append(close);
       return tab;
-    });
+    }));
     const tabFocused = this.tabs.contains(document.activeElement) || this.focusTab === true;
     this.focusTab = false;
-    this.tabs.replaceChildren(...tabs, ...[...this.arriving.values()].map((a) => a.tab));
-    // The tab that had the focus was replaced: the chosen one takes it.
+    placeChildren(this.tabs, [...tabs, ...[...this.arriving.values()].map((a) => a.tab)]);
+    // The tab that had the focus may have been replaced: the chosen one takes it.
     if (tabFocused) this.tabs.querySelector('[aria-selected="true"]')?.focus();
     this.revealActiveTab();
 
-    this.docList.replaceChildren(...workspace.docs.map((doc) => el('li', {},
+    placeChildren(this.docList, workspace.docs.map((doc) => keptNode(this.drawn.items, doc, active, hints, () => el('li', {},
       el('button', { type: 'button', class: doc.id === active ? 'vyr-item vyr-current' : 'vyr-item', title: doc.path ?? doc.name,
         text: `${withHint(doc.name, hints.get(doc.id))}${doc.dirty ? ' ●' : ''}`, 'aria-label': this.spokenName(doc, hints.get(doc.id)),
-        onclick: () => this.select(doc.id) }))));
+        onclick: () => this.select(doc.id) })))));
+    for (const kept of [this.drawn.tabs, this.drawn.items]) {
+      for (const id of kept.keys()) if (!workspace.get(id)) kept.delete(id);
+    }
     const recent = recentNames(workspace.recent);
     this.recentList.replaceChildren(...workspace.recent.map((path, i) => el('li', {},
       el('button', { type: 'button', class: 'vyr-item', title: path, text: recent[i], onclick: () => this.controller.openRecent(i) }))));
@@ -477,6 +484,31 @@ export class Screen {
 }
 
 // "#rrggbb" of a computed colour ("#abc", "#aabbcc" or "rgb(…)"), black when unreadable.
+// The node drawn for a document, built again when its name, folder hint, path,
+// unsaved mark or being the active one changed.
+function keptNode(kept, doc, active, hints, build) {
+  const shown = [doc.name, hints.get(doc.id) ?? '', doc.path ?? '', doc.dirty, doc.id === active].join('\u0000');
+  const known = kept.get(doc.id);
+  if (known && known.shown === shown) return known.node;
+  const node = build();
+  kept.set(doc.id, { shown, node });
+  return node;
+}
+
+// Makes the parent hold exactly these nodes in this order, moving only those out of place.
+function placeChildren(parent, nodes) {
+  let at = parent.firstChild;
+  for (const node of nodes) {
+    if (node === at) at = at.nextSibling;
+    else parent.insertBefore(node, at);
+  }
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+}
+
 function toHex(text) {
   const t = text.trim();
   if (/^#[0-9a-f]{6}$/i.test(t)) return t.toLowerCase();
