@@ -132,13 +132,15 @@ TEST(EditorLayout, SwitchingTabsKeepsEachDocumentsScrollPosition) {
         "(() => { const s = document.querySelector('.cm-scroller').getBoundingClientRect();"
         " const l = [...document.querySelectorAll('.cm-line')].find(l => l.getBoundingClientRect().bottom > s.top + 1);"
         " return parseInt(l.textContent.split(' ')[1], 10); })()";
+    // Scrolled and read back in one evaluation, asked again until the lines drawn
+    // for the new position are there (a busy machine draws them late).
     auto scroll_to = [&](int line) {
         return page_says(editor,
                          "(() => { const s = document.querySelector('.cm-scroller');"
                          " const h = document.querySelector('.cm-line').getBoundingClientRect().height;"
                          " const pad = parseFloat(getComputedStyle(document.querySelector('.cm-content')).paddingTop);"
-                         " s.scrollTop = " + std::to_string(line - 1) + " * h + pad + 1; return 'scrolled'; })()",
-                         "scrolled");
+                         " s.scrollTop = " + std::to_string(line - 1) + " * h + pad + 1; return '[' + " + top_line + " + ']'; })()",
+                         "[" + std::to_string(line) + "]");
     };
     ASSERT_TRUE(choose("long.txt"));
     ASSERT_TRUE(scroll_to(321));
