@@ -242,6 +242,9 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
                               "chosen"));
         ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
                               "tides.log"));
+        // The page stores which document is active 1.5 s after the change, with
+        // the rest of its recovery text: the crash comes once that is stored.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
         crash(editor);
     }
     Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
