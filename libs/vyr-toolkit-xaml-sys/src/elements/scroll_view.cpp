@@ -271,7 +271,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == canvas_ && event->type() == QEvent::Resize) {
             entry_guard([&] { fit_frame(); });
-        } else if (watched == area_->viewport() && event->type() == QEvent::Wheel && enabled_) {
+            return false;
+        }
+        // The area is asked only for a wheel turn: other events reach here while
+        // it is being destroyed, when it is no longer a scroll area.
+        if (event->type() == QEvent::Wheel && enabled_ && watched == area_->viewport()) {
             auto* wheel = static_cast<QWheelEvent*>(event);
             if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
                 entry_guard([&] { wheel_zoom(*wheel); });
