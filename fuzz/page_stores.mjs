@@ -26,7 +26,9 @@ function text(max) {
   for (let n = Math.floor(random() * max); n > 0; n--) s += pick(ALPHABET);
   return s;
 }
-const KEYS = [...Object.keys(DEFAULT_SETTINGS), 'documents', 'active', 'v', 'name', 'path', 'text', '__proto__', 'constructor'];
+const KEYS = [...Object.keys(DEFAULT_SETTINGS), 'documents', 'active', 'v', 'name', 'file', 'path', 'text', '__proto__', 'constructor'];
+// The key a document's file is kept under, as the recovery text keeps it.
+const fileOf = (d) => (Number.isInteger(d.file) && d.file > 0 ? d.file : null);
 function value(depth) {
   switch (Math.floor(random() * (depth > 2 ? 7 : 9))) {
     case 0: return null;
@@ -70,8 +72,8 @@ function checkRestored(restored) {
   assert.ok(Number.isInteger(restored.active) && restored.active >= -1 && restored.active < restored.documents.length);
   for (const doc of restored.documents) {
     assert.ok(doc.text === null || typeof doc.text === 'string');
-    assert.ok(doc.path === null || (typeof doc.path === 'string' && doc.path !== ''));
-    assert.ok(doc.text !== null || doc.path !== null);
+    assert.ok(doc.file === null || (Number.isInteger(doc.file) && doc.file > 0));
+    assert.ok(doc.text !== null || doc.file !== null);
     assert.ok(doc.name === null || (typeof doc.name === 'string' && doc.name.trim() !== ''));
   }
 }
@@ -84,7 +86,7 @@ try {
     checkRestored(parseRecovery(bytesOf(v)));
     const docs = Array.from({ length: Math.floor(random() * 5) }, () => {
       const t = text(40);
-      return { name: text(8), path: pick([null, '', '/tmp/' + text(6)]), dirty: random() < 0.6, length: t.length, text: () => t };
+      return { name: text(8), file: pick([null, 0, -1, 1.5, 1 + Math.floor(random() * 64)]), dirty: random() < 0.6, length: t.length, text: () => t };
     });
     const active = Math.floor(random() * (docs.length + 1)) - 1;
     const built = buildRecovery(docs, active, 96 + Math.floor(random() * 400));
@@ -102,7 +104,7 @@ try {
     let at = 0;
     for (const doc of back?.documents ?? []) {
       const matches = (d) => (d.name.trim() !== '' ? d.name : null) === doc.name &&
-        ((d.path || null) === doc.path) && (doc.text === null ? d.path : d.dirty && d.text() === doc.text);
+        (fileOf(d) === doc.file) && (doc.text === null ? fileOf(d) !== null : d.dirty && d.text() === doc.text);
       while (at < docs.length && !matches(docs[at])) at++;
       assert.ok(at < docs.length, 'a restored document that was never written, or out of order');
       if (back.active === back.documents.indexOf(doc)) assert.ok(active >= 0 && matches(docs[active]), 'another active one');
