@@ -56,9 +56,7 @@ double page_number(Editor& editor, const std::string& script) {
 const std::string kDocuments = "JSON.stringify(window.vyrWorkspace.documents().map(d => [d.name, d.path, d.text, d.dirty]))";
 const std::string kNotice = "document.querySelector('.vyr-notice')?.textContent ?? ''";
 
-std::vector<std::string> x_env(const vyr_e2e::XServer& x) {
-    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"};
-}
+using vyr_e2e::x_env;
 
 // The screen point of a point of the page, in its CSS pixels (the page fills the window below its bars).
 struct PagePoint {

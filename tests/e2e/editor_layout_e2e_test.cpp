@@ -25,9 +25,7 @@ using vyr_e2e::Editor;
 using vyr_e2e::page_ready;
 using vyr_e2e::page_says;
 
-std::vector<std::string> x_env(const vyr_e2e::XServer& x) {
-    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"};
-}
+using vyr_e2e::x_env;
 
 // Resizes the editor's window as a window manager would and waits until the page has the width;
 // asked again while the window is still settling from the last change.

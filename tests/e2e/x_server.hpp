@@ -74,6 +74,11 @@ private:
     std::string display_;
 };
 
+// The environment that shows a program on `x`, drawing without the GPU.
+inline std::vector<std::string> x_env(const XServer& x) {
+    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(), "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"};
+}
+
 // Sends the close request to every shown top-level window of process `pid`, as
 // a window manager does; answers how many the server took it for.
 inline int request_close(const std::string& display, pid_t pid) {
