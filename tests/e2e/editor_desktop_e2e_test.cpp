@@ -210,9 +210,7 @@ TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
         ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('x'.repeat(300000)), 'edited')", "edited"));
         EXPECT_TRUE(page_says(editor, kNotice, "Save your work. Untitled"));
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        ::kill(editor.pid(), SIGKILL);
-        editor.wait_exit(std::chrono::seconds(10));
+        vyr_e2e::crash_once_stored(editor, vyr_e2e::prefs_store(root.path(), app_id), {"notes, changed"});
     }
     {
         Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
@@ -232,7 +230,7 @@ TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
         editor.wait_exit(std::chrono::seconds(5));
     }
     // A recovery text that cannot be read: kept beside, and the page says so.
-    fs::path store = root.path() / "prefs" / (app_id + ".store");
+    fs::path store = vyr_e2e::prefs_store(root.path(), app_id);
     std::string stored = read_file(store);
     const auto at = stored.find("editor.recovery.v1=");
     if (at != std::string::npos) stored.erase(at, stored.find('\n', at) - at + 1);

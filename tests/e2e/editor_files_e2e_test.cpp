@@ -3,7 +3,6 @@
 // line, a file too big to arrive at once) and after a change on disk.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,9 +20,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using vyr::process::testing::read_file;
 using vyr::process::testing::write_file;
+using vyr_e2e::crash_once_stored;
 using vyr_e2e::Editor;
 using vyr_e2e::page_ready;
 using vyr_e2e::page_says;
+using vyr_e2e::prefs_store;
 
 const std::string kDocuments = "JSON.stringify(window.vyrWorkspace.documents().map(d => [d.name, d.text, d.dirty]))";
 const std::string kNotice = "document.querySelector('.vyr-notice')?.textContent ?? ''";
@@ -42,13 +43,6 @@ std::string request(const std::string& method, const std::string& value) {
 bool menu(Editor& editor, const char* key) { return editor.step({{"op", "menu"}, {"key", key}}).value("ok", false); }
 bool choose_file(Editor& editor, const fs::path& path) {
     return menu(editor, "open") && editor.step({{"op", "respond"}, {"path", path.string()}}).value("ok", false);
-}
-
-// The page keeps its recovery text with the host a moment after each change; then the process dies.
-void crash(Editor& editor) {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ::kill(editor.pid(), SIGKILL);
-    editor.wait_exit(std::chrono::seconds(10));
 }
 
 TEST(EditorFiles, ThePageReachesOnlyTheFilesThePersonChose) {
@@ -105,7 +99,7 @@ TEST(EditorFiles, AFileWhoseNameIsNotUtf8ComesBackAfterACrash) {
         editor.connect();
         ASSERT_TRUE(page_says(editor, kDocuments, "au lait")) << editor.log();
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('noir\\n'), 'edited')", "edited"));
-        crash(editor);
+        crash_once_stored(editor, prefs_store(root.path(), app_id), {"noir"});
     }
     Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
     editor.connect();
@@ -133,7 +127,7 @@ TEST(EditorFiles, AFileTheRestoredSessionHoldsOpensOnceFromTheCommandLine) {
         ASSERT_TRUE(choose_file(editor, docs / "query.sql"));
         ASSERT_TRUE(choose_file(editor, docs / "other.txt"));
         ASSERT_TRUE(page_says(editor, kDocuments, "other.txt"));
-        crash(editor);
+        crash_once_stored(editor, prefs_store(root.path(), app_id), {"other.txt"});
     }
     {
         Editor editor(root.path(), {"VYR_APP_ID=" + app_id}, {"query.sql"}, docs);
@@ -148,7 +142,7 @@ TEST(EditorFiles, AFileTheRestoredSessionHoldsOpensOnceFromTheCommandLine) {
         ASSERT_TRUE(menu(editor, "save"));
         EXPECT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false")) << "saved without a dialog";
         EXPECT_EQ(read_file(docs / "query.sql"), "SELECT 2;\n");
-        crash(editor);
+        crash_once_stored(editor, prefs_store(root.path(), app_id), {"query.sql"});
     }
     // Restored first, then handed over by a second start.
     Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
@@ -242,10 +236,8 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
                               "chosen"));
         ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
                               "tides.log"));
-        // The page stores which document is active 1.5 s after the change, with
-        // the rest of its recovery text: the crash comes once that is stored.
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        crash(editor);
+        // The crash comes once the host stores the big file as the active one.
+        crash_once_stored(editor, prefs_store(root.path(), app_id), {"{\"active\":0,", "SELECT 2;"});
     }
     Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
     editor.connect();

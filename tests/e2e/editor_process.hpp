@@ -5,10 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_process.hpp"
+#include "tests/support/process_testing.hpp"
 
 namespace vyr_e2e {
 
@@ -61,6 +64,30 @@ inline ::testing::AssertionResult page_says(Editor& editor, const std::string& s
 inline bool page_ready(Editor& editor) {
     json started = eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true");
     return started.is_object() && started.value("ok", false);
+}
+
+// The preferences store of the program started below `root` as `app_id`.
+inline fs::path prefs_store(const fs::path& root, const std::string& app_id) {
+    return root / "prefs" / (app_id + ".store");
+}
+
+// The page keeps its recovery text with the host a moment after each change,
+// later on a loaded machine: the editor is killed once that text in `store`
+// holds every one of `stored`.
+inline void crash_once_stored(Editor& editor, const fs::path& store, const std::vector<std::string>& stored) {
+    auto holds = [&] {
+        const std::string text = vyr::process::testing::read_file(store);
+        const auto at = text.find("editor.recovery.v1=");
+        if (at == std::string::npos) return false;
+        const std::string_view recovery = std::string_view(text).substr(at, text.find('\n', at) - at);
+        return std::ranges::all_of(stored, [&](const std::string& s) { return recovery.find(s) != recovery.npos; });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holds() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(holds()) << "the recovery text never held what was expected:\n" << vyr::process::testing::read_file(store);
+    ::kill(editor.pid(), SIGKILL);
+    editor.wait_exit(std::chrono::seconds(10));
 }
 
 }  // namespace vyr_e2e
