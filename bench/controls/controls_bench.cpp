@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "vyr/core/backend.hpp"
+#include "vyr/core/tree/backend.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/renderers.hpp"
 #include "vyr/winui/toolkit_state.hpp"

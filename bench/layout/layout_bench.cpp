@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree.hpp"
 
 using namespace vyr::core;
 using Clock = std::chrono::steady_clock;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "page.hpp"
-#include "vyr/core/drag_drop.hpp"
+#include "vyr/core/tree/drag_drop.hpp"
 
 namespace vyr::editor {
 

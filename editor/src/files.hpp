@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/pieces/dialogs.hpp"
 
 namespace vyr::editor {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "page.hpp"
-#include "vyr/core/app.hpp"
-#include "vyr/core/startup.hpp"
+#include "vyr/core/runtime/app.hpp"
+#include "vyr/core/runtime/startup.hpp"
 #include "vyr/pieces/menus.hpp"
 #include "vyr/webview/channel.hpp"
 #include "vyr/webview/webview.hpp"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/pieces/dialogs.hpp"
 
 namespace vyr::editor {

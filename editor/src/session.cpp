@@ -4,8 +4,8 @@
 
 #include "catalogs.hpp"
 #include "files.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/prefs/store.hpp"

@@ -10,7 +10,7 @@
 
 #include "page.hpp"
 #include "requests.hpp"
-#include "vyr/core/window_id.hpp"
+#include "vyr/core/tree/window_id.hpp"
 
 namespace vyr::editor {
 

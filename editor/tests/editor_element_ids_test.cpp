@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "vyr/core/element_id.hpp"
+#include "vyr/core/tree/element_id.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "drops.hpp"
 #include "lib.hpp"
 #include "session.hpp"
-#include "vyr/core/context.hpp"
+#include "vyr/core/runtime/context.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/webview/edit.hpp"
 

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string>
 
-#include "vyr/core/autodrive.hpp"
+#include "vyr/core/runtime/autodrive.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vyr::core;

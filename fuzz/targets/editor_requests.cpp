@@ -21,7 +21,7 @@
 #include "documents.hpp"
 #include "files.hpp"
 #include "requests.hpp"
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/test_poster.hpp"
 

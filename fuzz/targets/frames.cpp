@@ -1,7 +1,7 @@
 // A line of the window frames file: what reads writes back to the same frame.
 #include "fuzz.hpp"
 
-#include "vyr/core/remembered_frames.hpp"
+#include "vyr/core/runtime/remembered_frames.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vyr::core;

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "native_handle.hpp"
-#include "vyr/core/list.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/renderers.hpp"

@@ -16,8 +16,8 @@
 
 #include "page.hpp"
 #include "requests.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "tests/support/process_testing.hpp"

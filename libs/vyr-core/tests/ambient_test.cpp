@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/ambient.hpp"
+#include "vyr/core/tree/ambient.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/test_poster.hpp"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/autodrive.hpp"
+#include "vyr/core/runtime/autodrive.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "tests/support/process_testing.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/conformance.hpp"
+#include "vyr/core/runtime/conformance.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"
 

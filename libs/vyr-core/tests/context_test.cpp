@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vyr/core/context.hpp"
+#include "vyr/core/runtime/context.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/signal.hpp"

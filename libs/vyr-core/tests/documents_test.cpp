@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "vyr/core/documents.hpp"
-#include "vyr/core/runtime_ports.hpp"
-#include "vyr/core/urls.hpp"
+#include "vyr/core/runtime/documents.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
+#include "vyr/core/runtime/urls.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"

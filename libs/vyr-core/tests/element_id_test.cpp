@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/element_id.hpp"
-#include "vyr/core/startup.hpp"
+#include "vyr/core/tree/element_id.hpp"
+#include "vyr/core/runtime/startup.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

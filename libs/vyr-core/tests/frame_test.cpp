@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "vyr/core/frame.hpp"
+#include "vyr/core/tree/frame.hpp"
 #include "vyr/process/log_capture.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "vyr/core/remembered_frames.hpp"
+#include "vyr/core/runtime/remembered_frames.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "tests/support/process_testing.hpp"

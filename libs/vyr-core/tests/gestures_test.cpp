@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/layout.hpp"
+#include "vyr/core/tree/layout.hpp"
 #include "vyr/process/log_capture.hpp"
 
 using namespace vyr::core;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/images.hpp"
+#include "vyr/core/tree/images.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/layout.hpp"
+#include "vyr/core/tree/layout.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

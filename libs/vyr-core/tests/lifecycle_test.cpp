@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <regex>
 
-#include "vyr/core/lifecycle.hpp"
-#include "vyr/core/log.hpp"
-#include "vyr/core/memory_profile.hpp"
+#include "vyr/core/runtime/lifecycle.hpp"
+#include "vyr/core/runtime/log.hpp"
+#include "vyr/core/runtime/memory_profile.hpp"
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/runtime_ports.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/owner.hpp"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/list.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

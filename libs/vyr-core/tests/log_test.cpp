@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "vyr/core/log.hpp"
+#include "vyr/core/runtime/log.hpp"
 #include "tests/support/process_testing.hpp"
 
 namespace {

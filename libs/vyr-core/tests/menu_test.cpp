@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 

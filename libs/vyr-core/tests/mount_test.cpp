@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/mount.hpp"
+#include "vyr/core/tree/mount.hpp"
 #include "vyr/process/panic.hpp"
 
 using namespace vyr::core;

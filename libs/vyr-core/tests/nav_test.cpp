@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "vyr/core/nav.hpp"
-#include "vyr/core/urls.hpp"
+#include "vyr/core/runtime/nav.hpp"
+#include "vyr/core/runtime/urls.hpp"
 #include "vyr/platform/launch_url.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/test_poster.hpp"

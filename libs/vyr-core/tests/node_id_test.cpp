@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vyr/core/node_id.hpp"
+#include "vyr/core/tree/node_id.hpp"
 
 using namespace vyr::core;
 

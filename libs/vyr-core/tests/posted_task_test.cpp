@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "vyr/core/posted_task.hpp"
+#include "vyr/core/runtime/posted_task.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/reactive.hpp"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "vyr/core/present.hpp"
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/test_poster.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/process/log_capture.hpp"
 
 using namespace vyr::core;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/list.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/reactive/owner.hpp"
 
 using namespace vyr::core;

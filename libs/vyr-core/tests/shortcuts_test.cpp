@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/shortcuts.hpp"
-#include "vyr/core/urls.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/shortcuts.hpp"
+#include "vyr/core/runtime/urls.hpp"
 #include "vyr/reactive/test_poster.hpp"
 
 using namespace vyr::core;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/startup.hpp"
-#include "vyr/core/status.hpp"
+#include "vyr/core/runtime/startup.hpp"
+#include "vyr/core/runtime/status.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

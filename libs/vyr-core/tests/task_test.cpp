@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/test_poster.hpp"
 

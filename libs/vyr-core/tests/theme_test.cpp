@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/theme.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/theme.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/menu.hpp"
-#include "vyr/core/toolbar.hpp"
-#include "vyr/core/tree_services.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
+#include "vyr/core/tree/tree_services.hpp"
+#include "vyr/core/runtime/windows.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

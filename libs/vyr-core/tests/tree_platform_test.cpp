@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/context_menu.hpp"
-#include "vyr/core/drag_drop.hpp"
-#include "vyr/core/menu.hpp"
+#include "vyr/core/tree/context_menu.hpp"
+#include "vyr/core/tree/drag_drop.hpp"
+#include "vyr/core/runtime/menu.hpp"
 #include "vyr/process/log_capture.hpp"
 
 using namespace vyr::core;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 
 using namespace vyr::core;
 using namespace vyr::core::testing;

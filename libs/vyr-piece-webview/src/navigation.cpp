@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "vyr/core/frame.hpp"
+#include "vyr/core/tree/frame.hpp"
 #include "vyr/reactive/runtime.hpp"
 
 namespace vyr::webview {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 
 namespace vyr::webview::detail {
 

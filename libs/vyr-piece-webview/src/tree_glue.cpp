@@ -6,9 +6,9 @@
 // Installed when the library loads, on the loading thread, which is the UI
 // thread. Each seam answers nothing while no tree is installed.
 
-#include "vyr/core/mount.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/mount.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/webview/edit.hpp"
 #include "vyr/webview/state.hpp"

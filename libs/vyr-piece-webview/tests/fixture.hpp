@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/webview/eval.hpp"

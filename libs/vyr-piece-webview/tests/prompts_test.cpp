@@ -6,8 +6,8 @@
 
 #include "fixture.hpp"
 #include "tests/support/process_testing.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 #include "vyr/webview/dispatch.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/webview/prompts.hpp"

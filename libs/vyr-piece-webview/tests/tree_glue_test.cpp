@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/webview/eval.hpp"

@@ -1,7 +1,7 @@
 // The element IDs the ready-made pieces put on their views, declared once for
 // the registry that checks them and the automation catalog.
 
-#include "vyr/core/element_id.hpp"
+#include "vyr/core/tree/element_id.hpp"
 
 namespace {
 using vyr::core::ElementIdDecl;

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <thread>
 
-#include "vyr/core/present.hpp"
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/utf8.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/pieces/menus.hpp"
 #include "vyr/reactive/effect.hpp"

@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "steps.hpp"
-#include "vyr/core/capabilities.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/runtime/capabilities.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/platform/base64.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/log.hpp"

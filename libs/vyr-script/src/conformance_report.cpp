@@ -1,7 +1,7 @@
 // The two conformance payloads: the test listing and the run's report. Both are
 // JSON objects whose members are ordered by key on the wire.
 
-#include "vyr/core/capabilities.hpp"
+#include "vyr/core/runtime/capabilities.hpp"
 #include "vyr/script/conformance.hpp"
 
 namespace vyr::script {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/script/executor.hpp"
 #include "steps.hpp"

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "steps.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/script_protocol/ids.hpp"
 
 namespace vyr::script {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/memory_profile.hpp"
+#include "vyr/core/runtime/memory_profile.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::script {

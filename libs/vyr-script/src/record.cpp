@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/nav.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/nav.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/panic.hpp"

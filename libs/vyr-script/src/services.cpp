@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "vyr/core/conformance.hpp"
-#include "vyr/core/context_menu.hpp"
-#include "vyr/core/element_id.hpp"
-#include "vyr/core/toolbar.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/runtime/conformance.hpp"
+#include "vyr/core/tree/context_menu.hpp"
+#include "vyr/core/tree/element_id.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/windows.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::script {

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "vyr/core/log.hpp"
-#include "vyr/core/startup.hpp"
+#include "vyr/core/runtime/log.hpp"
+#include "vyr/core/runtime/startup.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/process/utf8.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/executor.hpp"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "steps.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 
 namespace vyr::script {
 

@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "steps.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/reactive/effect.hpp"
 

@@ -1,7 +1,7 @@
 // Catalog, wait and memory steps.
 
 #include "steps.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/memory.hpp"
 

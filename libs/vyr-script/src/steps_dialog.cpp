@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "steps.hpp"
-#include "vyr/core/present.hpp"
+#include "vyr/core/runtime/present.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/services.hpp"

@@ -1,9 +1,9 @@
 // Keyboard, text and value steps.
 
 #include "steps.hpp"
-#include "vyr/core/context.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/context.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/executor.hpp"

@@ -5,8 +5,8 @@
 #include <expected>
 
 #include "steps.hpp"
-#include "vyr/core/list.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 
 namespace vyr::script::steps {
 

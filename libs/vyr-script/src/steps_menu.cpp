@@ -4,10 +4,10 @@
 #include <variant>
 
 #include "steps.hpp"
-#include "vyr/core/menu.hpp"
-#include "vyr/core/toolbar.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/windows.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/services.hpp"
 

@@ -1,10 +1,10 @@
 // URL, navigation and announcement steps.
 
 #include "steps.hpp"
-#include "vyr/core/ambient.hpp"
-#include "vyr/core/nav.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/urls.hpp"
+#include "vyr/core/tree/ambient.hpp"
+#include "vyr/core/runtime/nav.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/urls.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/services.hpp"

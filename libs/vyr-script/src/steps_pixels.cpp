@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "steps.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/windows.hpp"
 #include "vyr/platform/base64.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/png.hpp"

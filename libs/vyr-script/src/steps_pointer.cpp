@@ -3,8 +3,8 @@
 // to real input. Points are in the element's own coordinates.
 
 #include "steps.hpp"
-#include "vyr/core/context.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/context.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 
 namespace vyr::script::steps {

@@ -2,8 +2,8 @@
 // target that covers an element.
 
 #include "steps.hpp"
-#include "vyr/core/drag_drop.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/drag_drop.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/spec/transfer.hpp"
 

@@ -1,8 +1,8 @@
 // Web evaluation and context-menu steps.
 
 #include "steps.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/native_event.hpp"
 #include "vyr/script/services.hpp"
 
 namespace vyr::script::steps {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "steps.hpp"
-#include "vyr/core/ambient.hpp"
+#include "vyr/core/tree/ambient.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/script/services.hpp"
 #include "vyr/script_protocol/text.hpp"

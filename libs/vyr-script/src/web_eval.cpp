@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "vyr/core/ambient.hpp"
+#include "vyr/core/tree/ambient.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/webview/eval.hpp"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/capabilities.hpp"
-#include "vyr/core/conformance.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/runtime/capabilities.hpp"
+#include "vyr/core/runtime/conformance.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/conformance.hpp"

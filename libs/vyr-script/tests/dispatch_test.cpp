@@ -7,7 +7,7 @@
 
 #include "tests/support/fresh_process.hpp"
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/ambient.hpp"
+#include "vyr/core/tree/ambient.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/dispatch.hpp"
 #include "vyr/script/executor.hpp"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/record.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/element_id.hpp"
+#include "vyr/core/tree/element_id.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/services.hpp"

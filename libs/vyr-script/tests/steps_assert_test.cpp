@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/services.hpp"
 

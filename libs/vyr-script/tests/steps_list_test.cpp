@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/list.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/services.hpp"

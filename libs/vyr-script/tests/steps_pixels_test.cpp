@@ -5,7 +5,7 @@
 #include "../src/steps.hpp"
 #include "png_fixture.hpp"
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/platform/base64.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"

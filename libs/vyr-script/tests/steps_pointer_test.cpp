@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/tree_fixture.hpp"
-#include "vyr/core/context.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/runtime/context.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/reactive/test_poster.hpp"
 #include "vyr/script/executor.hpp"
 #include "vyr/script/services.hpp"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "vyr/core/drag_drop.hpp"
+#include "vyr/core/tree/drag_drop.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/spec/transfer.hpp"
 #include "vyr/winui/backend.hpp"

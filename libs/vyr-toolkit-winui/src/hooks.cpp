@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "vyr/core/documents.hpp"
-#include "vyr/core/shortcuts.hpp"
+#include "vyr/core/runtime/documents.hpp"
+#include "vyr/core/runtime/shortcuts.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/process/log.hpp"
 

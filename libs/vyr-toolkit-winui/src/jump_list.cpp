@@ -1,7 +1,7 @@
 // The application's id and its jump list: the launcher's entries with the
 // registered ones after them.
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/hooks.hpp"

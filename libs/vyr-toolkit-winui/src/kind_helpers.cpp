@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "view_kinds.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/views.hpp"
 

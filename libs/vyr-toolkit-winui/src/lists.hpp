@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "vyr/core/list_content.hpp"
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/list_content.hpp"
+#include "vyr/core/tree/native_event.hpp"
 #include "vyr/winui/views.hpp"
 
 namespace vyr::winui {

@@ -4,8 +4,8 @@
 
 #include "vyr/winui/menus.hpp"
 
-#include "vyr/core/context_menu.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/context_menu.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"

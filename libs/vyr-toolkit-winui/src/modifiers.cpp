@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "lists.hpp"
-#include "vyr/core/frame.hpp"
-#include "vyr/core/theme.hpp"
+#include "vyr/core/tree/frame.hpp"
+#include "vyr/core/runtime/theme.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/toolkit_state.hpp"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "vyr/core/capabilities.hpp"
+#include "vyr/core/runtime/capabilities.hpp"
 #include "vyr/platform/fonts.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/platform/app_dirs.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/platform/fonts.hpp"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "vyr/geometry/color.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/spec/helpers.hpp"
 #include "vyr/winui/callbacks.hpp"

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "vyr/core/toolbar.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/icons.hpp"
 #include "vyr/winui/menus.hpp"

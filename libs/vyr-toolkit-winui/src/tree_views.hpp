@@ -6,8 +6,8 @@
 #include <any>
 #include <memory>
 
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/winui/views.hpp"
 
 namespace vyr::winui {

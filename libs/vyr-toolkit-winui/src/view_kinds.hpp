@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/tree_types.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/tree_types.hpp"
 #include "vyr/process/overload.hpp"
 #include "vyr/winui/views.hpp"
 

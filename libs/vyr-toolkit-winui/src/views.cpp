@@ -10,7 +10,7 @@
 #include "lists.hpp"
 #include "tree_views.hpp"
 #include "view_kinds.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/drag_drop.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "view_kinds.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/callbacks.hpp"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "view_kinds.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/theme.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/runtime/theme.hpp"
 #include "vyr/platform/fonts.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/winui/backend.hpp"

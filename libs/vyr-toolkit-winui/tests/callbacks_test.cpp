@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "support.hpp"
-#include "vyr/core/frame.hpp"
-#include "vyr/core/menu.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/frame.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/callbacks.hpp"
 #include "vyr/winui/views.hpp"

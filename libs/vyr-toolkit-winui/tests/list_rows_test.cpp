@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vyr/core/list.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/runtime.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/toolkit_state.hpp"

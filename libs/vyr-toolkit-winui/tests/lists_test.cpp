@@ -8,7 +8,7 @@
 #include <set>
 
 #include "support.hpp"
-#include "vyr/core/list_content.hpp"
+#include "vyr/core/tree/list_content.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"

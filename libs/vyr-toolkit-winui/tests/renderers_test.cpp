@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/winui/backend.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "support.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/platform/assets.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/run.hpp"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "support.hpp"
-#include "vyr/core/tree.hpp"
+#include "vyr/core/tree/tree.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/reactive/runtime.hpp"
 #include "vyr/winui/backend.hpp"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
-#include "vyr/core/startup.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/tree_services.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/runtime/startup.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/tree_services.hpp"
+#include "vyr/core/runtime/windows.hpp"
 #include "vyr/reactive/owner.hpp"
 
 namespace vyr::winui {

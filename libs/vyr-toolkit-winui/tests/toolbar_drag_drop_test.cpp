@@ -7,8 +7,8 @@
 
 #include "support.hpp"
 #include "tests/support/process_testing.hpp"
-#include "vyr/core/drag_drop.hpp"
-#include "vyr/core/toolbar.hpp"
+#include "vyr/core/tree/drag_drop.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/drag_drop.hpp"
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "support.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/toolkit_state.hpp"
 #include "vyr/winui/views.hpp"

@@ -7,9 +7,9 @@
 #include <limits>
 
 #include "support.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree_services.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree_services.hpp"
 #include "vyr/process/log_capture.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr/winui/hooks.hpp"

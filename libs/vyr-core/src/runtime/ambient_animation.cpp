@@ -1,4 +1,4 @@
-#include "vyr/core/ambient_animation.hpp"
+#include "vyr/core/runtime/ambient_animation.hpp"
 
 #include <utility>
 

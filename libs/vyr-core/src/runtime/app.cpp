@@ -1,6 +1,6 @@
-#include "vyr/core/app.hpp"
+#include "vyr/core/runtime/app.hpp"
 
-#include "vyr/core/backend_registry.hpp"
+#include "vyr/core/tree/backend_registry.hpp"
 
 namespace vyr::core {
 

@@ -1,14 +1,14 @@
-#include "vyr/core/autodrive.hpp"
+#include "vyr/core/runtime/autodrive.hpp"
 
-#include "vyr/core/context.hpp"
-#include "vyr/core/nav.hpp"
+#include "vyr/core/runtime/context.hpp"
+#include "vyr/core/runtime/nav.hpp"
 
 #include <charconv>
 
 #include <fmt/format.h>
 
-#include "vyr/core/startup.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/startup.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/geometry/text.hpp"
 #include "vyr/process/atomic_file.hpp"
 #include "vyr/process/log.hpp"

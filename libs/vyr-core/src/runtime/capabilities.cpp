@@ -1,8 +1,8 @@
-#include "vyr/core/capabilities.hpp"
+#include "vyr/core/runtime/capabilities.hpp"
 
 #include <array>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 
 namespace vyr::core {
 

@@ -1,9 +1,9 @@
 // The runtime's side of the tree's command routes.
-#include "vyr/core/command_routes.hpp"
+#include "vyr/core/runtime/command_routes.hpp"
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/toolbar.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
+#include "vyr/core/runtime/windows.hpp"
 
 namespace vyr::core {
 

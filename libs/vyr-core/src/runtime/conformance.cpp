@@ -1,4 +1,4 @@
-#include "vyr/core/conformance.hpp"
+#include "vyr/core/runtime/conformance.hpp"
 
 #include <algorithm>
 

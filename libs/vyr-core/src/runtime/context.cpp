@@ -1,8 +1,8 @@
-#include "vyr/core/context.hpp"
+#include "vyr/core/runtime/context.hpp"
 
 #include <memory>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 
 namespace vyr::core {

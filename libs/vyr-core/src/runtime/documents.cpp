@@ -1,4 +1,4 @@
-#include "vyr/core/documents.hpp"
+#include "vyr/core/runtime/documents.hpp"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "vyr/core/runtime_ports.hpp"
-#include "vyr/core/urls.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
+#include "vyr/core/runtime/urls.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"

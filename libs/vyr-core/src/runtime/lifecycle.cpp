@@ -1,4 +1,4 @@
-#include "vyr/core/lifecycle.hpp"
+#include "vyr/core/runtime/lifecycle.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -9,11 +9,11 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/frame.hpp"
-#include "vyr/core/memory_profile.hpp"
-#include "vyr/core/runtime_ports.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/task.hpp"
+#include "vyr/core/tree/frame.hpp"
+#include "vyr/core/runtime/memory_profile.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"

@@ -1,4 +1,4 @@
-#include "vyr/core/log.hpp"
+#include "vyr/core/runtime/log.hpp"
 
 #include <unistd.h>
 

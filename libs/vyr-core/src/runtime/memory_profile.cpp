@@ -1,4 +1,4 @@
-#include "vyr/core/memory_profile.hpp"
+#include "vyr/core/runtime/memory_profile.hpp"
 
 #include <cstdlib>
 #include <fstream>

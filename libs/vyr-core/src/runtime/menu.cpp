@@ -1,12 +1,12 @@
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/log.hpp"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 
 namespace vyr::core {
 

@@ -1,6 +1,6 @@
-#include "vyr/core/nav.hpp"
+#include "vyr/core/runtime/nav.hpp"
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "vyr/core/posted_task.hpp"
+#include "vyr/core/runtime/posted_task.hpp"
 
 #include <exception>
 #include <string>

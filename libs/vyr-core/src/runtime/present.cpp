@@ -1,9 +1,9 @@
-#include "vyr/core/present.hpp"
+#include "vyr/core/runtime/present.hpp"
 
 #include <cstdlib>
 #include <map>
 
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/process/panic.hpp"
 #include "vyr/spec/value_text.hpp"

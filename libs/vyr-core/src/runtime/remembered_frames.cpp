@@ -1,4 +1,4 @@
-#include "vyr/core/remembered_frames.hpp"
+#include "vyr/core/runtime/remembered_frames.hpp"
 
 #include <cmath>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 
 namespace vyr::core {
 

@@ -1,8 +1,8 @@
-#include "vyr/core/shortcuts.hpp"
+#include "vyr/core/runtime/shortcuts.hpp"
 
 #include <utility>
 
-#include "vyr/core/urls.hpp"
+#include "vyr/core/runtime/urls.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/process/borrow.hpp"
 

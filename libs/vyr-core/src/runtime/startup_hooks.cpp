@@ -1,7 +1,7 @@
 // The start-up hooks table, apart from start-up itself, so that what fills it
 // (the status items here, the automation server above) need not call start-up.
 
-#include "vyr/core/startup.hpp"
+#include "vyr/core/runtime/startup.hpp"
 
 namespace vyr::core {
 

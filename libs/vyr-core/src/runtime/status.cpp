@@ -1,7 +1,7 @@
-#include "vyr/core/status.hpp"
+#include "vyr/core/runtime/status.hpp"
 
-#include "vyr/core/startup.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/startup.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 
 namespace vyr::core {

@@ -1,4 +1,4 @@
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 
 #include <algorithm>
 #include <unordered_map>

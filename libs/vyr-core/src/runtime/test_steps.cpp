@@ -1,4 +1,4 @@
-#include "vyr/core/testing.hpp"
+#include "vyr/core/runtime/testing.hpp"
 
 #include <algorithm>
 #include <cmath>

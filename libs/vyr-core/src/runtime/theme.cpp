@@ -1,9 +1,9 @@
-#include "vyr/core/theme.hpp"
+#include "vyr/core/runtime/theme.hpp"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/geometry/text.hpp"
 #include "vyr/l10n/catalog.hpp"
 #include "vyr/process/panic.hpp"

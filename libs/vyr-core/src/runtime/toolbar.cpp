@@ -1,13 +1,13 @@
-#include "vyr/core/toolbar.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
 
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/effect.hpp"
 

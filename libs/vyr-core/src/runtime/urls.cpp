@@ -1,10 +1,10 @@
-#include "vyr/core/urls.hpp"
+#include "vyr/core/runtime/urls.hpp"
 
 #include <deque>
 #include <mutex>
 #include <string>
 
-#include "vyr/core/nav.hpp"
+#include "vyr/core/runtime/nav.hpp"
 #include "vyr/platform/launch_url.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/poster.hpp"

@@ -1,7 +1,7 @@
 // Size classes and safe-area insets per root, as signals under the thread's
 // root owner, and the per-thread registry of piece operations.
 
-#include "vyr/core/ambient.hpp"
+#include "vyr/core/tree/ambient.hpp"
 
 #include <charconv>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/borrow.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"

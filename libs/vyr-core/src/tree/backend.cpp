@@ -1,8 +1,8 @@
 // Neutral bodies of the backend operations that a backend has not taken over yet.
 
-#include "vyr/core/backend.hpp"
+#include "vyr/core/tree/backend.hpp"
 
-#include "vyr/core/not_built.hpp"
+#include "vyr/core/tree/not_built.hpp"
 
 namespace vyr::core {
 

@@ -1,11 +1,11 @@
-#include "vyr/core/element_id.hpp"
+#include "vyr/core/tree/element_id.hpp"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 
-#include "vyr/core/startup.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/startup.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/utf8.hpp"
 #include "vyr/script_protocol/ids.hpp"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vyr/core/element_id.hpp"
-#include "vyr/core/layout.hpp"
-#include "vyr/core/mount.hpp"
-#include "vyr/core/startup.hpp"
+#include "vyr/core/tree/element_id.hpp"
+#include "vyr/core/tree/layout.hpp"
+#include "vyr/core/tree/mount.hpp"
+#include "vyr/core/runtime/startup.hpp"
 
 namespace vyr::core {
 

@@ -1,4 +1,4 @@
-#include "vyr/core/frame.hpp"
+#include "vyr/core/tree/frame.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "vyr/core/tree.hpp"
+#include "vyr/core/tree/tree.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {

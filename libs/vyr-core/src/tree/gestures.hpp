@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/node_id.hpp"
-#include "vyr/core/tree_types.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/node_id.hpp"
+#include "vyr/core/tree/tree_types.hpp"
 
 namespace vyr::core::detail {
 

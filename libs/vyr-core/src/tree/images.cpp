@@ -1,12 +1,12 @@
 // Image request maps and deferred releases. The maps are never borrowed across a
 // delivery or a tree access: the entry is taken out first.
 
-#include "vyr/core/images.hpp"
+#include "vyr/core/tree/images.hpp"
 
 #include <map>
 
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/tree_ops.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/tree_ops.hpp"
 #include "vyr/process/borrow.hpp"
 
 namespace vyr::core {

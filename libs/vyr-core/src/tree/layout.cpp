@@ -7,11 +7,11 @@
 #include <limits>
 #include <tuple>
 
-#include "vyr/core/layout.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/layout.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/panic.hpp"
 
 namespace vyr::core {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "vyr/core/list.hpp"
+#include "vyr/core/tree/list.hpp"
 
 namespace vyr::core {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "vyr/core/list.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/script_protocol/text.hpp"

@@ -1,8 +1,8 @@
 // Node mount helpers for custom layouts and pieces.
 
-#include "vyr/core/mount.hpp"
+#include "vyr/core/tree/mount.hpp"
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/runtime.hpp"
 
 namespace vyr::core {

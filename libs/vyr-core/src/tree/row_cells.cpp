@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vyr/core/list.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/reactive/owner.hpp"
 
 namespace vyr::core {

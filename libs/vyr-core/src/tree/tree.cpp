@@ -3,18 +3,18 @@
 // tree_new.cpp. Native views follow every structural change at once, except
 // destruction, which waits for the next layout run.
 
-#include "vyr/core/tree.hpp"
+#include "vyr/core/tree/tree.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 
-#include "vyr/core/ambient_animation.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/ambient_animation.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/overload.hpp"
 #include "vyr/process/panic.hpp"

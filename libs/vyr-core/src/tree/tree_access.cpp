@@ -5,8 +5,8 @@
 
 #include "tree/tree_state.hpp"
 
-#include "vyr/core/command_routes.hpp"
-#include "vyr/core/posted_task.hpp"
+#include "vyr/core/runtime/command_routes.hpp"
+#include "vyr/core/runtime/posted_task.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"
 #include "tree/gestures.hpp"

@@ -1,10 +1,10 @@
 // Context menus and drag and drop on nodes: what the tree keeps of them and what
 // it hands to the backend.
 
-#include "vyr/core/context_menu.hpp"
-#include "vyr/core/drag_drop.hpp"
-#include "vyr/core/element_id.hpp"
-#include "vyr/core/tree.hpp"
+#include "vyr/core/tree/context_menu.hpp"
+#include "vyr/core/tree/drag_drop.hpp"
+#include "vyr/core/tree/element_id.hpp"
+#include "vyr/core/tree/tree.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {

@@ -2,24 +2,24 @@
 // the tree is free, the delivery to handlers, and the named accesses. It
 // stands on the access layer below (tree_access.cpp).
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 
 #include "tree/tree_state.hpp"
 
-#include "vyr/core/command_routes.hpp"
-#include "vyr/core/context_menu.hpp"
+#include "vyr/core/runtime/command_routes.hpp"
+#include "vyr/core/tree/context_menu.hpp"
 
-#include "vyr/core/conformance.hpp"
-#include "vyr/core/list.hpp"
-#include "vyr/core/images.hpp"
-#include "vyr/core/lifecycle.hpp"
-#include "vyr/core/menu.hpp"
-#include "vyr/core/nav.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/posted_task.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/toolbar.hpp"
+#include "vyr/core/runtime/conformance.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/images.hpp"
+#include "vyr/core/runtime/lifecycle.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/nav.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/runtime/posted_task.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
 #include "vyr/process/ffi_guard.hpp"
 #include "vyr/process/log.hpp"
 #include "vyr/process/panic.hpp"

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "vyr/core/command_routes.hpp"
-#include "vyr/core/element_id.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/runtime/command_routes.hpp"
+#include "vyr/core/tree/element_id.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/runtime/windows.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {

@@ -3,8 +3,8 @@
 // takes its default layout from layout.cpp, which itself reads the node store:
 // the member files call down into the node store (tree.cpp), never back up here.
 
-#include "vyr/core/tree.hpp"
-#include "vyr/core/layout.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/layout.hpp"
 #include "vyr/reactive/owner.hpp"
 
 namespace vyr::core {

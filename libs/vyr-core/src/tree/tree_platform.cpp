@@ -3,11 +3,11 @@
 // fields, which rebuild the view), the image operations, and the platform's
 // answers that need no backend (lifecycle events, default metrics).
 
-#include "vyr/core/layout.hpp"
-#include "vyr/core/menu.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/layout.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {

@@ -1,7 +1,7 @@
 // The tree accessors of the automation driver's steps.
 
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/tree_services.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/tree_services.hpp"
 
 namespace vyr::core {
 

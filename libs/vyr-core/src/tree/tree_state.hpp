@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/signal.hpp"
 
 namespace vyr::core::detail {

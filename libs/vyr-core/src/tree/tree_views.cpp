@@ -1,8 +1,8 @@
 // Tree views in the tree: the tree-view state, the callbacks record handed to
 // the backend, and the move through the application's guard.
 
-#include "vyr/core/tree_driver.hpp"
-#include "vyr/core/tree_view.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
+#include "vyr/core/tree/tree_view.hpp"
 #include "vyr/reactive/effect.hpp"
 #include "vyr/reactive/owner.hpp"
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vyr/core/list.hpp"
-#include "vyr/core/not_built.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree.hpp"
+#include "vyr/core/tree/list.hpp"
+#include "vyr/core/tree/not_built.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree.hpp"
 
 namespace vyr::core {
 

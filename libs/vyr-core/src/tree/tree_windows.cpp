@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "vyr/core/context_menu.hpp"
-#include "vyr/core/element_id.hpp"
-#include "vyr/core/menu.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/shortcuts.hpp"
-#include "vyr/core/toolbar.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_services.hpp"
-#include "vyr/core/windows.hpp"
+#include "vyr/core/tree/context_menu.hpp"
+#include "vyr/core/tree/element_id.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/shortcuts.hpp"
+#include "vyr/core/runtime/toolbar.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_services.hpp"
+#include "vyr/core/runtime/windows.hpp"
 #include "vyr/process/log.hpp"
 
 namespace vyr::core {

@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "vyr/core/backend.hpp"
-#include "vyr/core/list_content.hpp"
+#include "vyr/core/tree/backend.hpp"
+#include "vyr/core/tree/list_content.hpp"
 
 namespace vyr::core::testing {
 

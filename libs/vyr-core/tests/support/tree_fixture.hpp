@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "tests/support/recording_backend.hpp"
-#include "vyr/core/ambient_animation.hpp"
-#include "vyr/core/layout.hpp"
-#include "vyr/core/theme.hpp"
-#include "vyr/core/tree.hpp"
-#include "vyr/core/tree_driver.hpp"
+#include "vyr/core/runtime/ambient_animation.hpp"
+#include "vyr/core/tree/layout.hpp"
+#include "vyr/core/runtime/theme.hpp"
+#include "vyr/core/tree/tree.hpp"
+#include "vyr/core/tree/tree_driver.hpp"
 #include "vyr/reactive/runtime.hpp"
 
 namespace vyr::core::testing {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "piece_harness.hpp"
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/webview/channel.hpp"

@@ -15,8 +15,8 @@
 
 #include "hosted_piece.hpp"
 #include "loopback_http.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 
 namespace {
 

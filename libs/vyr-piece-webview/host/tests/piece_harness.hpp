@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine_harness.hpp"
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/reactive/owner.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/webview/channel.hpp"

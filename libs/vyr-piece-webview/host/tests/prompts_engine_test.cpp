@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "piece_harness.hpp"
-#include "vyr/core/present.hpp"
-#include "vyr/core/runtime_ports.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/runtime_ports.hpp"
 #include "vyr/webview/channel.hpp"
 #include "vyr/webview/content.hpp"
 #include "vyr/webview/prompts.hpp"

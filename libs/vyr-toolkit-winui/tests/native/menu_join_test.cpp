@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 #include "vyr/l10n_ui/l10n.hpp"
 #include "vyr/winui/backend.hpp"
 #include "vyr_xaml.h"

@@ -1,7 +1,7 @@
 // Piece kinds, key names, per-view registries, the key sets, and the
 // process-wide placeholder kinds and host-frame hooks.
 
-#include "vyr/core/pieces/registries.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/reactive/keys.hpp"
 #include "vyr/webview/channel.hpp"
 #include "vyr/webview/navigation.hpp"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/native_event.hpp"
 #include "vyr/webview/state.hpp"
 
 namespace vyr::webview {

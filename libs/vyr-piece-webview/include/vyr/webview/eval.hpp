@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/webview/state.hpp"
 
 namespace vyr::webview {

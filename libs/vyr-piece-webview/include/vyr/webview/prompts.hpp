@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/pieces/dialogs.hpp"
 #include "vyr/webview/reports.hpp"
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/webview/reports.hpp"
 
 namespace vyr::webview {

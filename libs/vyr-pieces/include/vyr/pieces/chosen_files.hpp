@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/task.hpp"
 
 namespace vyr::pieces {
 

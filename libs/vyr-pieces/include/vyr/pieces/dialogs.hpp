@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "vyr/core/present.hpp"
-#include "vyr/core/task.hpp"
+#include "vyr/core/runtime/present.hpp"
+#include "vyr/core/runtime/task.hpp"
 #include "vyr/pieces/chosen_files.hpp"
 #include "vyr/spec/dialog.hpp"
 

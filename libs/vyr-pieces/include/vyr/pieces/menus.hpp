@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 #include "vyr/reactive/signal.hpp"
 
 namespace vyr::pieces {

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vyr/core/conformance.hpp"
-#include "vyr/core/testing.hpp"
+#include "vyr/core/runtime/conformance.hpp"
+#include "vyr/core/runtime/testing.hpp"
 #include "vyr/script_protocol/reply.hpp"
 #include "vyr/script_protocol/step.hpp"
 

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/node_id.hpp"
-#include "vyr/core/tree_types.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/node_id.hpp"
+#include "vyr/core/tree/tree_types.hpp"
 #include "vyr/script_protocol/ids.hpp"
 #include "vyr/script_protocol/reply.hpp"
 #include "vyr/script_protocol/step.hpp"

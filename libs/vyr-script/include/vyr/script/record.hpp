@@ -12,7 +12,7 @@
 #include <functional>
 #include <string_view>
 
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/native_event.hpp"
 #include "vyr/reactive/signal.hpp"
 #include "vyr/script_protocol/step.hpp"
 

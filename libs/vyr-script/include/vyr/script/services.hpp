@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/node_id.hpp"
-#include "vyr/core/window_id.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/tree/node_id.hpp"
+#include "vyr/core/tree/window_id.hpp"
 #include "vyr/script_protocol/ids.hpp"
 
 namespace vyr::script {

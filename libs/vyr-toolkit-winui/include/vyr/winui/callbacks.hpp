@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/native_event.hpp"
 #include "vyr/winui/native_text.hpp"
 
 namespace vyr::winui {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/native_event.hpp"
 
 namespace vyr::winui {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/pieces/registries.hpp"
-#include "vyr/core/shortcuts.hpp"
-#include "vyr/core/tree_types.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/pieces/registries.hpp"
+#include "vyr/core/runtime/shortcuts.hpp"
+#include "vyr/core/tree/tree_types.hpp"
 #include "vyr/geometry/color.hpp"
 
 namespace vyr::winui {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "vyr/core/menu.hpp"
+#include "vyr/core/runtime/menu.hpp"
 
 namespace vyr::winui {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/status.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/runtime/status.hpp"
 
 namespace vyr::winui {
 

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/tree_types.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/tree_types.hpp"
 #include "vyr/process/registration.hpp"
 
 namespace vyr::winui {

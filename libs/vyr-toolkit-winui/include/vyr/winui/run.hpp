@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "vyr/core/app.hpp"
-#include "vyr/core/backend_registry.hpp"
+#include "vyr/core/runtime/app.hpp"
+#include "vyr/core/tree/backend_registry.hpp"
 #include "vyr/geometry/color.hpp"
 #include "vyr/reactive/poster.hpp"
 #include "vyr/winui/backend.hpp"

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "vyr/core/menu.hpp"
-#include "vyr/core/native_event.hpp"
-#include "vyr/core/tree_types.hpp"
+#include "vyr/core/runtime/menu.hpp"
+#include "vyr/core/tree/native_event.hpp"
+#include "vyr/core/tree/tree_types.hpp"
 #include "vyr/geometry/color.hpp"
 #include "vyr/spec/theme.hpp"
 #include "vyr_xaml.h"

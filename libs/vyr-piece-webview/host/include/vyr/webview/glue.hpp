@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vyr/core/native_event.hpp"
+#include "vyr/core/tree/native_event.hpp"
 #include "vyr/webview/state.hpp"
 #include "vyr/webview/webview.hpp"
 
