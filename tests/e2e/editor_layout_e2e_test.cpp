@@ -117,7 +117,12 @@ TEST(EditorLayout, SwitchingTabsKeepsEachDocumentsScrollPosition) {
                   {(docs / "long.txt").string(), (docs / "other.txt").string(), (docs / "short.txt").string()});
     editor.connect();
     ASSERT_TRUE(page_ready(editor)) << editor.log();
-    ASSERT_TRUE(page_says(editor, "String(document.querySelectorAll('.vyr-tab').length >= 3)", "true")) << editor.log();
+    // All three in, so that none arriving later comes to the front over the one chosen.
+    ASSERT_TRUE(page_says(editor,
+                          "String(['long.txt', 'other.txt', 'short.txt'].every(n =>"
+                          " window.vyrWorkspace.documents().some(d => d.name === n && d.text.length > 0)))",
+                          "true"))
+        << editor.log();
     auto choose = [&](const std::string& name) {
         return page_says(editor,
                          "(() => { const t = [...document.querySelectorAll('.vyr-tab')].find(t => t.querySelector("
