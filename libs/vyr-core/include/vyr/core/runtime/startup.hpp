@@ -33,9 +33,9 @@ struct RootView {
 };
 using RootViewBuilder = std::function<RootView()>;
 
-// What start-up calls of parts built in libraries above this one (automation)
-// and tree services still to come. An empty entry logs once that it is
-// not built yet and is skipped.
+// What start-up calls of parts above it: the automation's server (vyr-script)
+// and the status items' refresh (status.cpp, which sits above start-up). An
+// empty entry logs once that it is not built yet and is skipped.
 struct StartupHooks {
     std::function<void()> start_script_server;
     std::function<void()> status_refresh;
