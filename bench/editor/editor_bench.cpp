@@ -15,6 +15,15 @@
 // within it, so load that comes and goes on a shared machine touches both sides
 // alike. Printed are the medians of the rounds.
 //
+// Then one small file opened alone, beside the 256 ("many files ratio" is the
+// batch's milliseconds a file over the one file's).
+//
+// Then, on a 20 MB file of ordinary lines, driven over the automation protocol
+// like a person's keys: single characters typed into the text, from the key
+// sent until the page's text changed, and page-downs until the view scrolled,
+// in milliseconds a step (the page marks the changes on the wall clock the
+// bench reads as it sends).
+//
 // Last, "open ratio" (the open over its floor) and "ratio" (bare engine start over
 // the editor's).
 //
@@ -29,17 +38,26 @@
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "exchange_floor.hpp"
 #include "files.hpp"
+#include "vyr/process/atomic_file.hpp"
 
 namespace {
 
@@ -121,6 +139,183 @@ std::optional<double> median(std::vector<double> values) {
 constexpr int kOpenRounds = 3;
 // As many as one drop may bring.
 constexpr int kManyFiles = 256;
+// The typing and scrolling runs: rounds of steps on one 20 MB file.
+constexpr std::size_t kLargeBytes = 20'000'000;
+constexpr int kStepRounds = 3;
+constexpr int kKeysPerRound = 30;
+constexpr int kScrollsPerRound = 20;
+
+using nlohmann::json;
+
+// An editor started with the automation server on a free port, driven the way a
+// client drives it: one JSON step a line, one reply a line.
+class Driven {
+public:
+    Driven(const QString& program, const QStringList& args, QProcessEnvironment env)
+        : token_(vyr::process::random_hex(32)) {
+        env.insert("VYRSCRIPT_PORT", "0");
+        env.insert("VYRSCRIPT_TOKEN", QString::fromStdString(token_));
+        process_.setProcessEnvironment(env);
+        process_.setReadChannel(QProcess::StandardError);
+        process_.start(program, args);
+    }
+    ~Driven() {
+        if (sock_ >= 0) ::close(sock_);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    Driven(const Driven&) = delete;
+    Driven& operator=(const Driven&) = delete;
+
+    // Waits until stderr has shown the server's port and `mark`, then connects.
+    bool start(const char* mark, int limit_ms = 120000) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::regex listening(R"(listening on 127\.0\.0\.1:(\d+))");
+        int port = 0;
+        while (clock.elapsed() < limit_ms && process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(50);
+            seen_ += process_.readAllStandardError().toStdString();
+            std::smatch m;
+            if (port == 0 && std::regex_search(seen_, m, listening)) port = std::stoi(m[1]);
+            if (port != 0 && seen_.find(mark) != std::string::npos) break;
+        }
+        if (port == 0 || seen_.find(mark) == std::string::npos) return false;
+        sock_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+
+    json send(const json& step) {
+        // The editor's log is read on, or it would block on a full pipe.
+        process_.readAllStandardError();
+        const std::string line = json{{"token", token_}, {"step", step}}.dump() + "\n";
+        if (::send(sock_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return nullptr;
+        std::string reply;
+        char c;
+        while (::recv(sock_, &c, 1, 0) == 1) {
+            if (c == '\n') return json::parse(reply, nullptr, false);
+            reply.push_back(c);
+        }
+        return nullptr;
+    }
+
+    // Whether the page's `script` says "true"; the server asks again (every 100 ms) within its budget.
+    bool says_true(const std::string& script) {
+        for (int i = 0; i < 24; ++i) {
+            json reply = send({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"text", "true"}});
+            if (!reply.is_object()) return false;
+            if (reply.value("ok", false)) return true;
+            if (!reply.value("retryable", false)) return false;
+        }
+        return false;
+    }
+
+    // What the page's `script` gives, when it is made of digits, dots, commas
+    // and semicolons: the step answers only whether a result is as expected, and
+    // a refusal quotes the result.
+    std::optional<std::string> figures(const std::string& script) {
+        json reply = send({{"op", "web_eval"}, {"id", "editor"}, {"script", script}, {"text", "-"}});
+        if (!reply.is_object()) return std::nullopt;
+        std::smatch m;
+        const std::string error = reply.value("error", std::string());
+        if (!std::regex_search(error, m, std::regex(R"re(result "([0-9.,;]*)")re"))) return std::nullopt;
+        return m[1].str();
+    }
+
+    // One key to the text, as a person's key reaches it; false when refused.
+    bool key(const std::string& name) {
+        json reply = send({{"op", "key"}, {"key", name}, {"id", "editor"}});
+        return reply.is_object() && reply.value("ok", false);
+    }
+
+private:
+    QProcess process_;
+    std::string token_;
+    std::string seen_;
+    int sock_ = -1;
+};
+
+struct StepFigures {
+    std::optional<double> type, scroll;
+};
+
+// Wall-clock milliseconds, the clock the page's marks below are read in.
+double wall_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The page marks, in wall-clock milliseconds, each change of the text's lines
+// and each scroll of the view.
+const std::string kMarks =
+    "(() => { if (!window.vyrBench) { const b = window.vyrBench = { text: [], scroll: [] };"
+    " const now = () => performance.timeOrigin + performance.now();"
+    " new MutationObserver(() => b.text.push(now())).observe(document.querySelector('.cm-content'),"
+    " { subtree: true, childList: true, characterData: true });"
+    " document.querySelector('.cm-scroller').addEventListener('scroll', () => b.scroll.push(now()), { passive: true }); }"
+    " return 'true'; })()";
+const std::string kFirstLine = "(document.querySelector('.cm-content .cm-line')?.textContent ?? '')";
+const std::string kScrollTop = "(document.querySelector('.cm-scroller')?.scrollTop ?? -1)";
+
+std::vector<double> numbers(std::string_view text) {
+    std::vector<double> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > at) out.push_back(std::stod(std::string(text.substr(at, end - at))));
+        at = end + 1;
+    }
+    return out;
+}
+
+// For each step sent at `sent[i]`, the first mark after it; the median over each
+// round of `per_round` steps is taken, and the median of the rounds returned.
+std::optional<double> step_latency(const std::vector<double>& sent, const std::vector<double>& marks, int per_round) {
+    std::vector<double> rounds, round;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        auto first = std::upper_bound(marks.begin(), marks.end(), sent[i]);
+        if (first == marks.end()) return std::nullopt;
+        round.push_back(*first - sent[i]);
+        if (round.size() == static_cast<std::size_t>(per_round)) {
+            rounds.push_back(*median(std::exchange(round, {})));
+        }
+    }
+    if (rounds.size() != kStepRounds) return std::nullopt;
+    return median(rounds);
+}
+
+StepFigures type_and_scroll(const QString& program, const QString& path, const QProcessEnvironment& env) {
+    StepFigures out;
+    Driven editor(program, {path}, env);
+    if (!editor.start("as document 1")) return out;
+    if (!editor.says_true("String(" + kFirstLine + ".startsWith('The tide'))") || !editor.says_true(kMarks)) return out;
+    // Typed at the start of the first line, where the cursor is when the file opens.
+    std::vector<double> typed, paged;
+    for (int i = 1; i <= kStepRounds * kKeysPerRound; ++i) {
+        typed.push_back(wall_ms());
+        if (!editor.key("q")) return out;
+        if (!editor.says_true("String(/^q*/.exec(" + kFirstLine + ")[0].length >= " + std::to_string(i) + ")")) return out;
+    }
+    for (int i = 1; i <= kStepRounds * kScrollsPerRound; ++i) {
+        if (!editor.says_true("(window.vyrBenchTop = " + kScrollTop + ", 'true')")) return out;
+        paged.push_back(wall_ms());
+        if (!editor.key("PageDown")) return out;
+        if (!editor.says_true("String(" + kScrollTop + " !== window.vyrBenchTop)")) return out;
+    }
+    std::optional<std::string> marks =
+        editor.figures("window.vyrBench.text.map((t) => t.toFixed(3)).join(',') + ';' +"
+                       " window.vyrBench.scroll.map((t) => t.toFixed(3)).join(',')");
+    if (!marks) return out;
+    const std::size_t split = marks->find(';');
+    if (split == std::string::npos) return out;
+    out.type = step_latency(typed, numbers(std::string_view(*marks).substr(0, split)), kKeysPerRound);
+    out.scroll = step_latency(paged, numbers(std::string_view(*marks).substr(split + 1)), kScrollsPerRound);
+    return out;
+}
 
 }  // namespace
 
@@ -218,6 +413,38 @@ int main(int argc, char** argv) {
         std::printf("open 256 small files %.1f ms per file\n", *batch / kManyFiles);
     else
         std::printf("open 256 small files per file not reached\n");
+    // One of them alone, timed the same way.
+    std::vector<double> singles;
+    for (int round = 0; round < kOpenRounds; ++round) {
+        QProcessEnvironment one_env = editor_env;
+        one_env.insert("VYR_PREFS_DIR", dir.filePath(QStringLiteral("prefs-one-%1").arg(round)));
+        Marks opened = run_until(editor_exe, {many.front()}, one_env, "workspace ready", "as document 1");
+        if (auto ms = span_of(opened)) singles.push_back(*ms);
+    }
+    const std::optional<double> single = median(singles);
+    print("open 1 small file", single);
+    if (batch && single && *single > 0)
+        std::printf("many files ratio %.2f\n", *batch / kManyFiles / *single);
+    else
+        std::printf("many files ratio not measured\n");
+
+    // Typing and scrolling on 20 MB of ordinary lines.
+    const QString large = dir.filePath("large.txt");
+    {
+        std::ofstream out(large.toStdString(), std::ios::binary);
+        for (std::size_t written = 0; written < kLargeBytes; written += line.size()) out << line;
+    }
+    QProcessEnvironment steps_env = editor_env;
+    steps_env.insert("VYR_PREFS_DIR", dir.filePath("prefs-steps"));
+    const StepFigures steps = type_and_scroll(editor_exe, large, steps_env);
+    if (steps.type)
+        std::printf("type on a 20 MB file %.1f ms per key\n", *steps.type);
+    else
+        std::printf("type on a 20 MB file not reached\n");
+    if (steps.scroll)
+        std::printf("scroll a 20 MB file %.1f ms per step\n", *steps.scroll);
+    else
+        std::printf("scroll a 20 MB file not reached\n");
 
     if (ratios.size() == kOpenRounds)
         std::printf("open ratio %.3f\n", *median(ratios));

@@ -1,6 +1,7 @@
 #include "documents.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,7 @@ std::optional<std::string> finish_upload(WorkspaceState& state, const UploadChun
         prune_kept_files([&state](std::string_view path) { return document_with_path(state, path).has_value(); });
         return std::nullopt;
     }
+    write_pending_kept_files();
     if (!vyr::prefs::prefs_set(kRecoveryKey, text)) return std::string("Recovery");
     return std::nullopt;
 }
@@ -146,10 +148,65 @@ void write_kept_files(const KeptFiles& kept) {
     vyr::prefs::prefs_set(kKeptFilesKey, value.dump());
 }
 
+// The record a batch holds, with the entries it has not written yet.
+struct Batch {
+    int depth = 0;
+    std::optional<KeptFiles> kept;
+    std::size_t unwritten = 0;
+};
+
+Batch& batch() {
+    static Batch b;
+    return b;
+}
+
+std::mutex& batch_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+// The record as it stands: the batch's copy, or read from the store into `local`.
+KeptFiles& current_kept(KeptFiles& local) {
+    Batch& b = batch();
+    if (b.depth == 0) return local = read_kept_files();
+    if (!b.kept) b.kept = read_kept_files();
+    return *b.kept;
+}
+
+void kept_changed(const KeptFiles& kept) {
+    Batch& b = batch();
+    if (b.depth > 0 && ++b.unwritten < kKeptFilesWriteEvery) return;
+    write_kept_files(kept);
+    b.unwritten = 0;
+}
+
 }  // namespace
 
+KeptFilesBatch::KeptFilesBatch() {
+    std::lock_guard lock(batch_mutex());
+    ++batch().depth;
+}
+
+KeptFilesBatch::~KeptFilesBatch() {
+    std::lock_guard lock(batch_mutex());
+    Batch& b = batch();
+    if (--b.depth > 0) return;
+    if (b.kept && b.unwritten > 0) write_kept_files(*b.kept);
+    b = Batch{};
+}
+
+void write_pending_kept_files() {
+    std::lock_guard lock(batch_mutex());
+    Batch& b = batch();
+    if (!b.kept || b.unwritten == 0) return;
+    write_kept_files(*b.kept);
+    b.unwritten = 0;
+}
+
 FileKey keep_file(std::string_view path) {
-    KeptFiles kept = read_kept_files();
+    std::lock_guard lock(batch_mutex());
+    KeptFiles local;
+    KeptFiles& kept = current_kept(local);
     auto it = std::ranges::find(kept.files, path, [](const auto& entry) { return std::string_view(entry.second); });
     FileKey key = 0;
     if (it != kept.files.end()) {
@@ -162,22 +219,29 @@ FileKey keep_file(std::string_view path) {
     kept.files.emplace_back(key, std::string(path));
     if (kept.files.size() > kKeptFilesLimit)
         kept.files.erase(kept.files.begin(), kept.files.end() - static_cast<std::ptrdiff_t>(kKeptFilesLimit));
-    write_kept_files(kept);
+    kept_changed(kept);
     return key;
 }
 
 std::optional<std::string> kept_file(FileKey key) {
-    KeptFiles kept = read_kept_files();
-    for (auto& [k, path] : kept.files)
-        if (k == key) return std::move(path);
+    std::lock_guard lock(batch_mutex());
+    KeptFiles local;
+    for (auto& [k, path] : current_kept(local).files)
+        if (k == key) return path;
     return std::nullopt;
 }
 
 void prune_kept_files(const std::function<bool(std::string_view path)>& keep) {
-    KeptFiles kept = read_kept_files();
+    std::lock_guard lock(batch_mutex());
+    KeptFiles local;
+    KeptFiles& kept = current_kept(local);
     const std::size_t before = kept.files.size();
     std::erase_if(kept.files, [&](const auto& entry) { return !keep(entry.second); });
-    if (kept.files.size() != before) write_kept_files(kept);
+    // Written at once, with whatever a batch held unwritten.
+    if (kept.files.size() != before || batch().unwritten > 0) {
+        write_kept_files(kept);
+        batch().unwritten = 0;
+    }
 }
 
 }  // namespace vyr::editor

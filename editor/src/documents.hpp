@@ -85,4 +85,20 @@ std::optional<std::string> kept_file(FileKey key);
 // Forgets the kept files whose path `keep` does not want.
 void prune_kept_files(const std::function<bool(std::string_view path)>& keep);
 
+// Many files opened at once would write the record once a file. While a batch
+// is alive the record is read once and written when the last batch ends, every
+// kKeptFilesWriteEvery new entries, and before a recovery text is stored (which
+// names files by these keys): a process that dies mid-batch loses at most those
+// entries, never one its stored recovery text names.
+inline constexpr std::size_t kKeptFilesWriteEvery = 32;
+class KeptFilesBatch {
+public:
+    KeptFilesBatch();
+    ~KeptFilesBatch();
+    KeptFilesBatch(const KeptFilesBatch&) = delete;
+    KeptFilesBatch& operator=(const KeptFilesBatch&) = delete;
+};
+// Writes what a batch holds unwritten.
+void write_pending_kept_files();
+
 }  // namespace vyr::editor

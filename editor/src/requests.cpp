@@ -219,6 +219,7 @@ Task<void> open_dialog_work(SharedPage page, SharedWorkspace workspace, std::sha
         paths = co_await dialogs->open_many();
     }
     // A file that does not open is named to the page, and the others still open.
+    KeptFilesBatch batch;
     for (auto& path : paths) co_await open_or_report(std::move(path), page, workspace);
     handoff_complete(slot, PageReply(Json(nullptr)));
 }
@@ -289,6 +290,7 @@ Task<PageReply> open_document_from_page(std::string path, SharedPage page, Share
 }
 
 Task<void> open_files_task(std::vector<std::string> paths, SharedPage page, SharedWorkspace workspace) {
+    KeptFilesBatch batch;
     for (auto& path : paths) co_await open_or_report(std::move(path), page, workspace);
 }
 

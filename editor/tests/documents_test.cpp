@@ -134,6 +134,38 @@ TEST_F(KeptFiles, AnEmptyRecoveryTextLeavesOnlyTheOpenFiles) {
     EXPECT_FALSE(kept_file(closed));
 }
 
+// Files opened together write the record once, and at the latest before a
+// recovery text that may name them is stored, or after a bounded number.
+TEST_F(KeptFiles, ABatchWritesTheRecordOnceYetNeverAfterTheRecoveryTextNamingIt) {
+    auto stored = [] { return vyr::prefs::prefs_get(kKeptFilesKey).value_or(""); };
+    keep_file("/d/before.txt");
+    EXPECT_NE(stored().find("/d/before.txt"), std::string::npos) << "outside a batch, written at once";
+    FileKey a = 0;
+    {
+        KeptFilesBatch outer;
+        a = keep_file("/d/a.txt");
+        {
+            KeptFilesBatch inner;  // a second batch meanwhile (files forwarded by another instance)
+            keep_file("/d/b.txt");
+        }
+        EXPECT_EQ(kept_file(a), "/d/a.txt");
+        EXPECT_EQ(stored().find("/d/a.txt"), std::string::npos) << "not written once a file, nor as the inner batch ends";
+        {
+            auto ws = workspace_->borrow();
+            EXPECT_FALSE(chunk(*ws, "recovery", "{}", 1, 0, false));
+            EXPECT_FALSE(chunk(*ws, "recovery", "", 1, 2, true));
+        }
+        EXPECT_NE(stored().find("/d/b.txt"), std::string::npos) << "written before the recovery text";
+        for (std::size_t i = 0; i < kKeptFilesWriteEvery; ++i) keep_file("/d/n" + std::to_string(i) + ".txt");
+        EXPECT_NE(stored().find("/d/n" + std::to_string(kKeptFilesWriteEvery - 1) + ".txt"), std::string::npos)
+            << "a long batch writes every so many";
+        keep_file("/d/last.txt");
+        EXPECT_EQ(stored().find("/d/last.txt"), std::string::npos);
+    }
+    EXPECT_NE(stored().find("/d/last.txt"), std::string::npos) << "written as the batch ends";
+    EXPECT_EQ(kept_file(a), "/d/a.txt") << "read back from the store";
+}
+
 TEST(RecentList, NewestFirstAtMostTenNoDuplicates) {
     RecentList recent;
     for (int i = 1; i <= 11; ++i) recent_insert(recent, "/d/f" + std::to_string(i));

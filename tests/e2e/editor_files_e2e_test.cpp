@@ -294,6 +294,14 @@ TEST(EditorFiles, ManyFilesNamedAtOnceOpenInOrderWithTheirText) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         shown.push_back(json::array({expected[i][0], i + 1 == expected.size() ? "true" : "false", "false"}));
     EXPECT_TRUE(page_says(editor, tabs, shown.dump()));
+    // Drawn once the last came: its tab scrolled into the strip, its text in the editor.
+    const std::string last = expected.back()[0].get<std::string>();
+    const std::string last_shown =
+        "(() => { const strip = document.querySelector('.vyr-tabs').getBoundingClientRect();"
+        " const tab = document.querySelector('.vyr-tab[aria-selected=\"true\"]').getBoundingClientRect();"
+        " return [tab.left >= strip.left - 0.5 && tab.right <= strip.right + 0.5,"
+        " document.querySelector('.cm-content').textContent].join(' '); })()";
+    EXPECT_TRUE(page_says(editor, last_shown, "true text of " + last)) << editor.log();
 
     // An edit marks only its own tab; choosing another moves the selection; a closed one goes.
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited"));

@@ -66,6 +66,24 @@ test('a file from the host opens from its stream, once', async () => {
   await assert.rejects(channel.call('nonsense', null), /UnknownMethod/);
 });
 
+test('files opened together are drawn once, and the window title then names the last', async () => {
+  const { channel, screen, ws } = await started();
+  screen.holdArrivals = true;
+  const titles = () => channel.calls.filter((call) => call[0] === 'title').length;
+  const before = titles();
+  for (const [id, name] of [[1, 'a.txt'], [2, 'b.txt'], [3, 'c.txt']]) await openFromHost(channel, id, name, `${name}\n`);
+  await settle();
+  assert.equal(ws.active().name, 'c.txt');
+  assert.equal(titles(), before, 'no title a file');
+  screen.drawArrivals();
+  await settle();
+  assert.equal(titles(), before + 1);
+  assert.equal(channel.last('title')[1], 'c.txt — Vyr Editor');
+  // The next change of title is sent as before.
+  ws.activate(ws.docs[0].id);
+  assert.equal(channel.last('title')[1], 'a.txt — Vyr Editor');
+});
+
 test('"activate" brings a document forward; an unknown id is refused and forgotten', async () => {
   const { channel, ws } = await started();
   await openFromHost(channel, 1, 'a.txt', 'a');

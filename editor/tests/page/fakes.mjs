@@ -91,6 +91,11 @@ export class FakeScreen {
   download(name, parts) { (this.downloads ??= []).push({ name, text: parts.join('') }); }
   applySettings(settings, theme) { this.applied.push({ settings, theme }); }
   focus() {}
+  // Opened files are drawn at once, or when `drawArrivals` runs if `holdArrivals` is set.
+  arrived(drawn) {
+    if (this.holdArrivals) this.drawArrivals = drawn;
+    else drawn();
+  }
   undo() { this.history(undo); }
   redo() { this.history(redo); }
   history(cmd) {

@@ -52,6 +52,8 @@ export class Controller {
     this.systemDark = false;
     this.started = false;
     this.title = null;
+    // Set while opened files wait to be drawn: the window title follows them once.
+    this.titleHeld = false;
     this.saving = Promise.resolve();
     this.quitting = null;
     this.focusMode = false;
@@ -214,7 +216,7 @@ export class Controller {
     const doc = this.workspace.active();
     const app = this.label('app_title');
     const title = doc ? `${doc.dirty ? '• ' : ''}${this.shownName(doc)} — ${app}` : app;
-    if (title === this.title || !this.started) return;
+    if (title === this.title || !this.started || this.titleHeld) return;
     this.title = title;
     this.channel.request('title', title).catch(() => {});
   }
@@ -452,10 +454,15 @@ export class Controller {
       this.attachFile(waiting, { hostId: id, name: value.name, path, file }, read);
       return null;
     }
+    this.titleHeld = true;
     this.workspace.takePlaceholder();
     this.workspace.create({ name: value.name, text: read.text, format: read.format, hostId: id, path, file });
     this.scheduleRecovery();
-    this.ui.focus();
+    // Shown and focused with the files that arrive with it, and the title then.
+    this.ui.arrived(() => {
+      this.titleHeld = false;
+      this.syncTitle();
+    });
     return null;
   }
 

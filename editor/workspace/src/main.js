@@ -17,6 +17,8 @@ const OUTLINE_DELAY = 300;
 // A long text is parsed for the outline a slice at a time, with this pause
 // between slices for the person's input.
 const OUTLINE_SLICE_PAUSE = 30;
+// The longest an opened file waits to be drawn when no frame comes, in ms.
+const ARRIVAL_DRAW_WAIT = 100;
 
 let app = null;
 
@@ -54,14 +56,38 @@ export function boot(config) {
     if (queued !== null) { queued ||= full; return; }
     queued = full;
     queueMicrotask(() => {
-      if (queued) {
+      const whole = queued;
+      queued = null;
+      // Files on their way in are drawn by the frame that follows them.
+      if (arrived !== null) return;
+      if (whole) {
         showActive();
         screen.render(controller.workspace);
       }
-      queued = null;
       screen.renderStatus(pane.cursor(), controller.workspace.active());
       outlineSoon();
     });
+  };
+  // Files named at once come one host call after another, each a task of its
+  // own: the tabs, their scroll and the shown document follow them once a
+  // frame, not once a file. The timer draws them where no frame comes (a
+  // hidden window).
+  let arrived = null;
+  const arrivedSoon = (drawn) => {
+    if (arrived !== null) { arrived.drawn = drawn; return; }
+    const draw = () => {
+      if (arrived === null) return;
+      cancelAnimationFrame(arrived.frame);
+      clearTimeout(arrived.timer);
+      const after = arrived.drawn;
+      arrived = null;
+      showActive();
+      screen.render(controller.workspace);
+      pane.focus();
+      render(false);
+      after();
+    };
+    arrived = { frame: requestAnimationFrame(draw), timer: setTimeout(draw, ARRIVAL_DRAW_WAIT), drawn };
   };
 
   // Outlined again when the text, its parse or its language changed, and only while it shows.
@@ -95,6 +121,7 @@ export function boot(config) {
     askName: (message, label, value, confirm) => screen.askName(message, label, value, confirm),
     download: (name, parts) => downloadParts(name, parts),
     focus: () => { showActive(); pane.focus(); },
+    arrived: (drawn) => arrivedSoon(drawn),
     undo: () => { showActive(); pane.undo(); },
     redo: () => { showActive(); pane.redo(); },
     find: () => { showActive(); pane.find(); },
