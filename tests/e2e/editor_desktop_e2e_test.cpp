@@ -207,7 +207,7 @@ TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", notes.string()}}).value("ok", false));
         ASSERT_TRUE(page_says(editor, kDocuments, "notes.md"));
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('# notes, changed\\n'), 'edited')", "edited"));
-        ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
+        ASSERT_TRUE(vyr_e2e::new_document(editor));
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('x'.repeat(300000)), 'edited')", "edited"));
         EXPECT_TRUE(page_says(editor, kNotice, "Save your work. Untitled"));
         vyr_e2e::crash_once_stored(editor, vyr_e2e::prefs_store(root.path(), app_id), {"notes, changed"});

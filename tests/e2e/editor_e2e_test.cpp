@@ -277,7 +277,7 @@ TEST(EditorE2E, TypedTextArrivesWholeAndTheStepAnswersOnceItIsThere) {
     ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
                     .value("ok", false))
         << editor.log();
-    ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
+    ASSERT_TRUE(vyr_e2e::new_document(editor));
     ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
 
     // U+1F600, U+1D11E, U+2070E and U+1F468 U+200D U+1F469 (a joined pair).

@@ -222,7 +222,7 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
         ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'tides.log')?.text.length)",
                               std::to_string(text.size())))
             << editor.log();
-        ASSERT_TRUE(menu(editor, "new_doc"));
+        ASSERT_TRUE(vyr_e2e::new_document(editor));
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('SELECT 1;'), 'edited')", "edited"));
         ASSERT_TRUE(page_says(editor,
                               "(() => { const s = document.querySelector('.vyr-picker-language'); s.value = 'sql';"

@@ -66,6 +66,19 @@ inline bool page_ready(Editor& editor) {
     return started.is_object() && started.value("ok", false);
 }
 
+// A new document from the menu, once the page shows it: the menu step answers
+// before the page has acted on it, and what comes next must reach the new one.
+inline ::testing::AssertionResult new_document(Editor& editor) {
+    if (!page_says(editor, "(window.__vyrBefore = window.vyrWorkspace.active(), 'marked')", "marked"))
+        return ::testing::AssertionFailure() << "the page did not answer";
+    if (!editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false))
+        return ::testing::AssertionFailure() << "the menu step failed";
+    return page_says(editor,
+                     "String(window.vyrWorkspace.active() !== window.__vyrBefore &&"
+                     " window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text === '')",
+                     "true");
+}
+
 // The preferences store of the program started below `root` as `app_id`.
 inline fs::path prefs_store(const fs::path& root, const std::string& app_id) {
     return root / "prefs" / (app_id + ".store");
