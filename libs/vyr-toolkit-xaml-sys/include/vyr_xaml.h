@@ -143,7 +143,10 @@ typedef void (*VyrWindowActivateFn)(uint64_t token, int32_t active);
 typedef void (*VyrContentSizeFn)(uint32_t width, uint32_t height);
 typedef void (*VyrForwardFn)(const char* bytes, uint32_t length); /* NUL-separated arguments */
 typedef void (*VyrPresentFn)(uint64_t token, int32_t kind, uint64_t index, const char* text);
-typedef void (*VyrStatusIconFn)(int32_t kind, uint64_t value); /* 1 quit, else run menu action value */
+/* What a status icon reports: an action's id to run (its own action, or an entry of its
+   menu), or the menu's quit entry, which closes every window. */
+enum VyrStatusIconKind { VYR_STATUS_ICON_ACTION = 0, VYR_STATUS_ICON_CLOSE_ALL = 1 };
+typedef void (*VyrStatusIconFn)(int32_t kind, uint64_t value); /* a VyrStatusIconKind */
 typedef void (*VyrMenuFn)(uint64_t id);
 typedef void (*VyrViewMenuFn)(uint64_t token, uint64_t id); /* an item of one element's menus */
 typedef void (*VyrToolbarFn)(uint64_t action, uint64_t kind, uint64_t value, const char* text);
@@ -165,9 +168,12 @@ typedef void (*VyrFocusFn)(uint64_t token, int32_t state); /* a VyrFocusState */
 typedef int32_t (*VyrNavKeyFn)(uint64_t token, const char* key, int32_t modifiers);
 typedef void (*VyrGestureFn)(uint64_t token, int32_t phase, double a, double b, double c, double d);
 typedef void (*VyrTraceFn)(uint64_t token, const char* text);
-typedef void (*VyrPointerKindFn)(int32_t kind); /* 0 touch, 1 mouse, 2 pen */
+enum VyrPointerKind { VYR_POINTER_TOUCH = 0, VYR_POINTER_MOUSE = 1, VYR_POINTER_PEN = 2 };
+typedef void (*VyrPointerKindFn)(int32_t kind); /* a VyrPointerKind */
 /* What a scroll callback reports: the offsets in a and b, the phase in a, or the zoom in a. */
 enum VyrScrollReport { VYR_SCROLL_OFFSETS = 0, VYR_SCROLL_PHASE = 1, VYR_SCROLL_ZOOM = 2 };
+/* A scroll phase: at rest, moved by a person (a drag or the wheel), or snapping into place. */
+enum VyrScrollPhase { VYR_SCROLL_IDLE = 0, VYR_SCROLL_INTERACTING = 1, VYR_SCROLL_SNAPPING = 2 };
 typedef void (*VyrScrollFn)(uint64_t token, int32_t kind, double a, double b); /* a VyrScrollReport */
 
 /* Control callbacks: the caller's token first. */
@@ -177,8 +183,15 @@ typedef void (*VyrSliderFn)(uint64_t token, double value, int32_t phase); /* 0 c
 typedef void (*VyrTextFn)(uint64_t token, const char* text);
 typedef void (*VyrLinkFn)(uint64_t token, const char* url);
 typedef void (*VyrRangeFn)(uint64_t token, int32_t start, int32_t end);
+/* The part whose size a VyrPartSizeFn reports: a navigation view's pages (all of them,
+   or only the one shown), or an inspector's content or its pane. */
+enum VyrNavPages { VYR_NAV_ALL_PAGES = 0, VYR_NAV_CURRENT_PAGE = 1 };
+enum VyrInspectorPart { VYR_INSPECTOR_CONTENT = 0, VYR_INSPECTOR_PANE = 1 };
 typedef void (*VyrPartSizeFn)(uint64_t token, int32_t part, int32_t width, int32_t height);
-typedef void (*VyrTabCommandFn)(uint64_t token, int32_t kind, int32_t value, const char* text);
+/* A tab strip's command: the add button (value 0), a tab's close (value 0, text its key),
+   or a tab dragged to a new place (value the new index, text its key). */
+enum VyrTabCommand { VYR_TAB_NEW = 0, VYR_TAB_CLOSE = 1, VYR_TAB_MOVE = 2 };
+typedef void (*VyrTabCommandFn)(uint64_t token, int32_t kind, int32_t value, const char* text); /* a VyrTabCommand */
 typedef void (*VyrTreeExpandFn)(uint64_t token, uint64_t id, int32_t expanded);
 typedef void (*VyrTreeSelectFn)(uint64_t token, const uint64_t* ids, int32_t count);
 typedef void (*VyrTreeRowsFn)(void* tree);
@@ -574,7 +587,16 @@ void vyr_xaml_cancel_frame(uint64_t token);
 /* Keyboard input and focus                                                */
 /* ===================================================================== */
 
-/* Key modifier bits: Shift 1, Ctrl 2, Alt 4, command 8, repeat 0x100, released 0x200. */
+/* Key modifier bits, and the key's phase: a repeat, or the key going up. */
+enum VyrKeyBits {
+    VYR_KEY_SHIFT = 1,
+    VYR_KEY_CTRL = 2,
+    VYR_KEY_ALT = 4,
+    VYR_KEY_COMMAND = 8,
+    VYR_KEY_MODIFIERS = 0xF, /* the four above */
+    VYR_KEY_REPEAT = 0x100,
+    VYR_KEY_RELEASED = 0x200
+};
 void vyr_xaml_set_focusable(void* element, uint64_t token, VyrPredicateFn enabled, VyrPredicateFn full_keyboard,
                             VyrKeyFn key, VyrFocusFn focus);
 void vyr_xaml_enable_focus(void* element, uint64_t token, VyrFocusFn focus);
@@ -757,7 +779,18 @@ void vyr_xaml_button_set_title(void* button, const char* title);
 /* vector_icon: LF written as U+001F, TAB as U+001E; empty texts mean none. */
 int32_t vyr_xaml_button_set_content(void* button, const char* label, const char* glyph, const char* image,
                                     const char* vector_icon, int32_t icon_only);
-void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground);
+/* How a button is drawn: standard (filled, with a border; bordered draws the same), filled
+ * with the accent colour, filled with the given background and foreground, subtle (no fill
+ * until hovered) or clear (never filled). Subtle and clear are the plain styles. */
+enum VyrButtonStyle {
+    VYR_BUTTON_STANDARD = 0,
+    VYR_BUTTON_BORDERED = 1,
+    VYR_BUTTON_ACCENT = 2,
+    VYR_BUTTON_TINTED = 3,
+    VYR_BUTTON_SUBTLE = 4,
+    VYR_BUTTON_CLEAR = 5
+};
+void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground); /* a VyrButtonStyle */
 void vyr_xaml_button_set_prominent(void* button, int32_t prominent);
 
 void* vyr_xaml_checkbox_new(int32_t checked, uint64_t token, VyrStateFn callback);
@@ -879,9 +912,15 @@ void vyr_xaml_nav_set_items(void* navigation, const char* labels, const char* le
                             const char* leading_vectors, const char* leading_tints, const char* trailing_images,
                             const char* trailing_vectors, const char* trailing_tints, const char* sections);
 void vyr_xaml_nav_set_pane(void* navigation, void* element);
-/* 1 minimal (the pane away), 2 a strip of items above the pages, 3 a column of icons;
- * any other the left pane, which its toggle folds to its icons. */
-void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode);
+/* The left pane, which its toggle folds away; minimal (the pane away); a strip of items
+ * above the pages; a column of icons. Any other mode is the left pane. */
+enum VyrNavPaneMode {
+    VYR_NAV_PANE_LEFT = 0,
+    VYR_NAV_PANE_LEFT_MINIMAL = 1,
+    VYR_NAV_PANE_TOP = 2,
+    VYR_NAV_PANE_LEFT_COMPACT = 3
+};
+void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode); /* a VyrNavPaneMode */
 /* -1 clears the menu selection. */
 void vyr_xaml_nav_set_tab(void* navigation, int32_t index);
 
