@@ -74,10 +74,27 @@ typedef struct VyrElementFacts {
     double red, green, blue, alpha;  /* bit 8: background, each 0..1 */
 } VyrElementFacts;
 
+/* An element's role for a screen reader; a heading also has a level. */
+enum VyrAccessibilityRole {
+    VYR_ROLE_NONE = 0,
+    VYR_ROLE_BUTTON = 1,
+    VYR_ROLE_TOGGLE_SWITCH = 2,
+    VYR_ROLE_SLIDER = 3,
+    VYR_ROLE_TEXT_BOX = 4,
+    VYR_ROLE_HEADING = 5,
+    VYR_ROLE_IMAGE = 6,
+    VYR_ROLE_PROGRESS_BAR = 7,
+    VYR_ROLE_GROUP = 8,
+    VYR_ROLE_TREE = 9,
+    VYR_ROLE_TREE_ITEM = 10,
+    VYR_ROLE_TAB = 11,
+    VYR_ROLE_TAB_LIST = 12 /* the last */
+};
+
 /* Accessibility facts, filled by vyr_xaml_query_texts; the caller free()s every non-null text. */
 typedef struct VyrAccessibilityFacts {
     int32_t filled;        /* 1 once the texts were read */
-    int32_t role;          /* role code 0..12 */
+    int32_t role;          /* a VyrAccessibilityRole */
     int32_t heading_level; /* 0 none, 1..9 */
     char* name;
     char* status;
@@ -802,8 +819,9 @@ void vyr_xaml_slider_set_value(void* slider, double value);
 /* Values in thousandths. */
 void* vyr_xaml_progress_new(int32_t determinate, int32_t value);
 void vyr_xaml_progress_set_value(void* progress, int32_t value);
-/* 1 for a progress ring. */
-int32_t vyr_xaml_progress_kind(void* element);
+/* Which progress element an element is; anything else answers a bar. */
+enum VyrProgressKind { VYR_PROGRESS_BAR = 0, VYR_PROGRESS_RING = 1 };
+int32_t vyr_xaml_progress_kind(void* element); /* a VyrProgressKind */
 
 /* ===================================================================== */
 /* Disclosure, divider, document tabs                                      */

@@ -508,7 +508,7 @@ extern "C" void vyr_xaml_progress_set_value(void* handle, int32_t value) {
 }
 
 extern "C" int32_t vyr_xaml_progress_kind(void* handle) {
-    return entry_guard([&]() -> int32_t { return progress_is_ring(handle_widget(handle)) ? 1 : 0; });
+    return entry_guard([&]() -> int32_t { return progress_is_ring(handle_widget(handle)) ? VYR_PROGRESS_RING : VYR_PROGRESS_BAR; });
 }
 
 extern "C" void* vyr_progress_ring_xaml_new(int32_t large, int32_t active) {
