@@ -700,7 +700,9 @@ void vyr_xaml_set_pointer_kind_callback(VyrPointerKindFn callback);
 
 /* A scroll view; its content canvas handle through content (may be null). */
 void* vyr_xaml_scroll_new(void** content, int32_t horizontal);
-/* snap_mode 0 none, 1 paging, other snap to snap_interval; max_zoom > 0 enables zoom. */
+/* Where a scroll comes to rest: anywhere, on whole pages, or on multiples of snap_interval. */
+enum VyrScrollSnap { VYR_SNAP_NONE = 0, VYR_SNAP_PAGES = 1, VYR_SNAP_INTERVAL = 2 };
+/* snap_mode: a VyrScrollSnap, any other the interval; max_zoom > 0 enables zoom. */
 void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, int32_t snap_mode,
                                double snap_interval, double min_zoom, double max_zoom, int32_t report_offsets,
                                int32_t report_phases, VyrScrollFn callback);

@@ -363,7 +363,7 @@ public:
           snap_interval_(snap_interval), horizontal_only_(area->property(kHorizontalProperty).toBool()),
           report_offsets_(report_offsets), report_phases_(report_phases),
           report_zoom_(zoom != nullptr && zoom->enabled()), zoom_(zoom) {
-        if (!report_offsets && !report_phases && !report_zoom_ && snap_mode == 0) return;
+        if (!report_offsets && !report_phases && !report_zoom_ && snap_mode == VYR_SNAP_NONE) return;
         settle_.setSingleShot(true);
         settle_.setInterval(kWheelSettleMs);
         connect(&settle_, &QTimer::timeout, this, [this] { entry_guard([&] { gesture_ended(); }); });
@@ -466,12 +466,12 @@ private:
             }
         }
         if (!final_change) return;
-        if (snap_mode_ != 0 && !snapping_) {
+        if (snap_mode_ != VYR_SNAP_NONE && !snapping_) {
             const double f = axis_offset(), v = axis_viewport();
-            const double step = snap_mode_ == 1 ? v : snap_interval_;
+            const double step = snap_mode_ == VYR_SNAP_PAGES ? v : snap_interval_;
             if (step > 0) {
                 double target = std::round(f / step) * step;  // halves away from zero
-                if (snap_mode_ == 1) target = std::clamp(target, start_offset_ - v, start_offset_ + v);
+                if (snap_mode_ == VYR_SNAP_PAGES) target = std::clamp(target, start_offset_ - v, start_offset_ + v);
                 target = std::clamp(target, 0.0, static_cast<double>(axis_bar()->maximum()));
                 if (std::abs(target - f) > 0.5) {
                     snapping_ = true;

@@ -182,8 +182,8 @@ struct DividerProps {
 struct ScrollProps {
     bool zoom = false;
     double min_zoom = 1, max_zoom = 1;
-    std::uint8_t indicator_mode = 0;
-    double indicator_value = 0;
+    std::uint8_t indicator_mode = VYR_SNAP_NONE;  // a VyrScrollSnap
+    double indicator_value = 0;                   // the snap interval
     std::int32_t axes = 0;
     bool hide_bars = false;
     bool report_offsets = false;
