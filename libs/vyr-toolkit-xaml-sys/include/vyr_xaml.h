@@ -495,7 +495,16 @@ void vyr_xaml_dismiss_dialog(uint64_t token);
 
 /* kind 0 none, 1 count, other dot. */
 void vyr_xaml_set_app_badge(int32_t kind, uint32_t count);
-/* state 0 none, 1 indeterminate, 2 normal, 3 paused, 4 error; value 0..1. */
+/* The application's progress on its launcher: none, under way for an unknown time, or a
+ * value shown as under way, paused or failed. */
+enum VyrAppProgress {
+    VYR_APP_PROGRESS_NONE = 0,
+    VYR_APP_PROGRESS_INDETERMINATE = 1,
+    VYR_APP_PROGRESS_NORMAL = 2,
+    VYR_APP_PROGRESS_PAUSED = 3,
+    VYR_APP_PROGRESS_ERROR = 4
+};
+/* state: a VyrAppProgress, any other none; value 0..1. */
 void vyr_xaml_set_app_progress(int32_t state, double value);
 void vyr_xaml_set_app_icon(void* window, const char* path);
 /* entries: LF-separated lines of title TAB URL. */
