@@ -236,7 +236,7 @@ void create_container_style(void* view, const ContainerStyle& given) {
         case ContainerStyle::kPlain: {
             bool gradient = style.background && !std::holds_alternative<ThemeColor>(*style.background);
             bool needs = style.border_color || gradient || style.shadow_color ||
-                         (style.corner_radius > 0 && style.corner_mask != 15);
+                         (style.corner_radius > 0 && style.corner_mask != VYR_CORNERS_ALL);
             if (needs) {
                 install_surface(view, style);
                 style.surface_installed = true;

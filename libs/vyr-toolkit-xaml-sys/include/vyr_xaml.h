@@ -586,7 +586,15 @@ void vyr_xaml_container_set_radial_gradient(void* element, double center_x, doub
 void vyr_xaml_container_set_conic_gradient(void* element, double center_x, double center_y, double start_angle,
                                            const double* offsets, const uint32_t* colors, int32_t count);
 void vyr_xaml_container_set_shadow(void* element, uint32_t color, double blur, double offset_x, double offset_y);
-/* corner_mask: 1 top-left, 2 top-right, 4 bottom-right, 8 bottom-left. */
+/* The corners a surface rounds. */
+enum VyrCorner {
+    VYR_CORNER_TOP_LEFT = 1,
+    VYR_CORNER_TOP_RIGHT = 2,
+    VYR_CORNER_BOTTOM_RIGHT = 4,
+    VYR_CORNER_BOTTOM_LEFT = 8,
+    VYR_CORNERS_ALL = 15
+};
+/* corner_mask: VyrCorner bits. */
 void vyr_xaml_container_set_surface(void* element, double radius, int32_t corner_mask, int32_t clip);
 void vyr_xaml_default_background(void* element);
 /* callback(token) when Escape is pressed inside the cover. */

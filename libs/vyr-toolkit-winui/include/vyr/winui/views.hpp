@@ -50,7 +50,7 @@ struct ContainerStyle {
     double border_width = 0;
     double corner_radius = 0;
     std::optional<ContainerBackground> background;
-    std::uint8_t corner_mask = 15;
+    std::uint8_t corner_mask = VYR_CORNERS_ALL;  // VyrCorner bits
     std::uint8_t surface_kind = kPlain;
     std::uint8_t clip = 0;
     bool surface_installed = false;
