@@ -101,14 +101,10 @@ void choose(vyr_e2e::XClient& x, Editor& editor, Entry entry) {
 // is the editor's own, offers the engine's spelling suggestions when spelling
 // is on, and its Find reaches the page. The keys that reload a page do nothing.
 TEST(EditorDesktop, TheTextAreaHasTheEditorsMenuAndThePageNoBrowserMenu) {
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    Editor editor(root.path(), x_env(server));
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    vyr_e2e::EditorOnX on;
+    ASSERT_TRUE(on.show());
+    Editor& editor = on.editor();
+    vyr_e2e::XClient& x = on.x;
 
     // The sidebar, the tab strip and the status bar: no menu at all.
     for (const char* surface : {".vyr-sidebar", ".vyr-tabs", ".vyr-status"}) {
@@ -320,14 +316,9 @@ TEST(EditorDesktop, AScaledScreenKeepsTheWindowsSizeWithinTheScreen) {
     };
     for (const Case& c : {Case{"2560x1700x24", 2560, 1700, true}, Case{"1600x1000x24", 1600, 1000, false}}) {
         SCOPED_TRACE(c.screen);
-        vyr_e2e::XServer server(c.screen);
-        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-        vyr::process::testing::TempDir root;
-        std::vector<std::string> env = x_env(server);
-        env.push_back("QT_SCALE_FACTOR=2");
-        Editor editor(root.path(), env);
-        editor.connect();
-        ASSERT_TRUE(page_ready(editor)) << editor.log();
+        vyr_e2e::EditorOnX on(c.screen);
+        ASSERT_TRUE(on.show({"QT_SCALE_FACTOR=2"}));
+        Editor& editor = on.editor();
         EXPECT_GT(page_number(editor, "window.devicePixelRatio"), 1.9);
         const double inner = page_number(editor, "window.innerWidth");
         if (c.room) {
@@ -335,10 +326,8 @@ TEST(EditorDesktop, AScaledScreenKeepsTheWindowsSizeWithinTheScreen) {
         } else {
             EXPECT_LE(inner, c.width / 2);
         }
-        vyr_e2e::XClient x(server.display());
-        ASSERT_TRUE(x.ok());
         bool seen = false;
-        for (const auto& w : x.windows_of(editor.pid())) {
+        for (const auto& w : on.x.windows_of(editor.pid())) {
             if (w.override_redirect || w.transient_for != 0) continue;
             seen = true;
             EXPECT_GE(w.x, 0);
@@ -374,17 +363,12 @@ TEST(EditorDesktop, TheMenuBarFollowsThePagesAppearance) {
 
 // A second start while the Open dialog is up leaves the input with the dialog.
 TEST(EditorDesktop, ASecondStartKeepsTheOpenDialogInFront) {
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    write_file(root.path() / "second.txt", "second\n");
-    std::vector<std::string> env = x_env(server);
-    env.push_back("VYR_TEST_DIALOGS=native");
-    Editor editor(root.path(), env);
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    vyr_e2e::EditorOnX on;
+    const fs::path& root = on.root.path();
+    write_file(root / "second.txt", "second\n");
+    ASSERT_TRUE(on.show({"VYR_TEST_DIALOGS=native"}));
+    Editor& editor = on.editor();
+    vyr_e2e::XClient& x = on.x;
     editor.send_once({{"op", "menu"}, {"key", "open"}});
     xcb_window_t dialog = 0;
     ASSERT_TRUE(vyr_e2e::wait_until([&] {
@@ -392,7 +376,7 @@ TEST(EditorDesktop, ASecondStartKeepsTheOpenDialogInFront) {
             if (w.transient_for != 0 && !w.override_redirect) dialog = w.id;
         return dialog != 0 && x.input_focus() == dialog;
     })) << "the Open dialog did not show";
-    EXPECT_EQ(vyr_e2e::run_second_instance(root.path(), editor.app_id(), root.path(), {"second.txt"}), 0);
+    EXPECT_EQ(vyr_e2e::run_second_instance(root, editor.app_id(), root, {"second.txt"}), 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(x.input_focus(), dialog);
     auto shown = x.windows_of(editor.pid());
@@ -404,14 +388,10 @@ TEST(EditorDesktop, ASecondStartKeepsTheOpenDialogInFront) {
 // engine draw a frame at every display refresh), each phase lasts half a cycle,
 // and a caret without the focus stays shown and still.
 TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    Editor editor(root.path(), x_env(server));
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    vyr_e2e::EditorOnX on;
+    ASSERT_TRUE(on.show());
+    Editor& editor = on.editor();
+    vyr_e2e::XClient& x = on.x;
     auto text = centre_of(x, editor, "document.querySelector('.cm-line').getBoundingClientRect()");
     ASSERT_TRUE(text);
     x.click(text->x, text->y, 1);

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using vyr::process::testing::write_file;
 using vyr_e2e::Editor;
-using vyr_e2e::page_ready;
 using vyr_e2e::page_says;
 
 // The drag source program, started on the test's display; it prints "ready" once shown.
@@ -139,25 +138,20 @@ class EditorDrag : public ::testing::TestWithParam<DragCase> {};
 // one, words go into the text; the editor stays up throughout.
 TEST_P(EditorDrag, ADragFromAnotherProgramIsTaken) {
     const DragCase& c = GetParam();
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    const fs::path docs = root.path() / "docs";
+    vyr_e2e::EditorOnX on;
+    const fs::path docs = on.root.path() / "docs";
     write_file(docs / "dragged.md", "# dragged\n");
     write_file(docs / "second.txt", "second file\n");
     fs::create_directories(docs / "afolder");
-    Editor editor(root.path(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.display(),
-                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(on.show());
+    Editor& editor = on.editor();
+    vyr_e2e::XClient& x = on.x;
     auto target = text_area(x, editor);
     ASSERT_TRUE(target);
 
     std::vector<std::string> args;
     for (const std::string& arg : c.source) args.push_back(in_docs(arg, docs));
-    DragSource source(server.display(), args);
+    DragSource source(on.server.display(), args);
     ASSERT_FALSE(source.wait_for("ready").empty()) << "the drag source did not start";
     x.drag(60, 60, target->first, target->second);
     EXPECT_FALSE(source.wait_for("done").empty()) << "the drag did not end";
@@ -180,28 +174,23 @@ INSTANTIATE_TEST_SUITE_P(
 // A program that goes away the moment its drag ends takes the dropped data with
 // it: nothing opens, and the editor stays up and goes on taking drops.
 TEST(EditorDragSource, ASourceGoneBeforeTheDropIsReadOpensNothing) {
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    const fs::path docs = root.path() / "docs";
+    vyr_e2e::EditorOnX on;
+    const fs::path docs = on.root.path() / "docs";
     write_file(docs / "dragged.md", "# dragged\n");
     write_file(docs / "second.txt", "second file\n");
-    Editor editor(root.path(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + server.display(),
-                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(on.show());
+    Editor& editor = on.editor();
+    vyr_e2e::XClient& x = on.x;
     auto target = text_area(x, editor);
     ASSERT_TRUE(target);
     {
-        DragSource gone(server.display(), {"--quit", "files", (docs / "dragged.md").string()});
+        DragSource gone(on.server.display(), {"--quit", "files", (docs / "dragged.md").string()});
         ASSERT_FALSE(gone.wait_for("ready").empty()) << "the drag source did not start";
         x.drag(60, 60, target->first, target->second);
         EXPECT_FALSE(gone.wait_for("done").empty()) << "the drag did not end";
     }
     // A later drag from a program that stays opens its file; the first one's never came.
-    DragSource staying(server.display(), {"files", (docs / "second.txt").string()});
+    DragSource staying(on.server.display(), {"files", (docs / "second.txt").string()});
     ASSERT_FALSE(staying.wait_for("ready").empty()) << "the drag source did not start";
     x.drag(60, 60, target->first, target->second);
     EXPECT_FALSE(staying.wait_for("done").empty()) << "the drag did not end";

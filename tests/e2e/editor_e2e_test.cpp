@@ -328,13 +328,9 @@ TEST(EditorE2E, FrenchMenusAndPage) {
 // Closing the window as a person does (the window system's close request) asks
 // the page: unsaved text keeps the window open until the person discards it.
 TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
-    vyr_e2e::XServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    Editor editor(root.path(), {"VYR_LOCALE=fr", "QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display(),
-                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
-    editor.connect();
-    ASSERT_TRUE(page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    vyr_e2e::EditorOnX on;
+    ASSERT_TRUE(on.show({"VYR_LOCALE=fr"}));
+    Editor& editor = on.editor();
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('brouillon\\n'), 'edited')", "edited"));
 
     const std::string question = "document.querySelector('.vyr-dialog-text')?.textContent ?? 'none'";
@@ -342,7 +338,7 @@ TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
         return "(Array.from(document.querySelectorAll('.vyr-dialog-buttons button'))"
                ".find(b => b.textContent === '" + label + "').click(), 'clicked')";
     };
-    ASSERT_GT(vyr_e2e::request_close(x.display(), editor.pid()), 0);
+    ASSERT_GT(vyr_e2e::request_close(on.server.display(), editor.pid()), 0);
     ASSERT_TRUE(page_says(editor, question, "Enregistrer les modifications"));
     ASSERT_TRUE(page_says(editor, press("Annuler"), "clicked"));
     // Cancelled: the window and the text stay.
@@ -350,7 +346,7 @@ TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
     EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(0)));
     EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.dirty))", "true"));
 
-    ASSERT_GT(vyr_e2e::request_close(x.display(), editor.pid()), 0);
+    ASSERT_GT(vyr_e2e::request_close(on.server.display(), editor.pid()), 0);
     ASSERT_TRUE(page_says(editor, question, "Enregistrer les modifications"));
     // The window closes at once: the program may end before it answers the step.
     editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", press("Abandonner")}});

@@ -25,7 +25,6 @@ using vyr_e2e::Editor;
 using vyr_e2e::page_ready;
 using vyr_e2e::page_says;
 
-using vyr_e2e::x_env;
 
 // Resizes the editor's window as a window manager would and waits until the page has the width;
 // asked again while the window is still settling from the last change.
@@ -68,21 +67,16 @@ const std::string kActiveTabName =
 // With many documents open, the active tab is in view at any width, and a tab's
 // file name gives way to nothing: its folder is cut first.
 TEST(EditorLayout, TheActiveTabStaysInViewWithItsWholeNameInNarrowWindows) {
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    const fs::path docs = root.path() / "docs";
+    vyr_e2e::EditorOnX on;
+    const fs::path docs = on.root.path() / "docs";
     write_file(docs / "north-pier-survey" / "observations.txt", "north\n");
     write_file(docs / "south-pier-survey" / "observations.txt", "south\n");
-    Editor editor(root.path(), x_env(server),
-                  {(docs / "north-pier-survey" / "observations.txt").string(),
-                   (docs / "south-pier-survey" / "observations.txt").string()});
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
+    ASSERT_TRUE(on.show({}, {(docs / "north-pier-survey" / "observations.txt").string(),
+                             (docs / "south-pier-survey" / "observations.txt").string()}));
+    Editor& editor = on.editor();
     ASSERT_TRUE(page_says(editor, "String(document.querySelectorAll('.vyr-tab-hint').length)", "2")) << editor.log();
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    vyr_e2e::XClient& x = on.x;
 
     // The first same-named file becomes the active tab, then the last document again.
     const std::string choose_first =
@@ -92,7 +86,7 @@ TEST(EditorLayout, TheActiveTabStaysInViewWithItsWholeNameInNarrowWindows) {
     for (int width : {1100, 600, 320}) {
         SCOPED_TRACE(width);
         // Chosen in a wider window, then the window narrows: still in view.
-        ASSERT_TRUE(resize(x, editor, server.display(), width, 700)) << editor.log();
+        ASSERT_TRUE(resize(x, editor, on.server.display(), width, 700)) << editor.log();
         EXPECT_TRUE(page_says(editor, "String(" + kActiveTabInView + ")", "true"));
         for (const std::string& choose : {choose_last, choose_first}) {
             ASSERT_TRUE(page_says(editor, choose, "chosen"));
@@ -192,14 +186,10 @@ std::vector<std::vector<uint32_t>> bottom_rows(const std::string& display, const
 // under the status bar, in the page or around it. (A window manager's frame
 // around the window, openbox's light handle under it, is the desktop's own.)
 TEST(EditorLayout, ADarkThemeReachesTheWindowsBottomEdge) {
-    vyr_e2e::XServer server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    vyr::process::testing::TempDir root;
-    Editor editor(root.path(), x_env(server));
-    editor.connect();
-    ASSERT_TRUE(page_ready(editor)) << editor.log();
-    vyr_e2e::XClient x(server.display());
-    ASSERT_TRUE(x.ok());
+    vyr_e2e::EditorOnX on;
+    ASSERT_TRUE(on.show());
+    Editor& editor = on.editor();
+    vyr_e2e::XClient& x = on.x;
     for (const char* theme : {"midnight", "forest"}) {
         SCOPED_TRACE(theme);
         ASSERT_TRUE(page_says(editor,
@@ -212,7 +202,7 @@ TEST(EditorLayout, ADarkThemeReachesTheWindowsBottomEdge) {
         for (const auto& w : x.windows_of(editor.pid())) {
             if (w.override_redirect || w.transient_for != 0) continue;
             found = true;
-            const auto rows = bottom_rows(server.display(), w, 8);
+            const auto rows = bottom_rows(on.server.display(), w, 8);
             ASSERT_EQ(rows.size(), 8u);
             for (size_t y = 0; y < rows.size(); ++y) {
                 int light = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A private X server for tests that need what only a window system has: the
-// close request (WM_DELETE_WINDOW) that a click on a window's close button sends.
+// close request (WM_DELETE_WINDOW) that a click on a window's close button sends,
+// a person's clicks, drags and keys.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +16,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor_process.hpp"
+#include "tests/support/process_testing.hpp"
 
 extern char** environ;
 
@@ -146,14 +153,19 @@ bool wait_until(F done, int seconds = 15) {
     return true;
 }
 
-// One connection to the server for the questions and input of a test.
+// One connection to the server for the questions and input of a test. An
+// empty display (a server that did not start) is no connection, never the
+// environment's display.
 class XClient {
 public:
-    explicit XClient(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
-    ~XClient() { xcb_disconnect(c_); }
+    explicit XClient(const std::string& display)
+        : c_(display.empty() ? nullptr : xcb_connect(display.c_str(), nullptr)) {}
+    ~XClient() {
+        if (c_ != nullptr) xcb_disconnect(c_);
+    }
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
-    bool ok() const { return xcb_connection_has_error(c_) == 0; }
+    bool ok() const { return c_ != nullptr && xcb_connection_has_error(c_) == 0; }
 
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
 
@@ -286,6 +298,41 @@ private:
     }
 
     xcb_connection_t* c_;
+};
+
+// The editor shown on an X server of a test's own, with a folder for its files
+// and a connection for the test's questions and input. The editor ends first,
+// then the connection, the folder and the server.
+class EditorOnX {
+public:
+    explicit EditorOnX(const std::string& screen = "1280x1024x24") : server(screen), x(server.display()) {}
+    EditorOnX(const EditorOnX&) = delete;
+    EditorOnX& operator=(const EditorOnX&) = delete;
+
+    // Starts the editor with x_env and `more_env`, once, and waits for its page; says what failed.
+    ::testing::AssertionResult show(const std::vector<std::string>& more_env = {}, std::vector<std::string> args = {}) {
+        if (server.display().empty()) return ::testing::AssertionFailure() << "Xvfb did not start";
+        if (!x.ok()) return ::testing::AssertionFailure() << "no connection to " << server.display();
+        std::vector<std::string> env = x_env(server);
+        env.insert(env.end(), more_env.begin(), more_env.end());
+        editor_.emplace(root.path(), std::move(env), std::move(args));
+        editor_->connect();
+        if (!page_ready(*editor_)) return ::testing::AssertionFailure() << "the page did not start\n" << editor_->log();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The editor show() started.
+    Editor& editor() {
+        if (!editor_) throw std::logic_error("no editor shown");
+        return *editor_;
+    }
+
+    XServer server;
+    vyr::process::testing::TempDir root;
+    XClient x;
+
+private:
+    std::optional<Editor> editor_;
 };
 
 }  // namespace vyr_e2e

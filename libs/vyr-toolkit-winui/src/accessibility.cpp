@@ -21,8 +21,8 @@ void WinuiBackend::set_accessibility(NativeView native, const vyr::core::Accessi
         vyr_xaml_set_automation_id(view, id.c_str());
     }
     std::uint8_t role = record.role.value_or(0);
-    if (role > 12) role = 0;
-    std::int32_t level = role == 5 ? record.heading_level : 0;
+    if (role > VYR_ROLE_TAB_LIST) role = VYR_ROLE_NONE;
+    std::int32_t level = role == VYR_ROLE_HEADING ? record.heading_level : 0;
     CText label = to_c_string(record.label.value_or("")), hint = to_c_string(record.hint.value_or("")),
           value = to_c_string(record.value.value_or(""));
     vyr_xaml_set_accessibility(view, label.c_str(), hint.c_str(), value.c_str(), role, level,
@@ -54,9 +54,9 @@ vyr::core::NativeAccessibilityInfo WinuiBackend::accessibility_info(NativeView n
 
     vyr::core::NativeAccessibilityInfo info;
     info.present = facts.filled != 0;
-    if (info.present && facts.role >= 1 && facts.role <= 12) {
+    if (info.present && facts.role > VYR_ROLE_NONE && facts.role <= VYR_ROLE_TAB_LIST) {
         info.role = static_cast<std::uint8_t>(facts.role);
-        if (info.role == 5) info.heading_level = static_cast<std::uint8_t>(std::clamp(facts.heading_level, 1, 9));
+        if (info.role == VYR_ROLE_HEADING) info.heading_level = static_cast<std::uint8_t>(std::clamp(facts.heading_level, 1, 9));
     }
     info.name = take_text(facts.name);
     info.status = take_text(facts.status);

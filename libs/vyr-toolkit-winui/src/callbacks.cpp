@@ -116,7 +116,7 @@ void on_overlay_title_bar(std::uint64_t token, double inset) noexcept {
 
 void on_menu_command(std::int32_t kind, std::uint64_t id) noexcept {
     ffi_guard([&] {
-        if (kind == 1) {
+        if (kind == VYR_STATUS_ICON_CLOSE_ALL) {
             // "Close all" asks every window the way its own close button does, so
             // confirmations (unsaved work) still run.
             std::vector<std::uint64_t> tokens;
@@ -239,8 +239,7 @@ void on_canvas_pointers(std::uint64_t token, const char* records) noexcept {
 
 void on_pointer_device(std::int32_t kind) noexcept {
     ffi_guard([&] {
-        std::uint8_t k = kind == 0 ? 0 : kind == 2 ? 2 : 1;
-        raise(kMainWindowKey, ev::PointerKindChanged{k});
+        raise(kMainWindowKey, ev::PointerKindChanged{pointer_kind_of(kind)});
     });
 }
 
@@ -342,24 +341,41 @@ void cancel_frame_request(std::uint64_t token) {
 
 // ---- keys, focus, gestures ----
 
+namespace {
+
+// The key phase of a native key word: a repeat, the key going up, or (neither bit, or both) down.
+std::uint8_t key_phase_of(std::uint32_t word) {
+    switch (word & (VYR_KEY_REPEAT | VYR_KEY_RELEASED)) {
+        case VYR_KEY_REPEAT: return vyr::core::kKeyRepeat;
+        case VYR_KEY_RELEASED: return vyr::core::kKeyUp;
+        default: return vyr::core::kKeyDown;
+    }
+}
+
+// The native scroll phase in a report's number, passed on; any other number is at rest.
+std::uint8_t scroll_phase_of(double number) {
+    const double whole = std::trunc(number);
+    for (const std::int32_t phase : {VYR_SCROLL_INTERACTING, VYR_SCROLL_SNAPPING})
+        if (whole == phase) return static_cast<std::uint8_t>(phase);
+    return VYR_SCROLL_IDLE;
+}
+
+}  // namespace
+
 std::int32_t on_text_field_key(std::uint64_t token, const char* key, std::int32_t modifiers) noexcept {
     return ffi_guard(std::int32_t{0}, [&]() -> std::int32_t {
         if (key == nullptr) return 0;
         std::uint32_t word = modifiers < 0 ? 0u : static_cast<std::uint32_t>(modifiers);
-        std::uint32_t phase = (word >> 8) & 3;
+        const std::uint8_t phase = key_phase_of(word);
         std::string name = native_text(key);
-        std::uint8_t phase_byte = 0;
-        if (phase == 2) {
-            phase_byte = 2;
-        } else {
-            if ((word & 0xF) != 0) return 0;
+        if (phase != vyr::core::kKeyUp) {
+            if ((word & VYR_KEY_MODIFIERS) != 0) return 0;
             if (name != "Escape" && name != "ArrowUp" && name != "ArrowDown") return 0;
             if (!vyr::core::spec_registry_contains(token)) return 0;
-            phase_byte = phase == 1 ? 1 : 0;
         }
         vyr::core::KeyEventPayload payload;
         payload.key = vyr::core::key_code_from_name(name);
-        payload.phase = phase_byte;
+        payload.phase = phase;
         raise(token, ev::Key{std::move(payload)});
         return 1;
     });
@@ -369,12 +385,11 @@ void on_canvas_key(std::uint64_t token, const char* key, const char* text, std::
     ffi_guard([&] {
         if (key == nullptr) return;
         std::uint32_t word = modifiers < 0 ? 0u : static_cast<std::uint32_t>(modifiers);
-        std::uint32_t phase = (word >> 8) & 3;
         vyr::core::KeyEventPayload payload;
         payload.key = vyr::core::key_code_from_name(native_text(key));
-        payload.phase = phase == 2 ? 2 : phase == 1 ? 1 : 0;
-        payload.modifiers = static_cast<std::uint8_t>(word & 0xF);
-        if (text != nullptr && payload.phase != 2) payload.text = native_text(text);
+        payload.phase = key_phase_of(word);
+        payload.modifiers = static_cast<std::uint8_t>(word & VYR_KEY_MODIFIERS);
+        if (text != nullptr && payload.phase != vyr::core::kKeyUp) payload.text = native_text(text);
         raise(token, ev::Key{std::move(payload)});
     });
 }
@@ -501,7 +516,7 @@ void on_nav_pane_size(std::uint64_t token, std::int32_t mode, std::int32_t width
             auto navs = toolkit_state().nav_views.borrow();
             auto it = navs->find(token);
             if (it == navs->end()) return;
-            if (mode == 1) {
+            if (mode == VYR_NAV_CURRENT_PAGE) {
                 if (it->second.current_page) pages.push_back(*it->second.current_page);
             } else {
                 pages = it->second.page_keys;
@@ -517,7 +532,9 @@ void on_nav_back(std::uint64_t token) noexcept {
 
 void on_tab_command(std::uint64_t token, std::int32_t kind, std::int32_t index, const char* text) noexcept {
     ffi_guard([&] {
-        std::string_view command = kind == 0 ? "vyr:tab-new" : kind == 1 ? "vyr:tab-close" : "vyr:tab-move";
+        std::string_view command = kind == VYR_TAB_NEW     ? "vyr:tab-new"
+                                   : kind == VYR_TAB_CLOSE ? "vyr:tab-close"
+                                                           : "vyr:tab-move";
         raise(token, ev::Piece{native_text(text), command, double(index)});
     });
 }
@@ -529,7 +546,7 @@ void on_inspector_pane(std::uint64_t token, std::int32_t side, std::int32_t widt
         {
             auto panes = toolkit_state().inspector_panes.borrow();
             if (auto it = panes->find(token); it != panes->end())
-                content = side == 1 ? it->second.second : it->second.first;
+                content = side == VYR_INSPECTOR_PANE ? it->second.second : it->second.first;
         }
         if (content) raise(*content, ev::Resized{double(width), double(height)});
     });
@@ -551,8 +568,7 @@ void on_scroll(std::uint64_t token, std::int32_t kind, double a, double b) noexc
         if (kind == VYR_SCROLL_OFFSETS) {
             raise(token, ev::Scrolled{a, b});
         } else if (kind == VYR_SCROLL_PHASE) {
-            double t = std::trunc(a);
-            raise(token, ev::ScrollPhaseChanged{static_cast<std::uint8_t>(t == 1 ? 1 : t == 2 ? 2 : 0)});
+            raise(token, ev::ScrollPhaseChanged{scroll_phase_of(a)});
         } else {
             raise(token, ev::ZoomChanged{a});
         }

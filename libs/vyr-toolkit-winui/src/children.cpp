@@ -139,10 +139,10 @@ void WinuiBackend::insert_child(NativeView parent_view, NativeView child_view, s
             auto panes = toolkit_state().inspector_pane_views.borrow();
             if (auto it = panes->find(child); it != panes->end()) pane = it->second;
         }
-        vyr_xaml_add_child(pane.second == 1 ? inspector->pane : inspector->content, child);
+        vyr_xaml_add_child(pane.second == VYR_INSPECTOR_PANE ? inspector->pane : inspector->content, child);
         auto table = toolkit_state().inspector_panes.borrow();
         auto& entry = (*table)[inspector->key];
-        (pane.second == 1 ? entry.second : entry.first) = pane.first;
+        (pane.second == VYR_INSPECTOR_PANE ? entry.second : entry.first) = pane.first;
         return;
     }
     void* host = nullptr;
@@ -180,7 +180,7 @@ void WinuiBackend::remove_child(NativeView parent_view, NativeView child_view) {
         if (auto it = table->find(parent); it != table->end()) {
             auto panes = toolkit_state().inspector_pane_views.borrow();
             auto pane = panes->find(child);
-            host = pane != panes->end() && pane->second.second == 1 ? it->second.pane : it->second.content;
+            host = pane != panes->end() && pane->second.second == VYR_INSPECTOR_PANE ? it->second.pane : it->second.content;
         }
     }
     if (host == nullptr) {

@@ -112,8 +112,8 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
                     default: break;  // kNoEffect
                 }
             } else if constexpr (std::is_same_v<C, WindowCommand::Theme>) {
-                // 2 follows the application, which the native layer reads as any other value.
-                std::uint32_t theme = c.choice == 2 ? 0xFFFFFFFFu : c.choice;
+                // Following the application is any value but light (0) and dark (1) natively.
+                std::uint32_t theme = c.choice == WindowCommand::Theme::kFollowApplication ? 0xFFFFFFFFu : c.choice;
                 vyr_xaml_window_set_theme(window, theme);
                 apply_theme_palette();
             }
@@ -256,7 +256,7 @@ std::expected<std::vector<std::uint8_t>, std::string> WinuiBackend::snapshot_win
 }
 
 void WinuiBackend::set_taskbar_progress(std::uint8_t state, double fraction) {
-    vyr_xaml_set_app_progress(state, state >= 2 ? fraction : 0.0);
+    vyr_xaml_set_app_progress(state, state >= VYR_APP_PROGRESS_NORMAL ? fraction : 0.0);
 }
 
 bool WinuiBackend::share_texts(std::string_view first, std::string_view second) {

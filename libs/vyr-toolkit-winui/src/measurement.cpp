@@ -62,7 +62,7 @@ vyr::core::Size WinuiBackend::measure_view(NativeView native, std::string_view k
     if (kind == "vyr.divider") return {pw.value_or(0.0), 1.0};
     if (kind == "vyr.progress") {
         auto d = desired(view);
-        if (vyr_xaml_progress_kind(view) == 1) {
+        if (vyr_xaml_progress_kind(view) == VYR_PROGRESS_RING) {
             double side = std::isnan(d.height) ? d.width : std::max(d.width, d.height);
             side = std::max(side, 20.0);
             return {side, side};

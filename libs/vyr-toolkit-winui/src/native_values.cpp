@@ -40,6 +40,14 @@ std::int32_t native_gesture_kind(std::uint8_t kind, bool canvas) noexcept {
     return canvas ? VYR_GESTURE_WHEEL : VYR_GESTURE_WHEEL_HORIZONTAL;
 }
 
+std::uint8_t pointer_kind_of(std::int32_t native) noexcept {
+    switch (native) {
+        case VYR_POINTER_TOUCH: return ev::kPointerTouch;
+        case VYR_POINTER_PEN: return ev::kPointerPen;
+        default: return ev::kPointerMouse;
+    }
+}
+
 namespace {
 
 // The stored curve at progress t, linear between its samples; none is linear.

@@ -26,8 +26,7 @@ double WinuiBackend::system_text_scale() {
 bool WinuiBackend::reduce_motion() { return vyr_xaml_reduce_motion() != 0; }
 
 std::uint8_t WinuiBackend::primary_input_kind() {
-    std::int32_t kind = vyr_xaml_primary_pointer();
-    return kind == 0 ? 0 : kind == 2 ? 2 : 1;
+    return pointer_kind_of(vyr_xaml_primary_pointer());
 }
 
 bool WinuiBackend::system_dark() { return vyr_xaml_is_dark_theme() != 0; }

@@ -206,8 +206,7 @@ Size combo_size(WinuiBackend&, NativeView view, std::optional<double> width) {
 NativeView date_create(WinuiBackend&, const std::any& props, NativeViewKey key) {
     const auto& p = props_as<DateProps>(props, "vyr renderer: props are not DateProps");
     VyrCivilDate none{1970, 1, 1};
-    // Style 2 asks for the inline calendar; every other style is the drop-down picker.
-    const std::int32_t inline_calendar = p.style == 2 ? 1 : 0;
+    const std::int32_t inline_calendar = p.style == DateProps::kInlineCalendar ? 1 : 0;
     void* view = vyr_datetime_xaml_date_new(inline_calendar, civil(p.value), p.minimum ? 1 : 0,
                                             p.minimum ? civil(*p.minimum) : none, p.maximum ? 1 : 0,
                                             p.maximum ? civil(*p.maximum) : none, key, &on_date_value);

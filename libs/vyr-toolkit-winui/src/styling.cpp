@@ -236,7 +236,7 @@ void create_container_style(void* view, const ContainerStyle& given) {
         case ContainerStyle::kPlain: {
             bool gradient = style.background && !std::holds_alternative<ThemeColor>(*style.background);
             bool needs = style.border_color || gradient || style.shadow_color ||
-                         (style.corner_radius > 0 && style.corner_mask != 15);
+                         (style.corner_radius > 0 && style.corner_mask != VYR_CORNERS_ALL);
             if (needs) {
                 install_surface(view, style);
                 style.surface_installed = true;
@@ -291,16 +291,24 @@ void set_container_background(void* view, const std::optional<ContainerBackgroun
 
 // ---- label fonts ----
 
+LabelFont text_style_font(std::uint8_t kind, double own_size) {
+    static constexpr double sizes[kTextStyleOwnSize] = {28, 20, 18, 16, 14, 12, 14, 13, 12, 12, 11};
+    static constexpr std::int32_t weights[kTextStyleOwnSize] = {600, 600, 400, 600, 600, 400,
+                                                                400, 400, 400, 400, 400};
+    if (kind < kTextStyleOwnSize) return LabelFont{sizes[kind], weights[kind], 0, 0};
+    return LabelFont{own_size, 400, 0, 0};
+}
+
 LabelFont label_font_for_style(const LabelTextStyle& style) {
-    static constexpr double sizes[11] = {28, 20, 18, 16, 14, 12, 14, 13, 12, 12, 11};
-    static constexpr std::int32_t weights[11] = {600, 600, 400, 600, 600, 400, 400, 400, 400, 400, 400};
-    static constexpr std::int32_t css[9] = {200, 100, 300, 400, 500, 600, 700, 800, 900};
-    double base = style.kind < 11 ? sizes[style.kind] : style.size;
-    std::int32_t weight = style.kind < 11 ? weights[style.kind] : 400;
-    if (style.weight && *style.weight < 9) weight = css[*style.weight];
-    double size = base * style.scale;
-    if (!(size >= 1.0)) size = 1.0;
-    return LabelFont{size, weight, style.italic, style.tabular};
+    // CSS weights: thin is 100, ultra light 200.
+    static constexpr std::int32_t css[kWeightBlack + 1] = {200, 100, 300, 400, 500, 600, 700, 800, 900};
+    LabelFont font = text_style_font(style.kind, style.size);
+    if (style.weight && *style.weight <= kWeightBlack) font.weight = css[*style.weight];
+    font.size *= style.scale;
+    if (!(font.size >= 1.0)) font.size = 1.0;
+    font.italic = style.italic;
+    font.tabular = style.tabular;
+    return font;
 }
 
 // ---- label colour and runs ----
@@ -330,7 +338,7 @@ void add_label_run(void* label, const std::string& piece, const LabelRun* run, c
         return;
     }
     std::int32_t flags = 0;
-    if (run->weight && *run->weight >= 5) flags |= 1;
+    if (run->weight && *run->weight >= kWeightSemibold) flags |= 1;
     if (run->italic) flags |= 2;
     if (run->monospace) flags |= 4;
     if (run->strikethrough) flags |= 8;
@@ -546,12 +554,17 @@ void apply_button_style(void* button, std::uint32_t kind, const std::optional<Th
 }  // namespace
 
 void set_button_style(void* button, const ButtonStyle& style) {
-    std::uint32_t kind = 0;
+    std::uint32_t kind = VYR_BUTTON_STANDARD;
     std::optional<ThemeColor> tint;
     if (auto* code = std::get_if<std::uint8_t>(&style)) {
-        kind = *code == 4 ? 1 : *code == 5 ? 2 : *code == 8 ? 4 : 0;
+        switch (*code) {
+            case kButtonCodeBordered: kind = VYR_BUTTON_BORDERED; break;
+            case kButtonCodeAccent: kind = VYR_BUTTON_ACCENT; break;
+            case kButtonCodeSubtle: kind = VYR_BUTTON_SUBTLE; break;
+            default: break;
+        }
     } else {
-        kind = 3;
+        kind = VYR_BUTTON_TINTED;
         tint = std::get<ThemeColor>(style);
     }
     apply_button_style(button, kind, tint, vyr::spec::theme_current());

@@ -30,7 +30,7 @@ void* scroll_create(const std::any& props, NativeViewKey key) {
     if (content != nullptr) (*toolkit_state().content_hosts.borrow())[scroll] = content;
     if (given) {
         vyr_xaml_scroll_configure(scroll, key, p.hide_bars ? 1 : 0, p.indicator_mode,
-                                  p.indicator_mode == 2 ? p.indicator_value : 0.0, p.zoom ? p.min_zoom : 0.0,
+                                  p.indicator_mode == VYR_SNAP_INTERVAL ? p.indicator_value : 0.0, p.zoom ? p.min_zoom : 0.0,
                                   p.zoom ? p.max_zoom : 0.0, p.report_offsets ? 1 : 0, p.report_phases ? 1 : 0,
                                   &on_scroll);
     } else {

@@ -22,20 +22,21 @@ namespace kinds {
 namespace {
 
 void* nav_create(const NavProps& p, NativeViewKey key) {
-    bool tabs = p.style == 1;
+    bool tabs = p.style == kNavTabs;
     void* pane = nullptr;
     CText title = to_c_string(p.title.value_or(""));
     void* nav = vyr_xaml_nav_new(key, &on_nav_selection, &on_nav_pane_size, &on_nav_back, &pane, 0,
                                  vyr::core::rtl_layout() ? 1 : 0, tabs ? 1 : 0, p.title ? p.title_flag : 0,
                                  title.c_str(), &on_tab_command);
     if (nav == nullptr) return nullptr;
-    if (p.style == 2 || p.style == 3) vyr_xaml_nav_set_pane_mode(nav, p.style);
+    if (p.style == kNavTop) vyr_xaml_nav_set_pane_mode(nav, VYR_NAV_PANE_TOP);
+    else if (p.style == kNavCompact) vyr_xaml_nav_set_pane_mode(nav, VYR_NAV_PANE_LEFT_COMPACT);
     NavContainer record;
     record.key = key;
     record.pane = pane;
     record.root_title = tabs ? p.tab_text : std::string();
-    record.selection = p.style >= 1;
-    record.stack = p.style == 0;
+    record.selection = p.style != kNavStack;
+    record.stack = p.style == kNavStack;
     (*toolkit_state().nav_containers.borrow())[nav] = std::move(record);
     (*toolkit_state().nav_by_key.borrow())[key] = nav;
     sync_nav_index(nav);

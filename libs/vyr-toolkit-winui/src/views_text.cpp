@@ -46,7 +46,7 @@ void label_font_family(void* label, const std::string& family) {
 void apply_label_style(void* label, const LabelTextStyle& style) {
     LabelFont font = label_font_for_style(style);
     vyr_xaml_label_set_text_style(label, font.size, font.weight, font.italic, font.tabular);
-    if (style.kind == 12 && style.family) label_font_family(label, *style.family);
+    if (style.kind == kTextStyleOwnFamily && style.family) label_font_family(label, *style.family);
     vyr_xaml_label_set_typography(label, style.small_caps, style.old_style);
 }
 
@@ -110,11 +110,9 @@ void* text_field_create(const TextFieldProps& p, NativeViewKey key) {
 }
 
 LabelFont text_area_font(std::uint8_t kind, double size) {
-    static constexpr double kSizes[11] = {28, 20, 18, 16, 14, 12, 14, 13, 12, 12, 11};
-    double s = kind < 11 ? kSizes[kind] : size;
-    std::int32_t weight = (kind == 0 || kind == 1 || kind == 3 || kind == 4) ? 600 : 400;
-    if (!(s >= 1.0)) s = 1.0;
-    return LabelFont{s, weight, 0, 0};
+    LabelFont font = text_style_font(kind, size);
+    if (!(font.size >= 1.0)) font.size = 1.0;
+    return font;
 }
 
 void* text_area_create(const std::any& props, NativeViewKey key) {

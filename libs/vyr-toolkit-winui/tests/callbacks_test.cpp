@@ -145,10 +145,12 @@ TEST_F(CallbackTest, CanvasKeyDropsTextOnRelease) {
     on_canvas_key(4, "F5", nullptr, 0x100 | 2);
     on_canvas_key(4, "b", "b", 0);
     on_canvas_key(4, nullptr, "x", 0);
-    ASSERT_EQ(sink.events.size(), 3u);
+    on_canvas_key(4, "c", "c", 0x300 | 0x10);  // both phase bits read as down; other bits are no modifiers
+    ASSERT_EQ(sink.events.size(), 4u);
     EXPECT_EQ(event_at<ev::Key>(0).payload, (vyr::core::KeyEventPayload{std::nullopt, 'a', 2, 8}));
     EXPECT_EQ(event_at<ev::Key>(1).payload, (vyr::core::KeyEventPayload{std::nullopt, 15 + 5 * 256, 1, 2}));
     EXPECT_EQ(event_at<ev::Key>(2).payload, (vyr::core::KeyEventPayload{std::string("b"), 'b', 0, 0}));
+    EXPECT_EQ(event_at<ev::Key>(3).payload, (vyr::core::KeyEventPayload{std::string("c"), 'c', 0, 0}));
 }
 
 TEST_F(CallbackTest, ANameThatIsNoKeyIsCodedFromItsFirstCharacter) {

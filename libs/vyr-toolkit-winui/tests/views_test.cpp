@@ -546,6 +546,67 @@ TEST_F(ViewsTest, ButtonTintPicksTheTextColour) {
     EXPECT_EQ(fake().last("vyr_xaml_button_set_style").u(1), 2u);
 }
 
+TEST_F(ViewsTest, ButtonStyleCodesChooseTheirNativeStyle) {
+    // Three codes have a native style of their own; every other code is the standard button.
+    const std::pair<std::uint8_t, std::uint64_t> cases[] = {{0, 0}, {1, 0}, {4, 1}, {5, 2}, {6, 0}, {8, 4}, {255, 0}};
+    for (const auto& [code, native] : cases) {
+        void* button = create("vyr.button", ButtonProps{"b", false, code});
+        const auto call = fake().last("vyr_xaml_button_set_style", button);
+        EXPECT_EQ(call.u(1), native) << int(code);
+        EXPECT_EQ(call.u(2), 0u) << "no tint for a code";
+    }
+}
+
+TEST_F(ViewsTest, TextStyleKindsGiveLabelsAndTextAreasTheirFonts) {
+    struct Case {
+        std::uint8_t kind;
+        std::optional<std::uint8_t> weight;
+        double scale, own_size;
+        double label_size;
+        std::int64_t label_weight;
+        double area_size;
+        std::int64_t area_weight;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, 1, 99, 28, 600, 28, 600},
+        {2, std::nullopt, 1, 99, 18, 400, 18, 400},
+        {4, std::nullopt, 2, 99, 28, 600, 14, 600},     // the scale is the label's alone
+        {10, std::nullopt, 1, 99, 11, 400, 11, 400},
+        {11, std::nullopt, 1, 17, 17, 400, 17, 400},    // the style's own size
+        {12, std::nullopt, 0.5, 17, 8.5, 400, 17, 400},
+        {200, std::nullopt, 1, 0.25, 1, 400, 1, 400},   // never below 1
+        {6, std::uint8_t{0}, 1, 99, 14, 200, 14, 400},  // ultra light; text areas keep the kind's weight
+        {6, std::uint8_t{1}, 1, 99, 14, 100, 14, 400},  // thin
+        {1, std::uint8_t{3}, 1, 99, 20, 400, 20, 600},
+        {6, std::uint8_t{8}, 1, 99, 14, 900, 14, 400},
+        {0, std::uint8_t{9}, 1, 99, 28, 600, 28, 600},  // no such weight: the kind's
+    };
+    for (const Case& c : cases) {
+        LabelProps label{"a"};
+        label.style.kind = c.kind;
+        label.style.weight = c.weight;
+        label.style.scale = c.scale;
+        label.style.size = c.own_size;
+        label.style.italic = 1;
+        label.style.tabular = 1;
+        void* view = create("vyr.label", label);
+        const auto font = fake().last("vyr_xaml_label_set_text_style", view);
+        EXPECT_DOUBLE_EQ(font.f(1), c.label_size) << int(c.kind);
+        EXPECT_EQ(font.i(2), c.label_weight) << int(c.kind);
+        EXPECT_EQ(font.i(3), 1);
+        EXPECT_EQ(font.i(4), 1);
+
+        TextAreaProps area;
+        area.style_kind = c.kind;
+        area.size = c.own_size;
+        void* field = create("vyr.text_area", area);
+        const auto area_font = fake().last("vyr_textarea_xaml_set_font", field);
+        EXPECT_DOUBLE_EQ(area_font.f(1), c.area_size) << int(c.kind);
+        EXPECT_EQ(area_font.i(2), c.area_weight) << int(c.kind);
+        EXPECT_EQ(area_font.i(3), 0);
+    }
+}
+
 TEST(Styling, FontSourceUriPointsAtTheFileWhereItLies) {
     EXPECT_EQ(font_source_uri("/usr/share/fonts/My Font.ttf", "My Font"),
               "file:///usr/share/fonts/My%20Font.ttf#My Font");

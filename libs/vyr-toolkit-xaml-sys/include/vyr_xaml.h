@@ -74,10 +74,27 @@ typedef struct VyrElementFacts {
     double red, green, blue, alpha;  /* bit 8: background, each 0..1 */
 } VyrElementFacts;
 
+/* An element's role for a screen reader; a heading also has a level. */
+enum VyrAccessibilityRole {
+    VYR_ROLE_NONE = 0,
+    VYR_ROLE_BUTTON = 1,
+    VYR_ROLE_TOGGLE_SWITCH = 2,
+    VYR_ROLE_SLIDER = 3,
+    VYR_ROLE_TEXT_BOX = 4,
+    VYR_ROLE_HEADING = 5,
+    VYR_ROLE_IMAGE = 6,
+    VYR_ROLE_PROGRESS_BAR = 7,
+    VYR_ROLE_GROUP = 8,
+    VYR_ROLE_TREE = 9,
+    VYR_ROLE_TREE_ITEM = 10,
+    VYR_ROLE_TAB = 11,
+    VYR_ROLE_TAB_LIST = 12 /* the last */
+};
+
 /* Accessibility facts, filled by vyr_xaml_query_texts; the caller free()s every non-null text. */
 typedef struct VyrAccessibilityFacts {
     int32_t filled;        /* 1 once the texts were read */
-    int32_t role;          /* role code 0..12 */
+    int32_t role;          /* a VyrAccessibilityRole */
     int32_t heading_level; /* 0 none, 1..9 */
     char* name;
     char* status;
@@ -143,7 +160,10 @@ typedef void (*VyrWindowActivateFn)(uint64_t token, int32_t active);
 typedef void (*VyrContentSizeFn)(uint32_t width, uint32_t height);
 typedef void (*VyrForwardFn)(const char* bytes, uint32_t length); /* NUL-separated arguments */
 typedef void (*VyrPresentFn)(uint64_t token, int32_t kind, uint64_t index, const char* text);
-typedef void (*VyrStatusIconFn)(int32_t kind, uint64_t value); /* 1 quit, else run menu action value */
+/* What a status icon reports: an action's id to run (its own action, or an entry of its
+   menu), or the menu's quit entry, which closes every window. */
+enum VyrStatusIconKind { VYR_STATUS_ICON_ACTION = 0, VYR_STATUS_ICON_CLOSE_ALL = 1 };
+typedef void (*VyrStatusIconFn)(int32_t kind, uint64_t value); /* a VyrStatusIconKind */
 typedef void (*VyrMenuFn)(uint64_t id);
 typedef void (*VyrViewMenuFn)(uint64_t token, uint64_t id); /* an item of one element's menus */
 typedef void (*VyrToolbarFn)(uint64_t action, uint64_t kind, uint64_t value, const char* text);
@@ -165,9 +185,12 @@ typedef void (*VyrFocusFn)(uint64_t token, int32_t state); /* a VyrFocusState */
 typedef int32_t (*VyrNavKeyFn)(uint64_t token, const char* key, int32_t modifiers);
 typedef void (*VyrGestureFn)(uint64_t token, int32_t phase, double a, double b, double c, double d);
 typedef void (*VyrTraceFn)(uint64_t token, const char* text);
-typedef void (*VyrPointerKindFn)(int32_t kind); /* 0 touch, 1 mouse, 2 pen */
+enum VyrPointerKind { VYR_POINTER_TOUCH = 0, VYR_POINTER_MOUSE = 1, VYR_POINTER_PEN = 2 };
+typedef void (*VyrPointerKindFn)(int32_t kind); /* a VyrPointerKind */
 /* What a scroll callback reports: the offsets in a and b, the phase in a, or the zoom in a. */
 enum VyrScrollReport { VYR_SCROLL_OFFSETS = 0, VYR_SCROLL_PHASE = 1, VYR_SCROLL_ZOOM = 2 };
+/* A scroll phase: at rest, moved by a person (a drag or the wheel), or snapping into place. */
+enum VyrScrollPhase { VYR_SCROLL_IDLE = 0, VYR_SCROLL_INTERACTING = 1, VYR_SCROLL_SNAPPING = 2 };
 typedef void (*VyrScrollFn)(uint64_t token, int32_t kind, double a, double b); /* a VyrScrollReport */
 
 /* Control callbacks: the caller's token first. */
@@ -177,8 +200,15 @@ typedef void (*VyrSliderFn)(uint64_t token, double value, int32_t phase); /* 0 c
 typedef void (*VyrTextFn)(uint64_t token, const char* text);
 typedef void (*VyrLinkFn)(uint64_t token, const char* url);
 typedef void (*VyrRangeFn)(uint64_t token, int32_t start, int32_t end);
+/* The part whose size a VyrPartSizeFn reports: a navigation view's pages (all of them,
+   or only the one shown), or an inspector's content or its pane. */
+enum VyrNavPages { VYR_NAV_ALL_PAGES = 0, VYR_NAV_CURRENT_PAGE = 1 };
+enum VyrInspectorPart { VYR_INSPECTOR_CONTENT = 0, VYR_INSPECTOR_PANE = 1 };
 typedef void (*VyrPartSizeFn)(uint64_t token, int32_t part, int32_t width, int32_t height);
-typedef void (*VyrTabCommandFn)(uint64_t token, int32_t kind, int32_t value, const char* text);
+/* A tab strip's command: the add button (value 0), a tab's close (value 0, text its key),
+   or a tab dragged to a new place (value the new index, text its key). */
+enum VyrTabCommand { VYR_TAB_NEW = 0, VYR_TAB_CLOSE = 1, VYR_TAB_MOVE = 2 };
+typedef void (*VyrTabCommandFn)(uint64_t token, int32_t kind, int32_t value, const char* text); /* a VyrTabCommand */
 typedef void (*VyrTreeExpandFn)(uint64_t token, uint64_t id, int32_t expanded);
 typedef void (*VyrTreeSelectFn)(uint64_t token, const uint64_t* ids, int32_t count);
 typedef void (*VyrTreeRowsFn)(void* tree);
@@ -465,7 +495,16 @@ void vyr_xaml_dismiss_dialog(uint64_t token);
 
 /* kind 0 none, 1 count, other dot. */
 void vyr_xaml_set_app_badge(int32_t kind, uint32_t count);
-/* state 0 none, 1 indeterminate, 2 normal, 3 paused, 4 error; value 0..1. */
+/* The application's progress on its launcher: none, under way for an unknown time, or a
+ * value shown as under way, paused or failed. */
+enum VyrAppProgress {
+    VYR_APP_PROGRESS_NONE = 0,
+    VYR_APP_PROGRESS_INDETERMINATE = 1,
+    VYR_APP_PROGRESS_NORMAL = 2,
+    VYR_APP_PROGRESS_PAUSED = 3,
+    VYR_APP_PROGRESS_ERROR = 4
+};
+/* state: a VyrAppProgress, any other none; value 0..1. */
 void vyr_xaml_set_app_progress(int32_t state, double value);
 void vyr_xaml_set_app_icon(void* window, const char* path);
 /* entries: LF-separated lines of title TAB URL. */
@@ -547,7 +586,15 @@ void vyr_xaml_container_set_radial_gradient(void* element, double center_x, doub
 void vyr_xaml_container_set_conic_gradient(void* element, double center_x, double center_y, double start_angle,
                                            const double* offsets, const uint32_t* colors, int32_t count);
 void vyr_xaml_container_set_shadow(void* element, uint32_t color, double blur, double offset_x, double offset_y);
-/* corner_mask: 1 top-left, 2 top-right, 4 bottom-right, 8 bottom-left. */
+/* The corners a surface rounds. */
+enum VyrCorner {
+    VYR_CORNER_TOP_LEFT = 1,
+    VYR_CORNER_TOP_RIGHT = 2,
+    VYR_CORNER_BOTTOM_RIGHT = 4,
+    VYR_CORNER_BOTTOM_LEFT = 8,
+    VYR_CORNERS_ALL = 15
+};
+/* corner_mask: VyrCorner bits. */
 void vyr_xaml_container_set_surface(void* element, double radius, int32_t corner_mask, int32_t clip);
 void vyr_xaml_default_background(void* element);
 /* callback(token) when Escape is pressed inside the cover. */
@@ -574,7 +621,16 @@ void vyr_xaml_cancel_frame(uint64_t token);
 /* Keyboard input and focus                                                */
 /* ===================================================================== */
 
-/* Key modifier bits: Shift 1, Ctrl 2, Alt 4, command 8, repeat 0x100, released 0x200. */
+/* Key modifier bits, and the key's phase: a repeat, or the key going up. */
+enum VyrKeyBits {
+    VYR_KEY_SHIFT = 1,
+    VYR_KEY_CTRL = 2,
+    VYR_KEY_ALT = 4,
+    VYR_KEY_COMMAND = 8,
+    VYR_KEY_MODIFIERS = 0xF, /* the four above */
+    VYR_KEY_REPEAT = 0x100,
+    VYR_KEY_RELEASED = 0x200
+};
 void vyr_xaml_set_focusable(void* element, uint64_t token, VyrPredicateFn enabled, VyrPredicateFn full_keyboard,
                             VyrKeyFn key, VyrFocusFn focus);
 void vyr_xaml_enable_focus(void* element, uint64_t token, VyrFocusFn focus);
@@ -661,7 +717,9 @@ void vyr_xaml_set_pointer_kind_callback(VyrPointerKindFn callback);
 
 /* A scroll view; its content canvas handle through content (may be null). */
 void* vyr_xaml_scroll_new(void** content, int32_t horizontal);
-/* snap_mode 0 none, 1 paging, other snap to snap_interval; max_zoom > 0 enables zoom. */
+/* Where a scroll comes to rest: anywhere, on whole pages, or on multiples of snap_interval. */
+enum VyrScrollSnap { VYR_SNAP_NONE = 0, VYR_SNAP_PAGES = 1, VYR_SNAP_INTERVAL = 2 };
+/* snap_mode: a VyrScrollSnap, any other the interval; max_zoom > 0 enables zoom. */
 void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, int32_t snap_mode,
                                double snap_interval, double min_zoom, double max_zoom, int32_t report_offsets,
                                int32_t report_phases, VyrScrollFn callback);
@@ -757,7 +815,18 @@ void vyr_xaml_button_set_title(void* button, const char* title);
 /* vector_icon: LF written as U+001F, TAB as U+001E; empty texts mean none. */
 int32_t vyr_xaml_button_set_content(void* button, const char* label, const char* glyph, const char* image,
                                     const char* vector_icon, int32_t icon_only);
-void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground);
+/* How a button is drawn: standard (filled, with a border; bordered draws the same), filled
+ * with the accent colour, filled with the given background and foreground, subtle (no fill
+ * until hovered) or clear (never filled). Subtle and clear are the plain styles. */
+enum VyrButtonStyle {
+    VYR_BUTTON_STANDARD = 0,
+    VYR_BUTTON_BORDERED = 1,
+    VYR_BUTTON_ACCENT = 2,
+    VYR_BUTTON_TINTED = 3,
+    VYR_BUTTON_SUBTLE = 4,
+    VYR_BUTTON_CLEAR = 5
+};
+void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground); /* a VyrButtonStyle */
 void vyr_xaml_button_set_prominent(void* button, int32_t prominent);
 
 void* vyr_xaml_checkbox_new(int32_t checked, uint64_t token, VyrStateFn callback);
@@ -769,8 +838,9 @@ void vyr_xaml_slider_set_value(void* slider, double value);
 /* Values in thousandths. */
 void* vyr_xaml_progress_new(int32_t determinate, int32_t value);
 void vyr_xaml_progress_set_value(void* progress, int32_t value);
-/* 1 for a progress ring. */
-int32_t vyr_xaml_progress_kind(void* element);
+/* Which progress element an element is; anything else answers a bar. */
+enum VyrProgressKind { VYR_PROGRESS_BAR = 0, VYR_PROGRESS_RING = 1 };
+int32_t vyr_xaml_progress_kind(void* element); /* a VyrProgressKind */
 
 /* ===================================================================== */
 /* Disclosure, divider, document tabs                                      */
@@ -879,9 +949,15 @@ void vyr_xaml_nav_set_items(void* navigation, const char* labels, const char* le
                             const char* leading_vectors, const char* leading_tints, const char* trailing_images,
                             const char* trailing_vectors, const char* trailing_tints, const char* sections);
 void vyr_xaml_nav_set_pane(void* navigation, void* element);
-/* 1 minimal (the pane away), 2 a strip of items above the pages, 3 a column of icons;
- * any other the left pane, which its toggle folds to its icons. */
-void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode);
+/* The left pane, which its toggle folds away; minimal (the pane away); a strip of items
+ * above the pages; a column of icons. Any other mode is the left pane. */
+enum VyrNavPaneMode {
+    VYR_NAV_PANE_LEFT = 0,
+    VYR_NAV_PANE_LEFT_MINIMAL = 1,
+    VYR_NAV_PANE_TOP = 2,
+    VYR_NAV_PANE_LEFT_COMPACT = 3
+};
+void vyr_xaml_nav_set_pane_mode(void* navigation, int32_t mode); /* a VyrNavPaneMode */
 /* -1 clears the menu selection. */
 void vyr_xaml_nav_set_tab(void* navigation, int32_t index);
 

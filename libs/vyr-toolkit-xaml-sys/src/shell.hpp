@@ -324,7 +324,7 @@ inline QString qt_text_of(std::string_view text) {
 struct LauncherState {
     int32_t badge_kind = 0;  // 0 none, 1 count, other dot
     uint32_t badge_count = 0;
-    int32_t progress_state = 0;  // 0 none, 1 indeterminate, 2 normal, 3 paused, 4 error
+    int32_t progress_state = VYR_APP_PROGRESS_NONE;  // a VyrAppProgress
     double progress_value = 0;
     QIcon app_icon;              // the last icon a window was given; the tray's fallback picture
     std::string jump_app_id;

@@ -41,9 +41,11 @@ QVariantMap launcher_properties(const LauncherState& state) {
     // A dot badge has no number to show: the launcher shows its urgent mark.
     properties.insert(QStringLiteral("count-visible"), state.badge_kind == 1);
     properties.insert(QStringLiteral("urgent"), state.badge_kind != 0 && state.badge_kind != 1);
-    const bool shows_value = state.progress_state >= 2 && state.progress_state <= 4;
+    const bool shows_value =
+        state.progress_state >= VYR_APP_PROGRESS_NORMAL && state.progress_state <= VYR_APP_PROGRESS_ERROR;
     properties.insert(QStringLiteral("progress"), shows_value ? progress_thousandths(state.progress_value) / 1000.0 : 0.0);
-    properties.insert(QStringLiteral("progress-visible"), state.progress_state >= 1 && state.progress_state <= 4);
+    properties.insert(QStringLiteral("progress-visible"),
+                      state.progress_state > VYR_APP_PROGRESS_NONE && state.progress_state <= VYR_APP_PROGRESS_ERROR);
     // The dock reads this menu from the signal's sender; empty takes a shown list away.
     properties.insert(QStringLiteral("quicklist"), state.quicklist);
     return properties;
@@ -91,7 +93,8 @@ extern "C" void vyr_xaml_set_app_badge(int32_t kind, uint32_t count) {
 
 extern "C" void vyr_xaml_set_app_progress(int32_t state, double value) {
     entry_guard([&] {
-        launcher().progress_state = state >= 0 && state <= 4 ? state : 0;
+        launcher().progress_state =
+            state >= VYR_APP_PROGRESS_NONE && state <= VYR_APP_PROGRESS_ERROR ? state : VYR_APP_PROGRESS_NONE;
         launcher().progress_value = value;
         apply_launcher_state();
     });

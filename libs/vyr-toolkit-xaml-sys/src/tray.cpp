@@ -109,7 +109,7 @@ void status_icon_activated(uint64_t number, bool context) {
     for (const auto& record : records()) {
         if (record->number != number) continue;
         if (!context && record->token != 0) {
-            report(0, record->token);
+            report(VYR_STATUS_ICON_ACTION, record->token);
         } else {
             show_menu(*record, QCursor::pos());
         }
@@ -127,7 +127,7 @@ void build_status_menu(QMenu* menu, std::string_view text, void (*choose)(int32_
             item->setCheckable(true);
             item->setChecked(true);
         }
-        const int32_t kind = record.kind == "A" ? 0 : 1;
+        const int32_t kind = record.kind == "A" ? VYR_STATUS_ICON_ACTION : VYR_STATUS_ICON_CLOSE_ALL;
         const uint64_t value = record.kind == "A" ? record.id : 0;
         QObject::connect(item, &QAction::triggered, item, [choose, kind, value] { choose(kind, value); });
     });

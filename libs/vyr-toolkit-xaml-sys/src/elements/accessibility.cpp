@@ -36,7 +36,7 @@ QAccessible::Role role_for(const AccessibilityFacts& facts, QAccessible::Role fa
         QAccessible::Grouping,    QAccessible::Tree,        QAccessible::TreeItem, QAccessible::PageTab,
         QAccessible::PageTabList};
     for (std::size_t code = 1; code < kControlTypes.size(); ++code)
-        if (code != 5 && facts.control_type == QLatin1String(kControlTypes[code].data())) return roles[code];
+        if (code != VYR_ROLE_HEADING && facts.control_type == QLatin1String(kControlTypes[code].data())) return roles[code];
     return fallback;
 }
 
@@ -160,9 +160,9 @@ extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, cons
         if (description != nullptr && *description != '\0') widget->setAccessibleDescription(QString::fromUtf8(description));
         AccessibilityFacts& facts = AccessibilityFacts::of(widget);
         if (status != nullptr && *status != '\0') facts.status = QString::fromUtf8(status);
-        if (role == 5) {
+        if (role == VYR_ROLE_HEADING) {
             facts.heading_level = clamp_heading_level(heading_level);
-        } else if (role >= 1 && role <= 12) {
+        } else if (role > VYR_ROLE_NONE && role <= VYR_ROLE_TAB_LIST) {
             facts.control_type = QLatin1String(kControlTypes[role].data());
         }
         // The flag is sent as it now stands: an element shown again is read again.

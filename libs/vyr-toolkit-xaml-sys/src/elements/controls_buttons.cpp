@@ -43,7 +43,7 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
-    uint32_t style = 0;
+    uint32_t style = VYR_BUTTON_STANDARD;
     std::optional<std::pair<QColor, QColor>> custom;  // background, foreground
     bool prominent = false;
     bool prominence_given = false;  // vyr_xaml_button_set_prominent was called
@@ -53,7 +53,7 @@ public:
     ItemIcon icon;
     QString label;
 
-    bool plain() const { return style == 4 || style == 5; }
+    bool plain() const { return style == VYR_BUTTON_SUBTLE || style == VYR_BUTTON_CLEAR; }
     void refresh_padding() {
         setContentsMargins(plain() && icon_only ? kIconOnlyPlainInsets : kButtonInsets);
         updateGeometry();
@@ -86,19 +86,19 @@ public:
         const bool pressed = isDown();
         if (prominent) return theme_color(this, "AccentFillColorDefaultBrush");
         if (custom) return custom->first;
-        if (style == 5) return Qt::transparent;
-        if (style == 4) {
+        if (style == VYR_BUTTON_CLEAR) return Qt::transparent;
+        if (style == VYR_BUTTON_SUBTLE) {
             if (pressed) return theme_color(this, "SubtleFillColorSecondaryBrush").darker(110);
             return hover ? theme_color(this, "SubtleFillColorSecondaryBrush") : QColor(Qt::transparent);
         }
-        if (style == 2) return theme_color(this, "AccentFillColorDefaultBrush");
+        if (style == VYR_BUTTON_ACCENT) return theme_color(this, "AccentFillColorDefaultBrush");
         const QColor rest = theme_color(this, "ControlFillColorDefaultBrush");
         if (pressed) return theme_color(this, "ControlFillColorSecondaryBrush").darker(105);
         return hover ? theme_color(this, "ControlFillColorSecondaryBrush") : rest;
     }
     QColor foreground() const {
         if (!isEnabled()) return theme_color(this, "TextFillColorDisabledBrush");
-        if (prominent || style == 2) return QColor(Qt::white);
+        if (prominent || style == VYR_BUTTON_ACCENT) return QColor(Qt::white);
         if (custom) return custom->second;
         return theme_color(this, "TextFillColorPrimaryBrush");
     }
@@ -111,7 +111,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(area, kButtonRadius, kButtonRadius);
         painter.fillPath(shape, background());
-        if (!plain() && !custom && !prominent && style != 2) {
+        if (!plain() && !custom && !prominent && style != VYR_BUTTON_ACCENT) {
             painter.setPen(QPen(theme_color(this, "ControlStrokeColorDefaultBrush"), 1));
             painter.drawPath(shape);
         }
@@ -400,7 +400,7 @@ extern "C" void vyr_xaml_button_set_style(void* handle, uint32_t style, uint32_t
         if (button == nullptr) return;
         button->style = style;
         button->custom.reset();
-        if (style == 3) button->custom = std::pair{color_from_packed(background), color_from_packed(foreground)};
+        if (style == VYR_BUTTON_TINTED) button->custom = std::pair{color_from_packed(background), color_from_packed(foreground)};
         button->refresh_padding();
     });
 }
@@ -508,7 +508,7 @@ extern "C" void vyr_xaml_progress_set_value(void* handle, int32_t value) {
 }
 
 extern "C" int32_t vyr_xaml_progress_kind(void* handle) {
-    return entry_guard([&]() -> int32_t { return progress_is_ring(handle_widget(handle)) ? 1 : 0; });
+    return entry_guard([&]() -> int32_t { return progress_is_ring(handle_widget(handle)) ? VYR_PROGRESS_RING : VYR_PROGRESS_BAR; });
 }
 
 extern "C" void* vyr_progress_ring_xaml_new(int32_t large, int32_t active) {

@@ -52,7 +52,12 @@ constexpr uint16_t kMenuGlyph = 0xE700;
 constexpr uint16_t kBackGlyph = 0xE72B;
 constexpr uint16_t kMoreGlyph = 0xE712;
 
-enum PaneMode : int32_t { kLeft = 0, kLeftMinimal = 1, kTop = 2, kLeftCompact = 3 };
+enum PaneMode : int32_t {
+    kLeft = VYR_NAV_PANE_LEFT,
+    kLeftMinimal = VYR_NAV_PANE_LEFT_MINIMAL,
+    kTop = VYR_NAV_PANE_TOP,
+    kLeftCompact = VYR_NAV_PANE_LEFT_COMPACT
+};
 
 // What the pane shows: labelled items beside the pages, icons only in a narrow
 // column, nothing (the pane is away), or a strip of items above the pages.
@@ -189,7 +194,7 @@ ContainerWidget* make_content_panel(uint64_t token, VyrPartSizeFn size) {
                 if (event->type() == QEvent::Resize) {
                     auto* widget = static_cast<QWidget*>(watched);
                     try {
-                        size_(token_, 0, widget->width(), widget->height());
+                        size_(token_, VYR_NAV_ALL_PAGES, widget->width(), widget->height());
                     } catch (...) {
                     }
                 }
@@ -522,7 +527,7 @@ public:
         });
         QObject::connect(this, &QTabBar::tabCloseRequested, [this](int index) {
             const QVariant key = tabData(index);
-            if (key.typeId() == QMetaType::QString) send(1, 0, key.toString());
+            if (key.typeId() == QMetaType::QString) send(VYR_TAB_CLOSE, 0, key.toString());
         });
     }
     void send(int32_t kind, int32_t value, const QString& text) {
@@ -559,7 +564,7 @@ protected:
         dragging_ = false;
         for (int i = 0; i < count(); ++i) {
             if (key_at(i) != dragged_key_ || dragged_key_.isEmpty()) continue;
-            send(2, i, dragged_key_);
+            send(VYR_TAB_MOVE, i, dragged_key_);
             break;
         }
     }
@@ -592,7 +597,7 @@ public:
         add_button->setAccessibleName(add_label);
         add_button->setToolTip(add_label);
         add_button->setVisible(show_add);
-        QObject::connect(add_button, &QToolButton::clicked, [this] { strip->send(0, 0, QString()); });
+        QObject::connect(add_button, &QToolButton::clicked, [this] { strip->send(VYR_TAB_NEW, 0, QString()); });
         row->addWidget(add_button);
         content = make_content_panel(token, size);
         column->addWidget(strip_row);
@@ -873,8 +878,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        content = make_part_panel(token, 0, size);
-        pane = make_part_panel(token, 1, size);
+        content = make_part_panel(token, VYR_INSPECTOR_CONTENT, size);
+        pane = make_part_panel(token, VYR_INSPECTOR_PANE, size);
         pane->setFixedWidth(std::isfinite(pane_width) && pane_width > 0 ? static_cast<int>(pane_width) : 0);
         pane->setVisible(open);
         if (pane_left) row->addWidget(pane);

@@ -20,8 +20,8 @@ namespace vyr::xaml {
 
 namespace {
 
-constexpr int32_t kShiftBit = 1, kCtrlBit = 2, kAltBit = 4, kCommandBit = 8, kRepeatBit = 0x100,
-                  kReleasedBit = 0x200;
+constexpr int32_t kShiftBit = VYR_KEY_SHIFT, kCtrlBit = VYR_KEY_CTRL, kAltBit = VYR_KEY_ALT, kCommandBit = VYR_KEY_COMMAND,
+                  kRepeatBit = VYR_KEY_REPEAT, kReleasedBit = VYR_KEY_RELEASED;
 
 struct KeyState {
     std::map<int32_t, std::string> sent;

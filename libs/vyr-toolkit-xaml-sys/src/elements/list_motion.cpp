@@ -286,7 +286,7 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (activatable && row_invoked_fn != nullptr) row_invoked_fn(handle, t, 4);
+            if (activatable && row_invoked_fn != nullptr) row_invoked_fn(handle, t, WINUI_LIST_ROW_ACTIVATE);
             return event->accept();
         case Qt::Key_Space:
             if (!selectable) return QAbstractScrollArea::keyPressEvent(event);
@@ -299,7 +299,7 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down: g = t + 1; break;
         case Qt::Key_A:
             if (!ctrl || !selectable) return QAbstractScrollArea::keyPressEvent(event);
-            if (row_invoked_fn != nullptr) row_invoked_fn(handle, t, 16);
+            if (row_invoked_fn != nullptr) row_invoked_fn(handle, t, WINUI_LIST_ROW_SELECT_ALL);
             return event->accept();
         default: return QAbstractScrollArea::keyPressEvent(event);
         }
@@ -319,7 +319,7 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         reveal_time = list_now_ms();
         run_reveal();
         if (selectable && (!ctrl || key == Qt::Key_Space) && row_invoked_fn != nullptr && handle != nullptr)
-            row_invoked_fn(handle, g, (ctrl ? 1 : 0) | (shift ? 2 : 0));
+            row_invoked_fn(handle, g, (ctrl ? WINUI_LIST_ROW_TOGGLE : 0) | (shift ? WINUI_LIST_ROW_RANGE : 0));
         event->accept();
     } catch (...) {
     }

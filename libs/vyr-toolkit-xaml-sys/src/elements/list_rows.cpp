@@ -187,14 +187,14 @@ void ListView::cell_tapped(WinuiListCell& cell, Qt::KeyboardModifiers modifiers)
     focus_row = cell.row;
     if (!cell.root.isNull() && cell.root->focusPolicy() != Qt::NoFocus) cell.root->setFocus(Qt::MouseFocusReason);
     int32_t code = 0;
-    if (modifiers & Qt::ControlModifier) code |= 1;
-    if (modifiers & Qt::ShiftModifier) code |= 2;
+    if (modifiers & Qt::ControlModifier) code |= WINUI_LIST_ROW_TOGGLE;
+    if (modifiers & Qt::ShiftModifier) code |= WINUI_LIST_ROW_RANGE;
     if (row_invoked_fn != nullptr) row_invoked_fn(handle, cell.row, code);
 }
 
 void ListView::cell_double_tapped(WinuiListCell& cell) {
     if (handle == nullptr || cell.row < 0 || !activatable) return;
-    if (row_invoked_fn != nullptr) row_invoked_fn(handle, cell.row, 4);
+    if (row_invoked_fn != nullptr) row_invoked_fn(handle, cell.row, WINUI_LIST_ROW_ACTIVATE);
 }
 
 void ListView::cell_focused(WinuiListCell& cell) {

@@ -363,7 +363,7 @@ public:
           snap_interval_(snap_interval), horizontal_only_(area->property(kHorizontalProperty).toBool()),
           report_offsets_(report_offsets), report_phases_(report_phases),
           report_zoom_(zoom != nullptr && zoom->enabled()), zoom_(zoom) {
-        if (!report_offsets && !report_phases && !report_zoom_ && snap_mode == 0) return;
+        if (!report_offsets && !report_phases && !report_zoom_ && snap_mode == VYR_SNAP_NONE) return;
         settle_.setSingleShot(true);
         settle_.setInterval(kWheelSettleMs);
         connect(&settle_, &QTimer::timeout, this, [this] { entry_guard([&] { gesture_ended(); }); });
@@ -423,20 +423,20 @@ private:
     void set_phase(uint32_t phase) {
         if (!report_phases_ || phase_ == phase) return;
         phase_ = phase;
-        report(1, static_cast<double>(phase), 0);
+        report(VYR_SCROLL_PHASE, static_cast<double>(phase), 0);
     }
 
     void manipulation_started() {
         snapping_ = false;
         snap_.stop();
         start_offset_ = axis_offset();
-        set_phase(1);
+        set_phase(VYR_SCROLL_INTERACTING);
     }
 
     void wheel() {
-        if (phase_ == 0 && !settle_.isActive()) {
+        if (phase_ == VYR_SCROLL_IDLE && !settle_.isActive()) {
             start_offset_ = axis_offset();
-            set_phase(1);
+            set_phase(VYR_SCROLL_INTERACTING);
         }
         settle_.start();
     }
@@ -444,12 +444,12 @@ private:
     void gesture_ended() {
         settle_.stop();
         view_changed(true);
-        if (!snapping_) set_phase(0);
+        if (!snapping_) set_phase(VYR_SCROLL_IDLE);
     }
 
     void view_changed(bool final_change) {
         if (report_offsets_)
-            report(0, area_->horizontalScrollBar()->value(), area_->verticalScrollBar()->value());
+            report(VYR_SCROLL_OFFSETS, area_->horizontalScrollBar()->value(), area_->verticalScrollBar()->value());
         if (pending_change && zoom_) {
             if (!final_change) return;
             programmatic_change = true;
@@ -462,20 +462,20 @@ private:
             const double zoom = zoom_->factor();
             if (std::abs(zoom - last_zoom_) > 0.000001 || final_change) {
                 last_zoom_ = zoom;
-                report(2, zoom, 0);
+                report(VYR_SCROLL_ZOOM, zoom, 0);
             }
         }
         if (!final_change) return;
-        if (snap_mode_ != 0 && !snapping_) {
+        if (snap_mode_ != VYR_SNAP_NONE && !snapping_) {
             const double f = axis_offset(), v = axis_viewport();
-            const double step = snap_mode_ == 1 ? v : snap_interval_;
+            const double step = snap_mode_ == VYR_SNAP_PAGES ? v : snap_interval_;
             if (step > 0) {
                 double target = std::round(f / step) * step;  // halves away from zero
-                if (snap_mode_ == 1) target = std::clamp(target, start_offset_ - v, start_offset_ + v);
+                if (snap_mode_ == VYR_SNAP_PAGES) target = std::clamp(target, start_offset_ - v, start_offset_ + v);
                 target = std::clamp(target, 0.0, static_cast<double>(axis_bar()->maximum()));
                 if (std::abs(target - f) > 0.5) {
                     snapping_ = true;
-                    if (report_phases_ && phase_ != 2) set_phase(2);
+                    if (report_phases_ && phase_ != VYR_SCROLL_SNAPPING) set_phase(VYR_SCROLL_SNAPPING);
                     snap_.setStartValue(static_cast<int>(f));
                     snap_.setEndValue(static_cast<int>(target));
                     snap_.start();
@@ -485,7 +485,7 @@ private:
         }
         snapping_ = false;
         start_offset_ = axis_offset();
-        set_phase(0);
+        set_phase(VYR_SCROLL_IDLE);
     }
 
     QScrollArea* area_;
@@ -496,7 +496,7 @@ private:
     bool horizontal_only_;
     bool report_offsets_, report_phases_, report_zoom_;
     QPointer<ZoomView> zoom_;
-    uint32_t phase_ = 0;
+    uint32_t phase_ = VYR_SCROLL_IDLE;
     double last_zoom_ = 1;
     double start_offset_ = 0;
     bool snapping_ = false;

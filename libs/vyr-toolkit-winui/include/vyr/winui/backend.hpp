@@ -75,7 +75,10 @@ struct WindowCommand {
         bool flag = false;
     };
     // 0 light, 1 dark, 2 follow the application.
-    struct Theme { std::uint8_t choice = 2; };
+    struct Theme {
+        static constexpr std::uint8_t kLight = 0, kDark = 1, kFollowApplication = 2;
+        std::uint8_t choice = kFollowApplication;
+    };
     std::variant<ShowState, HiddenFromCapture, Frame, Limits, Flag, Theme> value;
 };
 

@@ -92,6 +92,7 @@ struct DateProps {
     std::optional<CivilDate> maximum;
     CivilDate value;
     bool enabled = true;
+    static constexpr std::uint8_t kInlineCalendar = 2;  // any other style is the drop-down picker
     std::uint8_t style = 0;
 };
 struct DatePatch {

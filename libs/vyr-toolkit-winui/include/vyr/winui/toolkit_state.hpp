@@ -142,7 +142,7 @@ struct WinuiToolkitState {
     vyr::process::BorrowCell<std::unordered_set<void*>> native_lists{"native lists"};
     vyr::process::BorrowCell<std::unordered_map<void*, NativeViewKey>> cover_keys{"cover keys"};
     vyr::process::BorrowCell<std::unordered_map<void*, InspectorRecord>> inspectors{"inspectors"};
-    // Inspector pane view -> its key and mode (0 content, 1 pane).
+    // Inspector pane view -> its key and mode (a VyrInspectorPart).
     vyr::process::BorrowCell<std::unordered_map<void*, std::pair<NativeViewKey, std::uint8_t>>> inspector_pane_views{
         "inspector pane views"};
     vyr::process::BorrowCell<std::unordered_map<void*, TextAreaMetrics>> text_area_metrics{"text area metrics"};

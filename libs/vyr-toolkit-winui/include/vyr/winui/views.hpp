@@ -50,7 +50,7 @@ struct ContainerStyle {
     double border_width = 0;
     double corner_radius = 0;
     std::optional<ContainerBackground> background;
-    std::uint8_t corner_mask = 15;
+    std::uint8_t corner_mask = VYR_CORNERS_ALL;  // VyrCorner bits
     std::uint8_t surface_kind = kPlain;
     std::uint8_t clip = 0;
     bool surface_installed = false;
@@ -58,12 +58,30 @@ struct ContainerStyle {
 
 // ---- labels ----
 
+// Text style kinds 0 to 10 have a size and a default weight of their own; from
+// kTextStyleOwnSize on a style takes its own size, and kTextStyleOwnFamily also its family.
+inline constexpr std::uint8_t kTextStyleOwnSize = 11;
+inline constexpr std::uint8_t kTextStyleOwnFamily = 12;
+
+// Weight indices, in the view model's order.
+enum FontWeightIndex : std::uint8_t {
+    kWeightUltraLight = 0,
+    kWeightThin = 1,
+    kWeightLight = 2,
+    kWeightRegular = 3,
+    kWeightMedium = 4,
+    kWeightSemibold = 5,
+    kWeightBold = 6,
+    kWeightHeavy = 7,
+    kWeightBlack = 8
+};
+
 struct LabelTextStyle {
-    std::uint8_t kind = 6;          // 0..12; 11 and 12 use `size`, 12 also `family`
+    std::uint8_t kind = 6;          // a text style kind, 0..12
     double scale = 1.0;
     double size = 14.0;
     std::optional<std::string> family;
-    std::optional<std::uint8_t> weight;  // weight index 0..8
+    std::optional<std::uint8_t> weight;  // a FontWeightIndex
     std::uint8_t italic = 0;
     std::uint8_t tabular = 0;
     std::uint8_t small_caps = 0;
@@ -77,7 +95,7 @@ struct LabelRun {
     bool monospace = false;
     bool typography_a = false;
     bool typography_b = false;
-    std::optional<std::uint8_t> weight;
+    std::optional<std::uint8_t> weight;  // a FontWeightIndex
     std::optional<std::string> link;
     std::optional<ThemeColor> color;
     std::optional<ThemeColor> background;
@@ -108,7 +126,11 @@ struct LabelProps {
 
 // ---- controls ----
 
-// A native style code, or a custom tint.
+// A style code, or a custom tint. The codes with a native style of their own; any other
+// code is the standard button.
+inline constexpr std::uint8_t kButtonCodeBordered = 4;  // VYR_BUTTON_BORDERED
+inline constexpr std::uint8_t kButtonCodeAccent = 5;    // VYR_BUTTON_ACCENT
+inline constexpr std::uint8_t kButtonCodeSubtle = 8;    // VYR_BUTTON_SUBTLE
 using ButtonStyle = std::variant<std::uint8_t, ThemeColor>;
 
 // A button's icon: a symbolic icon number or a named icon.
@@ -141,7 +163,7 @@ struct TextFieldProps {
     std::uint8_t alignment = kAlignmentUnset;  // else a LabelProps::Alignment
 };
 struct TextAreaProps {
-    std::uint8_t style_kind = 6;
+    std::uint8_t style_kind = 6;  // a text style kind, as LabelTextStyle::kind
     double size = 14;
     std::string placeholder;
     std::string text;
@@ -160,8 +182,8 @@ struct DividerProps {
 struct ScrollProps {
     bool zoom = false;
     double min_zoom = 1, max_zoom = 1;
-    std::uint8_t indicator_mode = 0;
-    double indicator_value = 0;
+    std::uint8_t indicator_mode = VYR_SNAP_NONE;  // a VyrScrollSnap
+    double indicator_value = 0;                   // the snap interval
     std::int32_t axes = 0;
     bool hide_bars = false;
     bool report_offsets = false;
@@ -185,8 +207,11 @@ struct ProgressProps {
     bool ring_large = false;
     bool ring_active = true;
 };
+// A navigation view's style: a stack of pages, tabs, or a menu of pages in a pane at the
+// top, in a column of icons, or as the window's width allows.
+enum NavStyle : std::uint8_t { kNavStack = 0, kNavTabs = 1, kNavTop = 2, kNavCompact = 3, kNavByWidth = 4 };
 struct NavProps {
-    std::uint8_t style = 0;  // 1 tabs; 2 (top), 3 (compact) and 4 (by width) ask for that pane mode
+    std::uint8_t style = kNavStack;  // a NavStyle
     std::optional<std::string> title;
     std::uint8_t title_flag = 0;
     std::string tab_text;
@@ -213,7 +238,7 @@ struct InspectorProps {
     bool open = false, pane_left = false;
 };
 struct InspectorPaneProps {
-    std::uint8_t mode = 0;  // 0 content, 1 pane
+    std::uint8_t mode = VYR_INSPECTOR_CONTENT;  // a VyrInspectorPart
 };
 struct ListProps {
     std::optional<double> row_height;  // none: rows are measured
@@ -320,6 +345,8 @@ struct LabelFont {
     std::int32_t italic = 0;
     std::int32_t tabular = 0;
 };
+// A text style kind's base size and default weight: below kTextStyleOwnSize its own, else own_size at regular.
+LabelFont text_style_font(std::uint8_t kind, double own_size);
 LabelFont label_font_for_style(const LabelTextStyle& style);
 void set_label_color(void* label, const std::optional<ThemeColor>& color);
 void set_label_runs(void* label, std::optional<std::uint64_t> link_token, const std::string& text,
@@ -357,6 +384,8 @@ std::unique_ptr<NativeAnim> anim_spec_to_c(const std::optional<vyr::core::Animat
 std::int32_t rounded_i32(double value) noexcept;
 // The native gesture kind of a framework gesture kind.
 std::int32_t native_gesture_kind(std::uint8_t kind, bool canvas) noexcept;
+// The framework's pointer kind of a native VyrPointerKind: touch and pen as they are, any other a mouse.
+std::uint8_t pointer_kind_of(std::int32_t native) noexcept;
 
 // Progress values in thousandths: clamped to 0..1, rounded; NaN gives 0.
 std::int32_t progress_milli(double value) noexcept;

@@ -30,10 +30,13 @@ struct PointerSample {
     friend bool operator==(const PointerSample&, const PointerSample&) = default;
 };
 
+// The phase byte of a key: down, down again as it repeats, or up.
+enum KeyPhase : std::uint8_t { kKeyDown = 0, kKeyRepeat = 1, kKeyUp = 2 };
+
 struct KeyEventPayload {
     std::optional<std::string> text;
     std::uint64_t key = 0;
-    std::uint8_t phase = 0;      // 0 down, 1 repeat, 2 up
+    std::uint8_t phase = kKeyDown;  // a KeyPhase
     std::uint8_t modifiers = 0;  // Shift 1, Ctrl 2, Alt 4, primary 8
     friend bool operator==(const KeyEventPayload&, const KeyEventPayload&) = default;
 };
@@ -66,7 +69,9 @@ struct DoubleTap { double x = 0, y = 0; friend bool operator==(const DoubleTap&,
 struct Press { double x = 0, y = 0; bool down = false; friend bool operator==(const Press&, const Press&) = default; };
 struct PointerFrame { std::vector<PointerSample> samples; friend bool operator==(const PointerFrame&, const PointerFrame&) = default; };
 struct Velocity { double vx = 0, vy = 0; std::uint8_t kind = 5; friend bool operator==(const Velocity&, const Velocity&) = default; };
-struct PointerKindChanged { std::uint8_t kind = 0; friend bool operator==(const PointerKindChanged&, const PointerKindChanged&) = default; };
+// The kind byte of the pointing device a person last used.
+enum PointerKind : std::uint8_t { kPointerTouch = 0, kPointerMouse = 1, kPointerPen = 2 };
+struct PointerKindChanged { std::uint8_t kind = kPointerTouch; friend bool operator==(const PointerKindChanged&, const PointerKindChanged&) = default; };
 template <int N>
 struct Reserved { friend bool operator==(const Reserved&, const Reserved&) = default; };
 // The phase byte of a drag, pinch, rotation, wheel pan or hover (a hover's are
