@@ -123,9 +123,9 @@ void WinuiBackend::run_window_command(void* key, const WindowCommand& command) {
 
 void WinuiBackend::window_command(vyr::core::NativeView root_view, const vyr::core::WindowCommand& command) {
     void* key = native_handle(root_view);
-    if (command.kind == 0) {
+    if (command.kind == vyr::core::WindowCommand::kShowState) {
         run_window_command(key, {WindowCommand::ShowState{static_cast<std::uint8_t>(command.state)}});
-    } else if (command.kind == 2) {
+    } else if (command.kind == vyr::core::WindowCommand::kFrame) {
         WindowCommand::Frame frame;
         if (command.position) frame.position = std::array<double, 2>{command.position->first, command.position->second};
         if (command.size) frame.size = std::array<double, 2>{command.size->width, command.size->height};

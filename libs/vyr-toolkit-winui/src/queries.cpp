@@ -102,13 +102,20 @@ std::uint8_t WinuiBackend::capability_support(std::uint8_t code) { return winui_
 std::string_view capability_name(std::uint8_t cap) { return vyr::core::cap_name(cap); }
 
 std::uint8_t framework_capability_level(std::uint8_t cap) {
-    static constexpr std::uint8_t level_one[] = {2, 5, 6, 20, 28, 46, 50, 61, 90, 94};
-    static constexpr std::uint8_t unsupported[] = {7,  14, 15, 17, 18, 23, 24, 26, 31, 32, 36, 37, 38,
-                                                   47, 48, 55, 60, 67, 69, 73, 74, 82, 87, 91, 96, 97};
-    if (cap >= 105) return 2;
-    if (cap == 83) return vyr_xaml_modern_windows() != 0 ? 0 : 2;
-    if (std::ranges::find(level_one, cap) != std::end(level_one)) return 1;
-    if (std::ranges::find(unsupported, cap) != std::end(unsupported)) return 2;
+    using enum vyr::core::Cap;
+    static constexpr vyr::core::Cap level_one[] = {Stepper,      PullRefresh, Pager,  NavReorder,   BaselineAlignment,
+                                                   Cover,        TextSelectable, Cursor, ListSections, ScrollSnap};
+    static constexpr vyr::core::Cap unsupported[] = {
+        PullRefreshGesture, DragFilePromises, DragExternalMove, UndoBridge,      EditBridge,        ListEditing,
+        ListItem,           TreeMove,         Lottie,           NativeSymbols,   NavTabsAdaptive,   NavRepresent,
+        NavContentList,     CoverSheet,       StatusBarHidden,  AppBadgeText,    Split,             ImageProperties,
+        CanvasPdf,          WindowTabbing,    DockMenu,         TransparentWindow, DockVisibility,  ShareActions,
+        ScrollKeyboardDismiss, PagerProgress};
+    if (cap >= vyr::core::cap_code(NavDrawer)) return 2;
+    if (cap == vyr::core::cap_code(WindowMaterial)) return vyr_xaml_modern_windows() != 0 ? 0 : 2;
+    const auto named = static_cast<vyr::core::Cap>(cap);
+    if (std::ranges::find(level_one, named) != std::end(level_one)) return 1;
+    if (std::ranges::find(unsupported, named) != std::end(unsupported)) return 2;
     return 0;
 }
 
@@ -116,11 +123,16 @@ std::span<const CapabilityException> capability_exceptions() {
     // What this platform lacks of the framework's table, each for the reason the
     // README gives; a capability leaves the list in the change that builds it.
     static constexpr CapabilityException list[] = {
-        {22, 2},  // ListSwipeActions: rows offer their actions in the row's context menu
-        {52, 2},  // TextSpellCheck: the text area does no spell checking
-        {72, 2},  // ContentProtection: no hiding from screen capture
-        {81, 2},  // OverlayTitleBar: no extended-caption window chrome
-        {83, 2},  // WindowMaterial: no system backdrops
+        // Rows offer their actions in the row's context menu.
+        {vyr::core::cap_code(vyr::core::Cap::ListSwipeActions), 2},
+        // The text area does no spell checking.
+        {vyr::core::cap_code(vyr::core::Cap::TextSpellCheck), 2},
+        // No hiding from screen capture.
+        {vyr::core::cap_code(vyr::core::Cap::ContentProtection), 2},
+        // No extended-caption window chrome.
+        {vyr::core::cap_code(vyr::core::Cap::OverlayTitleBar), 2},
+        // No system backdrops.
+        {vyr::core::cap_code(vyr::core::Cap::WindowMaterial), 2},
     };
     return list;
 }

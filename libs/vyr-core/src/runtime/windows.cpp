@@ -197,7 +197,7 @@ void window_record_register(WindowId id, std::optional<std::string> key, bool au
                 if (*handled == value) return;
                 vyr::reactive::untrack_core([&] {
                     if (value != *cell && native)
-                        window_services().command(root, WindowCommand{0, value, std::nullopt, std::nullopt});
+                        window_services().command(root, WindowCommand{WindowCommand::kShowState, value, std::nullopt, std::nullopt});
                 });
                 *handled = value;
             },
@@ -338,7 +338,7 @@ void window_restore_frame(WindowId id, std::string key) {
     });
     auto r = find_record(id);
     if (r && r->native) {
-        WindowCommand command{2, WindowState::Normal, std::nullopt, Size{frame->width, frame->height}};
+        WindowCommand command{WindowCommand::kFrame, WindowState::Normal, std::nullopt, Size{frame->width, frame->height}};
         if (usable) command.position = std::pair{frame->x, frame->y};
         window_services().command(root, command);
     }

@@ -9,7 +9,13 @@
 
 namespace vyr::core {
 
-inline constexpr std::size_t kCapCount = 109;
+enum class Cap : std::uint8_t {
+#define VYR_CAP(name) name,
+#include "vyr/core/runtime/capabilities.def"
+#undef VYR_CAP
+};
+inline constexpr std::size_t kCapCount = static_cast<std::size_t>(Cap::NavLargeTitle) + 1;
+constexpr std::uint8_t cap_code(Cap cap) { return static_cast<std::uint8_t>(cap); }
 
 // The capability's name ("SearchField" for 0), or "" for a code past the table.
 std::string_view cap_name(std::uint8_t code);

@@ -26,10 +26,12 @@ namespace vyr::core {
 
 enum class WindowState : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2, Fullscreen = 3 };
 
-// What tree_window_command asks of the native window: kind 0 a show state,
-// kind 2 a frame (a missing position or size is left unchanged).
+// What tree_window_command asks of the native window: a show state, or a
+// frame (a missing position or size is left unchanged).
 struct WindowCommand {
-    std::uint8_t kind = 0;
+    static constexpr std::uint8_t kShowState = 0;
+    static constexpr std::uint8_t kFrame = 2;
+    std::uint8_t kind = kShowState;
     WindowState state = WindowState::Normal;
     std::optional<std::pair<double, double>> position;  // device-independent pixels
     std::optional<Size> size;                           // content size
