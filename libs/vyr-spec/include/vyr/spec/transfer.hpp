@@ -73,11 +73,14 @@ std::expected<TransferPayload, TransferError> transfer_payload_decode(std::span<
 // The distinct types of all items, in order of first appearance.
 std::vector<std::string> transfer_types_list(const TransferPayload& payload);
 
+// The operation code of a copy, the only drop the native layer offers.
+inline constexpr std::uint8_t kTransferCopy = 1;
+
 // What the native side reports about a drag in progress (or, for a drop, what the
 // backend builds from the decoded payload).
 struct DropOffer {
     std::vector<std::string> types;
-    std::vector<std::uint8_t> allowed;  // operation codes the source allows; 0 is none
+    std::vector<std::uint8_t> allowed;  // operation codes the source allows; 0 is none, kTransferCopy a copy
     double x = 0.0;
     double y = 0.0;
     std::uint8_t extra = 0;  // passed through to the drop callback
