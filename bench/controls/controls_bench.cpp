@@ -67,14 +67,14 @@ void through_backend(WinuiBackend& backend) {
         std::string_view kind;
         std::any props;
         switch (i % kKinds) {
-        case 0: kind = "vyr.label", props = LabelProps{text}; break;
-        case 1: kind = "vyr.button", props = ButtonProps{text}; break;
-        case 2: kind = "vyr.toggle", props = ToggleProps{false, false, true}; break;
-        case 3: kind = "vyr.toggle", props = ToggleProps{false, true, true}; break;
-        case 4: kind = "vyr.slider", props = SliderProps{0.5, 0, 1, 0.01, true}; break;
-        case 5: kind = "vyr.picker", props = PickerProps{options, 0, 0, true}; break;
-        case 6: kind = "vyr.text_field", props = TextFieldProps{text}; break;
-        default: kind = "vyr.progress", props = ProgressProps{0.25}; break;
+            case 0: kind = "vyr.label", props = LabelProps{text}; break;
+            case 1: kind = "vyr.button", props = ButtonProps{text}; break;
+            case 2: kind = "vyr.toggle", props = ToggleProps{false, false, true}; break;
+            case 3: kind = "vyr.toggle", props = ToggleProps{false, true, true}; break;
+            case 4: kind = "vyr.slider", props = SliderProps{0.5, 0, 1, 0.01, true}; break;
+            case 5: kind = "vyr.picker", props = PickerProps{options, 0, 0, true}; break;
+            case 6: kind = "vyr.text_field", props = TextFieldProps{text}; break;
+            default: kind = "vyr.progress", props = ProgressProps{0.25}; break;
         }
         made.push_back({kind, backend.create_native_view(kind, props, key)});
     }
@@ -82,14 +82,14 @@ void through_backend(WinuiBackend& backend) {
         const Made& m = made[static_cast<std::size_t>(i)];
         std::any patch;
         switch (i % kKinds) {
-        case 0: patch = patches::Label{patches::Text{text_of(i + 1)}}; break;
-        case 1: patch = patches::Button{patches::Title{text_of(i + 1)}}; break;
-        case 2:
-        case 3: patch = patches::Toggle{patches::On{true}}; break;
-        case 4: patch = patches::Slider{patches::Value{0.75}}; break;
-        case 5: patch = patches::Picker{patches::PickerIndex{2}}; break;
-        case 6: patch = patches::TextField{patches::FieldText{text_of(i + 1)}}; break;
-        default: patch = patches::Progress{patches::Value{0.5}}; break;
+            case 0: patch = patches::Label{patches::Text{text_of(i + 1)}}; break;
+            case 1: patch = patches::Button{patches::Title{text_of(i + 1)}}; break;
+            case 2:
+            case 3: patch = patches::Toggle{patches::On{true}}; break;
+            case 4: patch = patches::Slider{patches::Value{0.75}}; break;
+            case 5: patch = patches::Picker{patches::PickerIndex{2}}; break;
+            case 6: patch = patches::TextField{patches::FieldText{text_of(i + 1)}}; break;
+            default: patch = patches::Progress{patches::Value{0.5}}; break;
         }
         backend.update_native_view(m.view, m.kind, patch, std::nullopt);
     }
@@ -102,46 +102,46 @@ void bare_qt() {
     for (int i = 0; i < kControls; ++i) {
         const QString text = QString::fromStdString(text_of(i));
         switch (i % kKinds) {
-        case 0: made.push_back(new QLabel(text)); break;
-        case 1: made.push_back(new QPushButton(text)); break;
-        case 2:
-        case 3: made.push_back(new QCheckBox); break;
-        case 4: {
-            auto* slider = new QSlider(Qt::Horizontal);
-            slider->setRange(0, 100);
-            slider->setValue(50);
-            made.push_back(slider);
-            break;
-        }
-        case 5: {
-            auto* combo = new QComboBox;
-            combo->addItems({"One", "Two", "Three"});
-            combo->setCurrentIndex(0);
-            made.push_back(combo);
-            break;
-        }
-        case 6: made.push_back(new QLineEdit(text)); break;
-        default: {
-            auto* bar = new QProgressBar;
-            bar->setRange(0, 1000);
-            bar->setValue(250);
-            made.push_back(bar);
-            break;
-        }
+            case 0: made.push_back(new QLabel(text)); break;
+            case 1: made.push_back(new QPushButton(text)); break;
+            case 2:
+            case 3: made.push_back(new QCheckBox); break;
+            case 4: {
+                auto* slider = new QSlider(Qt::Horizontal);
+                slider->setRange(0, 100);
+                slider->setValue(50);
+                made.push_back(slider);
+                break;
+            }
+            case 5: {
+                auto* combo = new QComboBox;
+                combo->addItems({"One", "Two", "Three"});
+                combo->setCurrentIndex(0);
+                made.push_back(combo);
+                break;
+            }
+            case 6: made.push_back(new QLineEdit(text)); break;
+            default: {
+                auto* bar = new QProgressBar;
+                bar->setRange(0, 1000);
+                bar->setValue(250);
+                made.push_back(bar);
+                break;
+            }
         }
     }
     for (int i = 0; i < kControls; ++i) {
         QWidget* w = made[static_cast<std::size_t>(i)];
         const QString text = QString::fromStdString(text_of(i + 1));
         switch (i % kKinds) {
-        case 0: static_cast<QLabel*>(w)->setText(text); break;
-        case 1: static_cast<QPushButton*>(w)->setText(text); break;
-        case 2:
-        case 3: static_cast<QCheckBox*>(w)->setChecked(true); break;
-        case 4: static_cast<QSlider*>(w)->setValue(75); break;
-        case 5: static_cast<QComboBox*>(w)->setCurrentIndex(2); break;
-        case 6: static_cast<QLineEdit*>(w)->setText(text); break;
-        default: static_cast<QProgressBar*>(w)->setValue(500); break;
+            case 0: static_cast<QLabel*>(w)->setText(text); break;
+            case 1: static_cast<QPushButton*>(w)->setText(text); break;
+            case 2:
+            case 3: static_cast<QCheckBox*>(w)->setChecked(true); break;
+            case 4: static_cast<QSlider*>(w)->setValue(75); break;
+            case 5: static_cast<QComboBox*>(w)->setCurrentIndex(2); break;
+            case 6: static_cast<QLineEdit*>(w)->setText(text); break;
+            default: static_cast<QProgressBar*>(w)->setValue(500); break;
         }
     }
     for (QWidget* w : made) delete w;
@@ -166,7 +166,8 @@ int main() {
     const vyr::core::FontParams font{std::nullopt, 14, 3, false};
     double sink = 0;
     const double ours_measure = best_ms([&] {
-        for (const std::string& text : texts) sink += backend.measure_text(text, font).value_or(vyr::core::Size{}).width;
+        for (const std::string& text : texts)
+            sink += backend.measure_text(text, font).value_or(vyr::core::Size{}).width;
     });
     QFont qfont = QApplication::font();
     qfont.setPixelSize(14);
@@ -179,8 +180,9 @@ int main() {
         }
     });
     // The checksum keeps the sums from being optimised away.
-    std::printf("measure: %d label texts through the backend in %.1f ms, with QFontMetricsF in %.1f ms (checksum %.0f)\n",
-                kControls, ours_measure, bare_measure, sink);
+    std::printf(
+        "measure: %d label texts through the backend in %.1f ms, with QFontMetricsF in %.1f ms (checksum %.0f)\n",
+        kControls, ours_measure, bare_measure, sink);
     std::printf("measure ratio %.3f\n", bare_measure / ours_measure);
     std::printf("ratio %.3f\n", bare / ours);
     return 0;

@@ -109,7 +109,8 @@ Marks run_until(const QString& program, const QStringList& args, const QProcessE
         process.waitForReadyRead(50);
         seen += process.readAllStandardError();
         if (!marks.first && seen.contains(first)) marks.first = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (second && !marks.second && seen.contains(second)) marks.second = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (second && !marks.second && seen.contains(second))
+            marks.second = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (marks.first && (!second || marks.second)) break;
     }
     process.kill();
@@ -118,10 +119,8 @@ Marks run_until(const QString& program, const QStringList& args, const QProcessE
 }
 
 void print(const char* what, const std::optional<double>& ms) {
-    if (ms)
-        std::printf("%s %.1f ms\n", what, *ms);
-    else
-        std::printf("%s not reached\n", what);
+    if (ms) std::printf("%s %.1f ms\n", what, *ms);
+    else std::printf("%s not reached\n", what);
 }
 
 std::optional<double> span_of(const Marks& marks) {
@@ -255,7 +254,8 @@ const std::string kMarks =
     " const now = () => performance.timeOrigin + performance.now();"
     " new MutationObserver(() => b.text.push(now())).observe(document.querySelector('.cm-content'),"
     " { subtree: true, childList: true, characterData: true });"
-    " document.querySelector('.cm-scroller').addEventListener('scroll', () => b.scroll.push(now()), { passive: true }); }"
+    " document.querySelector('.cm-scroller').addEventListener('scroll', () => b.scroll.push(now()), { passive: true "
+    "}); }"
     " return 'true'; })()";
 const std::string kFirstLine = "(document.querySelector('.cm-content .cm-line')?.textContent ?? '')";
 const std::string kScrollTop = "(document.querySelector('.cm-scroller')?.scrollTop ?? -1)";
@@ -298,7 +298,8 @@ StepFigures type_and_scroll(const QString& program, const QString& path, const Q
     for (int i = 1; i <= kStepRounds * kKeysPerRound; ++i) {
         typed.push_back(wall_ms());
         if (!editor.key("q")) return out;
-        if (!editor.says_true("String(/^q*/.exec(" + kFirstLine + ")[0].length >= " + std::to_string(i) + ")")) return out;
+        if (!editor.says_true("String(/^q*/.exec(" + kFirstLine + ")[0].length >= " + std::to_string(i) + ")"))
+            return out;
     }
     for (int i = 1; i <= kStepRounds * kScrollsPerRound; ++i) {
         if (!editor.says_true("(window.vyrBenchTop = " + kScrollTop + ", 'true')")) return out;
@@ -306,9 +307,9 @@ StepFigures type_and_scroll(const QString& program, const QString& path, const Q
         if (!editor.key("PageDown")) return out;
         if (!editor.says_true("String(" + kScrollTop + " !== window.vyrBenchTop)")) return out;
     }
-    std::optional<std::string> marks =
-        editor.figures("window.vyrBench.text.map((t) => t.toFixed(3)).join(',') + ';' +"
-                       " window.vyrBench.scroll.map((t) => t.toFixed(3)).join(',')");
+    std::optional<std::string> marks = editor.figures(
+        "window.vyrBench.text.map((t) => t.toFixed(3)).join(',') + ';' +"
+        " window.vyrBench.scroll.map((t) => t.toFixed(3)).join(',')");
     if (!marks) return out;
     const std::size_t split = marks->find(';');
     if (split == std::string::npos) return out;
@@ -333,10 +334,8 @@ int main(int argc, char** argv) {
         editor_env.insert("LD_LIBRARY_PATH", qEnvironmentVariable("VYR_BENCH_EDITOR_LIBS"));
 
     const QString platform = env.value("QT_QPA_PLATFORM");
-    if (platform.startsWith("xcb"))
-        std::printf("display: X11 %s\n", qPrintable(env.value("DISPLAY", "(default)")));
-    else
-        std::printf("display: %s\n", qPrintable(platform));
+    if (platform.startsWith("xcb")) std::printf("display: X11 %s\n", qPrintable(env.value("DISPLAY", "(default)")));
+    else std::printf("display: %s\n", qPrintable(platform));
 
     Marks bare = run_until(self, {"--bare"}, env, "ready", nullptr);
     Marks editor = run_until(editor_exe, {}, editor_env, "workspace ready", nullptr);
@@ -371,7 +370,8 @@ int main(int argc, char** argv) {
         QProcessEnvironment open_env = editor_env;
         open_env.insert("VYR_PREFS_DIR", dir.filePath(QStringLiteral("prefs-open-%1").arg(round)));
         Marks floor = run_until(self, {"--floor", QString::fromStdString(path)}, env, "floor start", "floor end");
-        Marks opened = run_until(editor_exe, {QString::fromStdString(path)}, open_env, "workspace ready", "as document 1");
+        Marks opened =
+            run_until(editor_exe, {QString::fromStdString(path)}, open_env, "workspace ready", "as document 1");
         const std::optional<double> floor_ms = span_of(floor), open_ms = span_of(opened);
         if (floor_ms) floors.push_back(*floor_ms);
         if (open_ms) opens.push_back(*open_ms);
@@ -409,10 +409,8 @@ int main(int argc, char** argv) {
     }
     const std::optional<double> batch = median(batches);
     print("open 256 small files", batch);
-    if (batch)
-        std::printf("open 256 small files %.1f ms per file\n", *batch / kManyFiles);
-    else
-        std::printf("open 256 small files per file not reached\n");
+    if (batch) std::printf("open 256 small files %.1f ms per file\n", *batch / kManyFiles);
+    else std::printf("open 256 small files per file not reached\n");
     // One of them alone, timed the same way.
     std::vector<double> singles;
     for (int round = 0; round < kOpenRounds; ++round) {
@@ -423,10 +421,8 @@ int main(int argc, char** argv) {
     }
     const std::optional<double> single = median(singles);
     print("open 1 small file", single);
-    if (batch && single && *single > 0)
-        std::printf("many files ratio %.2f\n", *batch / kManyFiles / *single);
-    else
-        std::printf("many files ratio not measured\n");
+    if (batch && single && *single > 0) std::printf("many files ratio %.2f\n", *batch / kManyFiles / *single);
+    else std::printf("many files ratio not measured\n");
 
     // Typing and scrolling on 20 MB of ordinary lines.
     const QString large = dir.filePath("large.txt");
@@ -437,22 +433,14 @@ int main(int argc, char** argv) {
     QProcessEnvironment steps_env = editor_env;
     steps_env.insert("VYR_PREFS_DIR", dir.filePath("prefs-steps"));
     const StepFigures steps = type_and_scroll(editor_exe, large, steps_env);
-    if (steps.type)
-        std::printf("type on a 20 MB file %.1f ms per key\n", *steps.type);
-    else
-        std::printf("type on a 20 MB file not reached\n");
-    if (steps.scroll)
-        std::printf("scroll a 20 MB file %.1f ms per step\n", *steps.scroll);
-    else
-        std::printf("scroll a 20 MB file not reached\n");
+    if (steps.type) std::printf("type on a 20 MB file %.1f ms per key\n", *steps.type);
+    else std::printf("type on a 20 MB file not reached\n");
+    if (steps.scroll) std::printf("scroll a 20 MB file %.1f ms per step\n", *steps.scroll);
+    else std::printf("scroll a 20 MB file not reached\n");
 
-    if (ratios.size() == kOpenRounds)
-        std::printf("open ratio %.3f\n", *median(ratios));
-    else
-        std::printf("open ratio not measured\n");
-    if (bare.first && editor.first)
-        std::printf("ratio %.3f\n", *bare.first / *editor.first);
-    else
-        std::printf("ratio not measured\n");
+    if (ratios.size() == kOpenRounds) std::printf("open ratio %.3f\n", *median(ratios));
+    else std::printf("open ratio not measured\n");
+    if (bare.first && editor.first) std::printf("ratio %.3f\n", *bare.first / *editor.first);
+    else std::printf("ratio not measured\n");
     return 0;
 }

@@ -63,21 +63,21 @@ QString chunk_script(std::uint64_t id, std::uint64_t offset, std::span<const std
                          {"offset", offset},
                          {"stream", 1}};
     std::string packet = nlohmann::json{{"id", id}, {"kind", "call"}, {"method", "$bytes"}, {"value", block}}.dump();
-    std::string script = "window.vyrChannel.exchange(" + std::to_string(kEpoch) + "," +
-                         vyr::webview::js_string_literal(packet) + ")";
+    std::string script =
+        "window.vyrChannel.exchange(" + std::to_string(kEpoch) + "," + vyr::webview::js_string_literal(packet) + ")";
     return QString::fromStdString(vyr::webview::eval_expression_form(script));
 }
 
 struct Exchange {
     QWebEnginePage* page = nullptr;
     std::string bytes;
-    std::uint64_t id = 0;        // the chunk in flight
-    std::uint64_t offset = 0;    // where it starts
-    bool end = false;            // it is the end chunk
-    QString next;                // the next chunk's evaluation, built while one is in flight
+    std::uint64_t id = 0;      // the chunk in flight
+    std::uint64_t offset = 0;  // where it starts
+    bool end = false;          // it is the end chunk
+    QString next;              // the next chunk's evaluation, built while one is in flight
     std::uint64_t next_offset = 0;
-    bool delivered = false;      // the delivering evaluation came back
-    bool woken = false;          // the page woke the host since
+    bool delivered = false;  // the delivering evaluation came back
+    bool woken = false;      // the page woke the host since
     bool collecting = false;
 
     std::size_t length_at(std::uint64_t at) const {
@@ -107,7 +107,8 @@ struct Exchange {
         page->runJavaScript(script, [this](const QVariant& result) {
             const std::string text = result.toString().toStdString();
             collecting = false;
-            auto reply = nlohmann::json::parse(text.substr(std::min(text.size(), text.find('\x1f') + 1)), nullptr, false);
+            auto reply =
+                nlohmann::json::parse(text.substr(std::min(text.size(), text.find('\x1f') + 1)), nullptr, false);
             if (!reply.is_object() || reply.value("id", std::uint64_t{0}) != id) {
                 woken = false;  // not the acknowledgement yet: wait for the next wake
                 return;

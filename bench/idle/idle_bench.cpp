@@ -79,7 +79,8 @@ long long tree_ticks(int pid) {
         std::string field;
         for (int i = 1; i <= 13 && fields >> field; ++i)
             if (i >= 12) ticks += std::atoll(field.c_str());
-        const QStringList tasks = QDir(QString::fromStdString(base + "/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList tasks =
+            QDir(QString::fromStdString(base + "/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& task : tasks) {
             std::ifstream children(base + "/task/" + task.toStdString() + "/children");
             int child = 0;
@@ -146,7 +147,8 @@ private:
         xcb_get_property_reply_t* reply = nullptr;
         if (const xcb_atom_t named = atom(name); named != XCB_ATOM_NONE)
             reply = xcb_get_property_reply(
-                connection_, xcb_get_property(connection_, 0, window, named, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+                connection_, xcb_get_property(connection_, 0, window, named, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                nullptr);
         return {reply, &std::free};
     }
     std::optional<std::uint32_t> cardinal_property(xcb_window_t window, const char* name) {
@@ -210,7 +212,8 @@ Share measure(const QString& program, const QStringList& args, const QProcessEnv
         const long long after = tree_ticks(pid);
         const double seconds = static_cast<double>(span.nsecsElapsed()) / 1e9;
         if (process.state() == QProcess::Running)
-            share.percent = 100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+            share.percent =
+                100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
         share.focused = share.focused && x11->focused(pid);
     }
     process.kill();
@@ -240,10 +243,8 @@ QString display_line(const QProcessEnvironment& env, X11* x11) {
 }
 
 void print_share(const char* what, const std::vector<double>& shares, int focused, int measured, bool x11) {
-    if (const std::optional<double> value = median(shares))
-        std::printf("%s %.2f %%", what, *value);
-    else
-        std::printf("%s not measured", what);
+    if (const std::optional<double> value = median(shares)) std::printf("%s %.2f %%", what, *value);
+    else std::printf("%s not measured", what);
     if (x11) std::printf(" (focused in %d of %d rounds)", focused, measured);
     std::printf("\n");
 }
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool on_x11 = !env.value("QT_QPA_PLATFORM").isEmpty() ? env.value("QT_QPA_PLATFORM").startsWith("xcb")
-                                                                  : !env.contains("WAYLAND_DISPLAY");
+                                                                : !env.contains("WAYLAND_DISPLAY");
     std::unique_ptr<X11> x11 = on_x11 ? std::make_unique<X11>() : nullptr;
     if (x11 && !x11->up()) x11.reset();
     std::printf("%s\n", qPrintable(display_line(env, x11.get())));
@@ -299,7 +300,6 @@ int main(int argc, char** argv) {
     const std::optional<double> bare_share = median(bare), editor_share = median(editor);
     if (bare_share && editor_share)
         std::printf("ratio %.3f\n", std::max(*bare_share, 0.01) / std::max(*editor_share, 0.01));
-    else
-        std::printf("ratio not measured\n");
+    else std::printf("ratio not measured\n");
     return 0;
 }

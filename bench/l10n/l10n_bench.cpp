@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
         auto j = nlohmann::json::parse(line);
         double ns = j.at("ns").get<double>();
         peer_ns += ns;
-        std::cout << fmt::format("peer   {}: {:.1f} ns per message\n", j.at("locale").get<std::string>(), ns / iterations);
+        std::cout << fmt::format("peer   {}: {:.1f} ns per message\n", j.at("locale").get<std::string>(),
+                                 ns / iterations);
         auto texts = j.at("samples").get<std::vector<std::string>>();
         for (std::size_t k = 0; index < our_samples.size() && k < texts.size(); ++k) {
             if (texts[k] != our_samples[index][k]) {

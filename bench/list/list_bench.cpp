@@ -150,8 +150,8 @@ Figures native_list(QWidget& window) {
     Figures f;
     const double base_mb = resident_mb();
     auto start = Clock::now();
-    driver.list = vyr_winui_list_new(kRowHeight, 1, 1, 0, on_reconcile, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr);
+    driver.list =
+        vyr_winui_list_new(kRowHeight, 1, 1, 0, on_reconcile, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     QWidget* ours = vyr::xaml::handle_widget(driver.list);
     ours->setParent(&window);
     ours->setGeometry(0, 0, kWidth, kHeight);
@@ -210,18 +210,16 @@ NodeId add_view(std::string_view kind, std::any props) {
 // A label under the cell showing texts[item]; its rebind shows another item.
 vyr::core::RowRebind label_row(std::uint64_t item, NodeId cell) {
     NodeId label = vyr::core::with_tree([&](TreeOps& t) {
-        NodeId l = t.tree_create_node("vyr.label",
-                                      vyr::core::props::StyledText{std::nullopt, texts[static_cast<size_t>(item)]},
-                                      nullptr, vyr::core::TextStyle{}, true, false,
-                                      vyr::reactive::reactive_current_owner());
+        NodeId l = t.tree_create_node(
+            "vyr.label", vyr::core::props::StyledText{std::nullopt, texts[static_cast<size_t>(item)]}, nullptr,
+            vyr::core::TextStyle{}, true, false, vyr::reactive::reactive_current_owner());
         t.tree_append_child(cell, l);
         return l;
     });
     return [label](std::uint64_t next) {
         vyr::core::with_tree([&](TreeOps& t) {
-            t.tree_update_node(label,
-                               vyr::core::patch::StyledText{vyr::core::patch::Text{texts[static_cast<size_t>(next)]}},
-                               true);
+            t.tree_update_node(
+                label, vyr::core::patch::StyledText{vyr::core::patch::Text{texts[static_cast<size_t>(next)]}}, true);
         });
     };
 }
@@ -355,7 +353,7 @@ std::uint64_t child_key(std::optional<std::uint64_t> parent, std::uint64_t i) {
     const std::uint64_t p = *parent;
     const std::uint64_t within = (p - 1) % (kMiddle * kLeaves + kMiddle + 1);
     if (within == 0) return p + 1 + i * (kLeaves + 1);  // a top node's middle children
-    return p + 1 + i;                                    // a middle node's leaves
+    return p + 1 + i;                                   // a middle node's leaves
 }
 
 std::uint64_t children_of(std::optional<std::uint64_t> parent) {
@@ -378,22 +376,23 @@ TreeFigures stack_tree() {
     spec->label = [](std::uint64_t key) { return "Node " + std::to_string(key); };
     spec->build_cell = [](std::uint64_t key, NodeId cell) {
         NodeId label = vyr::core::with_tree([&](TreeOps& t) {
-            NodeId l = t.tree_create_node("vyr.label", vyr::core::props::StyledText{std::nullopt, "Node " + std::to_string(key)},
-                                          nullptr, vyr::core::TextStyle{}, true, false,
-                                          vyr::reactive::reactive_current_owner());
+            NodeId l = t.tree_create_node(
+                "vyr.label", vyr::core::props::StyledText{std::nullopt, "Node " + std::to_string(key)}, nullptr,
+                vyr::core::TextStyle{}, true, false, vyr::reactive::reactive_current_owner());
             t.tree_append_child(cell, l);
             return l;
         });
         return vyr::core::RowRebind{[label](std::uint64_t next) {
             vyr::core::with_tree([&](TreeOps& t) {
-                t.tree_update_node(label, vyr::core::patch::StyledText{vyr::core::patch::Text{"Node " + std::to_string(next)}},
-                                   true);
+                t.tree_update_node(
+                    label, vyr::core::patch::StyledText{vyr::core::patch::Text{"Node " + std::to_string(next)}}, true);
             });
         }};
     };
     tree->tree_create_treeview(node, spec);
     settle_stack();
-    auto* ours = static_cast<QTreeWidget*>(vyr::xaml::handle_widget(vyr::winui::native_handle(*tree->tree_native_view(node))));
+    auto* ours =
+        static_cast<QTreeWidget*>(vyr::xaml::handle_widget(vyr::winui::native_handle(*tree->tree_native_view(node))));
     ours->repaint();
     f.build = ms_since(start);
 
@@ -403,7 +402,8 @@ TreeFigures stack_tree() {
         for (std::uint64_t t = 0; t < kTop; ++t) {
             const std::uint64_t top = child_key(std::nullopt, t);
             tree->tree_treeview_update_node_flag(node, top, flag);
-            for (std::uint64_t m = 0; m < kMiddle; ++m) tree->tree_treeview_update_node_flag(node, child_key(top, m), flag);
+            for (std::uint64_t m = 0; m < kMiddle; ++m)
+                tree->tree_treeview_update_node_flag(node, child_key(top, m), flag);
         }
         settle_stack();
         ours->repaint();
@@ -413,7 +413,8 @@ TreeFigures stack_tree() {
     f.expand = ms_since(start);
     f.shown = 0;
     for (QTreeWidgetItemIterator it(ours); *it != nullptr; ++it)
-        if (ours->itemWidget(*it, 0) != nullptr && ours->visualItemRect(*it).intersects(ours->viewport()->rect())) ++f.shown;
+        if (ours->itemWidget(*it, 0) != nullptr && ours->visualItemRect(*it).intersects(ours->viewport()->rect()))
+            ++f.shown;
     start = Clock::now();
     set_all(false);
     f.collapse = ms_since(start);
@@ -490,8 +491,8 @@ int main() {
     const Figures peer = peer_list(peers);
     const TreeFigures tree_peer = peer_tree(peers);
 
-    std::printf("rows %d, steps %d, changes %d; live row cells: native %d, stack %d; wrong rows %d\n", kRows,
-                kSteps, kChanges, native.cells, stack.cells, wrong);
+    std::printf("rows %d, steps %d, changes %d; live row cells: native %d, stack %d; wrong rows %d\n", kRows, kSteps,
+                kChanges, native.cells, stack.cells, wrong);
     std::printf("                 native list    whole stack           peer\n");
     std::printf("build         %11.1f ms %11.1f ms %11.1f ms\n", native.build, stack.build, peer.build);
     std::printf("scroll        %11.1f ms %11.1f ms %11.1f ms\n", native.scroll, stack.scroll, peer.scroll);

@@ -89,9 +89,8 @@ public:
         vr::reactive_drain();
         for (int i = 0; i < kLeaves; ++i) {
             auto [a, b] = t.leaf[i];
-            vr::reactive_create_effect([this, x = m2_[a], y = m2_[b]] {
-                checksum += static_cast<std::uint64_t>(x.get() + y.get());
-            });
+            vr::reactive_create_effect(
+                [this, x = m2_[a], y = m2_[b]] { checksum += static_cast<std::uint64_t>(x.get() + y.get()); });
         }
         vr::reactive_drain();
         checksum = 0;
@@ -115,10 +114,8 @@ private:
 class QtGraph {
 public:
     explicit QtGraph(const Topology& t)
-        : s_(std::make_unique<QProperty<int>[]>(kSources)),
-          m1_(std::make_unique<QProperty<int>[]>(kLevel1)),
-          m2_(std::make_unique<QProperty<int>[]>(kLevel2)),
-          leaf_(std::make_unique<QProperty<int>[]>(kLeaves)) {
+        : s_(std::make_unique<QProperty<int>[]>(kSources)), m1_(std::make_unique<QProperty<int>[]>(kLevel1)),
+          m2_(std::make_unique<QProperty<int>[]>(kLevel2)), leaf_(std::make_unique<QProperty<int>[]>(kLeaves)) {
         for (int i = 0; i < kSources; ++i) s_[i].setValue(i);
         for (int i = 0; i < kLevel1; ++i) {
             QProperty<int>* x = &s_[t.l1[i].first];

@@ -29,8 +29,10 @@ namespace {
 using namespace std::chrono;
 namespace sp = vyr::script_protocol;
 
-constexpr std::string_view kGood = R"({"token":"bench-token-0123456789","step":["wait_idle"]})" "\n";
-constexpr std::string_view kGuess = R"({"token":"guess","step":["wait_idle"]})" "\n";
+constexpr std::string_view kGood = R"({"token":"bench-token-0123456789","step":["wait_idle"]})"
+                                   "\n";
+constexpr std::string_view kGuess = R"({"token":"guess","step":["wait_idle"]})"
+                                    "\n";
 
 int connect_to(std::uint16_t port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

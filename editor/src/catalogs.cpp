@@ -157,8 +157,9 @@ constexpr std::array<Message, kMessageCount> kMessages{{
 // clang-format on
 
 std::string catalog_text(bool french) {
-    std::string out = french ? "# Messages de Vyr Editor en français.\r\n# Mêmes clés et même ordre que le catalogue anglais.\r\n\r\n"
-                             : "# Vyr Editor messages in English.\r\n# Same keys and order as the French catalog.\r\n\r\n";
+    std::string out =
+        french ? "# Messages de Vyr Editor en français.\r\n# Mêmes clés et même ordre que le catalogue anglais.\r\n\r\n"
+               : "# Vyr Editor messages in English.\r\n# Same keys and order as the French catalog.\r\n\r\n";
     for (const Message& m : kMessages) {
         out += m.key;
         out += " = ";

@@ -64,7 +64,8 @@ std::expected<fs::path, FolderProblem> download_folder() {
                                                  "a link to a folder that does not exist"});
         return std::unexpected(folder_problem(made ? made : std::make_error_code(std::errc::not_a_directory)));
     }
-    if (::access(folder->c_str(), W_OK | X_OK) != 0) return std::unexpected(folder_problem({errno, std::generic_category()}));
+    if (::access(folder->c_str(), W_OK | X_OK) != 0)
+        return std::unexpected(folder_problem({errno, std::generic_category()}));
     return *folder;
 }
 

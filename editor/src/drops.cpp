@@ -29,9 +29,9 @@ std::shared_ptr<const vyr::core::DropTarget> file_drop_target(std::function<void
                                                               std::function<void(std::string_view key)> refused) {
     auto target = std::make_shared<vyr::core::DropTarget>();
     target->accepted_types = {"text/uri-list"};
-    target->on_drop = [open = std::move(open), refused = std::move(refused)](
-                          vyr::spec::TransferPayload payload, double, double, std::uint8_t,
-                          std::uint8_t operation) -> std::uint8_t {
+    target->on_drop = [open = std::move(open), refused = std::move(refused)](vyr::spec::TransferPayload payload, double,
+                                                                             double, std::uint8_t,
+                                                                             std::uint8_t operation) -> std::uint8_t {
         DroppedFiles dropped = dropped_files(payload);
         if (dropped.too_many) {
             vyr::process::log_warn("vyr_editor::files", "a drop of more than {} files was refused",

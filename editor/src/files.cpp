@@ -225,8 +225,8 @@ vyr::core::Task<DocumentOutcome> spawn_blocking_read_document(std::string path) 
 
 vyr::core::Task<SaveOutcome> spawn_blocking_save_file(std::string path, std::shared_ptr<const std::string> snapshot,
                                                       std::shared_ptr<const std::string> text) {
-    auto job = vyr::reactive::spawn_blocking(
-        [path, snapshot = std::move(snapshot), text = std::move(text)]() -> SaveOutcome {
+    auto job =
+        vyr::reactive::spawn_blocking([path, snapshot = std::move(snapshot), text = std::move(text)]() -> SaveOutcome {
             auto saved = save_atomically(path, *snapshot, *text);
             if (!saved) return std::unexpected(saved.error());
             return text;

@@ -124,8 +124,8 @@ std::vector<vyr::pieces::MenuPieceItem> editor_menus(const SharedPage& page) {
                              separator(), action(page, "close", "w", kPrimary),
                              action(page, "reopen", "t", kPrimaryShift), menu_role_item(MenuRole::Close)}));
     menus.push_back(submenu("edit_menu", MenuKind::Edit,
-                            {action(page, "undo", "z", kPrimary), action(page, "redo", "z", kPrimaryShift),
-                             separator(), menu_role_item(MenuRole::Cut), menu_role_item(MenuRole::Copy),
+                            {action(page, "undo", "z", kPrimary), action(page, "redo", "z", kPrimaryShift), separator(),
+                             menu_role_item(MenuRole::Cut), menu_role_item(MenuRole::Copy),
                              menu_role_item(MenuRole::Paste), menu_role_item(MenuRole::SelectAll), separator(),
                              action(page, "find", "f", kPrimary), action(page, "go_to", "l", kPrimary)}));
     menus.push_back(submenu("view_menu", MenuKind::View,
@@ -199,18 +199,21 @@ vyr::core::RootView editor_root_view() {
     const std::optional<vyr::core::WindowId> window = vyr::core::current_window_id();
     std::weak_ptr<PageLink> weak_page = shared_page;
     RequestContext context{weak_page, workspace, window, dialogs, {}};
-    if (window) context.set_title = [id = *window](std::string title) { vyr::core::window_set_title(id, std::move(title)); };
+    if (window)
+        context.set_title = [id = *window](std::string title) { vyr::core::window_set_title(id, std::move(title)); };
     context.follow_settings = [](const Json& settings) { apply_color_scheme(color_scheme_of_settings(settings)); };
     wv::channel_on_request(channel, [context](std::string method, Json value) {
         return handle_page_request(context, std::move(method), std::move(value));
     });
-    wv::channel_on_bytes(channel, [workspace](std::string method, std::vector<std::uint8_t> bytes, std::uint64_t stream,
-                                              std::uint64_t offset, bool end) -> Task<wv::Reply<void>> {
-        UploadChunk chunk{std::move(method), std::string(bytes.begin(), bytes.end()), stream, offset, end};
-        std::optional<std::string> failed = upload_sink(workspace, chunk);
-        if (failed) co_return std::unexpected(std::move(*failed));
-        co_return wv::Reply<void>();
-    });
+    wv::channel_on_bytes(
+        channel,
+        [workspace](std::string method, std::vector<std::uint8_t> bytes, std::uint64_t stream, std::uint64_t offset,
+                    bool end) -> Task<wv::Reply<void>> {
+            UploadChunk chunk{std::move(method), std::string(bytes.begin(), bytes.end()), stream, offset, end};
+            std::optional<std::string> failed = upload_sink(workspace, chunk);
+            if (failed) co_return std::unexpected(std::move(*failed));
+            co_return wv::Reply<void>();
+        });
     wv::channel_on_disconnect(channel, [workspace, flags](std::uint64_t) { reset_workspace_state(workspace, flags); });
     wv::channel_on_connect(channel, [weak_page, flags, workspace, dialogs](wv::Channel) {
         SharedPage live = weak_page.lock();
@@ -243,7 +246,9 @@ vyr::core::RootView editor_root_view() {
 
     wv::WebViewConfig config = wv::webview_set_channel(editor_webview_config(), channel);
     config.state = state;
-    config.menu_handler = [shared_page](const wv::WebMenuAction& action) { editor_text_menu_chosen(shared_page, action); };
+    config.menu_handler = [shared_page](const wv::WebMenuAction& action) {
+        editor_text_menu_chosen(shared_page, action);
+    };
     config.prompts.download = [weak_page](const wv::DownloadRequest& request, wv::PromptResponder responder) {
         if (SharedPage live = weak_page.lock()) save_download(live, request, std::move(responder));
     };
@@ -253,7 +258,9 @@ vyr::core::RootView editor_root_view() {
         [flags, shared_page, workspace](std::vector<std::string> paths) {
             queue_activated_files(std::move(paths), flags, shared_page, workspace);
         },
-        [shared_page](std::string_view key) { vyr::core::spawn_on_ui(tell_drop_refused(shared_page, std::string(key))); });
+        [shared_page](std::string_view key) {
+            vyr::core::spawn_on_ui(tell_drop_refused(shared_page, std::string(key)));
+        });
     piece.build = [config = std::move(config), dialogs, drops](vyr::core::NodeId parent) -> vyr::core::NodeId {
         wv::ViewNode node = wv::webview_builder(config);
         vyr::core::NodeId id{node.index, node.generation};

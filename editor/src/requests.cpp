@@ -74,7 +74,8 @@ Json opening_value(DocumentId id, const std::string& name, std::size_t size, Fil
 }
 Json saved_value(DocumentId id, const RecentList& recent) { return Json{{"id", id}, {"recent", recent_json(recent)}}; }
 Json saved_as_value(DocumentId id, const std::optional<std::string>& name, const RecentList& recent, FileKey file) {
-    return Json{{"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}, {"file", file}};
+    return Json{
+        {"id", id}, {"name", name ? Json(*name) : Json(nullptr)}, {"recent", recent_json(recent)}, {"file", file}};
 }
 Json problem_value(std::string_view key, const std::string& path, std::optional<FileProblem> problem) {
     std::optional<std::string> name = vyr::pieces::path_file_name(path);
@@ -93,7 +94,8 @@ using OpenOutcome = std::expected<void, OpenFailure>;
 // Marks a path as being read for an open until the open has registered it or given up.
 class OpeningMark {
 public:
-    OpeningMark(SharedWorkspace workspace, std::string path) : workspace_(std::move(workspace)), path_(std::move(path)) {}
+    OpeningMark(SharedWorkspace workspace, std::string path)
+        : workspace_(std::move(workspace)), path_(std::move(path)) {}
     OpeningMark(const OpeningMark&) = delete;
     OpeningMark& operator=(const OpeningMark&) = delete;
     ~OpeningMark() {
@@ -198,8 +200,7 @@ Task<OpenOutcome> open_path(std::string given, SharedPage page, SharedWorkspace 
 }
 
 // Tells the page which file failed and why; the outcome is dropped.
-Task<void> report_problem(SharedPage page, std::string_view key, std::string path,
-                          std::optional<FileProblem> problem) {
+Task<void> report_problem(SharedPage page, std::string_view key, std::string path, std::optional<FileProblem> problem) {
     Json value = problem_value(key, path, problem);
     PageReply ignored = co_await page->call("error", std::move(value), kPageCallMs);
     (void)ignored;
@@ -356,7 +357,8 @@ Task<PageReply> handle_page_request(RequestContext context, std::string method, 
     SharedPage page = context.page.lock();
     if (!page) co_return std::unexpected(std::string("Disposed"));
     if (method == "title") {
-        if (value.is_string() && context.set_title) context.set_title(std::string(vyr::process::utf8_prefix(value.get<std::string>(), kTitleLimit)));
+        if (value.is_string() && context.set_title)
+            context.set_title(std::string(vyr::process::utf8_prefix(value.get<std::string>(), kTitleLimit)));
         co_return Json(nullptr);
     }
     if (method == "settings") {

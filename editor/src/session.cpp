@@ -24,7 +24,8 @@ std::expected<std::string, std::string> resource_text(std::string_view name) {
     auto mapped = vyr::platform::asset_read_mapped(name);
     if (!mapped) return std::unexpected("packaged editor resource " + std::string(name) + " is missing");
     std::string text(reinterpret_cast<const char*>(mapped->data()), mapped->size());
-    if (!vyr::process::utf8_valid(text)) return std::unexpected("text resource " + std::string(name) + ": invalid UTF-8");
+    if (!vyr::process::utf8_valid(text))
+        return std::unexpected("text resource " + std::string(name) + ": invalid UTF-8");
     return text;
 }
 
@@ -40,15 +41,16 @@ void keep_aside(std::string_view key, const std::string& text, std::string_view 
         const std::optional<std::string> taken = vyr::prefs::prefs_get(aside);
         if (taken && *taken != text) continue;
         if (!taken && !vyr::prefs::prefs_set(aside, text)) {
-            vyr::process::log_warn(kLog, "the stored {} could not be used ({}) nor kept as {}: left in place", key,
-                                   why, aside);
+            vyr::process::log_warn(kLog, "the stored {} could not be used ({}) nor kept as {}: left in place", key, why,
+                                   aside);
             return;
         }
         vyr::prefs::prefs_remove(key);
         vyr::process::log_warn(kLog, "the stored {} could not be used ({}): kept as {}", key, why, aside);
         return;
     }
-    vyr::process::log_warn(kLog, "the stored {} could not be used ({}): all {} places to keep it are taken, left in place",
+    vyr::process::log_warn(kLog,
+                           "the stored {} could not be used ({}): all {} places to keep it are taken, left in place",
                            key, why, kAsidePlaces);
 }
 
@@ -61,7 +63,9 @@ Json label_table() {
     // Looked up in catalog order with source_files last; the JSON object sorts its keys.
     const auto& messages = editor_messages();
     for (const Message& m : messages)
-        if (m.key != "source_files") labels[std::string(m.key)] = vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new(std::string(m.key)));
+        if (m.key != "source_files")
+            labels[std::string(m.key)] =
+                vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new(std::string(m.key)));
     labels["source_files"] = vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("source_files"));
     return labels;
 }
@@ -150,15 +154,16 @@ Task<void> workspace_session(SharedPage page, SharedFlags flags, SharedWorkspace
         started = reply.has_value();
     }
     if (!started) {
-        vyr::process::log_debug(kLog, "the workspace did not start: {}",
-                                evaluated ? *evaluated : evaluated.error());
-        if (hooks.alert) co_await hooks.alert(vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("unavailable")));
+        vyr::process::log_debug(kLog, "the workspace did not start: {}", evaluated ? *evaluated : evaluated.error());
+        if (hooks.alert)
+            co_await hooks.alert(vyr::l10n_ui::l10n_text_resolve(vyr::l10n_ui::l10n_text_new("unavailable")));
         co_return;
     }
     bool recovery_broken = false;
     auto recovery = vyr::prefs::prefs_get(kRecoveryKey);
     // A run that starts with nothing to recover has no use for the files the last one kept.
-    if (!flags->ever_ready && (!recovery || recovery->empty())) prune_kept_files([](std::string_view) { return false; });
+    if (!flags->ever_ready && (!recovery || recovery->empty()))
+        prune_kept_files([](std::string_view) { return false; });
     if (recovery && !recovery->empty()) {
         auto text = std::make_shared<const std::string>(std::move(*recovery));
         auto streamed = co_await page->send_bytes("recovery", text);

@@ -149,7 +149,8 @@ TEST_F(KeptFiles, ABatchWritesTheRecordOnceYetNeverAfterTheRecoveryTextNamingIt)
             keep_file("/d/b.txt");
         }
         EXPECT_EQ(kept_file(a), "/d/a.txt");
-        EXPECT_EQ(stored().find("/d/a.txt"), std::string::npos) << "not written once a file, nor as the inner batch ends";
+        EXPECT_EQ(stored().find("/d/a.txt"), std::string::npos)
+            << "not written once a file, nor as the inner batch ends";
         {
             auto ws = workspace_->borrow();
             EXPECT_FALSE(chunk(*ws, "recovery", "{}", 1, 0, false));

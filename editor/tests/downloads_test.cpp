@@ -18,9 +18,9 @@ protected:
     std::optional<wv::Answer> download(std::string url, std::string name) {
         auto answer = std::make_shared<std::optional<wv::Answer>>();
         wv::DownloadRequest request{7, std::move(url), std::move(name), "application/octet-stream", 12};
-        save_download(page_, request, wv::PromptResponder(7, [answer](std::uint64_t, const wv::Answer& a) { *answer = a; }));
-        while (poster_->run_pending() > 0) {
-        }
+        save_download(page_, request,
+                      wv::PromptResponder(7, [answer](std::uint64_t, const wv::Answer& a) { *answer = a; }));
+        while (poster_->run_pending() > 0) {}
         return *answer;
     }
     std::vector<Json> told() const {
@@ -60,7 +60,8 @@ TEST_F(Downloads, DownloadsStartedTogetherEachKeepTheirOwnName) {
         ASSERT_TRUE(answer && answer->ok && answer->name);
         names.push_back(*answer->name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"notes.md", "notes (1).md", "notes (2).md", "notes (3).md", "notes (4).md"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"notes.md", "notes (1).md", "notes (2).md", "notes (3).md", "notes (4).md"}));
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(told()[i]["name"], names[i]);
 }
 
@@ -91,8 +92,9 @@ TEST_F(Downloads, AFolderThatCannotBeUsedCancelsAndTellsThePageWhy) {
         auto answer = download("blob:null/3", "notes.md");
         ASSERT_TRUE(answer) << c.what;
         EXPECT_FALSE(answer->ok) << c.what;
-        EXPECT_EQ(told(), (std::vector<Json>{{{"ok", false}, {"name", "notes.md"}, {"folder", c.folder.string()},
-                                              {"reason", c.reason}}}))
+        EXPECT_EQ(told(),
+                  (std::vector<Json>{
+                      {{"ok", false}, {"name", "notes.md"}, {"folder", c.folder.string()}, {"reason", c.reason}}}))
             << c.what;
     }
 }

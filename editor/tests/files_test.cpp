@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using vyr::editor::save_atomically;
-using vyr::editor::SaveError;
 using vyr::editor::save_error_name;
+using vyr::editor::SaveError;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -89,8 +89,10 @@ TEST_F(SaveTest, ChangedOrUnsafeTargetsAreRefusedAndLeftAlone) {
          "old tExt"},
         {"deleted", [](const fs::path& p) { fs::remove(p); }, SaveError::Conflict, std::nullopt},
         {"read-only", [](const fs::path& p) { ::chmod(p.c_str(), 0444); }, SaveError::Denied, "old text"},
+        // clang-format off
         {"a directory", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, SaveError::Conflict,
          std::nullopt},
+        // clang-format on
         {"a link that leads nowhere",
          [](const fs::path& p) {
              fs::remove(p);
@@ -243,10 +245,8 @@ int save_on(const fs::path& folder, bool read_only, SaveError expected, const ch
         // Fill the disk to its last byte.
         const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
         const std::string block(4096, 'f');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        while (::write(fd, "f", 1) > 0) {
-        }
+        while (::write(fd, block.data(), block.size()) > 0) {}
+        while (::write(fd, "f", 1) > 0) {}
         ::close(fd);
     }
     Lines lines;
@@ -356,11 +356,11 @@ TEST(DocumentText, LimitsNulAndEncoding) {
         {"plain ascii\n", true},
         {"caf\xc3\xa9 \xe2\x80\xa6 \xf0\x9f\x8c\x8a", true},
         {std::string("a\0b", 3), false},
-        {"\xff\xfeh\0i\0", false},               // UTF-16 with its mark
-        {"\xc3", false},                         // cut inside a sequence
-        {"\xc0\xaf", false},                     // overlong
-        {"\xed\xa0\x80", false},                 // surrogate
-        {"\xf4\x90\x80\x80", false},             // past U+10FFFF
+        {"\xff\xfeh\0i\0", false},    // UTF-16 with its mark
+        {"\xc3", false},              // cut inside a sequence
+        {"\xc0\xaf", false},          // overlong
+        {"\xed\xa0\x80", false},      // surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
     };
     for (const Case& c : cases) EXPECT_EQ(vyr::editor::document_text_acceptable(c.bytes), c.ok) << c.bytes;
     // Checked eight bytes at a time: a NUL or a bad byte is found at every place of a
@@ -391,7 +391,11 @@ TEST(DocumentText, TheReasonForARefusal) {
     } cases[] = {
         {"text", "caf\xc3\xa9\n", std::nullopt},
         {"one NUL", std::string("a\0b", 3), FileProblem::ContainsNul},
-        {"a binary's head", std::string("\x7f" "ELF\0\0", 6), FileProblem::ContainsNul},
+        {"a binary's head",
+         std::string("\x7f"
+                     "ELF\0\0",
+                     6),
+         FileProblem::ContainsNul},
         {"UTF-16 with its mark", std::string("\xff\xfeh\0i\0", 6), FileProblem::NotUtf8},
         {"Latin-1", "caf\xe9", FileProblem::NotUtf8},
     };
@@ -414,9 +418,10 @@ TEST(FileProblems, ReadsAndErrorNumbersNameTheirReason) {
         int error;
         FileProblem problem;
     } numbers[] = {
-        {ENOENT, FileProblem::NotFound},       {ENOTDIR, FileProblem::NotFound}, {EISDIR, FileProblem::Folder},
-        {EACCES, FileProblem::PermissionDenied}, {EPERM, FileProblem::PermissionDenied},
-        {EROFS, FileProblem::ReadOnlyDisk},     {ENOSPC, FileProblem::DiskFull},  {EDQUOT, FileProblem::DiskFull},
+        {ENOENT, FileProblem::NotFound},        {ENOTDIR, FileProblem::NotFound},
+        {EISDIR, FileProblem::Folder},          {EACCES, FileProblem::PermissionDenied},
+        {EPERM, FileProblem::PermissionDenied}, {EROFS, FileProblem::ReadOnlyDisk},
+        {ENOSPC, FileProblem::DiskFull},        {EDQUOT, FileProblem::DiskFull},
         {EIO, FileProblem::Unreadable},
     };
     for (const Case& c : numbers) EXPECT_EQ(errno_problem(c.error), c.problem) << c.error;
@@ -436,7 +441,8 @@ TEST(FileProblems, ReadsAndErrorNumbersNameTheirReason) {
         EXPECT_EQ(vyr::editor::errno_save_error(c.error), c.save) << c.error;
         EXPECT_EQ(save_error_name(c.save), "Save");
         auto problem = vyr::editor::save_problem(c.save);
-        EXPECT_EQ(problem ? std::string(file_problem_name(*problem)) : std::string(), c.reason ? c.reason : "") << c.error;
+        EXPECT_EQ(problem ? std::string(file_problem_name(*problem)) : std::string(), c.reason ? c.reason : "")
+            << c.error;
     }
 
     vyr::process::testing::TempDir dir;

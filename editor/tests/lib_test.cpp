@@ -44,7 +44,8 @@ std::vector<std::string> rows(const MenuPieceSubmenu& menu) {
             out.push_back("role " + std::to_string(static_cast<int>(*a.role)));
             continue;
         }
-        out.push_back(a.label.read() + "|" + (a.shortcut ? a.shortcut->key + "|" + std::to_string(a.shortcut->modifiers) : ""));
+        out.push_back(a.label.read() + "|" +
+                      (a.shortcut ? a.shortcut->key + "|" + std::to_string(a.shortcut->modifiers) : ""));
     }
     return out;
 }
@@ -140,7 +141,8 @@ TEST_F(Menus, TheTextMenuHoldsTheEditActionsAndFindsThroughThePage) {
     // The framework's own catalog names the edit actions; the editor's (not installed here) the rest.
     auto k = [](const char* key) { return "\u27e8" + std::string(key) + "\u27e9"; };
     EXPECT_EQ(labels, (std::vector<std::string>{"Cut", "Copy", "Paste", k("select_all"), k("find")}));
-    for (const char* id : {"cut", "find", "unknown"}) editor_text_menu_chosen(page_, vyr::webview::WebMenuAction{id, "", ""});
+    for (const char* id : {"cut", "find", "unknown"})
+        editor_text_menu_chosen(page_, vyr::webview::WebMenuAction{id, "", ""});
     poster_->run_pending();
     ASSERT_EQ(page_->calls.size(), 1u);
     EXPECT_EQ(page_->calls[0].method, "command");
@@ -152,7 +154,8 @@ TEST_F(Menus, TheTextMenuHoldsTheEditActionsAndFindsThroughThePage) {
 TEST(Drops, OnlyFileListsAreTakenAndTheirPathsGoToTheOpenRoutine) {
     auto payload = [](std::vector<std::pair<std::string, std::string>> entries) {
         vyr::spec::TransferItem item;
-        for (auto& [mime, text] : entries) item.entries.push_back(vyr::spec::TransferEntry::make(mime, std::string_view(text)));
+        for (auto& [mime, text] : entries)
+            item.entries.push_back(vyr::spec::TransferEntry::make(mime, std::string_view(text)));
         return vyr::spec::TransferPayload{{item}};
     };
     std::vector<std::vector<std::string>> opened;
@@ -164,9 +167,11 @@ TEST(Drops, OnlyFileListsAreTakenAndTheirPathsGoToTheOpenRoutine) {
     EXPECT_EQ(vyr::spec::transfer_drop_hover(*target, text), 0) << "dropped text is the page's";
     EXPECT_EQ(vyr::spec::transfer_drop_hover(*target, files), 1);
     EXPECT_EQ(vyr::spec::transfer_drop_deliver(
-                  *target, files, payload({{"text/uri-list", "file:///home/a/one.txt\r\nfile:///home/a/two%20words.md\r\n"}})),
+                  *target, files,
+                  payload({{"text/uri-list", "file:///home/a/one.txt\r\nfile:///home/a/two%20words.md\r\n"}})),
               1);
-    EXPECT_EQ(vyr::spec::transfer_drop_deliver(*target, files, payload({{"text/uri-list", "https://example.com/x\r\n"}})), 0);
+    EXPECT_EQ(
+        vyr::spec::transfer_drop_deliver(*target, files, payload({{"text/uri-list", "https://example.com/x\r\n"}})), 0);
     EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"/home/a/one.txt", "/home/a/two words.md"}}));
     EXPECT_TRUE(refusals.empty());
 
@@ -181,8 +186,8 @@ TEST(Drops, OnlyFileListsAreTakenAndTheirPathsGoToTheOpenRoutine) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].size(), 256u);
     EXPECT_TRUE(refusals.empty());
-    const vyr::spec::TransferPayload split{{payload({{"text/uri-list", list(0, 200)}}).items[0],
-                                            payload({{"text/uri-list", list(200, 57)}}).items[0]}};
+    const vyr::spec::TransferPayload split{
+        {payload({{"text/uri-list", list(0, 200)}}).items[0], payload({{"text/uri-list", list(200, 57)}}).items[0]}};
     for (const vyr::spec::TransferPayload& many : {payload({{"text/uri-list", list(0, 257)}}), split}) {
         EXPECT_EQ(vyr::spec::transfer_drop_deliver(*target, files, many), 0);
         EXPECT_EQ(opened.size(), 1u) << "none of them opens";
@@ -195,10 +200,12 @@ TEST(ColorScheme, ThePagesAppearanceChoosesTheNativeScheme) {
         Json settings;
         std::uint8_t scheme;
     } cases[] = {
+        // clang-format off
         {Json{{"appearance", "midnight"}}, 1}, {Json{{"appearance", "forest"}}, 1},
         {Json{{"appearance", "daylight"}}, 0}, {Json{{"appearance", "sepia"}}, 0},
         {Json{{"appearance", "system"}}, 2},   {Json{{"appearance", 3}}, 2},
         {Json::object(), 2},                   {nullptr, 2},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(color_scheme_of_settings(c.settings), c.scheme) << c.settings.dump();
 }

@@ -43,10 +43,12 @@ TEST_F(Requests, ValueChecksAndUnknownMethods) {
         Json value;
         PageReply reply;
     } cases[] = {
+        // clang-format off
         {"recent", 0, error("Open")},       {"recent", 1.0, error("Open")}, {"recent", -1, error("Open")},
         {"recent", "0", error("Open")},     {"forget", "3", error("Invalid")}, {"forget", -3, error("Invalid")},
         {"forget", 3, Json(nullptr)},       {"clear", nullptr, Json(nullptr)}, {"Title", "x", error("UnknownMethod")},
         {"title ", "x", error("UnknownMethod")}, {"quit", nullptr, error("UnknownMethod")},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(request(c.method, c.value), c.reply) << c.method << " " << c.value.dump();
 }
@@ -66,7 +68,8 @@ TEST_F(Requests, OpenStreamsTheTextThenAnnouncesTheDocument) {
     EXPECT_EQ(request("open", nullptr), PageReply(Json(nullptr)));
     ASSERT_EQ(page_->streams.size(), 1u);
     EXPECT_EQ(page_->streams[0], std::make_pair(std::string("open1"), std::string("# hello\n")));
-    EXPECT_EQ(page_->streamed[0], workspace_->borrow()->documents.at(1).snapshot) << "streamed from the snapshot itself";
+    EXPECT_EQ(page_->streamed[0], workspace_->borrow()->documents.at(1).snapshot)
+        << "streamed from the snapshot itself";
     ASSERT_EQ(page_->calls.size(), 1u);
     EXPECT_EQ(page_->calls[0].method, "open");
     EXPECT_EQ(page_->calls[0].value, (Json{{"id", 1}, {"name", "a.md"}, {"recent", {a.string()}}, {"file", 1}}));
@@ -90,7 +93,11 @@ TEST_F(Requests, OpenNamesEachRefusedFileWithItsReasonAndGoesOn) {
     } cases[] = {
         {"one byte over 32 MiB", "big.txt", std::string(kDocumentLimit + 1, 'a'), "too_large"},
         {"a NUL byte", "nul.txt", std::string("ab\0c", 4), "contains_nul"},
-        {"UTF-16", "utf16.txt", std::string("\xff\xfe" "a\0b\0", 6), "not_utf8"},
+        {"UTF-16", "utf16.txt",
+         std::string("\xff\xfe"
+                     "a\0b\0",
+                     6),
+         "not_utf8"},
         {"Latin-1", "latin1.txt", std::string("caf\xe9"), "not_utf8"},
         {"missing", "missing.txt", std::nullopt, "not_found"},
         {"a folder", "folder", std::nullopt, "is_folder"},
@@ -131,8 +138,8 @@ TEST_F(Requests, APageRequestForOneFileNamesTheReasonThenAnswersOpen) {
 TEST_F(Requests, ThePageReachesNoFileThePersonDidNotChoose) {
     fs::path secret = file("secret.txt", "private");
     fs::path unopened = file("unopened.txt", "theirs");
-    for (const Json& named : {Json("/etc/passwd"), Json("file:///etc/hostname"), Json(secret.string()),
-                              Json{{"path", secret.string()}}}) {
+    for (const Json& named :
+         {Json("/etc/passwd"), Json("file:///etc/hostname"), Json(secret.string()), Json{{"path", secret.string()}}}) {
         SCOPED_TRACE(named.dump());
         const int shown = dialogs_shown_;
         open_choice_ = {};
@@ -156,7 +163,8 @@ TEST_F(Requests, ThePageReachesNoFileThePersonDidNotChoose) {
     EXPECT_EQ(slurp(unopened), "theirs");
     EXPECT_EQ(dialogs_shown_, 5);
     // Nor can a recovery key that the host never gave reach a file.
-    for (const Json& key : {Json(99), Json(unopened.string()), Json(-1)}) EXPECT_EQ(request("restore", key), error("Open"));
+    for (const Json& key : {Json(99), Json(unopened.string()), Json(-1)})
+        EXPECT_EQ(request("restore", key), error("Open"));
     EXPECT_EQ(page_->streams.size(), 1u);
 }
 
@@ -368,8 +376,10 @@ TEST_F(Saving, ReadOnlyByModeIsSaveAndThePageHearsWhy) {
     EXPECT_EQ(request("save", Json{{"id", 1}}), error("Save"));
     EXPECT_EQ(slurp(target_), "old");
     ASSERT_EQ(page_->methods(), std::vector<std::string>{"error"});
-    EXPECT_EQ(page_->calls[0].value, (Json{{"key", "save_error"}, {"name", "notes.md"}, {"path", target_.string()},
-                                           {"reason", "permission_denied"}}));
+    EXPECT_EQ(
+        page_->calls[0].value,
+        (Json{
+            {"key", "save_error"}, {"name", "notes.md"}, {"path", target_.string()}, {"reason", "permission_denied"}}));
 }
 
 // Save As onto a file the save refuses names that file and the reason; a
@@ -381,8 +391,10 @@ TEST_F(Saving, ARefusedSaveAsTargetIsNamedToThePageWithTheReason) {
     page_->calls.clear();
     EXPECT_EQ(request("save", Json{{"name", "locked.md"}}), error("Save"));
     ASSERT_EQ(page_->methods(), std::vector<std::string>{"error"});
-    EXPECT_EQ(page_->calls[0].value, (Json{{"key", "save_error"}, {"name", "locked.md"}, {"path", locked.string()},
-                                           {"reason", "permission_denied"}}));
+    EXPECT_EQ(
+        page_->calls[0].value,
+        (Json{
+            {"key", "save_error"}, {"name", "locked.md"}, {"path", locked.string()}, {"reason", "permission_denied"}}));
 
     save_failure_ = vyr::pieces::DialogIoError{vyr::pieces::DialogIoError::Kind::Os, ENOSPC, "staging", ""};
     upload("mine");
@@ -407,7 +419,8 @@ TEST_F(Saving, TheUploadIsConsumedWhateverTheOutcome) {
 }
 
 TEST_F(Saving, DialogPathNamesAreCheckedBeforeAnyDialog) {
-    for (Json name : {Json("a/b"), Json("a\\b"), Json("."), Json(".."), Json(""), Json(3), Json(std::string("a\0b", 3))}) {
+    for (Json name :
+         {Json("a/b"), Json("a\\b"), Json("."), Json(".."), Json(""), Json(3), Json(std::string("a\0b", 3))}) {
         upload("x");
         EXPECT_EQ(request("save", Json{{"name", name}}), error("Save")) << name.dump();
     }
@@ -422,16 +435,16 @@ TEST_F(Saving, SaveAsRegistersANewDocumentAndDropsTheCopiedOne) {
     PageReply reply = request("save", Json{{"id", 1}, {"copy", true}, {"name", "notes copy.md"}});
     EXPECT_EQ(suggested_, "notes copy.md");
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, (Json{{"id", 2},
-                            {"name", "copy.md"},
-                            {"recent", {save_choice_->string(), target_.string()}},
-                            {"file", 2}}));
+    EXPECT_EQ(
+        *reply,
+        (Json{{"id", 2}, {"name", "copy.md"}, {"recent", {save_choice_->string(), target_.string()}}, {"file", 2}}));
     EXPECT_EQ(kept_file(2), save_choice_->string()) << "the new file is kept for a later reload or recovery";
     EXPECT_EQ(slurp(*save_choice_), "copied text");
     upload("x");
     EXPECT_EQ(request("save", Json{{"id", 1}}), error("Save")) << "id 1 left the map";
     upload("later");
-    EXPECT_EQ(request("save", Json{{"id", 2}}), (PageReply(Json{{"id", 2}, {"recent", {save_choice_->string(), target_.string()}}})));
+    EXPECT_EQ(request("save", Json{{"id", 2}}),
+              (PageReply(Json{{"id", 2}, {"recent", {save_choice_->string(), target_.string()}}})));
     EXPECT_EQ(slurp(*save_choice_), "later");
 }
 
@@ -466,7 +479,8 @@ TEST_F(Saving, ASaveAsThatOutlivesItsRequestStillRegistersTheWrittenFile) {
         PageReply r = co_await std::move(t);
         o->emplace(std::move(r));
     };
-    vyr::core::TaskId id = vyr::core::spawn_on_ui(body(handle_page_request(context(), "save", Json{{"name", "slow.md"}}), out));
+    vyr::core::TaskId id =
+        vyr::core::spawn_on_ui(body(handle_page_request(context(), "save", Json{{"name", "slow.md"}}), out));
     poster_->run_pending();
     // The channel gives up on the request while the person is still choosing.
     vyr::core::task_cancel(id);

@@ -48,10 +48,8 @@ TEST_F(Session, StoredSettingsReachStartAsJsonOrNull) {
     for (const Case& c : cases) {
         page_->calls.clear();
         flags_->session_ready = false;
-        if (c.stored)
-            ASSERT_TRUE(vyr::prefs::prefs_set(kSettingsKey, *c.stored));
-        else
-            vyr::prefs::prefs_remove(kSettingsKey);
+        if (c.stored) ASSERT_TRUE(vyr::prefs::prefs_set(kSettingsKey, *c.stored));
+        else vyr::prefs::prefs_remove(kSettingsKey);
         start(hooks());
         ASSERT_FALSE(page_->calls.empty());
         EXPECT_EQ(page_->calls[0].method, "start");
@@ -223,8 +221,10 @@ TEST_F(Quit, OnlyThePagesTrueCloses) {
         PageReply reply;
         int closes;
     } cases[] = {
+        // clang-format off
         {Json(true), 1}, {Json(false), 0}, {Json("true"), 0}, {Json(1), 0},
         {std::unexpected(std::string("Timeout")), 0}, {std::unexpected(std::string("Busy")), 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         closed_ = 0;
@@ -300,9 +300,10 @@ TEST(Catalogs, BothHoldTheSameKeysInFluentLines) {
         EXPECT_TRUE(text.starts_with("# "));
         EXPECT_NE(text.find("\r\n\r\napp_title = "), std::string::npos);
         EXPECT_TRUE(text.ends_with("\r\n"));
-        EXPECT_EQ(text.find("\n", 0) , text.find("\r\n") + 1);
+        EXPECT_EQ(text.find("\n", 0), text.find("\r\n") + 1);
     }
-    EXPECT_NE(french_catalog().find("confirm_close = Enregistrer les modifications avant de fermer\u00a0?\r\n"), std::string::npos);
+    EXPECT_NE(french_catalog().find("confirm_close = Enregistrer les modifications avant de fermer\u00a0?\r\n"),
+              std::string::npos);
     EXPECT_NE(english_catalog().find("open = Open\u2026\r\n"), std::string::npos);
 }
 
@@ -365,8 +366,8 @@ TEST_F(StartScript, WrapsThePageScriptAroundTheSortedConfiguration) {
     EXPECT_EQ(config["icons"], nullptr);
     EXPECT_EQ(config["web"], true);
     EXPECT_EQ(config["examples"], (Json::array({Json{{"name", "Blue Hour.md"}, {"text", "# Blue \"hour\""}},
-                                                 Json{{"name", "tide.rs"}, {"text", "fn main() {}\n"}},
-                                                 Json{{"name", "shots.json"}, {"text", "{ not json"}}})));
+                                                Json{{"name", "tide.rs"}, {"text", "fn main() {}\n"}},
+                                                Json{{"name", "shots.json"}, {"text", "{ not json"}}})));
     EXPECT_EQ(config["labels"].size(), kMessageCount);
 }
 
@@ -385,10 +386,8 @@ TEST_F(StartScript, BrokenResourcesNameTheirFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         reset();
-        if (c.remove)
-            fs::remove(dir_ / "assets" / c.file);
-        else
-            put(c.file, c.content);
+        if (c.remove) fs::remove(dir_ / "assets" / c.file);
+        else put(c.file, c.content);
         auto script = start_payload_with([] { return false; });
         ASSERT_FALSE(script);
         EXPECT_TRUE(script.error().starts_with(c.begins)) << script.error();

@@ -52,7 +52,7 @@ TEST(ThemeContrast, TextCommentsAndTokensReachTheTargetInEveryPalette) {
         const Palette& palette = all.at(theme);
         // Text on the page's two surfaces: the text area and the bars and panels.
         std::vector<std::pair<std::string, std::string>> pairs = {
-            {"fg", "bg"}, {"fg", "panel"}, {"muted", "bg"}, {"muted", "panel"},
+            {"fg", "bg"},     {"fg", "panel"},     {"muted", "bg"},         {"muted", "panel"},
             {"accent", "bg"}, {"accent", "panel"}, {"accent-fg", "accent"},
         };
         int tokens = 0;
@@ -66,8 +66,8 @@ TEST(ThemeContrast, TextCommentsAndTokensReachTheTargetInEveryPalette) {
         EXPECT_TRUE(palette.contains("tok-comment"));
         for (const auto& [fg, bg] : pairs) {
             ASSERT_TRUE(palette.contains(fg) && palette.contains(bg)) << fg << " on " << bg;
-            EXPECT_GE(contrast(palette, fg, bg), kContrastTarget) << fg << " " << palette.at(fg) << " on " << bg << " "
-                                                                  << palette.at(bg);
+            EXPECT_GE(contrast(palette, fg, bg), kContrastTarget)
+                << fg << " " << palette.at(fg) << " on " << bg << " " << palette.at(bg);
         }
     }
 }

@@ -15,7 +15,8 @@ constexpr std::string_view plain_dictionary_line(std::string_view line) {
     std::size_t end = line.size();
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        if (c == '\t' || (c == ' ' && i + 3 < line.size() && line[i + 1] != ' ' && line[i + 2] != ' ' && line[i + 3] == ':')) {
+        if (c == '\t' ||
+            (c == ' ' && i + 3 < line.size() && line[i + 1] != ' ' && line[i + 2] != ' ' && line[i + 3] == ':')) {
             end = i;
             break;
         }

@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
     const fs::path output = argv[2];
     fs::create_directories(output.parent_path());
     // The affix file first: the word list's arrival marks the pair complete.
-    const bool written =
-        rewrite(fs::path(source).replace_extension(".aff"), fs::path(output).replace_extension(".aff"),
-                [](std::string_view line) { return vyr::editor::tools::plain_affix_line(line); }) &&
-        rewrite(source, output, [](std::string_view line) { return std::string(vyr::editor::tools::plain_dictionary_line(line)); });
+    const bool written = rewrite(fs::path(source).replace_extension(".aff"), fs::path(output).replace_extension(".aff"),
+                                 [](std::string_view line) { return vyr::editor::tools::plain_affix_line(line); }) &&
+                         rewrite(source, output, [](std::string_view line) {
+                             return std::string(vyr::editor::tools::plain_dictionary_line(line));
+                         });
     return written ? 0 : 1;
 }

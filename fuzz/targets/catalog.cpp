@@ -24,8 +24,7 @@ vyr::l10n::FluentArgs args_from(std::string_view line) {
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
         if (ec == std::errc{} && end == value.data() + value.size())
             args.set(std::string(pair.substr(0, eq)), vyr::l10n::fluent_number(number));
-        else
-            args.set(std::string(pair.substr(0, eq)), std::string(value));
+        else args.set(std::string(pair.substr(0, eq)), std::string(value));
     }
     return args;
 }

@@ -33,7 +33,8 @@ using namespace vyr::editor;
 class QuietPage final : public PageLink {
 public:
     vyr::core::Task<PageReply> call(std::string, Json, std::uint32_t) override { co_return PageReply(Json(nullptr)); }
-    vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string, std::shared_ptr<const std::string>) override {
+    vyr::core::Task<std::expected<void, std::string>> send_bytes(std::string,
+                                                                 std::shared_ptr<const std::string>) override {
         co_return std::expected<void, std::string>();
     }
     std::optional<std::uint64_t> epoch() override { return 1; }
@@ -115,8 +116,8 @@ std::string_view cut(std::string_view& text, char mark) {
     return head;
 }
 
-const std::set<std::string> kErrorNames = {"Disposed", "Settings", "Open", "Save", "Conflict", "Invalid",
-                                           "UnknownMethod"};
+const std::set<std::string> kErrorNames = {"Disposed", "Settings", "Open",         "Save",
+                                           "Conflict", "Invalid",  "UnknownMethod"};
 const char* const kMethods[] = {"title", "settings", "open", "save", "clear", "recent", "forget", "quit"};
 
 }  // namespace
@@ -125,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& poster = setup();
     std::string_view text = as_text(data, size);
 
-    bool acceptable = text.size() <= kDocumentLimit && text.find('\0') == std::string_view::npos &&
-                      vyr::process::utf8_valid(text);
+    bool acceptable =
+        text.size() <= kDocumentLimit && text.find('\0') == std::string_view::npos && vyr::process::utf8_valid(text);
     FUZZ_CHECK(document_text_acceptable(text) == acceptable);
 
     auto page = std::make_shared<QuietPage>();

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(path.find('\0') == std::string::npos && path.find('\\') == std::string::npos);
         for (std::size_t start = 0;;) {
             auto slash = path.find('/', start);
-            std::string_view seg = std::string_view(path).substr(start, slash == std::string::npos ? slash : slash - start);
+            std::string_view seg =
+                std::string_view(path).substr(start, slash == std::string::npos ? slash : slash - start);
             FUZZ_CHECK(seg != "." && seg != "..");
             if (slash == std::string::npos) break;
             start = slash + 1;
@@ -66,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int set_by_handler = 0;
     for (const auto& [name, value] : r.headers) {
         FUZZ_CHECK(name.find_first_of("\r\n") == std::string::npos && value.find_first_of("\r\n") == std::string::npos);
-        for (std::string_view own : {"Content-Length", "Content-Range", "Accept-Ranges", "Cache-Control",
-                                     "X-Content-Type-Options"})
+        for (std::string_view own :
+             {"Content-Length", "Content-Range", "Accept-Ranges", "Cache-Control", "X-Content-Type-Options"})
             set_by_handler += name == own;
     }
     for (const auto& [name, value] : echo->headers)
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view digits = std::string_view("0123456789").substr(range->first);
         FUZZ_CHECK(std::equal(r.body->begin(), r.body->end(), digits.begin()));
     }
-    if (auto range = resource_range_parse(parts[2], 10)) FUZZ_CHECK(range->first <= range->second && range->second < 10);
+    if (auto range = resource_range_parse(parts[2], 10))
+        FUZZ_CHECK(range->first <= range->second && range->second < 10);
     if (!echo->paths.empty()) FUZZ_CHECK(set_by_handler >= 3);
     resource_site_remove(*site);
     return 0;

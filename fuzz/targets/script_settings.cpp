@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::uint32_t> expected;
     if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
         std::uint64_t value = 0;
-        for (char c : digits) value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 1u << 20);
+        for (char c : digits)
+            value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 1u << 20);
         if (value <= 65535) expected = static_cast<std::uint32_t>(value);
     }
     auto port = vyr::script::parse_script_port(text);

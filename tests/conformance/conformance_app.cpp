@@ -93,10 +93,10 @@ void counter_view(NodeId parent) {
     auto presses = std::make_shared<int>(0);
     show_count(count, 0);
     vyr::core::with_tree([&](vyr::core::TreeOps& tree) {
-        tree.tree_add_event_handlers(button, vyr::core::make_event_handler([count, presses](const vyr::core::NativeEvent& e) {
-            if (e.get_if<ev::Click>())
-                show_count(count, ++*presses);
-        }));
+        tree.tree_add_event_handlers(button,
+                                     vyr::core::make_event_handler([count, presses](const vyr::core::NativeEvent& e) {
+                                         if (e.get_if<ev::Click>()) show_count(count, ++*presses);
+                                     }));
     });
 }
 
@@ -107,8 +107,8 @@ struct Shelf {
         std::string name;
         std::vector<std::uint64_t> children;
     };
-    std::vector<Entry> entries{{1, "fruit", {11, 12}}, {2, "herbs", {21}}, {11, "apple", {}},
-                               {12, "pear", {}},       {21, "basil", {}}};
+    std::vector<Entry> entries{
+        {1, "fruit", {11, 12}}, {2, "herbs", {21}}, {11, "apple", {}}, {12, "pear", {}}, {21, "basil", {}}};
     std::vector<std::uint64_t> top{1, 2};
     std::set<std::uint64_t> expanded;
     const Entry* find(std::uint64_t key) const {
@@ -148,19 +148,21 @@ void tree_view(NodeId parent) {
     };
     vyr::core::with_tree([&](vyr::core::TreeOps& t) {
         t.tree_create_treeview(tree, spec);
-        t.tree_add_event_handlers(tree, vyr::core::make_event_handler([shelf, tree, opened](const vyr::core::NativeEvent& e) {
-            const auto* row = e.get_if<ev::TreeRowExpanded>();
-            if (!row || !shelf->find(row->row)) return;
-            if (row->expanded) shelf->expanded.insert(row->row);
-            else shelf->expanded.erase(row->row);
-            std::string names;
-            for (std::uint64_t key : shelf->expanded) names += (names.empty() ? "" : " ") + shelf->find(key)->name;
-            vyr::core::with_tree([&](vyr::core::TreeOps& t2) {
-                t2.tree_treeview_update_node_flag(tree, row->row, row->expanded);
-                t2.tree_update_node(opened, vyr::core::patch::StyledText{vyr::core::patch::Text{names.empty() ? "none" : names}},
-                                    true);
-            });
-        }));
+        t.tree_add_event_handlers(
+            tree, vyr::core::make_event_handler([shelf, tree, opened](const vyr::core::NativeEvent& e) {
+                const auto* row = e.get_if<ev::TreeRowExpanded>();
+                if (!row || !shelf->find(row->row)) return;
+                if (row->expanded) shelf->expanded.insert(row->row);
+                else shelf->expanded.erase(row->row);
+                std::string names;
+                for (std::uint64_t key : shelf->expanded) names += (names.empty() ? "" : " ") + shelf->find(key)->name;
+                vyr::core::with_tree([&](vyr::core::TreeOps& t2) {
+                    t2.tree_treeview_update_node_flag(tree, row->row, row->expanded);
+                    t2.tree_update_node(
+                        opened, vyr::core::patch::StyledText{vyr::core::patch::Text{names.empty() ? "none" : names}},
+                        true);
+                });
+            }));
     });
 }
 
@@ -228,12 +230,14 @@ void captures_urls(ConformanceCase& c) {
 
 }  // namespace
 
+// clang-format off
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", counter_taps})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", counter_wrong_text})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", needs_animated_images})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", shows_counter})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", captures_urls})
 VYR_REGISTER(vyr::core::ConformanceCases, vyr::core::ConformanceRegistration{"vyr_conformance_app::cases", tree_expands})
+// clang-format on
 
 namespace {
 
@@ -245,7 +249,8 @@ void install_test_host() {
             vyr::core::with_tree([&](vyr::core::TreeOps& tree) { tree.tree_detach(previous); });
         auto setup = vyr::core::conformance_running_case_setup();
         if (!setup || !*setup) return;
-        case_node() = vyr::core::layout_node_mount(host_node(), std::make_shared<Column>(), vyr::core::TextStyle{}, false);
+        case_node() =
+            vyr::core::layout_node_mount(host_node(), std::make_shared<Column>(), vyr::core::TextStyle{}, false);
         (*setup)(case_node());
     }));
 }

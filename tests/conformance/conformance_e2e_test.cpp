@@ -58,13 +58,14 @@ TEST(ConformanceE2E, ListsRunsAndKeepsShotsByPolicy) {
 
     json listing = app.step({{"op", "tests"}});
     ASSERT_TRUE(listing.value("ok", false)) << listing.dump() << app.log();
-    EXPECT_EQ(listing["data"].dump(),
-              R"([{"kind":"headless","name":"captures_urls","proves":[],"requires":[]},)"
-              R"({"kind":"gui","name":"counter_taps","proves":["kind:vyr.button","taps reach the button"],"requires":[]},)"
-              R"({"kind":"gui","name":"counter_wrong_text","proves":[],"requires":[]},)"
-              R"({"kind":"gui","name":"needs_animated_images","proves":[],"requires":["Lottie"]},)"
-              R"({"kind":"gui","name":"shows_counter","proves":[],"requires":[]},)"
-              R"({"kind":"gui","name":"tree_expands","proves":["kind:vyr.tree"],"requires":["Tree"]}])");
+    EXPECT_EQ(
+        listing["data"].dump(),
+        R"([{"kind":"headless","name":"captures_urls","proves":[],"requires":[]},)"
+        R"({"kind":"gui","name":"counter_taps","proves":["kind:vyr.button","taps reach the button"],"requires":[]},)"
+        R"({"kind":"gui","name":"counter_wrong_text","proves":[],"requires":[]},)"
+        R"({"kind":"gui","name":"needs_animated_images","proves":[],"requires":["Lottie"]},)"
+        R"({"kind":"gui","name":"shows_counter","proves":[],"requires":[]},)"
+        R"({"kind":"gui","name":"tree_expands","proves":["kind:vyr.tree"],"requires":["Tree"]}])");
 
     // Every case, shots kept on failure only; a second run in the same process
     // finds each case on a fresh view and gives the same outcomes.

@@ -67,8 +67,8 @@ inline std::vector<std::string> app_environment(const fs::path& root, const std:
         if (v.starts_with("VYR") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("XDG_RUNTIME_DIR=")) continue;
         env.emplace_back(v);
     }
-    for (std::string v : {"QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1", "VYR_LOG=info",
-                          "VYR_TEST_DIALOGS=scripted"})
+    for (std::string v :
+         {"QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_DISABLE_SANDBOX=1", "VYR_LOG=info", "VYR_TEST_DIALOGS=scripted"})
         env.push_back(v);
     env.push_back("VYR_APP_ID=" + app_id);
     for (auto [name, sub] : {std::pair{"VYR_DATA_DIR", "data"}, {"VYR_CACHE_DIR", "cache"}, {"VYR_PREFS_DIR", "prefs"}})
@@ -91,7 +91,8 @@ public:
     // `cwd`, when given, is the folder the program starts in (relative paths on its command line).
     AppProcess(std::string program, const fs::path& root, std::vector<std::string> extra_env = {},
                std::vector<std::string> args = {}, const fs::path& cwd = {})
-        : program_(std::move(program)), token_(vyr::process::random_hex(32)), app_id_("dev.vyr.e2e." + vyr::process::random_hex(8)) {
+        : program_(std::move(program)), token_(vyr::process::random_hex(32)),
+          app_id_("dev.vyr.e2e." + vyr::process::random_hex(8)) {
         std::vector<std::string> env = app_environment(root, app_id_);
         // Later settings replace earlier ones of the same name.
         for (auto& v : extra_env) {

@@ -42,9 +42,11 @@ using vyr_e2e::page_says;
 double page_number(Editor& editor, const std::string& script) {
     const std::regex result(R"re(result "([-0-9.e+]+)")re");
     for (int i = 0; i < 200; ++i) {
-        json reply = editor.send_once(
-            {{"op", "web_eval"}, {"id", "editor"}, {"script", "String(" + script + ")"}, {"contains", "\x01"},
-             {"timeout_secs", 0.2}});
+        json reply = editor.send_once({{"op", "web_eval"},
+                                       {"id", "editor"},
+                                       {"script", "String(" + script + ")"},
+                                       {"contains", "\x01"},
+                                       {"timeout_secs", 0.2}});
         std::smatch m;
         const std::string error = reply.is_object() ? reply.value("error", "") : "";
         if (std::regex_search(error, m, result)) return std::stod(m[1]);
@@ -53,7 +55,8 @@ double page_number(Editor& editor, const std::string& script) {
     return std::nan("");
 }
 
-const std::string kDocuments = "JSON.stringify(window.vyrWorkspace.documents().map(d => [d.name, d.path, d.text, d.dirty]))";
+const std::string kDocuments =
+    "JSON.stringify(window.vyrWorkspace.documents().map(d => [d.name, d.path, d.text, d.dirty]))";
 const std::string kNotice = "document.querySelector('.vyr-notice')?.textContent ?? ''";
 
 using vyr_e2e::x_env;
@@ -67,7 +70,8 @@ std::optional<PagePoint> on_screen(vyr_e2e::XClient& x, Editor& editor, double p
         if (w.override_redirect || w.transient_for != 0) continue;
         const double inner = page_number(editor, "window.innerHeight");
         if (!(inner > 0)) return std::nullopt;
-        return PagePoint{w.x + static_cast<int>(page_x), w.y + (w.height - static_cast<int>(inner)) + static_cast<int>(page_y)};
+        return PagePoint{w.x + static_cast<int>(page_x),
+                         w.y + (w.height - static_cast<int>(inner)) + static_cast<int>(page_y)};
     }
     return std::nullopt;
 }
@@ -109,7 +113,8 @@ TEST(EditorDesktop, TheTextAreaHasTheEditorsMenuAndThePageNoBrowserMenu) {
     // The sidebar, the tab strip and the status bar: no menu at all.
     for (const char* surface : {".vyr-sidebar", ".vyr-tabs", ".vyr-status"}) {
         SCOPED_TRACE(surface);
-        auto at = centre_of(x, editor, std::string("document.querySelector('") + surface + "').getBoundingClientRect()");
+        auto at =
+            centre_of(x, editor, std::string("document.querySelector('") + surface + "').getBoundingClientRect()");
         ASSERT_TRUE(at);
         x.click(at->x, at->y, 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -130,22 +135,24 @@ TEST(EditorDesktop, TheTextAreaHasTheEditorsMenuAndThePageNoBrowserMenu) {
     EXPECT_TRUE(page_says(editor, "String(window.__kept)", "here")) << "the page was reloaded";
 
     // Spelling on, a misspelled word: the menu's first entry replaces it.
-    ASSERT_TRUE(page_says(editor,
-                          "(document.querySelector('[aria-describedby=\"vyr-spell-hint\"]').click(), 'clicked')",
-                          "clicked"));
+    ASSERT_TRUE(page_says(
+        editor, "(document.querySelector('[aria-describedby=\"vyr-spell-hint\"]').click(), 'clicked')", "clicked"));
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('Helo there\\n'), 'edited')", "edited"));
     ASSERT_TRUE(page_says(editor, "document.querySelector('.cm-content').getAttribute('spellcheck')", "true"));
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the engine checks the text when idle
-    auto word = centre_of(x, editor,
-                          "(() => { const r = document.createRange(); const t = document.querySelector('.cm-line').firstChild;"
-                          " r.setStart(t, 1); r.setEnd(t, 3); return r.getBoundingClientRect(); })()");
+    auto word =
+        centre_of(x, editor,
+                  "(() => { const r = document.createRange(); const t = document.querySelector('.cm-line').firstChild;"
+                  " r.setStart(t, 1); r.setEnd(t, 3); return r.getBoundingClientRect(); })()");
     ASSERT_TRUE(word);
     x.click(word->x, word->y);
     x.click(word->x, word->y, 3);
     ASSERT_TRUE(vyr_e2e::wait_until([&] { return popups_of(x, editor) == 1; })) << editor.log();
     choose(x, editor, First);
-    const std::string first_line = "window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active()).text.split('\\n')[0]";
-    EXPECT_TRUE(page_says(editor, "String(" + first_line + " !== 'Helo there' && " + first_line + ".endsWith(' there'))", "true"));
+    const std::string first_line =
+        "window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active()).text.split('\\n')[0]";
+    EXPECT_TRUE(page_says(
+        editor, "String(" + first_line + " !== 'Helo there' && " + first_line + ".endsWith(' there'))", "true"));
 
     // The menu's last entry is the page's Find.
     x.click(text->x, text->y, 3);
@@ -158,7 +165,8 @@ TEST(EditorDesktop, TheTextAreaHasTheEditorsMenuAndThePageNoBrowserMenu) {
 TEST(EditorDesktop, AReloadKeepsEveryDocumentWithItsFileAndUnsavedText) {
     vyr::process::testing::TempDir root;
     fs::path docs = root.path() / "docs";
-    for (int i = 1; i <= 3; ++i) write_file(docs / ("file" + std::to_string(i) + ".txt"), "text " + std::to_string(i) + "\n");
+    for (int i = 1; i <= 3; ++i)
+        write_file(docs / ("file" + std::to_string(i) + ".txt"), "text " + std::to_string(i) + "\n");
     Editor editor(root.path());
     editor.connect();
     ASSERT_TRUE(page_ready(editor)) << editor.log();
@@ -176,12 +184,15 @@ TEST(EditorDesktop, AReloadKeepsEveryDocumentWithItsFileAndUnsavedText) {
     ASSERT_TRUE(page_says(editor, kDocuments, "unsaved two"));
     const std::string file = docs.string() + "/file";
     EXPECT_TRUE(page_says(editor, kDocuments,
+                          // clang-format off
                           "[[\"file1.txt\",\"" + file + "1.txt\",\"text 1\\n\",false],"
                           "[\"file2.txt\",\"" + file + "2.txt\",\"text 2\\n\",false],"
                           "[\"file3.txt\",\"" + file + "3.txt\",\"unsaved two\\n\",true]]"));
+    // clang-format on
     // Still the file's document: Save writes it, without a dialog.
-    ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active()).name)",
-                          "file3.txt"));
+    ASSERT_TRUE(page_says(
+        editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active()).name)",
+        "file3.txt"));
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
     EXPECT_TRUE(page_says(editor, kDocuments, "\"unsaved two\\n\",false"));
     EXPECT_EQ(read_file(docs / "file3.txt"), "unsaved two\n");
@@ -212,7 +223,8 @@ TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
         Editor editor(root.path(), {"VYR_APP_ID=" + app_id});
         editor.connect();
         ASSERT_TRUE(page_says(editor, kDocuments, "notes, changed"));
-        EXPECT_TRUE(page_says(editor, kDocuments, "[[\"notes.md\",\"" + notes.string() + "\",\"# notes, changed\\n\",true]]"));
+        EXPECT_TRUE(
+            page_says(editor, kDocuments, "[[\"notes.md\",\"" + notes.string() + "\",\"# notes, changed\\n\",true]]"));
         ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
         ASSERT_TRUE(page_says(editor, kDocuments, "\\n\",false"));
         EXPECT_EQ(read_file(notes), "# notes, changed\n");
@@ -237,7 +249,8 @@ TEST(EditorDesktop, CrashRecoveryReopensTheFilesAndKeepsABrokenTextAside) {
         editor.connect();
         EXPECT_TRUE(page_says(editor, kNotice, "Recovery failed")) << editor.log();
     }
-    EXPECT_NE(read_file(store).find("editor.recovery.v1.broken={\"v\":2,\"documents"), std::string::npos) << read_file(store);
+    EXPECT_NE(read_file(store).find("editor.recovery.v1.broken={\"v\":2,\"documents"), std::string::npos)
+        << read_file(store);
 }
 
 // Files that do not open, dropped together or handed over by a second start,
@@ -248,14 +261,17 @@ TEST(EditorDesktop, FailuresNameTheFileAndTheReason) {
     fs::path docs = root.path() / "docs";
     write_file(docs / "one.txt", "one\n");
     write_file(docs / "latin1.txt", "caf\xe9\n");
-    write_file(docs / "binary.bin", std::string("\x7f" "ELF\0\0", 6));
+    write_file(docs / "binary.bin", std::string("\x7f"
+                                                "ELF\0\0",
+                                                6));
     fs::create_directories(docs / "folder");
     write_file(docs / "four.txt", "four\n");
     Editor editor(root.path());
     editor.connect();
     ASSERT_TRUE(page_ready(editor)) << editor.log();
     const std::string lines =
-        "JSON.stringify([...document.querySelectorAll('.vyr-notice:not([hidden]) .vyr-notice-line')].map(e => e.textContent))";
+        "JSON.stringify([...document.querySelectorAll('.vyr-notice:not([hidden]) .vyr-notice-line')].map(e => "
+        "e.textContent))";
     std::vector<std::string> files;
     for (const char* name : {"one.txt", "missing.txt", "latin1.txt", "folder", "binary.bin", "four.txt"})
         files.push_back((docs / name).string());
@@ -266,14 +282,15 @@ TEST(EditorDesktop, FailuresNameTheFileAndTheReason) {
                           "\"one.txt\",\"four.txt\""));
     const std::string open_error = "Couldn’t open this file. Choose UTF-8 text up to 32 MiB.";
     EXPECT_TRUE(page_says(editor, lines,
-                          "[\"" + open_error + " missing.txt: not found\",\"" + open_error + " latin1.txt: not UTF-8 text\",\"" +
-                              open_error + " folder: a folder, not a file\",\"" + open_error +
-                              " binary.bin: contains NUL bytes\"]"));
+                          "[\"" + open_error + " missing.txt: not found\",\"" + open_error +
+                              " latin1.txt: not UTF-8 text\",\"" + open_error + " folder: a folder, not a file\",\"" +
+                              open_error + " binary.bin: contains NUL bytes\"]"));
 
     // A second start with a folder and a missing file, relative to its own folder.
     EXPECT_EQ(vyr_e2e::run_second_instance(root.path(), editor.app_id(), docs, {"folder", "missing.txt"}), 0);
-    EXPECT_TRUE(page_says(editor, lines,
-                          "\"" + open_error + " folder: a folder, not a file\",\"" + open_error + " missing.txt: not found\"]"));
+    EXPECT_TRUE(page_says(
+        editor, lines,
+        "\"" + open_error + " folder: a folder, not a file\",\"" + open_error + " missing.txt: not found\"]"));
 
     ::chmod((docs / "four.txt").c_str(), 0444);
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited"));
@@ -303,7 +320,8 @@ TEST(EditorDesktop, ADroppedFileOpensInItsOwnTab) {
     for (int i = 0; i < 257; ++i) many.push_back((root.path() / ("many" + std::to_string(i) + ".txt")).string());
     editor.send_once({{"op", "drop"}, {"id", "editor"}, {"files", many}});
     EXPECT_TRUE(page_says(editor, kNotice, "Drop at most 256 files at a time.")) << editor.log();
-    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name.startsWith('many')))", "false"));
+    EXPECT_TRUE(
+        page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name.startsWith('many')))", "false"));
 }
 
 // A scaled screen shows the window at its size in device-independent pixels,
@@ -348,8 +366,10 @@ TEST(EditorDesktop, TheMenuBarFollowsThePagesAppearance) {
     const double inner = page_number(editor, "window.innerHeight");
     ASSERT_GT(inner, 0);
     auto bar = [&](const char* colour) {
+        // clang-format off
         return editor.step({{"op", "sample_pixel"}, {"id", "editor"}, {"x", 0.95}, {"y", -8.0 / inner},
                             {"color", colour}, {"tolerance", 40}});
+        // clang-format on
     };
     json light = bar("#f0f0f0");
     EXPECT_TRUE(light.value("ok", false)) << light.dump();
@@ -395,7 +415,8 @@ TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
     auto text = centre_of(x, editor, "document.querySelector('.cm-line').getBoundingClientRect()");
     ASSERT_TRUE(text);
     x.click(text->x, text->y, 1);
-    ASSERT_TRUE(page_says(editor, "String(document.querySelector('.cm-editor').classList.contains('cm-focused'))", "true"));
+    ASSERT_TRUE(
+        page_says(editor, "String(document.querySelector('.cm-editor').classList.contains('cm-focused'))", "true"));
 
     const std::string watch =
         "(() => { const layer = document.querySelector('.cm-cursorLayer'); window.blinks = [];"
@@ -405,7 +426,8 @@ TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
     ASSERT_TRUE(page_says(editor, watch, "watching"));
     EXPECT_TRUE(page_says(editor, "String(blinks.length >= 4)", "true")) << "the focused caret blinks";
     // Each change of the caret at least 500 ms after the one before: two frames a cycle at most.
-    EXPECT_TRUE(page_says(editor, "String(blinks.every(([at], i) => i === 0 || at - blinks[i - 1][0] >= 500))", "true"));
+    EXPECT_TRUE(
+        page_says(editor, "String(blinks.every(([at], i) => i === 0 || at - blinks[i - 1][0] >= 500))", "true"));
     EXPECT_TRUE(page_says(editor, "String(document.getAnimations().every(a => a.playState !== 'running'))", "true"));
 
     ASSERT_TRUE(page_says(editor, "(document.activeElement.blur(), 'blurred')", "blurred"));
@@ -413,7 +435,8 @@ TEST(EditorDesktop, TheCaretBlinksWithoutAnAnimationAndRestsWhenUnfocused) {
     ASSERT_TRUE(page_says(editor, "(window.blinks = [], 'cleared')", "cleared"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(page_says(
-        editor, "String(blinks.length === 0 && document.querySelector('.cm-cursorLayer').style.opacity === '')", "true"))
+        editor, "String(blinks.length === 0 && document.querySelector('.cm-cursorLayer').style.opacity === '')",
+        "true"))
         << "shown, with no toggle after the blur";
 }
 
@@ -425,9 +448,11 @@ namespace {
 std::string window_title(const std::string& display, xcb_window_t w, const char* name = "_NET_WM_NAME") {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     std::string title;
+    // clang-format off
     if (auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)) {
         if (auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr)) {
             title.assign(static_cast<const char*>(xcb_get_property_value(p)), static_cast<size_t>(xcb_get_property_value_length(p)));
+            // clang-format on
             std::free(p);
         }
         std::free(a);
@@ -463,8 +488,9 @@ public:
         const fs::path services = folder / "services";
         write_file(services / "org.freedesktop.portal.Desktop.service",
                    std::string("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=") + kPortal + "\n");
-        write_file(services / "org.freedesktop.impl.portal.desktop.gtk.service",
-                   std::string("[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.gtk\nExec=") + kBackend + "\n");
+        write_file(
+            services / "org.freedesktop.impl.portal.desktop.gtk.service",
+            std::string("[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.gtk\nExec=") + kBackend + "\n");
         write_file(folder / "session.conf",
                    "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" + folder.string() +
                        "</listen><auth>EXTERNAL</auth><servicedir>" + services.string() +
@@ -472,8 +498,10 @@ public:
                        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         // What the services started on demand inherit: the test's display, a
         // desktop whose portal backend is the GTK one, and the test's folders.
+        // clang-format off
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "DISPLAY=" + display, "XDG_CURRENT_DESKTOP=GNOME",
                                         "HOME=" + folder.string(), "XDG_RUNTIME_DIR=" + folder.string(),
+                                        // clang-format on
                                         "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                         "XDG_DATA_HOME=" + (folder / "share").string(), "GSETTINGS_BACKEND=memory",
                                         "GTK_A11Y=none", "NO_AT_BRIDGE=1"};
@@ -483,8 +511,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {"dbus-daemon", "--config-file=" + (folder / "session.conf").string(), "--nofork",
-                                         "--print-address=1"};
+        std::vector<std::string> args = {"dbus-daemon", "--config-file=" + (folder / "session.conf").string(),
+                                         "--nofork", "--print-address=1"};
         auto argv = vyr_e2e::c_strings(args);
         auto envp = vyr_e2e::c_strings(env);
         const bool spawned = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), envp.data()) == 0;
@@ -516,7 +544,8 @@ class EditorChooser : public ::testing::TestWithParam<ChooserCase> {};
 
 TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
     const ChooserCase& chooser_case = GetParam();
-    if (*chooser_case.plugin != '\0' && !fs::exists(fs::path(VYR_QT_PLUGIN_DIR) / "platformthemes" / chooser_case.plugin))
+    if (*chooser_case.plugin != '\0' &&
+        !fs::exists(fs::path(VYR_QT_PLUGIN_DIR) / "platformthemes" / chooser_case.plugin))
         GTEST_SKIP() << chooser_case.plugin << " is not installed";
     if (chooser_case.portal)
         for (const char* program : {PortalBus::kPortal, PortalBus::kBackend})
@@ -561,13 +590,15 @@ TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
         fs::path answer;
         const char* title;  // from Qt's French texts
     };
-    for (const Step& step : {Step{"open", docs / "notes.txt", "Ouvrir"}, Step{"save_as", docs / "out.txt", "Enregistrer sous"}}) {
+    for (const Step& step :
+         {Step{"open", docs / "notes.txt", "Ouvrir"}, Step{"save_as", docs / "out.txt", "Enregistrer sous"}}) {
         SCOPED_TRACE(step.menu);
         ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", step.menu}}).value("ok", false));
         xcb_window_t shown = 0;
         ASSERT_TRUE(vyr_e2e::wait_until([&] { return (shown = chooser()) != 0; })) << "no chooser showed";
         EXPECT_EQ(window_title(server.display(), shown), step.title);
-        EXPECT_EQ(window_title(server.display(), shown, "WM_WINDOW_ROLE"), chooser_case.role) << "another chooser showed";
+        EXPECT_EQ(window_title(server.display(), shown, "WM_WINDOW_ROLE"), chooser_case.role)
+            << "another chooser showed";
         const auto own = x.windows_of(editor.pid());
         EXPECT_EQ(std::ranges::any_of(own, [&](const auto& w) { return w.id == shown; }), !chooser_case.portal)
             << "the chooser is the portal's only with the portal theme";
@@ -575,7 +606,9 @@ TEST_P(EditorChooser, SpeaksTheLocaleAndTakesTheAutomationsAnswers) {
         EXPECT_TRUE(vyr_e2e::wait_until([&] { return chooser() == 0; })) << "the chooser stayed";
         // Save As next writes the document Open brought in.
         if (std::string(step.menu) == "open") {
-            ASSERT_TRUE(page_says(editor, "window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name", "notes.txt"));
+            ASSERT_TRUE(page_says(
+                editor, "window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name",
+                "notes.txt"));
         }
     }
     // Save As wrote the document's text to out.txt and the document took its name.

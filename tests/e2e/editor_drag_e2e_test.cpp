@@ -89,8 +89,10 @@ const std::string kDocuments = "JSON.stringify(window.vyrWorkspace.documents().m
 double page_number(Editor& editor, const std::string& script) {
     const std::regex result(R"re(result "([-0-9.e+]+)")re");
     for (int i = 0; i < 200; ++i) {
+        // clang-format off
         json reply = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", "String(" + script + ")"},
                                        {"contains", "\x01"}, {"timeout_secs", 0.2}});
+        // clang-format on
         std::smatch m;
         const std::string error = reply.is_object() ? reply.value("error", "") : "";
         if (std::regex_search(error, m, result)) return std::stod(m[1]);
@@ -108,7 +110,8 @@ std::optional<std::pair<int, int>> text_area(vyr_e2e::XClient& x, Editor& editor
     if (!(cx >= 0) || !(cy >= 0) || !(inner > 0)) return std::nullopt;
     for (const auto& w : x.windows_of(editor.pid()))
         if (!w.override_redirect && w.transient_for == 0)
-            return std::pair{w.x + static_cast<int>(cx), w.y + (w.height - static_cast<int>(inner)) + static_cast<int>(cy)};
+            return std::pair{w.x + static_cast<int>(cx),
+                             w.y + (w.height - static_cast<int>(inner)) + static_cast<int>(cy)};
     return std::nullopt;
 }
 
@@ -128,7 +131,8 @@ std::string in_docs(std::string text, const fs::path& docs) {
 }
 
 const std::string kNoticeLines =
-    "JSON.stringify([...document.querySelectorAll('.vyr-notice:not([hidden]) .vyr-notice-line')].map(e => e.textContent))";
+    "JSON.stringify([...document.querySelectorAll('.vyr-notice:not([hidden]) .vyr-notice-line')].map(e => "
+    "e.textContent))";
 const std::string kOpenError = "Couldn’t open this file. Choose UTF-8 text up to 32 MiB.";
 
 class EditorDrag : public ::testing::TestWithParam<DragCase> {};
@@ -163,10 +167,13 @@ TEST_P(EditorDrag, ADragFromAnotherProgramIsTaken) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EditorDrag,
     ::testing::Values(
-        DragCase{"AFile", {"files", "{docs}/dragged.md"}, kDocuments,
-                 R"(["dragged.md","{docs}/dragged.md","# dragged\n"])"},
-        DragCase{"TwoFiles", {"files", "{docs}/dragged.md", "{docs}/second.txt"}, kDocuments,
-                 R"(["dragged.md","{docs}/dragged.md","# dragged\n"],["second.txt","{docs}/second.txt","second file\n"])"},
+        DragCase{
+            "AFile", {"files", "{docs}/dragged.md"}, kDocuments, R"(["dragged.md","{docs}/dragged.md","# dragged\n"])"},
+        DragCase{
+            "TwoFiles",
+            {"files", "{docs}/dragged.md", "{docs}/second.txt"},
+            kDocuments,
+            R"(["dragged.md","{docs}/dragged.md","# dragged\n"],["second.txt","{docs}/second.txt","second file\n"])"},
         DragCase{"AFolder", {"files", "{docs}/afolder"}, kNoticeLines, kOpenError + " afolder: a folder, not a file"},
         DragCase{"Text", {"text", "carried words"}, kDocuments, "carried words"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -195,7 +202,8 @@ TEST(EditorDragSource, ASourceGoneBeforeTheDropIsReadOpensNothing) {
     x.drag(60, 60, target->first, target->second);
     EXPECT_FALSE(staying.wait_for("done").empty()) << "the drag did not end";
     ASSERT_TRUE(page_says(editor, kDocuments, "second.txt"));
-    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name === 'dragged.md'))", "false"));
+    EXPECT_TRUE(
+        page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name === 'dragged.md'))", "false"));
     EXPECT_FALSE(editor.wait_exit(std::chrono::seconds(1))) << "the editor ended after the drag\n" << editor.log();
 }
 

@@ -69,7 +69,8 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
     ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited").value("ok", false));
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save_as"}}).value("ok", false));
     ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / "out.txt").string()}}).value("ok", false));
-    json clean = eval(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'out.txt')?.dirty)", "false");
+    json clean =
+        eval(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'out.txt')?.dirty)", "false");
     ASSERT_TRUE(clean.value("ok", false)) << clean.dump();
     EXPECT_EQ(read_file(docs / "out.txt"), "changed\n");
 
@@ -78,7 +79,8 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
     write_file(docs / "out.txt", "theirs\n");
     ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('mine\\n'), 'edited')", "edited").value("ok", false));
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
-    json still_dirty = eval(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'out.txt')?.dirty)", "true");
+    json still_dirty =
+        eval(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'out.txt')?.dirty)", "true");
     EXPECT_TRUE(still_dirty.value("ok", false)) << still_dirty.dump();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(read_file(docs / "out.txt"), "theirs\n");
@@ -106,24 +108,29 @@ TEST(EditorE2E, StatusBarPickersChangeWhatIsSavedAndHowTheTextIsShown) {
     write_file(docs / "query.txt", "SELECT name FROM shots;\n");
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(
+        page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
     auto open = [&](const std::string& name) {
         ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / name).string()}}).value("ok", false));
-        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", name));
+        ASSERT_TRUE(page_says(
+            editor, "document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", name));
     };
     auto pick = [](const std::string& picker, const std::string& value) {
         return "(() => { const s = document.querySelector('.vyr-picker-" + picker + "'); s.value = '" + value +
                "'; s.dispatchEvent(new Event('change')); return 'picked ' + s.value; })()";
     };
     auto shown = [](const std::string& picker) {
-        return "(() => { const s = document.querySelector('.vyr-picker-" + picker + "'); return s.value + ':' + "
+        return "(() => { const s = document.querySelector('.vyr-picker-" + picker +
+               "'); return s.value + ':' + "
                "s.selectedOptions[0].textContent; })()";
     };
     auto save_and_read = [&](const std::string& name) {
-        EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "true"));
+        EXPECT_TRUE(page_says(
+            editor, "String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "true"));
         EXPECT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
-        EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "false"));
+        EXPECT_TRUE(page_says(
+            editor, "String(window.vyrWorkspace.documents().find(d => d.name === '" + name + "').dirty)", "false"));
         return read_file(docs / name);
     };
 
@@ -161,8 +168,8 @@ TEST(EditorE2E, StatusBarPickersChangeWhatIsSavedAndHowTheTextIsShown) {
 TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
     vyr_e2e::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const std::vector<std::vector<std::string>> platforms = {
-        {"QT_QPA_PLATFORM=offscreen"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display()}};
+    const std::vector<std::vector<std::string>> platforms = {{"QT_QPA_PLATFORM=offscreen"},
+                                                             {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.display()}};
     const std::regex logger_line(R"(^(ERROR|WARN |INFO |DEBUG|TRACE) [A-Za-z0-9_:.-]+: .*$)");
     for (const auto& platform : platforms) {
         SCOPED_TRACE(platform.front());
@@ -210,9 +217,11 @@ TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
     ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
                     .value("ok", false))
         << editor.log();
-    ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('one two\\nthree four\\n'), 'edited')", "edited").value("ok", false));
+    ASSERT_TRUE(
+        eval(editor, "(window.vyrWorkspace.edit('one two\\nthree four\\n'), 'edited')", "edited").value("ok", false));
     ASSERT_TRUE(eval(editor, kActiveText, "\"one two\\nthree four\\n\"").value("ok", false));
-    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+    ASSERT_TRUE(
+        eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
 
     auto choose = [&](const char* item) {
         json chosen = editor.step({{"op", "menu"}, {"item", item}, {"path", {"Edit"}}});
@@ -247,10 +256,11 @@ TEST(EditorE2E, TypedTextAndKeysReachTheDocumentAndKeepEveryDocument) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
     // The page opens them after the menu step answered.
     const std::string ids = "window.vyrWorkspace.documents().map(d => d.id).join(',')";
-    json before = eval(editor, "String(" + count + " === window.countAtStart + 2 && !!(window.openBefore = " + ids + "))",
-                       "true");
+    json before = eval(
+        editor, "String(" + count + " === window.countAtStart + 2 && !!(window.openBefore = " + ids + "))", "true");
     ASSERT_TRUE(before.value("ok", false)) << before.dump();
-    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+    ASSERT_TRUE(
+        eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
 
     json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", "one two\nthree four\n"}});
     ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
@@ -259,7 +269,8 @@ TEST(EditorE2E, TypedTextAndKeysReachTheDocumentAndKeepEveryDocument) {
 
     // Ctrl+Z as a person presses it: down, then up; the typing is undone.
     for (const char* phase : {"down", "up"}) {
-        json key = editor.step({{"op", "key"}, {"key", "z"}, {"id", "editor"}, {"modifiers", {"ctrl"}}, {"phase", phase}});
+        json key =
+            editor.step({{"op", "key"}, {"key", "z"}, {"id", "editor"}, {"modifiers", {"ctrl"}}, {"phase", phase}});
         EXPECT_TRUE(key.value("ok", false)) << key.dump();
     }
     json undone = eval(editor, "String(" + kActiveText + " !== JSON.stringify('one two\\nthree four\\n'))", "true");
@@ -278,32 +289,39 @@ TEST(EditorE2E, TypedTextArrivesWholeAndTheStepAnswersOnceItIsThere) {
                     .value("ok", false))
         << editor.log();
     ASSERT_TRUE(vyr_e2e::new_document(editor));
-    ASSERT_TRUE(eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
+    ASSERT_TRUE(
+        eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
 
     // U+1F600, U+1D11E, U+2070E and U+1F468 U+200D U+1F469 (a joined pair).
-    const std::string astral = "a\xF0\x9F\x98\x80" "b\xF0\x9D\x84\x9E c\xF0\xA0\x9C\x8E "
-                               "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+    const std::string astral =
+        "a\xF0\x9F\x98\x80"
+        "b\xF0\x9D\x84\x9E c\xF0\xA0\x9C\x8E "
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
     json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", astral}});
     ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
-    json code_points = eval(editor, "Array.from(JSON.parse(" + kActiveText + ")).map(c => c.codePointAt(0).toString(16)).join(' ')",
-                            "61 1f600 62 1d11e 20 63 2070e 20 1f468 200d 1f469");
+    json code_points =
+        eval(editor, "Array.from(JSON.parse(" + kActiveText + ")).map(c => c.codePointAt(0).toString(16)).join(' ')",
+             "61 1f600 62 1d11e 20 63 2070e 20 1f468 200d 1f469");
     EXPECT_TRUE(code_points.value("ok", false)) << code_points.dump();
 
     // About 100 KB over many lines: the step's answer comes after the text is there.
     std::string long_text;
-    for (int i = 0; long_text.size() < 100 * 1024; ++i) long_text += "line " + std::to_string(i) + " \xF0\x9F\x98\x80 of the long text\n";
-    ASSERT_TRUE(editor.step({{"op", "key"}, {"key", "a"}, {"id", "editor"}, {"modifiers", {"ctrl"}}}).value("ok", false));
+    for (int i = 0; long_text.size() < 100 * 1024; ++i)
+        long_text += "line " + std::to_string(i) + " \xF0\x9F\x98\x80 of the long text\n";
+    ASSERT_TRUE(
+        editor.step({{"op", "key"}, {"key", "a"}, {"id", "editor"}, {"modifiers", {"ctrl"}}}).value("ok", false));
     json long_typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", long_text}}, std::chrono::seconds(60));
     ASSERT_TRUE(long_typed.value("ok", false)) << long_typed.dump();
-    const std::string summary = "(t => t.length + ':' + t.slice(0, 12) + ':' + t.slice(-20))(JSON.parse(" + kActiveText + "))";
+    const std::string summary =
+        "(t => t.length + ':' + t.slice(0, 12) + ':' + t.slice(-20))(JSON.parse(" + kActiveText + "))";
     std::size_t utf16_units = 0;
     for (unsigned char c : long_text) utf16_units += (c & 0xC0) == 0x80 ? 0 : (c >= 0xF0 ? 2 : 1);
     // The last 20 UTF-16 units: the smiley's pair and the 18 characters after it.
     // The first 12 UTF-16 units: "line 0 ", the smiley's pair and " of".
-    const std::string expected = std::to_string(utf16_units) + ":line 0 \xF0\x9F\x98\x80 of:" +
-                                 "\xF0\x9F\x98\x80 of the long text\n";
-    json now = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", summary}, {"text", expected},
-                                 {"timeout_secs", 1.0}});
+    const std::string expected =
+        std::to_string(utf16_units) + ":line 0 \xF0\x9F\x98\x80 of:" + "\xF0\x9F\x98\x80 of the long text\n";
+    json now = editor.send_once(
+        {{"op", "web_eval"}, {"id", "editor"}, {"script", summary}, {"text", expected}, {"timeout_secs", 1.0}});
     EXPECT_TRUE(now.value("ok", false)) << "there as soon as the step answered: " << now.dump();
 }
 
@@ -315,7 +333,8 @@ TEST(EditorE2E, FrenchMenusAndPage) {
     ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
                     .value("ok", false))
         << editor.log();
-    for (auto [menu, item] : {std::pair{"Fichier", "Nouveau document"}, {"Édition", "Rechercher"},
+    for (auto [menu, item] : {std::pair{"Fichier", "Nouveau document"},
+                              {"Édition", "Rechercher"},
                               {"Présentation", "Afficher ou masquer le panneau latéral"}}) {
         json chosen = editor.step({{"op", "menu"}, {"item", item}, {"path", {menu}}});
         EXPECT_TRUE(chosen.is_object() && chosen.value("ok", false)) << menu << " / " << item << ": " << chosen.dump();
@@ -336,7 +355,8 @@ TEST(EditorE2E, AClosedWindowWithUnsavedTextAsksThePageFirst) {
     const std::string question = "document.querySelector('.vyr-dialog-text')?.textContent ?? 'none'";
     auto press = [](const std::string& label) {
         return "(Array.from(document.querySelectorAll('.vyr-dialog-buttons button'))"
-               ".find(b => b.textContent === '" + label + "').click(), 'clicked')";
+               ".find(b => b.textContent === '" +
+               label + "').click(), 'clicked')";
     };
     ASSERT_GT(vyr_e2e::request_close(on.server.display(), editor.pid()), 0);
     ASSERT_TRUE(page_says(editor, question, "Enregistrer les modifications"));
@@ -367,7 +387,8 @@ TEST(EditorE2E, ALongOpenShowsItsTabWithProgressThenTheDocument) {
     write_file(docs / "tides.log", text);
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}}).value("ok", false)) << editor.log();
+    ASSERT_TRUE(editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}}).value("ok", false))
+        << editor.log();
     ASSERT_TRUE(vyr_e2e::page_ready(editor)) << editor.log();
 
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
@@ -449,7 +470,8 @@ TEST(EditorE2E, AssertionsFocusAndTheAuditReadTheNativeView) {
     }
     json frame = editor.step({{"op", "assert_frame"}, {"id", "editor"}, {"x", 0}, {"y", 0}});
     EXPECT_TRUE(frame.value("ok", false)) << frame.dump();
-    EXPECT_FALSE(frame.contains("data") && frame["data"].contains("unread")) << "the native bounds were read: " << frame.dump();
+    EXPECT_FALSE(frame.contains("data") && frame["data"].contains("unread"))
+        << "the native bounds were read: " << frame.dump();
 }
 
 // The capture pictures the window with the web page in it: autodrive's shot
@@ -470,9 +492,9 @@ TEST(EditorE2E, CapturesShowThePageAndItsPixels) {
         " d.style.cssText = 'position:fixed;left:0;top:0;right:0;bottom:0;background:#12ab34;z-index:2147483647';"
         " document.body.appendChild(d); return 'painted'; })()";
     ASSERT_TRUE(eval(editor, paint, "painted").value("ok", false));
-    json pixel = editor.step({{"op", "sample_pixel"}, {"id", "editor"}, {"x", 0.5}, {"y", 0.5}, {"color", "#12ab34"},
-                              {"tolerance", 6}},
-                             std::chrono::seconds(30));
+    json pixel = editor.step(
+        {{"op", "sample_pixel"}, {"id", "editor"}, {"x", 0.5}, {"y", 0.5}, {"color", "#12ab34"}, {"tolerance", 6}},
+        std::chrono::seconds(30));
     EXPECT_TRUE(pixel.value("ok", false)) << pixel.dump();
     EXPECT_FALSE(pixel.contains("data")) << "the pixel was read, not assumed: " << pixel.dump();
     json wrong = editor.send_once(
@@ -496,17 +518,22 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     const fs::path downloads = home / "Downloads";
     fs::create_directories(home);
     write_file(root.path() / "docs" / "notes.txt", "\xEF\xBB\xBFone\r\ntwo\r\n");
-    Editor editor(root.path(), {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                                "XDG_DOWNLOAD_DIR="});
+    Editor editor(root.path(),
+                  {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(), "XDG_DOWNLOAD_DIR="});
     editor.connect();
-    ASSERT_TRUE(page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(
+        page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
-    ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (root.path() / "docs" / "notes.txt").string()}}).value("ok", false));
-    ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", "notes.txt"));
+    ASSERT_TRUE(
+        editor.step({{"op", "respond"}, {"path", (root.path() / "docs" / "notes.txt").string()}}).value("ok", false));
+    ASSERT_TRUE(page_says(
+        editor, "document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-name').textContent", "notes.txt"));
     // Unsaved text: the copy is what the document holds now, not the file.
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('one\\r\\ntwo\\r\\nthree\\r\\n'), 'edited')", "edited"));
-    ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-picker-breaks').value + ' ' + "
-                          "document.querySelector('.vyr-picker-encoding').value", "crlf bom"));
+    ASSERT_TRUE(page_says(editor,
+                          "document.querySelector('.vyr-picker-breaks').value + ' ' + "
+                          "document.querySelector('.vyr-picker-encoding').value",
+                          "crlf bom"));
     const std::string expected = "\xEF\xBB\xBFone\r\ntwo\r\nthree\r\n";
 
     auto press = [&](const std::string& key, std::vector<std::string> modifiers = {}) {
@@ -518,10 +545,12 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
         ASSERT_TRUE(page_says(editor, "String(document.activeElement?.className)", "vyr-palette-input"));
         json typed = editor.step({{"op", "input"}, {"id", "editor"}, {"text", "Download"}});
         ASSERT_TRUE(typed.value("ok", false)) << typed.dump();
-        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent", "Download"));
+        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent",
+                              "Download"));
         press("Enter");
         // The name asked for starts as the document's; Enter takes it.
-        ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-dialog-field input')?.value ?? 'none'", "notes.txt"));
+        ASSERT_TRUE(
+            page_says(editor, "document.querySelector('.vyr-dialog-field input')?.value ?? 'none'", "notes.txt"));
         ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-dialog-field span').textContent", "File name"));
         press("Enter");
     };
@@ -548,18 +577,20 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
 
     // Five downloads of one name in quick succession, none waited for: five
     // files, each under the name the page was told.
-    ASSERT_TRUE(page_says(editor,
-                          "(window.__notices = [], new MutationObserver(() => window.__notices.push("
-                          "document.querySelector('.vyr-notice').textContent)).observe(document.querySelector('.vyr-notice'),"
-                          " {childList: true, characterData: true, subtree: true}), 'watching')",
-                          "watching"));
+    ASSERT_TRUE(
+        page_says(editor,
+                  "(window.__notices = [], new MutationObserver(() => window.__notices.push("
+                  "document.querySelector('.vyr-notice').textContent)).observe(document.querySelector('.vyr-notice'),"
+                  " {childList: true, characterData: true, subtree: true}), 'watching')",
+                  "watching"));
     for (int i = 0; i < 5; ++i) download();
     std::set<std::string> all{"notes (1).txt", "notes.txt"};
     for (int n = 2; n <= 6; ++n) {
         const std::string name = "notes (" + std::to_string(n) + ").txt";
         all.insert(name);
         EXPECT_TRUE(holds(downloads / name, "\xEF\xBB\xBFsecond\r\n")) << name << editor.log();
-        EXPECT_TRUE(page_says(editor, "JSON.stringify(window.__notices)", "Download started: " + (downloads / name).string()));
+        EXPECT_TRUE(
+            page_says(editor, "JSON.stringify(window.__notices)", "Download started: " + (downloads / name).string()));
     }
     EXPECT_EQ(names_in(downloads), all);
 
@@ -567,8 +598,10 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     fs::rename(downloads, home / "kept");
     write_file(downloads, "not a folder");
     download();
-    EXPECT_TRUE(page_says(editor, notice, "Couldn’t save the download in " + downloads.string() + ": a file, not a folder"));
+    EXPECT_TRUE(
+        page_says(editor, notice, "Couldn’t save the download in " + downloads.string() + ": a file, not a folder"));
     EXPECT_TRUE(page_says(editor, "document.querySelector('.vyr-notice').dataset.kind", "error"));
     EXPECT_EQ(read_file(downloads), "not a folder");
-    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));
+    EXPECT_TRUE(
+        page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "true"));
 }

@@ -56,7 +56,8 @@ TEST(EditorFiles, ThePageReachesOnlyTheFilesThePersonChose) {
     ASSERT_TRUE(page_ready(editor)) << editor.log();
 
     // "open" naming a path shows the open dialog; dismissed, nothing is read.
-    for (const std::string& named : {std::string("/etc/passwd"), std::string("file:///etc/hostname"), secret.string()}) {
+    for (const std::string& named :
+         {std::string("/etc/passwd"), std::string("file:///etc/hostname"), secret.string()}) {
         SCOPED_TRACE(named);
         ASSERT_TRUE(page_says(editor, request("open", json(named).dump()), "asked"));
         ASSERT_TRUE(editor.step({{"op", "assert_presented"}}).value("ok", false)) << "the dialog is the person's";
@@ -65,17 +66,20 @@ TEST(EditorFiles, ThePageReachesOnlyTheFilesThePersonChose) {
     }
     // A save of a document the host never opened writes nothing and asks nothing.
     for (const char* id : {"1", "2"}) {
-        ASSERT_TRUE(page_says(editor,
-                              ask_host("{ await window.vyrChannel.sendBytes('save', new TextEncoder().encode('overwritten'), {});"
-                                       " return window.vyrChannel.request('save', {id: " + std::string(id) + "}, {timeout: 20000}); }"),
-                              "asked"));
+        ASSERT_TRUE(page_says(
+            editor,
+            ask_host("{ await window.vyrChannel.sendBytes('save', new TextEncoder().encode('overwritten'), {});"
+                     " return window.vyrChannel.request('save', {id: " +
+                     std::string(id) + "}, {timeout: 20000}); }"),
+            "asked"));
         EXPECT_TRUE(page_says(editor, "window.__asked", "refused Save"));
     }
     // Nor does a recovery key the host never gave reach a file.
     ASSERT_TRUE(page_says(editor, request("restore", "1"), "asked"));
     EXPECT_TRUE(page_says(editor, "window.__asked", "refused Open"));
     EXPECT_EQ(read_file(unopened), "theirs\n");
-    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => /private|root:|theirs/.test(d.text)))", "false"));
+    EXPECT_TRUE(page_says(
+        editor, "String(window.vyrWorkspace.documents().some(d => /private|root:|theirs/.test(d.text)))", "false"));
 
     // The person's own choice opens, and saves in place.
     ASSERT_TRUE(choose_file(editor, secret));
@@ -116,8 +120,9 @@ TEST(EditorFiles, AFileTheRestoredSessionHoldsOpensOnceFromTheCommandLine) {
     const fs::path docs = root.path() / "docs";
     write_file(docs / "query.sql", "SELECT 1;\n");
     write_file(docs / "other.txt", "other\n");
-    const std::string once = "(() => { const q = window.vyrWorkspace.documents().filter(d => d.name === 'query.sql');"
-                             " return q.length + ':' + q.map(d => d.text + ':' + d.dirty).join(); })()";
+    const std::string once =
+        "(() => { const q = window.vyrWorkspace.documents().filter(d => d.name === 'query.sql');"
+        " return q.length + ':' + q.map(d => d.text + ':' + d.dirty).join(); })()";
     std::string app_id;
     {
         Editor editor(root.path());
@@ -136,8 +141,9 @@ TEST(EditorFiles, AFileTheRestoredSessionHoldsOpensOnceFromTheCommandLine) {
         ASSERT_TRUE(page_says(editor, once, "1:SELECT 1;\n:false"));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         EXPECT_TRUE(page_says(editor, once, "1:SELECT 1;\n:false")) << "still one, once everything arrived";
-        EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
-                              "query.sql"));
+        EXPECT_TRUE(page_says(
+            editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+            "query.sql"));
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('SELECT 2;\\n'), 'edited')", "edited"));
         ASSERT_TRUE(menu(editor, "save"));
         EXPECT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false")) << "saved without a dialog";
@@ -149,15 +155,18 @@ TEST(EditorFiles, AFileTheRestoredSessionHoldsOpensOnceFromTheCommandLine) {
     editor.connect();
     ASSERT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false")) << editor.log();
     ASSERT_TRUE(page_says(editor, kDocuments, "[\"other.txt\",\"other\\n\",false]"));
-    ASSERT_TRUE(page_says(editor,
-                          "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'other.txt' &&"
-                          " t.closest('.vyr-tab').click()), 'chosen')",
-                          "chosen"));
-    ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
-                          "other.txt"));
+    ASSERT_TRUE(
+        page_says(editor,
+                  "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'other.txt' &&"
+                  " t.closest('.vyr-tab').click()), 'chosen')",
+                  "chosen"));
+    ASSERT_TRUE(page_says(
+        editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+        "other.txt"));
     EXPECT_EQ(vyr_e2e::run_second_instance(root.path(), app_id, docs, {"query.sql"}), 0);
-    EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
-                          "query.sql"));
+    EXPECT_TRUE(page_says(
+        editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+        "query.sql"));
     EXPECT_TRUE(page_says(editor, once, "1:SELECT 2;\n:false"));
     EXPECT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().length)", "2"));
 }
@@ -175,7 +184,8 @@ TEST(EditorFiles, RevertAndReopenReadAFileChangedOnDisk) {
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('mine\\n'), 'edited')", "edited"));
     write_file(notes, "theirs\n");
     ASSERT_TRUE(menu(editor, "save"));
-    EXPECT_TRUE(page_says(editor, kNotice, "The file has changed on disk. Use Save as to keep both versions. notes.txt"));
+    EXPECT_TRUE(
+        page_says(editor, kNotice, "The file has changed on disk. Use Save as to keep both versions. notes.txt"));
     EXPECT_EQ(read_file(notes), "theirs\n");
 
     // Revert to saved, from the palette, confirmed.
@@ -186,10 +196,12 @@ TEST(EditorFiles, RevertAndReopenReadAFileChangedOnDisk) {
     press("p", {"ctrl", "shift"});
     ASSERT_TRUE(page_says(editor, "String(document.activeElement?.className)", "vyr-palette-input"));
     ASSERT_TRUE(editor.step({{"op", "input"}, {"id", "editor"}, {"text", "Revert to saved"}}).value("ok", false));
-    ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent", "Revert to saved"));
+    ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-palette-item[aria-selected=\"true\"]').textContent",
+                          "Revert to saved"));
     press("Enter");
     ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-dialog .vyr-primary')?.textContent ?? ''", "Restore"));
-    ASSERT_TRUE(page_says(editor, "(document.querySelector('.vyr-dialog .vyr-primary').click(), 'restored')", "restored"));
+    ASSERT_TRUE(
+        page_says(editor, "(document.querySelector('.vyr-dialog .vyr-primary').click(), 'restored')", "restored"));
     EXPECT_TRUE(page_says(editor, kDocuments, "[\"notes.txt\",\"theirs\\n\",false]"));
     // The host knows the file as it is now: the next save goes through.
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('after\\n'), 'edited')", "edited"));
@@ -199,7 +211,8 @@ TEST(EditorFiles, RevertAndReopenReadAFileChangedOnDisk) {
 
     // Closed, changed on disk, reopened: the disk's text.
     ASSERT_TRUE(menu(editor, "close"));
-    ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name === 'notes.txt'))", "false"));
+    ASSERT_TRUE(
+        page_says(editor, "String(window.vyrWorkspace.documents().some(d => d.name === 'notes.txt'))", "false"));
     write_file(notes, "outside\n");
     ASSERT_TRUE(menu(editor, "reopen"));
     EXPECT_TRUE(page_says(editor, kDocuments, "[\"notes.txt\",\"outside\\n\",false]"));
@@ -219,7 +232,8 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
         Editor editor(root.path(), {}, {big.string()});
         app_id = editor.app_id();
         editor.connect();
-        ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'tides.log')?.text.length)",
+        ASSERT_TRUE(page_says(editor,
+                              "String(window.vyrWorkspace.documents().find(d => d.name === 'tides.log')?.text.length)",
                               std::to_string(text.size())))
             << editor.log();
         ASSERT_TRUE(vyr_e2e::new_document(editor));
@@ -230,12 +244,14 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
                               "picked sql"));
         ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('SELECT 2;'), 'edited')", "edited"));
         // The big file is the active one when the process dies.
-        ASSERT_TRUE(page_says(editor,
-                              "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'tides.log' &&"
-                              " t.closest('.vyr-tab').click()), 'chosen')",
-                              "chosen"));
-        ASSERT_TRUE(page_says(editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
-                              "tides.log"));
+        ASSERT_TRUE(page_says(
+            editor,
+            "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'tides.log' &&"
+            " t.closest('.vyr-tab').click()), 'chosen')",
+            "chosen"));
+        ASSERT_TRUE(page_says(
+            editor, "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.name)",
+            "tides.log"));
         // The crash comes once the host stores the big file as the active one.
         crash_once_stored(editor, prefs_store(root.path(), app_id), {"{\"active\":0,", "SELECT 2;"});
     }
@@ -246,14 +262,16 @@ TEST(EditorFiles, RecoveryKeepsTheLanguageAndShowsABigFileArriving) {
                                   " return t ? t.textContent + '|' + t.querySelector('progress').max : ''; })()",
                                   "tides.log|" + std::to_string(text.size()));
     EXPECT_TRUE(arriving.value("ok", false)) << arriving.dump() << editor.log();
-    EXPECT_TRUE(page_says(editor,
-                          "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text.length"
-                          " + '|' + !document.querySelector('.vyr-arriving'))",
-                          std::to_string(text.size()) + "|true"));
-    ASSERT_TRUE(page_says(editor,
-                          "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'Untitled' &&"
-                          " t.closest('.vyr-tab').click()), 'chosen')",
-                          "chosen"));
+    EXPECT_TRUE(
+        page_says(editor,
+                  "String(window.vyrWorkspace.documents().find(d => d.id === window.vyrWorkspace.active())?.text.length"
+                  " + '|' + !document.querySelector('.vyr-arriving'))",
+                  std::to_string(text.size()) + "|true"));
+    ASSERT_TRUE(
+        page_says(editor,
+                  "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'Untitled' &&"
+                  " t.closest('.vyr-tab').click()), 'chosen')",
+                  "chosen"));
     EXPECT_TRUE(page_says(editor, kDocuments, "[\"Untitled\",\"SELECT 2;\",true]"));
     EXPECT_TRUE(page_says(editor, "document.querySelector('.vyr-picker-language').value", "sql"));
 }
@@ -307,16 +325,17 @@ TEST(EditorFiles, ManyFilesNamedAtOnceOpenInOrderWithTheirText) {
     ASSERT_TRUE(page_says(editor, "(window.vyrWorkspace.edit('changed\\n'), 'edited')", "edited"));
     shown.back()[2] = "true";
     EXPECT_TRUE(page_says(editor, tabs, shown.dump()));
-    ASSERT_TRUE(page_says(editor,
-                          "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'f1.txt' &&"
-                          " t.closest('.vyr-tab').click()), 'chosen')",
-                          "chosen"));
+    ASSERT_TRUE(
+        page_says(editor,
+                  "(document.querySelectorAll('.vyr-tab .vyr-tab-name').forEach(t => t.textContent === 'f1.txt' &&"
+                  " t.closest('.vyr-tab').click()), 'chosen')",
+                  "chosen"));
     shown.back()[1] = "false";
     shown[0][1] = "true";
     EXPECT_TRUE(page_says(editor, tabs, shown.dump()));
-    ASSERT_TRUE(page_says(editor,
-                          "(document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-close').click(), 'closed')",
-                          "closed"));
+    ASSERT_TRUE(page_says(
+        editor, "(document.querySelector('.vyr-tab[aria-selected=\"true\"] .vyr-tab-close').click(), 'closed')",
+        "closed"));
     json names = json::array();
     for (std::size_t i = 1; i < expected.size(); ++i) names.push_back(expected[i][0]);
     EXPECT_TRUE(page_says(editor,

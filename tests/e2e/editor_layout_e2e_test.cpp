@@ -25,10 +25,10 @@ using vyr_e2e::Editor;
 using vyr_e2e::page_ready;
 using vyr_e2e::page_says;
 
-
 // Resizes the editor's window as a window manager would and waits until the page has the width;
 // asked again while the window is still settling from the last change.
-::testing::AssertionResult resize(vyr_e2e::XClient& x, Editor& editor, const std::string& display, int width, int height) {
+::testing::AssertionResult resize(vyr_e2e::XClient& x, Editor& editor, const std::string& display, int width,
+                                  int height) {
     const std::string wanted = "[" + std::to_string(width) + "]";
     const std::string now = "'[' + window.innerWidth + ']'";
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -41,11 +41,16 @@ using vyr_e2e::page_says;
         // A round trip, so the server has taken the requests before the connection goes.
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
-        const bool done = vyr_e2e::wait_until([&] {
-            json reply = editor.send_once({{"op", "web_eval"}, {"id", "editor"}, {"script", now}, {"contains", wanted},
-                                           {"timeout_secs", 0.2}});
-            return reply.is_object() && reply.value("ok", false);
-        }, 3);
+        const bool done = vyr_e2e::wait_until(
+            [&] {
+                json reply = editor.send_once({{"op", "web_eval"},
+                                               {"id", "editor"},
+                                               {"script", now},
+                                               {"contains", wanted},
+                                               {"timeout_secs", 0.2}});
+                return reply.is_object() && reply.value("ok", false);
+            },
+            3);
         if (done) return ::testing::AssertionSuccess();
     }
     return page_says(editor, now, wanted);
@@ -56,7 +61,8 @@ const std::string kActiveTabInView =
     " const t = document.querySelector('.vyr-tab[aria-selected=\"true\"]').getBoundingClientRect();"
     " const h = document.querySelector('.vyr-header').getBoundingClientRect();"
     " return t.width > 0 && t.left >= s.left - 1 && t.right <= s.right + 1 && window.scrollX === 0 && h.left === 0"
-    " || JSON.stringify({ strip: [s.left, s.right], tab: [t.left, t.right], header: h.left, page: window.scrollX }); })()";
+    " || JSON.stringify({ strip: [s.left, s.right], tab: [t.left, t.right], header: h.left, page: window.scrollX }); "
+    "})()";
 
 // The active tab's file name in full, and its folder beside it.
 const std::string kActiveTabName =
@@ -120,9 +126,13 @@ TEST(EditorLayout, SwitchingTabsKeepsEachDocumentsScrollPosition) {
     auto choose = [&](const std::string& name) {
         return page_says(editor,
                          "(() => { const t = [...document.querySelectorAll('.vyr-tab')].find(t => t.querySelector("
-                         "'.vyr-tab-name').textContent === '" + name + "'); t.click();"
-                         " return document.querySelector('.cm-content').textContent.slice(0, 5); })()",
-                         name == "short.txt" ? "one" : name == "long.txt" ? "line " : "other");
+                         "'.vyr-tab-name').textContent === '" +
+                             name +
+                             "'); t.click();"
+                             " return document.querySelector('.cm-content').textContent.slice(0, 5); })()",
+                         name == "short.txt"  ? "one"
+                         : name == "long.txt" ? "line "
+                                              : "other");
     };
     // The first line at the top of the text, read from the screen.
     const std::string top_line =
@@ -136,7 +146,8 @@ TEST(EditorLayout, SwitchingTabsKeepsEachDocumentsScrollPosition) {
                          "(() => { const s = document.querySelector('.cm-scroller');"
                          " const h = document.querySelector('.cm-line').getBoundingClientRect().height;"
                          " const pad = parseFloat(getComputedStyle(document.querySelector('.cm-content')).paddingTop);"
-                         " s.scrollTop = " + std::to_string(line - 1) + " * h + pad + 1; return '[' + " + top_line + " + ']'; })()",
+                         " s.scrollTop = " +
+                             std::to_string(line - 1) + " * h + pad + 1; return '[' + " + top_line + " + ']'; })()",
                          "[" + std::to_string(line) + "]");
     };
     ASSERT_TRUE(choose("long.txt"));
@@ -152,23 +163,27 @@ TEST(EditorLayout, SwitchingTabsKeepsEachDocumentsScrollPosition) {
     ASSERT_TRUE(scroll_to(1500));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        for (const auto& [name, line] : {std::pair{"short.txt", 0}, {"long.txt", 321}, {"other.txt", 1500}, {"long.txt", 321}}) {
+        for (const auto& [name, line] :
+             {std::pair{"short.txt", 0}, {"long.txt", 321}, {"other.txt", 1500}, {"long.txt", 321}}) {
             ASSERT_TRUE(choose(name));
             if (line > 0) {
-                EXPECT_TRUE(page_says(editor, "'[' + " + top_line + " + ']'", "[" + std::to_string(line) + "]")) << name;
+                EXPECT_TRUE(page_says(editor, "'[' + " + top_line + " + ']'", "[" + std::to_string(line) + "]"))
+                    << name;
             }
         }
     }
 }
 
 // The window's last rows on the screen, as 0xRRGGBB values, bottom row last.
-std::vector<std::vector<uint32_t>> bottom_rows(const std::string& display, const vyr_e2e::XClient::Window& w, int rows) {
+std::vector<std::vector<uint32_t>> bottom_rows(const std::string& display, const vyr_e2e::XClient::Window& w,
+                                               int rows) {
     std::vector<std::vector<uint32_t>> out;
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.id, 0, static_cast<int16_t>(w.height - rows),
-                         static_cast<uint16_t>(w.width), static_cast<uint16_t>(rows), ~0u),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.id, 0, static_cast<int16_t>(w.height - rows),
+                                          static_cast<uint16_t>(w.width), static_cast<uint16_t>(rows), ~0u),
+                            nullptr);
     if (image != nullptr && image->depth >= 24) {
         const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
         const int stride = xcb_get_image_data_length(image) / 4 / rows;
@@ -192,10 +207,11 @@ TEST(EditorLayout, ADarkThemeReachesTheWindowsBottomEdge) {
     vyr_e2e::XClient& x = on.x;
     for (const char* theme : {"midnight", "forest"}) {
         SCOPED_TRACE(theme);
-        ASSERT_TRUE(page_says(editor,
-                              std::string("(() => { const s = document.querySelector('.vyr-settings select'); s.value = '") +
-                                  theme + "'; s.dispatchEvent(new Event('change')); return 'chosen'; })()",
-                              "chosen"));
+        ASSERT_TRUE(
+            page_says(editor,
+                      std::string("(() => { const s = document.querySelector('.vyr-settings select'); s.value = '") +
+                          theme + "'; s.dispatchEvent(new Event('change')); return 'chosen'; })()",
+                      "chosen"));
         ASSERT_TRUE(page_says(editor, "document.querySelector('.vyr-app').dataset.theme", theme));
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         bool found = false;
@@ -213,7 +229,8 @@ TEST(EditorLayout, ADarkThemeReachesTheWindowsBottomEdge) {
                 }
                 // The status bar's text may be light; a light row is light across.
                 EXPECT_LT(light, static_cast<int>(rows[y].size()) / 2)
-                    << "row " << (w.height - 8 + static_cast<int>(y)) << " of " << w.height << " is light: #" << std::hex << first;
+                    << "row " << (w.height - 8 + static_cast<int>(y)) << " of " << w.height << " is light: #"
+                    << std::hex << first;
             }
         }
         EXPECT_TRUE(found) << "the editor's window";

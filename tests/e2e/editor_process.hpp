@@ -24,7 +24,7 @@ namespace vyr_e2e {
 
 // Runs a second editor of the same application in `cwd` with `args` and answers its exit status.
 inline std::optional<int> run_second_instance(const fs::path& root, const std::string& app_id, const fs::path& cwd,
-                                       std::vector<std::string> args) {
+                                              std::vector<std::string> args) {
     std::vector<std::string> env = app_environment(root, app_id);
     args.insert(args.begin(), VYR_EDITOR_PATH);
     posix_spawn_file_actions_t actions;
@@ -98,7 +98,8 @@ inline void crash_once_stored(Editor& editor, const fs::path& store, const std::
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!holds() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(holds()) << "the recovery text never held what was expected:\n" << vyr::process::testing::read_file(store);
+    EXPECT_TRUE(holds()) << "the recovery text never held what was expected:\n"
+                         << vyr::process::testing::read_file(store);
     ::kill(editor.pid(), SIGKILL);
     editor.wait_exit(std::chrono::seconds(10));
 }

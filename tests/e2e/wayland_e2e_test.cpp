@@ -51,9 +51,9 @@ TEST_P(WaylandE2E, TheEditorOpensEditsAndSavesAFile) {
 
     fs::path docs = root.path() / "docs";
     write_file(docs / "notes.txt", "hello\n");
-    vyr_e2e::AppProcess editor(VYR_EDITOR_PATH, root.path(),
-                               {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + weston.socket(),
-                                "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
+    vyr_e2e::AppProcess editor(
+        VYR_EDITOR_PATH, root.path(),
+        {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + weston.socket(), "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu"});
     editor.connect();
     json started = eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true");
     ASSERT_TRUE(started.value("ok", false)) << started.dump() << editor.log() << weston.log();
@@ -63,9 +63,11 @@ TEST_P(WaylandE2E, TheEditorOpensEditsAndSavesAFile) {
     json opened = eval(editor, "JSON.stringify(window.vyrWorkspace.documents().map(d => d.name + '=' + d.text))",
                        "notes.txt=hello\\n");
     ASSERT_TRUE(opened.value("ok", false)) << opened.dump() << editor.log();
-    ASSERT_TRUE(eval(editor, "(window.vyrWorkspace.edit('edited on wayland\\n'), 'edited')", "edited").value("ok", false));
+    ASSERT_TRUE(
+        eval(editor, "(window.vyrWorkspace.edit('edited on wayland\\n'), 'edited')", "edited").value("ok", false));
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "save"}}).value("ok", false));
-    json saved = eval(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "false");
+    json saved =
+        eval(editor, "String(window.vyrWorkspace.documents().find(d => d.name === 'notes.txt')?.dirty)", "false");
     ASSERT_TRUE(saved.value("ok", false)) << saved.dump() << editor.log();
     EXPECT_EQ(read_file(docs / "notes.txt"), "edited on wayland\n");
 

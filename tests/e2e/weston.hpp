@@ -36,13 +36,9 @@ public:
         }
         env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
         for (auto& v : extra_env) env.push_back(std::move(v));
-        std::vector<std::string> args{"weston",
-                                      "--backend=" + backend,
-                                      "--socket=" + socket_,
-                                      "--no-config",
-                                      "--use-pixman",
-                                      "--idle-time=0",
-                                      "--log=" + log_path_.string()};
+        std::vector<std::string> args{
+            "weston",       "--backend=" + backend, "--socket=" + socket_,        "--no-config",
+            "--use-pixman", "--idle-time=0",        "--log=" + log_path_.string()};
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -37,8 +37,8 @@ public:
     explicit XServer(const std::string& screen = "1280x1024x24") {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
-                                      "-screen", "0", screen};
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
+                                      "0",    screen};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -131,10 +131,8 @@ inline int request_close(const std::string& display, pid_t pid) {
             // Checked: the answer means the server has handed the event on.
             xcb_void_cookie_t cookie =
                 xcb_send_event_checked(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-            if (xcb_generic_error_t* error = xcb_request_check(c, cookie))
-                std::free(error);
-            else
-                ++sent;
+            if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) std::free(error);
+            else ++sent;
         }
         std::free(tree);
     }
@@ -205,7 +203,8 @@ public:
                 found.height = g->height;
                 std::free(g);
             }
-            if (auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr)) {
+            if (auto* t =
+                    xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root(), 0, 0), nullptr)) {
                 found.x = t->dst_x;
                 found.y = t->dst_y;
                 std::free(t);
@@ -241,7 +240,8 @@ public:
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         settle();
         constexpr int steps = 12;
-        for (int i = 1; i <= steps; ++i) move(from_x + (to_x - from_x) * i / steps, from_y + (to_y - from_y) * i / steps);
+        for (int i = 1; i <= steps; ++i)
+            move(from_x + (to_x - from_x) * i / steps, from_y + (to_y - from_y) * i / steps);
         // A few moves over the target, as a hand that slows down before letting go.
         for (int i = 0; i < 3; ++i) move(to_x + (i % 2), to_y);
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -259,9 +259,11 @@ public:
 
 private:
     std::optional<uint32_t> card32(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
-        xcb_get_property_reply_t* prop = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1), nullptr);
+        xcb_get_property_reply_t* prop =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1), nullptr);
         std::optional<uint32_t> value;
-        if (prop && xcb_get_property_value_length(prop) == 4) value = *static_cast<uint32_t*>(xcb_get_property_value(prop));
+        if (prop && xcb_get_property_value_length(prop) == 4)
+            value = *static_cast<uint32_t*>(xcb_get_property_value(prop));
         std::free(prop);
         return value;
     }

@@ -280,7 +280,8 @@ protected:
     QWidget* widget_of(NodeId node) { return handle_widget(handle_of(node)); }
 
     static vyr::core::MenuActionHandler recorder(std::vector<std::uint64_t>& into) {
-        return std::make_shared<const std::function<void(std::uint64_t)>>([&into](std::uint64_t id) { into.push_back(id); });
+        return std::make_shared<const std::function<void(std::uint64_t)>>(
+            [&into](std::uint64_t id) { into.push_back(id); });
     }
     static MenuItem item(std::string label, std::uint64_t id) {
         MenuAction action;
@@ -365,8 +366,8 @@ TEST_F(StackShell, ANavigationViewAskedForAStripOrACompactPaneDrawsItsMenuSo) {
     struct Case {
         const char* name;
         std::uint8_t style;
-        bool row;         // the items side by side above the pages
-        int pane_width;   // the compact pane's column, 0 for the strip
+        bool row;        // the items side by side above the pages
+        int pane_width;  // the compact pane's column, 0 for the strip
     };
     for (const Case& c : {Case{"top strip", 2, true, 0}, Case{"compact pane", 3, false, 48}}) {
         SCOPED_TRACE(c.name);
@@ -380,8 +381,7 @@ TEST_F(StackShell, ANavigationViewAskedForAStripOrACompactPaneDrawsItsMenuSo) {
             items.push_back(item);
         }
         NodeId menu = tree->tree_create_node("vyr.nav_menu", vyr::winui::NavMenuProps{items, 0}, nullptr,
-                                             vyr::core::TextStyle{}, true, false,
-                                             vyr::reactive::reactive_root_owner());
+                                             vyr::core::TextStyle{}, true, false, vyr::reactive::reactive_root_owner());
         tree->tree_append_child(nav, menu);
         settle();
         auto* list = widget_of(nav)->findChild<QListWidget*>();
@@ -423,11 +423,12 @@ TEST_F(StackShell, AToolbarBuiltByTheFrameworkShowsLabelsIconsMenusPlacementsAnd
     const std::uint64_t recent = vyr::core::command_handler_new(recorder(chosen));
     std::vector<vyr::core::ToolbarValue> segments;
     vyr::core::toolbar_handler_register(
-        61, std::make_shared<const std::function<std::optional<vyr::core::ToolbarValue>(const vyr::core::ToolbarValue&)>>(
-                [&](const vyr::core::ToolbarValue& v) -> std::optional<vyr::core::ToolbarValue> {
-                    segments.push_back(v);
-                    return std::nullopt;
-                }));
+        61,
+        std::make_shared<const std::function<std::optional<vyr::core::ToolbarValue>(const vyr::core::ToolbarValue&)>>(
+            [&](const vyr::core::ToolbarValue& v) -> std::optional<vyr::core::ToolbarValue> {
+                segments.push_back(v);
+                return std::nullopt;
+            }));
     auto spec = [](ToolbarItemKind kind, std::string id, std::string title) {
         ToolbarItemSpec s;
         s.kind = kind;
@@ -539,12 +540,13 @@ TEST_F(StackShell, AToolbarBuiltByTheFrameworkShowsLabelsIconsMenusPlacementsAnd
 TEST_F(StackShell, TheSearchBoxShowsItsQueryIconAndTheIconSubmits) {
     std::vector<std::string> submitted;
     vyr::core::toolbar_handler_register(
-        71, std::make_shared<const std::function<std::optional<vyr::core::ToolbarValue>(const vyr::core::ToolbarValue&)>>(
-                [&](const vyr::core::ToolbarValue& v) -> std::optional<vyr::core::ToolbarValue> {
-                    if (const auto* t = std::get_if<std::string>(&v.value)) submitted.push_back(*t);
-                    else submitted.push_back("(press)");
-                    return std::nullopt;
-                }));
+        71,
+        std::make_shared<const std::function<std::optional<vyr::core::ToolbarValue>(const vyr::core::ToolbarValue&)>>(
+            [&](const vyr::core::ToolbarValue& v) -> std::optional<vyr::core::ToolbarValue> {
+                if (const auto* t = std::get_if<std::string>(&v.value)) submitted.push_back(*t);
+                else submitted.push_back("(press)");
+                return std::nullopt;
+            }));
     ToolbarItemSpec search;
     search.kind = ToolbarItemKind::SearchField;
     search.id = "find";
@@ -645,7 +647,8 @@ TEST_F(StackShell, AContextMenuItemChosenWithTheMouseOrByAScriptReachesTheNodesH
     tree->context_menu(other, more);
     settle();
     QWidget* other_native = widget_of(other);
-    QTest::mouseClick(window, Qt::RightButton, {}, other_native->mapTo(other_native->window(), other_native->rect().center()));
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      other_native->mapTo(other_native->window(), other_native->rect().center()));
     QTRY_VERIFY((menu = shown_menu("vyr_context_menu")) != nullptr);
     click_item(menu, action_named(menu, "Copy link"));
     settle();
@@ -666,8 +669,9 @@ TEST_F(StackShell, OneViewsCaptureComesBackAsThePngOfItsPixels) {
     using vyr::spec::PaintCommand;
     using vyr::spec::Shape;
     auto fill = [](double x, double width, double height, vyr::geometry::Rgba colour) {
-        return PaintCommand{PaintCommand::Fill{Shape{Shape::Rect{{x, 0, width, height}}},
-                                               vyr::spec::Brush{vyr::spec::Brush::Solid{vyr::spec::ThemeColor::literal(colour)}}}};
+        return PaintCommand{
+            PaintCommand::Fill{Shape{Shape::Rect{{x, 0, width, height}}},
+                               vyr::spec::Brush{vyr::spec::Brush::Solid{vyr::spec::ThemeColor::literal(colour)}}}};
     };
     auto commands = std::make_shared<vyr::core::PaintCommands>();
     commands->push_back(fill(0, w / 2, h, {1, 0, 0, 1}));
@@ -687,8 +691,7 @@ TEST_F(StackShell, OneViewsCaptureComesBackAsThePngOfItsPixels) {
     ASSERT_EQ(picture.height, static_cast<uint64_t>(h));
     int wrong = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            wrong += picture.at(x, y) != (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        for (int x = 0; x < w; ++x) wrong += picture.at(x, y) != (x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
     EXPECT_EQ(wrong, 0);
 
     // A node without a native view answers a failure.
@@ -723,7 +726,8 @@ TEST_F(StackShell, ARegisteredImagesBytesComeBackPixelForPixelOrFittedIntoABox) 
     std::vector<std::optional<std::vector<uint8_t>>> answers;
     for (uint64_t request : {802, 803, 804})
         vyr::core::image_request_insert<ImageMap::Captured>(
-            request, {.on_complete = [&](std::optional<std::vector<uint8_t>> bytes) { answers.push_back(std::move(bytes)); }});
+            request,
+            {.on_complete = [&](std::optional<std::vector<uint8_t>> bytes) { answers.push_back(std::move(bytes)); }});
     tree->tree_registered_image_bytes(801, 802, std::nullopt);
     tree->tree_registered_image_bytes(801, 803, vyr::core::Size{3, 3});
     tree->tree_registered_image_bytes(999, 804, std::nullopt);  // never registered

@@ -88,9 +88,9 @@ protected:
     vyr::core::RowRebind label_row(std::uint64_t item, NodeId cell) {
         ++built;
         NodeId label = vyr::core::with_tree([&](TreeOps& t) {
-            NodeId l = t.tree_create_node("vyr.label", vyr::core::props::StyledText{std::nullopt, text_of(item)},
-                                          nullptr, vyr::core::TextStyle{}, true, false,
-                                          vyr::reactive::reactive_current_owner());
+            NodeId l =
+                t.tree_create_node("vyr.label", vyr::core::props::StyledText{std::nullopt, text_of(item)}, nullptr,
+                                   vyr::core::TextStyle{}, true, false, vyr::reactive::reactive_current_owner());
             t.tree_append_child(cell, l);
             return l;
         });
@@ -103,7 +103,9 @@ protected:
             });
         };
     }
-    std::string text_of(std::uint64_t item) { return texts.contains(item) ? texts[item] : "row " + std::to_string(item); }
+    std::string text_of(std::uint64_t item) {
+        return texts.contains(item) ? texts[item] : "row " + std::to_string(item);
+    }
     void set_text(std::uint64_t item, std::string text) {
         texts[item] = std::move(text);
         tree->tree_update_node(labels.at(item), vyr::core::patch::StyledText{vyr::core::patch::Text{texts[item]}},

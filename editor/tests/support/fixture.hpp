@@ -25,10 +25,8 @@
 // Readable failures: a reply prints as its JSON or its error name.
 namespace nlohmann {
 inline void PrintTo(const vyr::editor::PageReply& reply, std::ostream* os) {
-    if (reply)
-        *os << reply->dump();
-    else
-        *os << "error " << reply.error();
+    if (reply) *os << reply->dump();
+    else *os << "error " << reply.error();
 }
 }  // namespace nlohmann
 
@@ -54,7 +52,7 @@ public:
     std::function<void()> during_eval;
     std::string evaluated;
     std::vector<std::shared_ptr<const std::string>> streamed;  // the texts as handed over
-    std::vector<std::string> order;  // calls and streams by method, as they went out
+    std::vector<std::string> order;                            // calls and streams by method, as they went out
     int reconnects = 0;
     std::function<void()> on_reconnect;
     int holds_taken = 0;
@@ -142,9 +140,7 @@ protected:
             co_return;
         };
     }
-    void TearDown() override {
-        vyr::core::tasks_reset_for_tests();
-    }
+    void TearDown() override { vyr::core::tasks_reset_for_tests(); }
 
     RequestContext context() {
         RequestContext c{page_, workspace_, std::nullopt, dialogs_, {}};

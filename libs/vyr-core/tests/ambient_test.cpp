@@ -15,7 +15,7 @@ TEST(AmbientSizeClass, FollowsTheWindowBreakpoints) {
         double w, h;
         SizeClass c;
     } cases[] = {
-        {1599, 899, {3, 1}}, {1600, 900, {4, 2}}, {599, 479, {0, 0}}, {600, 480, {1, 1}},
+        {1599, 899, {3, 1}}, {1600, 900, {4, 2}}, {599, 479, {0, 0}},  {600, 480, {1, 1}},
         {839, 100, {1, 0}},  {840, 100, {2, 0}},  {1199, 100, {2, 0}}, {1200, 100, {3, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(ambient_root_size_update(kNullNodeId, c.w, c.h), c.c) << c.w << "x" << c.h;
@@ -160,7 +160,8 @@ TEST_F(Ambient, PieceOperationsAreFoundByKindAndName) {
     auto witness = std::make_shared<int>(0);
     std::weak_ptr<int> weak = witness;
     bool ran = false;
-    EXPECT_FALSE(piece_op_invoke(label, "vyr.webview.eval", "", [&ran, w = std::move(witness)](std::string) { ran = true; }));
+    EXPECT_FALSE(
+        piece_op_invoke(label, "vyr.webview.eval", "", [&ran, w = std::move(witness)](std::string) { ran = true; }));
     EXPECT_FALSE(ran);
     EXPECT_TRUE(weak.expired());
     tree->tree_append_child(root, web);

@@ -22,12 +22,9 @@ TEST(AutodriveGrammar, CommandsSplitIntoAtMostThreeParts) {
         const char* command;
         AutodriveCommand parts;
     } cases[] = {
-        {"ok-button", {"ok-button", std::nullopt, std::nullopt}},
-        {"ok-button:tap", {"ok-button", "tap", std::nullopt}},
-        {"name-field:text:a:b", {"name-field", "text", "a:b"}},
-        {"slider:value:", {"slider", "value", ""}},
-        {"shot:C:\\out\\a.png", {"shot", "C", "\\out\\a.png"}},
-        {"x:", {"x", "", std::nullopt}},
+        {"ok-button", {"ok-button", std::nullopt, std::nullopt}}, {"ok-button:tap", {"ok-button", "tap", std::nullopt}},
+        {"name-field:text:a:b", {"name-field", "text", "a:b"}},   {"slider:value:", {"slider", "value", ""}},
+        {"shot:C:\\out\\a.png", {"shot", "C", "\\out\\a.png"}},   {"x:", {"x", "", std::nullopt}},
     };
     for (const Case& c : cases) EXPECT_EQ(autodrive_split(c.command), c.parts) << c.command;
     EXPECT_EQ(autodrive_shot_path(autodrive_split("shot:C:\\out\\a.png")), "C:\\out\\a.png");
@@ -48,9 +45,11 @@ TEST(AutodriveGrammar, NumbersAndIndicesFallBackWithoutTrimming) {
         const char* text;
         std::int64_t index;
     } cases[] = {
+        // clang-format off
         {"+7", 7}, {"-3", -3}, {"12", 12}, {"-", -1}, {"+", -1}, {"", -1}, {"1x", -1}, {" 1", -1},
         {"++1", -1}, {"+-5", -1}, {"-+5", -1}, {"--5", -1}, {"+ 5", -1}, {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
         {"9223372036854775808", -1}, {"99999999999999999999", -1},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(autodrive_index(c.text), c.index) << c.text;
 }
@@ -85,13 +84,14 @@ TEST_F(AutodriveTest, TapAndDragActAtTheNodesCentre) {
 }
 
 TEST_F(AutodriveTest, ValueToggleSelectAndPressEvents) {
-    autodrive_run("card:value:abc;card:value: 3;card:value:2.5;card:toggle:True;card:toggle:true;"
-                  "card:select:+7;card:select:-;card:select:99999999999999999999;card:press:ignored;"
-                  "card:value;card:toggle;card:select;card:dance:1");
+    autodrive_run(
+        "card:value:abc;card:value: 3;card:value:2.5;card:toggle:True;card:toggle:true;"
+        "card:select:+7;card:select:-;card:select:99999999999999999999;card:press:ignored;"
+        "card:value;card:toggle;card:select;card:dance:1");
     std::vector<NativeEvent> expected{
-        ev::ValueChanging{0.0}, ev::ValueChanging{0.0}, ev::ValueChanging{2.5}, ev::Toggled{false},
-        ev::Toggled{true},      ev::SelectionChanged{7}, ev::SelectionChanged{-1}, ev::SelectionChanged{-1},
-        ev::Click{},
+        ev::ValueChanging{0.0},   ev::ValueChanging{0.0},   ev::ValueChanging{2.5},
+        ev::Toggled{false},       ev::Toggled{true},        ev::SelectionChanged{7},
+        ev::SelectionChanged{-1}, ev::SelectionChanged{-1}, ev::Click{},
     };
     EXPECT_EQ(events, expected);
 }

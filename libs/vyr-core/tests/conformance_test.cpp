@@ -78,7 +78,8 @@ TEST_F(ConformanceTest, HostMessages) {
     EXPECT_EQ(conformance_host_send(host), "ok");
     EXPECT_EQ(conformance_host_send_text(host, "hi"), "ok");
     EXPECT_EQ(seen, (std::vector<HostMessage>{{10, std::nullopt}, {12, "hi"}}));
-    EXPECT_EQ(conformance_first_match_name({{"x", [] { return std::uint8_t{1}; }}, {"y", [] { return std::uint8_t{2}; }},
+    EXPECT_EQ(conformance_first_match_name({{"x", [] { return std::uint8_t{1}; }},
+                                            {"y", [] { return std::uint8_t{2}; }},
                                             {"z", [] { return std::uint8_t{2}; }}}),
               "y");
     EXPECT_EQ(conformance_first_match_name({{"x", [] { return std::uint8_t{0}; }}}), std::nullopt);

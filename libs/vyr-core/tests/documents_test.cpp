@@ -29,7 +29,8 @@ protected:
         vyr::core::runtime_ports() = {};
         // Start with an empty queue and no handler: drain into a handler whose owner then goes.
         auto owner = vyr::reactive::reactive_create_root_owner();
-        vyr::reactive::reactive_with_owner(owner, [] { vyr::core::documents_install_handler([](std::vector<std::string>) {}); });
+        vyr::reactive::reactive_with_owner(
+            owner, [] { vyr::core::documents_install_handler([](std::vector<std::string>) {}); });
         poster_->run_pending();
         vyr::reactive::reactive_dispose_owner(owner);
         vyr::core::drain_urls();
@@ -70,7 +71,8 @@ TEST_F(DocumentsTest, ForwardedRelativePathsAreNotResolvedHere) {
 }
 
 TEST_F(DocumentsTest, WakeSplitsUrlsAndQueuesBatchesUntilAHandlerExists) {
-    vyr::core::documents_wake({"C:\\x.txt", "notes.md", "file:///tmp/a", "web+x:thing", "https://h/p", "", "/abs/path"});
+    vyr::core::documents_wake(
+        {"C:\\x.txt", "notes.md", "file:///tmp/a", "web+x:thing", "https://h/p", "", "/abs/path"});
     vyr::core::documents_wake({"second"});
     EXPECT_EQ(vyr::core::urls_queued(), 2u);
     poster_->run_pending();  // no handler yet: batches stay

@@ -30,9 +30,11 @@ TEST(ElementIdKey, FamilyEndsAtTheFirstSingleColon) {
         const char* family;
     };
     const Case cases[] = {
+        // clang-format off
         {"sidebar:files", "sidebar"}, {"vyr::search", "vyr::search"}, {"vyr::sidebar_toggle:x", "vyr::sidebar_toggle"},
         {"a::b:c::d", "a::b"},        {":key", ""},                   {"plain", "plain"},
         {"", ""},                     {"a:", "a"},                    {"a:::b", "a::"},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(element_id_key(c.id), c.family) << c.id;
 }
@@ -107,7 +109,8 @@ TEST(ElementIdDecls, ConflictsNameBothDeclarationsStoredFirst) {
         {{decl("x", false, "p", "1"), decl("x", false, "p", "2", "g.cpp", 8)},
          "conflicting element ID declaration: x (static in p 1; static in p 2 at g.cpp:8)"},
         // The check stops at the first conflict.
-        {{decl("a", false, "p", "1"), decl("a", true, "p", "1"), decl("b", false, "p", "1"), decl("b", false, "q", "1")},
+        {{decl("a", false, "p", "1"), decl("a", true, "p", "1"), decl("b", false, "p", "1"),
+          decl("b", false, "q", "1")},
          "conflicting element ID declaration: a (static in p 1; keyed in p 1)"},
     };
     for (const Case& c : cases) {

@@ -60,7 +60,8 @@ protected:
 
 TEST_F(FrameTest, OneShotCallablesRunOnceWithIdsFromOne) {
     int runs = 0;
-    std::uint64_t id = vyr::core::frame_callback_insert([&](const FrameArgument& a) { runs += static_cast<int>(a.frame_time); });
+    std::uint64_t id =
+        vyr::core::frame_callback_insert([&](const FrameArgument& a) { runs += static_cast<int>(a.frame_time); });
     EXPECT_EQ(id, 1u);
     vyr::core::frame_callback_run_guarded(id, FrameArgument{std::nullopt, 2});
     vyr::core::frame_callback_run_guarded(id, FrameArgument{std::nullopt, 2});
@@ -74,7 +75,8 @@ TEST_F(FrameTest, OneShotCallablesRunOnceWithIdsFromOne) {
 
 TEST_F(FrameTest, FailingOneShotIsContainedAndLogged) {
     vyr::process::LogCapture capture;
-    std::uint64_t id = vyr::core::frame_callback_insert([](const FrameArgument&) { throw std::runtime_error("bad frame"); });
+    std::uint64_t id =
+        vyr::core::frame_callback_insert([](const FrameArgument&) { throw std::runtime_error("bad frame"); });
     vyr::core::frame_callback_run_guarded(id, FrameArgument{});
     EXPECT_EQ(capture.messages("vyr_process::ffi_guard"),
               (std::vector<std::string>{"panic contained at an FFI boundary: bad frame"}));

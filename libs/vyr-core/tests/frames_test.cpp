@@ -31,10 +31,8 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
         }
     }
     void save_env(const char* name) {
@@ -56,9 +54,7 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST_F(FramesTest, TheFileLiesInTheConfigurationFolder) {
-    EXPECT_EQ(vyr::core::frames_path(), file());
-}
+TEST_F(FramesTest, TheFileLiesInTheConfigurationFolder) { EXPECT_EQ(vyr::core::frames_path(), file()); }
 
 TEST(FramesParse, LinesAreValidOnlyWithSixFieldsFiniteNumbersAndAPositiveSize) {
     struct Case {
@@ -70,13 +66,13 @@ TEST(FramesParse, LinesAreValidOnlyWithSixFieldsFiniteNumbersAndAPositiveSize) {
         {"main\t10\t20\t800\t600\t1\textra\tmore", WindowFrame{10, 20, 800, 600, true}},
         {"main\t-8\t+2.5\t1e3\t0.1\t0", WindowFrame{-8, 2.5, 1000, 0.1, false}},
         {"main\t10\t20\t800\t600\t11", WindowFrame{10, 20, 800, 600, false}},
-        {"main\t10\t20\t800\t600", std::nullopt},          // no sixth field
-        {"main\t0\t0\t0\t600\t0", std::nullopt},           // width 0
-        {"main\t0\t0\t800\t-1\t0", std::nullopt},          // negative height
-        {"main\t0\t0\tNaN\t600\t0", std::nullopt},         // not a place on any screen
+        {"main\t10\t20\t800\t600", std::nullopt},   // no sixth field
+        {"main\t0\t0\t0\t600\t0", std::nullopt},    // width 0
+        {"main\t0\t0\t800\t-1\t0", std::nullopt},   // negative height
+        {"main\t0\t0\tNaN\t600\t0", std::nullopt},  // not a place on any screen
         {"main\t0\t0\t800\tinf\t0", std::nullopt},
         {"main\tinfinity\t0\t800\t600\t0", std::nullopt},
-        {"main\t 10\t20\t800\t600\t1", std::nullopt},      // no trimming
+        {"main\t 10\t20\t800\t600\t1", std::nullopt},  // no trimming
         {"main\t10px\t20\t800\t600\t1", std::nullopt},
         {"", std::nullopt},
     };
@@ -169,7 +165,8 @@ TEST_F(FramesTest, APipeADeviceOrAGiantIsNeitherWaitedForNorReadNorReplaced) {
     } cases[] = {
         {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        {"a sparse gigabyte", [](const fs::path& p) {
+        {"a sparse gigabyte",
+         [](const fs::path& p) {
              std::ofstream(p) << "a\t1\t1\t10\t10\t0\n";
              fs::resize_file(p, std::uintmax_t{1} << 30);
          }},

@@ -29,7 +29,8 @@ protected:
 
 TEST_F(Gestures, PressUpsReachAHandlerOnlyAfterTheirDown) {
     NodeId node = target();
-    for (bool down : {false, true, false, false}) tree_event_deliver(node_id_pack(node), NativeEvent{ev::Press{1, 2, down}});
+    for (bool down : {false, true, false, false})
+        tree_event_deliver(node_id_pack(node), NativeEvent{ev::Press{1, 2, down}});
     EXPECT_EQ(seen, (std::vector<NativeEvent>{ev::Press{1, 2, true}, ev::Press{1, 2, false}}));
 }
 
@@ -91,9 +92,9 @@ TEST_F(Gestures, EnablingAttachesOnceToTheViewUnderTheNode) {
     log->clear();
     tree->enable_gesture(top, kind(GestureKind::LongPress));
     tree->enable_gesture(top, kind(GestureKind::LongPress));
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{
-                                fmt::format("gesture({}, {}, 1)", view_of(leaf), node_id_pack(top)),
-                                fmt::format("gesture({}, {}, 1)", view_of(leaf), node_id_pack(top))}))
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{fmt::format("gesture({}, {}, 1)", view_of(leaf), node_id_pack(top)),
+                                        fmt::format("gesture({}, {}, 1)", view_of(leaf), node_id_pack(top))}))
         << "the tree asks each time; the backend attaches once per view and kind";
     EXPECT_EQ(tree->tree_gesture_ancestor(leaf, kind(GestureKind::LongPress)), top);
     EXPECT_TRUE(tree_warnings().empty());
@@ -104,8 +105,8 @@ TEST_F(Gestures, EnablingWarnsForATapOnAButtonAndForANodeWithoutAView) {
     tree->tree_set_element_id(button, "ok");
     log->clear();
     tree->enable_gesture(button, kind(GestureKind::Tap));
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{
-                                fmt::format("gesture({}, {}, 0)", view_of(button), node_id_pack(button))}));
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{fmt::format("gesture({}, {}, 0)", view_of(button), node_id_pack(button))}));
     NodeId bare = wrapper();
     tree->enable_gesture(bare, kind(GestureKind::Pinch));
     EXPECT_EQ(tree_warnings(),
@@ -127,10 +128,10 @@ TEST_F(Gestures, TheGestureAncestorMatchesTapsAndDragsByFamily) {
         GestureKind held, asked;
         bool found;
     } cases[] = {
-        {GestureKind::Press, GestureKind::Drag, true},     {GestureKind::Touches, GestureKind::Drag, true},
-        {GestureKind::DoubleTap, GestureKind::Tap, true},  {GestureKind::Press, GestureKind::Tap, true},
-        {GestureKind::Drag, GestureKind::Tap, false},      {GestureKind::Tap, GestureKind::Drag, false},
-        {GestureKind::Hover, GestureKind::Hover, true},    {GestureKind::Press, GestureKind::Hover, false},
+        {GestureKind::Press, GestureKind::Drag, true},    {GestureKind::Touches, GestureKind::Drag, true},
+        {GestureKind::DoubleTap, GestureKind::Tap, true}, {GestureKind::Press, GestureKind::Tap, true},
+        {GestureKind::Drag, GestureKind::Tap, false},     {GestureKind::Tap, GestureKind::Drag, false},
+        {GestureKind::Hover, GestureKind::Hover, true},   {GestureKind::Press, GestureKind::Hover, false},
         {GestureKind::Pinch, GestureKind::Rotate, false},
     };
     for (const Case& c : cases) {

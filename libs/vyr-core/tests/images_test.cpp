@@ -113,9 +113,9 @@ TEST_F(ImageRequests, TreeOperationsReachTheBackend) {
     std::optional<std::vector<std::uint8_t>> captured = std::vector<std::uint8_t>{1};
     bool done = false;
     image_request_insert<ImageMap::Captured>(14, {.on_complete = [&](auto bytes) {
-        captured = std::move(bytes);
-        done = true;
-    }});
+                                                 captured = std::move(bytes);
+                                                 done = true;
+                                             }});
     tree->tree_image_bytes(wrapper(), 14);
     pump_pending_ops();
     EXPECT_TRUE(done);

@@ -63,8 +63,10 @@ TEST(LayoutCacheKey, RoundsToTenthsAndSaturates) {
         std::optional<double> v;
         std::uint64_t key;
     } cases[] = {
+        // clang-format off
         {100.04, 1000}, {100.0, 1000}, {100.06, 1001}, {0.0, 0}, {-5.0, 0}, {std::nan(""), 0},
         {1e300, ~std::uint64_t{0}}, {std::nullopt, ~std::uint64_t{0}}, {0.05, 1},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(layout_cache_key(c.v), c.key) << (c.v ? *c.v : -1);
 }
@@ -78,12 +80,13 @@ TEST_F(Layout, FramesAreSentOnlyForChangesAboveAQuarter) {
     tree->tree_append_child(holder, leaf);
     fixed->rect = Rect{10, 10, 50, 20};
     run_layout();
-    EXPECT_EQ(log->texts("frame"), (std::vector<std::string>{fmt::format("frame({}, 10,10,50,20, none)", view_of(leaf))}));
+    EXPECT_EQ(log->texts("frame"),
+              (std::vector<std::string>{fmt::format("frame({}, 10,10,50,20, none)", view_of(leaf))}));
     struct Step {
         Rect rect;
         bool sent;
     } steps[] = {
-        {{10.25, 10, 50, 20}, false}, {{10, 10, 50.25, 20}, false}, {{10.26, 10, 50, 20}, true},
+        {{10.25, 10, 50, 20}, false},  {{10, 10, 50.25, 20}, false},  {{10.26, 10, 50, 20}, true},
         {{10.26, 9.9, 50, 20}, false}, {{10.26, 10, 50, 19.5}, true},
     };
     for (const Step& s : steps) {
@@ -120,7 +123,8 @@ TEST_F(Layout, MeasureCacheHoldsFourProposalsAndTheFifthEmptiesIt) {
     NodeId n = wrapper(fixed);
     for (double w : {10.0, 20.0, 30.0, 40.0}) tree->layout_measure_node(n, LayoutProposal{w, std::nullopt});
     EXPECT_EQ(fixed->measures, 4);
-    for (double w : {10.0, 20.0, 30.0, 40.0, 100.04, 100.0}) tree->layout_measure_node(n, LayoutProposal{w, std::nullopt});
+    for (double w : {10.0, 20.0, 30.0, 40.0, 100.04, 100.0})
+        tree->layout_measure_node(n, LayoutProposal{w, std::nullopt});
     EXPECT_EQ(fixed->measures, 5);  // only 100.04 was new; 100.0 shares its key
     tree->layout_measure_node(n, LayoutProposal{10.0, std::nullopt});
     EXPECT_EQ(fixed->measures, 6);  // the fifth proposal started a fresh cache
@@ -187,8 +191,9 @@ TEST_F(Layout, ACanvasGetsOneResizedEventPerFrameChange) {
     tree->tree_append_child(holder, canvas);
     std::vector<std::string> sizes;
     tree->tree_add_event_handlers(canvas, make_event_handler([&](const NativeEvent& e) {
-        if (const auto* r = e.get_if<ev::Resized>()) sizes.push_back(fmt::format("{}x{}", r->width, r->height));
-    }));
+                                      if (const auto* r = e.get_if<ev::Resized>())
+                                          sizes.push_back(fmt::format("{}x{}", r->width, r->height));
+                                  }));
     for (Rect r : {Rect{0, 0, 100, 50}, Rect{0, 0, 100.2, 50}, Rect{0, 0, 120, 50}}) {
         fixed->rect = r;
         tree->tree_invalidate_layout(canvas);

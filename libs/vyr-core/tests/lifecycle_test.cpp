@@ -41,8 +41,10 @@ TEST_F(LifecycleTest, PhasesReachTheirHandlersInRegistrationOrder) {
     std::vector<std::string> seen;
     for (auto phase : {LifecyclePhase::WillLaunch, LifecyclePhase::DidLaunch, LifecyclePhase::WillTerminate,
                        LifecyclePhase::DidExit}) {
-        vyr::core::lifecycle_register(phase, [&](LifecyclePhase p) { seen.push_back(std::string(vyr::core::lifecycle_phase_name(p)) + "1"); });
-        vyr::core::lifecycle_register(phase, [&](LifecyclePhase p) { seen.push_back(std::string(vyr::core::lifecycle_phase_name(p)) + "2"); });
+        vyr::core::lifecycle_register(
+            phase, [&](LifecyclePhase p) { seen.push_back(std::string(vyr::core::lifecycle_phase_name(p)) + "1"); });
+        vyr::core::lifecycle_register(
+            phase, [&](LifecyclePhase p) { seen.push_back(std::string(vyr::core::lifecycle_phase_name(p)) + "2"); });
     }
     vyr::process::LogCapture capture;
     vyr::core::lifecycle_emit(LifecyclePhase::WillLaunch);
@@ -50,8 +52,8 @@ TEST_F(LifecycleTest, PhasesReachTheirHandlersInRegistrationOrder) {
     vyr::core::lifecycle_emit(LifecyclePhase::WillTerminate);
     vyr::core::lifecycle_emit(LifecyclePhase::DidExit);
     vyr::core::lifecycle_emit(LifecyclePhase::DidExit);  // the exit hook after a normal return
-    EXPECT_EQ(seen, (std::vector<std::string>{"WillLaunch1", "WillLaunch2", "DidLaunch1", "DidLaunch2", "WillTerminate1",
-                                              "WillTerminate2", "DidExit1", "DidExit2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"WillLaunch1", "WillLaunch2", "DidLaunch1", "DidLaunch2",
+                                              "WillTerminate1", "WillTerminate2", "DidExit1", "DidExit2"}));
     EXPECT_EQ(capture.count_containing("Clean exit for "), 1u);
 }
 
@@ -77,7 +79,8 @@ TEST_F(LifecycleTest, FailingHandlerIsContainedAndTheNextStillRuns) {
     vyr::core::lifecycle_emit(LifecyclePhase::DidLaunch);
     EXPECT_EQ(after, 1);
     EXPECT_EQ(capture.messages("vyr_core::lifecycle"),
-              (std::vector<std::string>{"an on_lifecycle(DidLaunch) handler panicked and was contained — the app continues."}));
+              (std::vector<std::string>{
+                  "an on_lifecycle(DidLaunch) handler panicked and was contained — the app continues."}));
 }
 
 TEST_F(LifecycleTest, AFailingHandlerRunsTheAfterFailureHookBeforeTheNextHandler) {
@@ -101,11 +104,13 @@ TEST_F(LifecycleTest, UndeliveredPhaseWarnsOncePerPhase) {
     vyr::core::lifecycle_check_supported();
     vyr::core::lifecycle_check_supported();
     ASSERT_EQ(capture.messages("vyr_core::lifecycle").size(), 1u);
-    EXPECT_NE(capture.messages()[0].find("an `on_lifecycle(DidEnterBackground)` handler was registered"), std::string::npos);
+    EXPECT_NE(capture.messages()[0].find("an `on_lifecycle(DidEnterBackground)` handler was registered"),
+              std::string::npos);
 
     // With a tree, the tree's answer decides, asked once per phase.
     auto log = std::make_shared<vyr::core::testing::RecordingBackend::Log>();
-    vyr::core::tree_install(vyr::core::tree_new(std::make_unique<vyr::core::testing::RecordingBackend>(log), 1, 800, 600));
+    vyr::core::tree_install(
+        vyr::core::tree_new(std::make_unique<vyr::core::testing::RecordingBackend>(log), 1, 800, 600));
     vyr::core::lifecycle_register(LifecyclePhase::DidReceiveMemoryWarning, [](LifecyclePhase) {});
     vyr::core::lifecycle_check_supported();
     vyr::core::tree_uninstall_for_tests();

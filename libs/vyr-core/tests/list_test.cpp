@@ -253,11 +253,12 @@ TEST_F(TreeListTest, AReorderOverrideAnswersScriptReordersAlone) {
         NodeId list;
         ~GiveBack() { list_set_reorder_override(list, nullptr); }
     } give_back{list};
-    list_set_reorder_override(list, [&](std::uint64_t from, std::uint64_t to) -> std::expected<std::uint64_t, std::string> {
-        asked.emplace_back(from, to);
-        if (to == 9) return std::unexpected("the override says no");
-        return to + 100;
-    });
+    list_set_reorder_override(list,
+                              [&](std::uint64_t from, std::uint64_t to) -> std::expected<std::uint64_t, std::string> {
+                                  asked.emplace_back(from, to);
+                                  if (to == 9) return std::unexpected("the override says no");
+                                  return to + 100;
+                              });
     // Even rows out of the list's bounds go to the override unchecked.
     EXPECT_EQ(list_reorder_row(list, 0, 7).value_or(0), 107u);
     EXPECT_EQ(list_reorder_row(list, 1, 9).error(), "the override says no");
@@ -278,7 +279,8 @@ TEST_F(TreeListTest, TopAndBottomOfAListAreRowRequests) {
     struct Case {
         std::variant<ScrollTarget::Top, ScrollTarget::Bottom, ScrollTarget::Offset> target;
         bool answer;
-    } empty_cases[] = {{ScrollTarget::Top{}, true}, {ScrollTarget::Bottom{}, true}, {ScrollTarget::Offset{0, 9}, false}};
+    } empty_cases[] = {
+        {ScrollTarget::Top{}, true}, {ScrollTarget::Bottom{}, true}, {ScrollTarget::Offset{0, 9}, false}};
     for (const Case& c : empty_cases) {
         ScrollTarget target;
         std::visit([&](auto t) { target.value = t; }, c.target);

@@ -15,10 +15,8 @@ using vyr::process::Record;
 class EnvGuard : public vyr::process::testing::EnvGuard {
 public:
     void set(const char* name, const char* value) {
-        if (value)
-            vyr::process::testing::EnvGuard::set(name, value);
-        else
-            unset(name);
+        if (value) vyr::process::testing::EnvGuard::set(name, value);
+        else unset(name);
     }
 };
 
@@ -27,8 +25,8 @@ TEST(LoggerTest, LevelNames) {
         const char* value;
         std::optional<Level> level;
     } cases[] = {
-        {"DEBUG", Level::Debug}, {"Warn", Level::Warn}, {"off", Level::Off},  {"TrAcE", Level::Trace},
-        {"error", Level::Error}, {"info", Level::Info}, {"warning", std::nullopt}, {" warn", std::nullopt},
+        {"DEBUG", Level::Debug}, {"Warn", Level::Warn},   {"off", Level::Off},       {"TrAcE", Level::Trace},
+        {"error", Level::Error}, {"info", Level::Info},   {"warning", std::nullopt}, {" warn", std::nullopt},
         {"", std::nullopt},      {"warn ", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(vyr::core::parse_log_level(c.value), c.level) << c.value;
@@ -51,8 +49,8 @@ TEST(LoggerTest, ColourRules) {
     } cases[] = {
         {nullptr, nullptr, nullptr, nullptr, false, false},  // redirected to a file
         {nullptr, nullptr, nullptr, "xterm", true, true},
-        {"1", "1", nullptr, nullptr, true, false},           // NO_COLOR wins
-        {"", "", nullptr, nullptr, false, true},             // empty NO_COLOR is unset, empty FORCE is set
+        {"1", "1", nullptr, nullptr, true, false},  // NO_COLOR wins
+        {"", "", nullptr, nullptr, false, true},    // empty NO_COLOR is unset, empty FORCE is set
         {nullptr, "0", nullptr, nullptr, false, false},
         {nullptr, "0", nullptr, "xterm", true, true},
         {nullptr, nullptr, "0", "xterm", true, false},

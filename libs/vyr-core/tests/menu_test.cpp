@@ -43,21 +43,22 @@ protected:
 // ---- roles -------------------------------------------------------------------
 
 TEST(MenuRoles, KeysAndDefaultShortcuts) {
-    const char* keys[] = {"vyr_cut",        "vyr_copy",        "vyr_paste",   "vyr_select_all", "vyr_undo",
-                          "vyr_redo",       "vyr_delete",      "vyr_about",   "vyr_quit",       "vyr_preferences",
-                          "vyr_minimize",   "vyr_close",       "vyr_fullscreen", "vyr_new_window",
-                          "vyr_check_for_updates"};
+    const char* keys[] = {"vyr_cut",      "vyr_copy",   "vyr_paste",      "vyr_select_all", "vyr_undo",
+                          "vyr_redo",     "vyr_delete", "vyr_about",      "vyr_quit",       "vyr_preferences",
+                          "vyr_minimize", "vyr_close",  "vyr_fullscreen", "vyr_new_window", "vyr_check_for_updates"};
     for (std::uint8_t r = 0; r < 15; ++r) EXPECT_EQ(menu_role_key(r), keys[r]);
     EXPECT_EQ(menu_role_key(255), "");
     struct Case {
         MenuRole role;
         std::optional<MenuShortcut> shortcut;
     } cases[] = {
+        // clang-format off
         {MenuRole::Cut, MenuShortcut{"x", 1}},      {MenuRole::Copy, MenuShortcut{"c", 1}},
         {MenuRole::Paste, MenuShortcut{"v", 1}},    {MenuRole::SelectAll, MenuShortcut{"a", 1}},
         {MenuRole::Undo, MenuShortcut{"z", 1}},     {MenuRole::Redo, MenuShortcut{"z", 257}},
         {MenuRole::Preferences, MenuShortcut{",", 1}}, {MenuRole::NewWindow, MenuShortcut{"n", 1}},
         {MenuRole::Delete, std::nullopt},           {MenuRole::Quit, std::nullopt},
+        // clang-format on
         {MenuRole::CheckForUpdates, std::nullopt},
     };
     for (const Case& c : cases)
@@ -118,8 +119,10 @@ TEST(MenuTitles, AmpersandsBlanksAndCaseDoNotMatter) {
     EXPECT_TRUE(menu_title_equal("ÉDITION", "&édition"));
     EXPECT_FALSE(menu_title_equal("Edits", "Edit"));
     // A malformed byte stays itself: it never joins the next character into another letter.
+    // clang-format off
     EXPECT_FALSE(menu_title_equal("\xC3" "A", "\xC3\xA1"));
     EXPECT_TRUE(menu_title_equal("\xC3" "A", "\xC3" "a"));
+    // clang-format on
 }
 
 TEST_F(MenuTest, AnApplicationMenuTitledLikeEditReplacesTheDefaultEdit) {
@@ -131,13 +134,12 @@ TEST_F(MenuTest, AnApplicationMenuTitledLikeEditReplacesTheDefaultEdit) {
 }
 
 TEST_F(MenuTest, PlacementThreeReadsFileEditViewAppMenusHelp) {
-    auto bar = menu_bar_arrange(3, {submenu("Tools", {}), submenu("File", {action("Open", 3)}, 0),
-                                    submenu("Extras", {})});
+    auto bar =
+        menu_bar_arrange(3, {submenu("Tools", {}), submenu("File", {action("Open", 3)}, 0), submenu("Extras", {})});
     EXPECT_EQ(titles(bar), (std::vector<std::string>{"File", "Edit", "View", "Tools", "Extras", "Help"}));
     const auto& edit = sub(bar[1]).items;
     std::vector<std::uint8_t> roles;
-    for (const MenuItem& i : edit)
-        roles.push_back(std::holds_alternative<MenuSeparator>(i.value) ? 200 : act(i).role);
+    for (const MenuItem& i : edit) roles.push_back(std::holds_alternative<MenuSeparator>(i.value) ? 200 : act(i).role);
     EXPECT_EQ(roles, (std::vector<std::uint8_t>{4, 5, 200, 0, 1, 2, 6, 3}));
     EXPECT_EQ(act(sub(bar[2]).items[0]).role, 12);
     ASSERT_EQ(sub(bar[5]).items.size(), 1u) << "about only, no updates handler";
@@ -154,11 +156,17 @@ TEST_F(MenuTest, StandardMenusAndTheirItemsSpeakTheCurrentLocale) {
         std::vector<std::string> items;     // cut, delete, full screen, about
         std::vector<std::string> marked;    // the application's File, Edit and View, then Help
     } cases[] = {
-        {"en", {"Mine", "Edit", "View", "Help"}, {"Cut", "Delete", "Enter Full Screen", "About"},
+        {"en",
+         {"Mine", "Edit", "View", "Help"},
+         {"Cut", "Delete", "Enter Full Screen", "About"},
          {"File", "Edit", "View", "Help"}},
-        {"fr", {"Mine", "Édition", "Affichage", "Aide"}, {"Couper", "Supprimer", "Passer en plein écran", "À propos"},
+        {"fr",
+         {"Mine", "Édition", "Affichage", "Aide"},
+         {"Couper", "Supprimer", "Passer en plein écran", "À propos"},
          {"Fichier", "Édition", "Présentation", "Aide"}},
-        {"de", {"Mine", "Bearbeiten", "Ansicht", "Hilfe"}, {"Ausschneiden", "Löschen", "Vollbildmodus aktivieren", "Über"},
+        {"de",
+         {"Mine", "Bearbeiten", "Ansicht", "Hilfe"},
+         {"Ausschneiden", "Löschen", "Vollbildmodus aktivieren", "Über"},
          {"File", "Edit", "View", "Hilfe"}},
     };
     for (const Case& c : cases) {
@@ -174,8 +182,9 @@ TEST_F(MenuTest, StandardMenusAndTheirItemsSpeakTheCurrentLocale) {
 
         // As the application's own menus titled in its catalog (or not at all in this locale).
         const std::vector<std::string>& own = c.marked;
-        auto marked = menu_bar_arrange(3, {submenu(own[0], {action("Open", 1)}, 0), submenu(own[1], {action("Find", 2)}, 1),
-                                           submenu(own[2], {action("Sidebar", 3)}, 2)});
+        auto marked =
+            menu_bar_arrange(3, {submenu(own[0], {action("Open", 1)}, 0), submenu(own[1], {action("Find", 2)}, 1),
+                                 submenu(own[2], {action("Sidebar", 3)}, 2)});
         EXPECT_EQ(titles(marked), c.marked);
         EXPECT_EQ(act(sub(marked[2]).items[0]).label, "Sidebar");
     }
@@ -192,7 +201,8 @@ TEST_F(MenuTest, PlacementsChooseTheTrailingMenus) {
         {2, {"Edit", "View", "App", "Mine", "Help"}},
     };
     for (const Case& c : cases) {
-        auto bar = menu_bar_arrange(c.placement, {submenu("App", {}), submenu("Mine", {}, 3), submenu("Window", {}, 4)});
+        auto bar =
+            menu_bar_arrange(c.placement, {submenu("App", {}), submenu("Mine", {}, 3), submenu("Window", {}, 4)});
         auto got = titles(bar);
         if (c.placement != 0) {
             // Unused supplied menus come last.
@@ -327,12 +337,13 @@ TEST(MenuRecords, KeyNamesToVirtualKeyCodes) {
         const char* name;
         std::uint32_t code;
     } cases[] = {
-        {"", 0},      {"k", 75},    {"K", 75},     {"7", 55},   {",", 188},   {"-", 189},  {".", 190},
-        {"/", 191},   {"=", 187},   {";", 0},      {"`", 0},    {"é", 0},     {"F1", 112}, {"F10", 121},
-        {"F12", 123}, {"F13", 0},   {"F0", 0},     {"f5", 0},   {"F+5", 116}, {"F-5", 0},  {"F++5", 0},
-        {"F", 70},    {"Fx", 0},    {"F99999999999", 0}, {"Up", 38}, {"Down", 40}, {"Left", 37},
-        {"Right", 39}, {"Home", 36}, {"End", 35},  {"Tab", 9},  {"Space", 32}, {"Enter", 13}, {"Return", 13},
-        {"Esc", 27},  {"Escape", 27}, {"Del", 46},  {"Delete", 46}, {"Back", 8}, {"Backspace", 8}, {"up", 0},
+        {"", 0},      {"k", 75},      {"K", 75},     {"7", 55},        {",", 188},   {"-", 189},
+        {".", 190},   {"/", 191},     {"=", 187},    {";", 0},         {"`", 0},     {"é", 0},
+        {"F1", 112},  {"F10", 121},   {"F12", 123},  {"F13", 0},       {"F0", 0},    {"f5", 0},
+        {"F+5", 116}, {"F-5", 0},     {"F++5", 0},   {"F", 70},        {"Fx", 0},    {"F99999999999", 0},
+        {"Up", 38},   {"Down", 40},   {"Left", 37},  {"Right", 39},    {"Home", 36}, {"End", 35},
+        {"Tab", 9},   {"Space", 32},  {"Enter", 13}, {"Return", 13},   {"Esc", 27},  {"Escape", 27},
+        {"Del", 46},  {"Delete", 46}, {"Back", 8},   {"Backspace", 8}, {"up", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(menu_key_code(c.name), c.code) << c.name;
 }

@@ -25,22 +25,30 @@ public:
     void call_kind_hook(std::string_view k, NativeView v) override { inner_.call_kind_hook(k, v); }
     void insert_child(NativeView p, NativeView c, std::size_t i) override { inner_.insert_child(p, c, i); }
     void remove_child(NativeView p, NativeView c) override { inner_.remove_child(p, c); }
-    Size measure_view(NativeView v, std::string_view k, const LayoutProposal& p) override { return inner_.measure_view(v, k, p); }
+    Size measure_view(NativeView v, std::string_view k, const LayoutProposal& p) override {
+        return inner_.measure_view(v, k, p);
+    }
     std::optional<double> measure_height_for_width(NativeView v, std::string_view k, double h) override {
         return inner_.measure_height_for_width(v, k, h);
     }
-    void set_frame(NativeView v, const Rect& f, const std::optional<AnimationSpec>& a) override { inner_.set_frame(v, f, a); }
+    void set_frame(NativeView v, const Rect& f, const std::optional<AnimationSpec>& a) override {
+        inner_.set_frame(v, f, a);
+    }
     void set_size(NativeView v, double w, double h) override { inner_.set_size(v, w, h); }
     void set_scroll_extent(NativeView v, double w, double h) override { inner_.set_scroll_extent(v, w, h); }
     void scroll_to(NativeView v, const Rect& r, bool a) override { inner_.scroll_to(v, r, a); }
     void set_layout_direction(NativeView v, std::string_view k, LayoutDirection d) override {
         inner_.set_layout_direction(v, k, d);
     }
-    void set_opacity(NativeView v, double o, const std::optional<AnimationSpec>& a) override { inner_.set_opacity(v, o, a); }
+    void set_opacity(NativeView v, double o, const std::optional<AnimationSpec>& a) override {
+        inner_.set_opacity(v, o, a);
+    }
     void set_transform(NativeView v, const Transform& t, const std::optional<AnimationSpec>& a) override {
         inner_.set_transform(v, t, a);
     }
-    FrameRequestHandle request_frame(NativeView v, FrameCallback c) override { return inner_.request_frame(v, std::move(c)); }
+    FrameRequestHandle request_frame(NativeView v, FrameCallback c) override {
+        return inner_.request_frame(v, std::move(c));
+    }
     void paint_canvas(NativeView v, const std::shared_ptr<const PaintCommands>& c, double w, double h) override {
         inner_.paint_canvas(v, c, w, h);
     }
@@ -81,9 +89,10 @@ TEST(Mount, OperationsQueuedDuringCreationRunBeforeTheNodeIsAppended) {
     // root's children at that moment.
     std::vector<std::size_t> children_seen;
     with_tree([&](TreeOps& t) {
-        t.tree_add_event_handlers(root, make_event_handler([&](const NativeEvent&) {
-            children_seen.push_back(with_tree([&](TreeOps& u) { return u.tree_child_count(root); }));
-        }));
+        t.tree_add_event_handlers(
+            root, make_event_handler([&](const NativeEvent&) {
+                children_seen.push_back(with_tree([&](TreeOps& u) { return u.tree_child_count(root); }));
+            }));
     });
     NodeId node = piece_mount_node(root, "vyr.piece.webview", std::any{}, TextStyle{});
     EXPECT_EQ(children_seen, (std::vector<std::size_t>{0}));

@@ -146,7 +146,8 @@ TEST(DialogResponseTest, FromNativeResult) {
         {0, 0, "", R{R::Cancelled{}}},
         {7, 1, "x", R{R::Cancelled{}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(vyr::core::dialog_response_from_native(c.kind, c.number, c.text), c.expected) << c.kind;
+    for (const auto& c : cases)
+        EXPECT_EQ(vyr::core::dialog_response_from_native(c.kind, c.number, c.text), c.expected) << c.kind;
 }
 
 }  // namespace

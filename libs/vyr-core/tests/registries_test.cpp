@@ -20,8 +20,8 @@ TEST(PieceKinds, NamesAreExact) {
 }
 
 TEST(PieceKinds, WhichKindsMeasureHeight) {
-    for (std::string_view yes : {"vyr.label", "vyr.button", "vyr.text_field", "vyr.text_area", "vyr.picker",
-                                 "vyr.tree", "vyr.list_item", "vyr.piece.webview"})
+    for (std::string_view yes : {"vyr.label", "vyr.button", "vyr.text_field", "vyr.text_area", "vyr.picker", "vyr.tree",
+                                 "vyr.list_item", "vyr.piece.webview"})
         EXPECT_TRUE(piece_kind_measures_height(yes)) << yes;
     for (std::string_view no : {"vyr.slider", "vyr.container", "vyr.list", "vyr.canvas"})
         EXPECT_FALSE(piece_kind_measures_height(no)) << no;
@@ -32,12 +32,14 @@ TEST(KeyNames, ParseNamedFunctionAndCharacterKeys) {
         std::string_view text;
         std::optional<Key> key;
     } cases[] = {
+        // clang-format off
         {"ArrowLeft", Key{NamedKey::ArrowLeft}}, {"Insert", Key{NamedKey::Insert}}, {"Space", Key{char32_t{U' '}}},
         {"F1", Key{FunctionKey{1}}},             {"F12", Key{FunctionKey{12}}},      {"F+5", Key{FunctionKey{5}}},
         {"F05", Key{FunctionKey{5}}},            {"F13", std::nullopt},              {"F0", std::nullopt},
         {"FF", std::nullopt},                    {"f1", std::nullopt},               {"F", Key{char32_t{U'F'}}},
         {"\xC3\xA9", Key{char32_t{0xE9}}},       {"", std::nullopt},                 {"ab", std::nullopt},
         {"F256", std::nullopt},                  {"\xC3", std::nullopt},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(key_from_name(c.text), c.key) << c.text;
     EXPECT_EQ(key_from_name_owned("Enter"), Key{NamedKey::Enter});
@@ -57,12 +59,16 @@ TEST(KeyNames, KeyCodes) {
         {"ArrowDown", static_cast<std::uint64_t>(NamedKey::ArrowDown)},
         {"F1", 15 + 256},
         {"F12", 15 + 12 * 256},
-        {"F13", 'F' | other},                  // no key: its first character
+        {"F13", 'F' | other},  // no key: its first character
         {"ab", 'a' | other},
-        {"\xC3\x96lkey", 0xD6 | other},         // the first character, not its first byte
-        {"\xE2\x82\xAC" "x", 0x20AC | other},
+        {"\xC3\x96lkey", 0xD6 | other},  // the first character, not its first byte
+        {"\xE2\x82\xAC"
+         "x",
+         0x20AC | other},
         {"", 0},
-        {"\xC3" "a", 0},                        // no valid first character
+        {"\xC3"
+         "a",
+         0},  // no valid first character
         {"\xFF", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(key_code_from_name(c.name), c.code) << testing::PrintToString(c.name);

@@ -100,7 +100,8 @@ TEST_F(RowCellsTest, ARowIsBuiltOnceAndRecycledByRebinding) {
     ASSERT_FALSE(label.is_null()) << "the row's content is a child of the container";
     const std::optional<Rect> frame = tree->node(label)->frame;
     ASSERT_TRUE(frame);
-    EXPECT_EQ(std::make_tuple(frame->x, frame->y, frame->width, frame->height), std::make_tuple(12.0, 10.0, 276.0, 20.0))
+    EXPECT_EQ(std::make_tuple(frame->x, frame->y, frame->width, frame->height),
+              std::make_tuple(12.0, 10.0, 276.0, 20.0))
         << "laid out inside the row's insets";
 
     c->invalidate_row(kContainer);

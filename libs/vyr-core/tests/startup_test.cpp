@@ -26,10 +26,12 @@ TEST(StartupTest, WindowSizeText) {
         const char* text;
         std::optional<WindowSize> size;
     } cases[] = {
+        // clang-format off
         {"1024x768", WindowSize{1024, 768}}, {" 1024 x 768 ", WindowSize{1024, 768}}, {"1024.5x768", WindowSize{1024.5, 768}},
         {"1024X768", std::nullopt},          {"1024", std::nullopt},                 {"0x768", std::nullopt},
         {"-5x768", std::nullopt},            {"axb", std::nullopt},                  {"infx768", std::nullopt},
         {"1024xnan", std::nullopt},          {"x", std::nullopt},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(window_size_from_text(c.text), c.size) << c.text;
 }
@@ -39,8 +41,10 @@ TEST(StartupTest, SizeClassBreakpoints) {
         double w, h;
         SizeClass classes;
     } cases[] = {
+        // clang-format off
         {1199, 479, {2, 0}}, {1600, 900, {4, 2}}, {1599, 899, {3, 1}}, {599, 480, {0, 1}},
         {600, 0, {1, 0}},    {840, 900, {2, 2}},  {std::nan(""), std::nan(""), {0, 0}},
+        // clang-format on
     };
     for (const auto& c : cases) EXPECT_EQ(size_classes_for(c.w, c.h), c.classes) << c.w << "x" << c.h;
 }
@@ -53,7 +57,8 @@ TEST_F(FrameHookTest, AsksForTheWindowsOwnFrameAndTakesTheNativeRequestBack) {
     for (NodeId window : {root, second}) {
         log->clear();
         std::optional<double> time;
-        FrameCancel cancel = request_window_frame(window_id_of(window), [&](const FrameArgument& a) { time = a.frame_time; });
+        FrameCancel cancel =
+            request_window_frame(window_id_of(window), [&](const FrameArgument& a) { time = a.frame_time; });
         ASSERT_EQ(log->texts(), (std::vector<std::string>{fmt::format("request_frame({})", view_of(window))}));
         log->frame_callbacks.back()(2.5);
         EXPECT_EQ(time, 2.5);
@@ -75,7 +80,8 @@ struct MockLoop {
     std::vector<Delayed> delayed;
     std::uint64_t seq = 0;
     std::vector<std::string> trace;
-    std::shared_ptr<vyr::core::testing::RecordingBackend::Log> log = std::make_shared<vyr::core::testing::RecordingBackend::Log>();
+    std::shared_ptr<vyr::core::testing::RecordingBackend::Log> log =
+        std::make_shared<vyr::core::testing::RecordingBackend::Log>();
     WindowSize mounted_size;
 
     void run_all() {
@@ -109,7 +115,8 @@ void mock_post_delayed(std::uint32_t ms, PostedJob job) { loop->delayed.push_bac
 
 }  // namespace
 
-VYR_REGISTER(vyr::core::BackendRegistry, vyr::core::BackendRegistration{"mock", &mock_run, &mock_post, &mock_post_delayed})
+VYR_REGISTER(vyr::core::BackendRegistry,
+             vyr::core::BackendRegistration{"mock", &mock_run, &mock_post, &mock_post_delayed})
 
 namespace {
 
@@ -145,16 +152,20 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
         AppDescriptor descriptor;
         descriptor.window_title = "";
         descriptor.title_callback = [] { return std::string("Titled"); };
-        int code = run_app(descriptor, [&] {
-            RootView view;
-            view.inner.build = [&](NodeId parent) {
-                mounted_under = parent;
-                trace.push_back("root view built");
-                documents_install_handler([&](std::vector<std::string> batch) { trace.push_back("documents " + batch.at(0)); });
-                return parent;
-            };
-            return view;
-        }, "mock");
+        int code = run_app(
+            descriptor,
+            [&] {
+                RootView view;
+                view.inner.build = [&](NodeId parent) {
+                    mounted_under = parent;
+                    trace.push_back("root view built");
+                    documents_install_handler(
+                        [&](std::vector<std::string> batch) { trace.push_back("documents " + batch.at(0)); });
+                    return parent;
+                };
+                return view;
+            },
+            "mock");
 
         EXPECT_EQ(code, 0);
         EXPECT_EQ(backend_name(), "mock");
@@ -174,7 +185,9 @@ TEST_F(StartupRunTest, RunsPhasesAndFirstWorkInOrder) {
 TEST_F(StartupRunTest, UnknownBackendIsAnError) {
     in_fresh_process([](MockLoop&) {
         vyr::process::LogCapture capture;
-        EXPECT_EQ(run_app(AppDescriptor{}, [] { return RootView{}; }, "nope"), 1);
+        EXPECT_EQ(run_app(
+                      AppDescriptor{}, [] { return RootView{}; }, "nope"),
+                  1);
         EXPECT_EQ(capture.count_containing("no backend named nope"), 1u);
     });
 }

@@ -18,8 +18,8 @@ TEST(ThemeTest, LanguageDirection) {
         const char* tag;
         bool rtl;
     } cases[] = {
-        {"ar", true},     {"AR-eg", true}, {"he_IL", true}, {"fa", true}, {"ku", true}, {"iw", true},
-        {"ara", false},   {"arabic", false}, {"en", false}, {"", false},  {"-ar", false}, {"fr-CA", false},
+        {"ar", true},   {"AR-eg", true},   {"he_IL", true}, {"fa", true}, {"ku", true},   {"iw", true},
+        {"ara", false}, {"arabic", false}, {"en", false},   {"", false},  {"-ar", false}, {"fr-CA", false},
     };
     for (const auto& c : cases) EXPECT_EQ(vyr::core::language_is_rtl(c.tag), c.rtl) << c.tag;
 }
@@ -36,7 +36,8 @@ protected:
     void TearDown() override { vyr::core::tree_uninstall_for_tests(); }
     // A tree whose system answers come from the backend's log.
     void install_tree() {
-        vyr::core::tree_install(vyr::core::tree_new(std::make_unique<vyr::core::testing::RecordingBackend>(log_), 1, 800, 600));
+        vyr::core::tree_install(
+            vyr::core::tree_new(std::make_unique<vyr::core::testing::RecordingBackend>(log_), 1, 800, 600));
     }
     std::shared_ptr<vyr::core::testing::RecordingBackend::Log> log_ =
         std::make_shared<vyr::core::testing::RecordingBackend::Log>();
@@ -119,12 +120,18 @@ TEST(ThemeMotionDeathTest, TestFastAndReduceMotionVariables) {
         const char* fast;
         const char* reduce;
         bool reduced;
-    } cases[] = {{"1", nullptr, true}, {"true", nullptr, false}, {"1 ", nullptr, false}, {"0", "1", true}, {nullptr, "yes", false}};
+    } cases[] = {{"1", nullptr, true},
+                 {"true", nullptr, false},
+                 {"1 ", nullptr, false},
+                 {"0", "1", true},
+                 {nullptr, "yes", false}};
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
-                if (c.fast) ::setenv("VYR_TEST_FAST", c.fast, 1); else ::unsetenv("VYR_TEST_FAST");
-                if (c.reduce) ::setenv("VYR_REDUCE_MOTION", c.reduce, 1); else ::unsetenv("VYR_REDUCE_MOTION");
+                if (c.fast) ::setenv("VYR_TEST_FAST", c.fast, 1);
+                else ::unsetenv("VYR_TEST_FAST");
+                if (c.reduce) ::setenv("VYR_REDUCE_MOTION", c.reduce, 1);
+                else ::unsetenv("VYR_REDUCE_MOTION");
                 std::exit(vyr::core::reduce_motion() == c.reduced ? 0 : 1);
             },
             testing::ExitedWithCode(0), "")

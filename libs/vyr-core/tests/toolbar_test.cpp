@@ -100,11 +100,12 @@ TEST_F(Toolbar, ANativeToolbarEventReachesTheItemsHandler) {
     toolbar_list_set(window, {field});
     toolbar_model_set(1, window, {field});
     std::optional<std::string> got;
-    toolbar_handler_register(12, std::make_shared<const std::function<std::optional<ToolbarValue>(const ToolbarValue&)>>(
-                                     [&](const ToolbarValue& v) -> std::optional<ToolbarValue> {
-                                         got = std::get<std::string>(v.value);
-                                         return std::nullopt;
-                                     }));
+    toolbar_handler_register(12,
+                             std::make_shared<const std::function<std::optional<ToolbarValue>(const ToolbarValue&)>>(
+                                 [&](const ToolbarValue& v) -> std::optional<ToolbarValue> {
+                                     got = std::get<std::string>(v.value);
+                                     return std::nullopt;
+                                 }));
     ev::ToolbarAction action;
     action.kind = 0;
     action.text = "abc";
@@ -149,7 +150,8 @@ TEST_F(Toolbar, AutomationTextShowsNativelyThenRunsTheHandler) {
 TEST_F(Toolbar, ForgettingAWindowKeepsHandlersAnotherModelStillUses) {
     NodeId other = tree->tree_open_window(WindowSpec{}).value();
     std::uint64_t shared_key = 21, own_key = command_handler_new(std::function<void()>([] {}));
-    toolbar_model_set(1, window, {item("a", ToolbarItemKind::Toggle, shared_key), item("b", ToolbarItemKind::Button, own_key)});
+    toolbar_model_set(1, window,
+                      {item("a", ToolbarItemKind::Toggle, shared_key), item("b", ToolbarItemKind::Button, own_key)});
     toolbar_model_set(2, other, {item("a", ToolbarItemKind::Toggle, shared_key)});
     toolbar_model_set(3, std::nullopt, {item("c", ToolbarItemKind::Button, 30)});
     toolbar_list_set(window, {item("a", ToolbarItemKind::Toggle, shared_key)});

@@ -39,7 +39,8 @@ struct AwaitedDialog {
     }
     ~AwaitedDialog() { present_reset_for_tests(); }
     std::optional<vyr::spec::DialogResponse> answer() { return request.poll(Waker()); }
-    PresentRequest request = present_request_new(vyr::spec::DialogSpec{vyr::spec::DialogSpec::Message{"Save?", {}, std::nullopt, 0}});
+    PresentRequest request =
+        present_request_new(vyr::spec::DialogSpec{vyr::spec::DialogSpec::Message{"Save?", {}, std::nullopt, 0}});
 };
 
 // Records what each node's handlers saw, in order.
@@ -163,15 +164,16 @@ TEST_F(TreeAccessTest, SynthesizedTextGoesToFieldsAndToPiecesThatTakeKeys) {
     NodeId page = view("vyr.test.page");
     std::vector<std::string> typed, events;
     piece_key_input_register("vyr.test.page", PieceKeyInput{[&](NodeId n, std::string_view text) {
-                                                                 EXPECT_EQ(n, page);
-                                                                 typed.emplace_back(text);
-                                                             },
-                                                             nullptr});
+                                                                EXPECT_EQ(n, page);
+                                                                typed.emplace_back(text);
+                                                            },
+                                                            nullptr});
     struct Unregister {
         ~Unregister() { piece_key_input_register("vyr.test.page", {}); }
     } unregister;
     for (NodeId n : {page, canvas})
-        tree->tree_add_event_handlers(n, make_event_handler([&](const NativeEvent& e) { events.push_back(fmt::format("{}", e.tag())); }));
+        tree->tree_add_event_handlers(
+            n, make_event_handler([&](const NativeEvent& e) { events.push_back(fmt::format("{}", e.tag())); }));
     EXPECT_TRUE(with_tree_synthesize_text(field, "abc"));
     EXPECT_TRUE(with_tree_synthesize_text(area, "def"));
     EXPECT_TRUE(with_tree_synthesize_text(page, "ghi"));
@@ -199,10 +201,10 @@ TEST_F(Pump, AHandlerThatDeliversSeesItHandledLaterInTheSamePass) {
     std::vector<std::string> order;
     NodeId a = view(), b = view();
     tree->tree_add_event_handlers(a, make_event_handler([&](const NativeEvent&) {
-        order.push_back("a");
-        tree_event_deliver(node_id_pack(b), NativeEvent{ev::Click{}});
-        order.push_back("a-done");
-    }));
+                                      order.push_back("a");
+                                      tree_event_deliver(node_id_pack(b), NativeEvent{ev::Click{}});
+                                      order.push_back("a-done");
+                                  }));
     tree->tree_add_event_handlers(b, make_event_handler([&](const NativeEvent&) { order.push_back("b"); }));
     std::uint64_t before = pump_drain_count();
     with_tree([&](TreeOps&) {
@@ -232,9 +234,9 @@ TEST_F(Pump, FocusGainIsHandledBeforeThePrecedingLoss) {
         tree_event_deliver(node_id_pack(b), NativeEvent{ev::FocusChanged{true}});
         tree_event_deliver(node_id_pack(c), NativeEvent{ev::FocusChanged{true}});
     });
-    EXPECT_EQ(order, (std::vector<std::string>{fmt::format("b+ focused={}", b.index),
-                                               fmt::format("a- focused={}", b.index),
-                                               fmt::format("c+ focused={}", c.index)}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{fmt::format("b+ focused={}", b.index), fmt::format("a- focused={}", b.index),
+                                        fmt::format("c+ focused={}", c.index)}));
     EXPECT_EQ(focused_node(), c);
     EXPECT_EQ(tree->node(a)->content.focused, 0);
     EXPECT_EQ(tree->node(b)->content.focused, 1);
@@ -253,14 +255,9 @@ TEST_F(Pump, InertTargetsDropInputButLetExitsAndReleasesThrough) {
         NativeEvent event;
         bool arrives;
     } cases[] = {
-        {ev::Click{}, false},
-        {ev::Tap{1, 2}, false},
-        {ev::Key{}, false},
-        {ev::Press{0, 0, true}, false},
-        {ev::Press{0, 0, false}, true},
-        {ev::Hover{0, 0, 0}, false},
-        {ev::Hover{0, 0, 2}, true},
-        {ev::TextChanged{"x"}, true},
+        {ev::Click{}, false},           {ev::Tap{1, 2}, false},         {ev::Key{}, false},
+        {ev::Press{0, 0, true}, false}, {ev::Press{0, 0, false}, true}, {ev::Hover{0, 0, 0}, false},
+        {ev::Hover{0, 0, 2}, true},     {ev::TextChanged{"x"}, true},
     };
     for (const Case& c : cases) {
         seen.clear();
@@ -337,15 +334,18 @@ TEST_F(Pump, OperationResultsAndBackAreRoutedApart) {
     AwaitedDialog dialog;
     lifecycle_reset_for_tests();
     nav_reset();
-    image_request_insert<ImageMap::Captured>(4, {.on_complete = [&](std::optional<std::vector<std::uint8_t>> bytes) {
-        routed.push_back(fmt::format("capture 4 {}", bytes ? bytes->size() : 0));
-    }});
+    image_request_insert<ImageMap::Captured>(
+        4, {.on_complete = [&](std::optional<std::vector<std::uint8_t>> bytes) {
+            routed.push_back(fmt::format("capture 4 {}", bytes ? bytes->size() : 0));
+        }});
     image_request_insert<ImageMap::Result>(5, {.on_complete = [&](std::optional<std::vector<std::uint8_t>> bytes) {
-        routed.push_back(fmt::format("result 5 {}", bytes ? bytes->size() : 0));
-    }});
-    lifecycle_register(LifecyclePhase::DidBecomeActive,
-                       [&](LifecyclePhase phase) { routed.push_back(fmt::format("phase {}", static_cast<int>(phase))); });
-    nav_register_back_handler(std::make_shared<BackHandler>(BackHandler{[] { return true; }, [&] { routed.push_back("back"); }}));
+                                               routed.push_back(fmt::format("result 5 {}", bytes ? bytes->size() : 0));
+                                           }});
+    lifecycle_register(LifecyclePhase::DidBecomeActive, [&](LifecyclePhase phase) {
+        routed.push_back(fmt::format("phase {}", static_cast<int>(phase)));
+    });
+    nav_register_back_handler(
+        std::make_shared<BackHandler>(BackHandler{[] { return true; }, [&] { routed.push_back("back"); }}));
     Seen seen;
     tree->tree_add_event_handlers(root, seen.handler("root"));
     tree_event_deliver(kNoTarget, NativeEvent{ev::DialogResponse{2, 0, "yes", dialog.request.id()}});
@@ -448,9 +448,9 @@ TEST_F(Pump, AHandlerThatKeepsQueuingIsCutAfterTheEventLimit) {
     NodeId n = view();
     int handled = 0;
     tree->tree_add_event_handlers(n, make_event_handler([&, n](const NativeEvent&) {
-        ++handled;
-        tree_event_deliver(node_id_pack(n), NativeEvent{ev::Submit{}});
-    }));
+                                      ++handled;
+                                      tree_event_deliver(node_id_pack(n), NativeEvent{ev::Submit{}});
+                                  }));
     vyr::process::LogCapture capture;
     tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
     EXPECT_EQ(handled, static_cast<int>(kPumpEventLimit));
@@ -483,8 +483,8 @@ TEST_F(Pump, ListEventsSpeakOfItemsNotFlatRows) {
     NodeId list = view("vyr.list");
     tree->tree_create_list(list, spec);
     tree->tree_add_event_handlers(list, seen.handler("list"));
-    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{3}});   // a header: dropped
-    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{4}});   // item 2
+    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{3}});  // a header: dropped
+    native_event_sink(node_id_pack(list), NativeEvent{ev::RowActivated{4}});  // item 2
     native_event_sink(node_id_pack(list), NativeEvent{ev::SelectionChanged{-1}});
     native_event_sink(node_id_pack(list), NativeEvent{ev::SelectionSetChanged{{0, 2, 3, 9}}});
     EXPECT_EQ(seen.events, (std::vector<std::string>{"list:7", "list:6", "list:10"}));

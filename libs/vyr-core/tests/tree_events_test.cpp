@@ -14,7 +14,8 @@ namespace {
 struct Hits {
     std::vector<std::string> order;
     EventHandler on(std::string name) {
-        return make_event_handler([this, name](const NativeEvent& e) { order.push_back(fmt::format("{}:{}", name, e.tag())); });
+        return make_event_handler(
+            [this, name](const NativeEvent& e) { order.push_back(fmt::format("{}:{}", name, e.tag())); });
     }
 };
 }  // namespace
@@ -116,9 +117,9 @@ TEST_F(EventDelivery, HandlersAddedDuringDeliveryMissThatEvent) {
     NodeId n = view();
     Hits hits;
     tree->tree_add_event_handlers(n, make_event_handler([&](const NativeEvent&) {
-        hits.order.push_back("first");
-        with_tree([&](TreeOps& t) { t.tree_add_event_handlers(n, hits.on("late")); });
-    }));
+                                      hits.order.push_back("first");
+                                      with_tree([&](TreeOps& t) { t.tree_add_event_handlers(n, hits.on("late")); });
+                                  }));
     tree_event_deliver(node_id_pack(n), NativeEvent{ev::Click{}});
     EXPECT_EQ(hits.order, (std::vector<std::string>{"first"}));
 }
@@ -142,8 +143,8 @@ TEST_F(EventDelivery, FocusRecordMarksThePieceItsWrappersAndInnerNodes) {
 
 TEST_F(EventDelivery, InertSubtreesInformTheNativeSideOnceAndToggleControls) {
     NodeId box = wrapper(), button = view("vyr.button"), field = view("vyr.text_field"), label = view("vyr.label");
-    NodeId disabled = tree->tree_create_node("vyr.toggle", props::Flags{false, false}, nullptr, TextStyle{}, true,
-                                             false, {});
+    NodeId disabled =
+        tree->tree_create_node("vyr.toggle", props::Flags{false, false}, nullptr, TextStyle{}, true, false, {});
     tree->tree_append_child(root, box);
     for (NodeId n : {button, field, label, disabled}) tree->tree_append_child(box, n);
     log->clear();

@@ -30,11 +30,10 @@ TEST_F(Modifiers, ToastCursorAndPointerModeReachTheViewUnderTheNode) {
     tree->tree_set_cursor(top, 4);
     tree->tree_set_pointer_mode(top, 1);
     tree->tree_announce("Done", 2);
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{
-                                fmt::format("toast({}, Saved)", view_of(leaf)),
-                                fmt::format("cursor({}, 4)", view_of(leaf)),
-                                fmt::format("manipulation({}, {}, 1)", view_of(leaf), node_id_pack(top)),
-                                "announce(Done, 2)"}));
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{
+                  fmt::format("toast({}, Saved)", view_of(leaf)), fmt::format("cursor({}, 4)", view_of(leaf)),
+                  fmt::format("manipulation({}, {}, 1)", view_of(leaf), node_id_pack(top)), "announce(Done, 2)"}));
 
     // Without a view below, these stay silent and reach nothing.
     NodeId bare = wrapper();
@@ -55,15 +54,16 @@ TEST_F(Modifiers, HitSlopIsKeptAndReachesAViewFifteenLevelsDown) {
         tree->hit_slop(top, insets);
         EXPECT_EQ(tree->tree_hit_slop_of(top), insets) << depth;
         if (depth < 16) {
-            EXPECT_EQ(log->texts(), (std::vector<std::string>{
-                                        fmt::format("hit_slop({}, {}, 1,2,3,4)", view_of(leaf), node_id_pack(top))}))
+            EXPECT_EQ(
+                log->texts(),
+                (std::vector<std::string>{fmt::format("hit_slop({}, {}, 1,2,3,4)", view_of(leaf), node_id_pack(top))}))
                 << depth;
             EXPECT_TRUE(tree_warnings().empty());
         } else {
             EXPECT_TRUE(log->calls.empty());
-            EXPECT_EQ(tree_warnings(), (std::vector<std::string>{
-                                           "hit_slop found no native view under the target node — the piece keeps "
-                                           "its own bounds as its input area"}));
+            EXPECT_EQ(tree_warnings(),
+                      (std::vector<std::string>{"hit_slop found no native view under the target node — the piece keeps "
+                                                "its own bounds as its input area"}));
         }
     }
 }
@@ -88,8 +88,8 @@ TEST_F(Modifiers, ContextMenuGoesToTheFirstTopMostView) {
     items->items.push_back(MenuItem{MenuAction{.label = "Cut", .action = 7}});
     log->clear();
     tree->context_menu(box, items);
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{
-                                fmt::format("context_menu({}, {})", view_of(first), node_id_pack(first))}));
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{fmt::format("context_menu({}, {})", view_of(first), node_id_pack(first))}));
 
     log->clear();
     tree->context_menu(wrapper(), items);
@@ -115,9 +115,9 @@ TEST_F(Modifiers, ContextMenuLookupPrefersHandlerThenProviderThenListUpTheParent
     int built = 0;
     log->clear();
     tree->context_menu_fn(child, std::make_shared<ContextMenuProvider>(ContextMenuProvider{[&] {
-        ++built;
-        return std::vector<MenuItem>{MenuItem{MenuAction{.label = "Lazy", .action = 8}}};
-    }}));
+                              ++built;
+                              return std::vector<MenuItem>{MenuItem{MenuAction{.label = "Lazy", .action = 8}}};
+                          }}));
     EXPECT_TRUE(log->calls.empty()) << "a lazy menu never reaches the backend";
     EXPECT_EQ(built, 0);
     EXPECT_EQ(std::get<MenuAction>(of(grandchild)->items()->front().value).label, "Lazy");
@@ -125,8 +125,8 @@ TEST_F(Modifiers, ContextMenuLookupPrefersHandlerThenProviderThenListUpTheParent
 
     auto handler = std::make_shared<const std::function<void(std::uint64_t)>>([](std::uint64_t) {});
     tree->tree_set_menu_action_handler(child, handler);
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("view_callback({}, {})", view_of(child),
-                                                                  node_id_pack(child))}));
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{fmt::format("view_callback({}, {})", view_of(child), node_id_pack(child))}));
     auto found = of(grandchild);
     ASSERT_TRUE(std::holds_alternative<MenuActionHandler>(found->value));
     EXPECT_FALSE(found->items().has_value()) << "a handler has no items to show";
@@ -165,9 +165,9 @@ TEST_F(Modifiers, ShareNamesItsSourceViewOnlyWhenTheNodeHasOne) {
     tree->tree_share(shown, SharePayload{"https://a.example/", "A"});
     tree->tree_share(bare, SharePayload{"https://b.example/", "B"});
     tree->tree_share(kNullNodeId, SharePayload{"https://c.example/", "C"});
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("share(https://a.example/, {})", view_of(shown)),
-                                                      "share(https://b.example/, -1)",
-                                                      "share(https://c.example/, -1)"}));
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{fmt::format("share(https://a.example/, {})", view_of(shown)),
+                                        "share(https://b.example/, -1)", "share(https://c.example/, -1)"}));
 }
 
 TEST_F(Modifiers, RebuildingModifiersAdoptTheNewView) {
@@ -192,13 +192,13 @@ TEST_F(Modifiers, RebuildingModifiersAdoptTheNewView) {
     log->clear();
     tree->secure(field, SecureFieldOptions{.secure = true});
     EXPECT_EQ(view_of(field), 500u);
-    EXPECT_EQ(log->texts(), (std::vector<std::string>{fmt::format("secure({}, true)", old_view),
-                                                      "tooltip(500, Password)"}));
+    EXPECT_EQ(log->texts(),
+              (std::vector<std::string>{fmt::format("secure({}, true)", old_view), "tooltip(500, Password)"}));
     EXPECT_FALSE(tree->tree_node_frame(field).has_value());
     EXPECT_TRUE(tree->layout_needed());
-    EXPECT_EQ(tree_warnings(), (std::vector<std::string>{
-                                   "a text field's `.secure()` rebuilt this widget as a different native class, "
-                                   "discarding an earlier tweak's changes (docs/tweaks.md)."}));
+    EXPECT_EQ(tree_warnings(),
+              (std::vector<std::string>{"a text field's `.secure()` rebuilt this widget as a different native class, "
+                                        "discarding an earlier tweak's changes (docs/tweaks.md)."}));
 
     log->rebuild_as = 501;
     tree->selectable(field, false);
@@ -216,8 +216,8 @@ TEST_F(Modifiers, RebuildingModifiersAdoptTheNewView) {
 // context's five.
 TEST_F(Modifiers, PlatformMetricsAreTheRecordOfTwentyFour) {
     EXPECT_EQ(tree->tree_platform_metrics().values,
-              (std::array<double, 24>{16, 16, 16, 16, 4, 12, 4, 12, 24, 40, 56, 4, 0, 0, 12, 0, 12, 40, 14, 14, 14, 14,
-                                      16, 10}));
+              (std::array<double, 24>{16, 16, 16, 16, 4,  12, 4,  12, 24, 40, 56, 4,
+                                      0,  0,  12, 0,  12, 40, 14, 14, 14, 14, 16, 10}));
 }
 
 }  // namespace

@@ -80,9 +80,8 @@ TEST_F(TreeStore, NativeInsertIndexCountsViewsAcrossViewlessWrappers) {
     log->clear();
     tree->tree_append_child(root, w1);
     // A subtree without its own view inserts each top view in order.
-    EXPECT_EQ(log->texts("insert"),
-              (std::vector<std::string>{fmt::format("insert(1, {}, 1)", view_of(y)),
-                                        fmt::format("insert(1, {}, 2)", view_of(z))}));
+    EXPECT_EQ(log->texts("insert"), (std::vector<std::string>{fmt::format("insert(1, {}, 1)", view_of(y)),
+                                                              fmt::format("insert(1, {}, 2)", view_of(z))}));
     log->clear();
     NodeId n = view();
     tree->tree_insert_child(w2, n, 1);  // between y and z, through both wrappers
@@ -123,9 +122,9 @@ TEST_F(TreeStore, RemovalDetachesAtOnceAndDestroysAtTheNextLayoutRun) {
     // Queued order: box first, then its subtree depth first; each kind hook before its destroy.
     EXPECT_EQ(log->texts("kind_hook").front(), fmt::format("kind_hook(vyr.container, {})", box_view));
     // box, then the last child's subtree (the cell's inner view), then the first child's (a).
-    EXPECT_EQ(log->texts("destroy"), (std::vector<std::string>{fmt::format("destroy({})", box_view),
-                                                               fmt::format("destroy({})", cell_view + 1),
-                                                               fmt::format("destroy({})", box_view + 1)}));
+    EXPECT_EQ(log->texts("destroy"),
+              (std::vector<std::string>{fmt::format("destroy({})", box_view), fmt::format("destroy({})", cell_view + 1),
+                                        fmt::format("destroy({})", box_view + 1)}));
     EXPECT_FALSE(log->views[cell_view].destroyed);  // the list cell keeps its view
     EXPECT_EQ(tree->pending_destroy_count(), 0u);
     EXPECT_EQ(tree->live_node_count(), 1u);
@@ -186,9 +185,9 @@ TEST_F(TreeStore, ReparentMovesNativeViewsAndRefusesCycles) {
     EXPECT_EQ(tree->tree_parent(c), b);
     EXPECT_TRUE(tree->node(a)->children.empty());
     log->clear();
-    EXPECT_TRUE(tree->tree_reparent(c, b));  // already there
-    EXPECT_FALSE(tree->tree_reparent(b, c));  // onto a descendant
-    EXPECT_FALSE(tree->tree_reparent(b, b));  // onto itself
+    EXPECT_TRUE(tree->tree_reparent(c, b));      // already there
+    EXPECT_FALSE(tree->tree_reparent(b, c));     // onto a descendant
+    EXPECT_FALSE(tree->tree_reparent(b, b));     // onto itself
     EXPECT_FALSE(tree->tree_reparent(root, a));  // a root
     EXPECT_TRUE(log->calls.empty());
     EXPECT_EQ(tree->tree_parent(b), root);
@@ -203,7 +202,9 @@ TEST_F(TreeStore, AttachRefusesAChildThatWouldBeItsOwnAncestor) {
     struct Case {
         const char* name;
         NodeId parent, child;
-    } cases[] = {{"onto itself", c, c}, {"onto its child", w, a}, {"onto a grandchild", c, a},
+    } cases[] = {{"onto itself", c, c},
+                 {"onto its child", w, a},
+                 {"onto a grandchild", c, a},
                  {"the root below a node", c, root}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -268,9 +269,11 @@ TEST_F(TreeStore, SetChildrenReordersNativeViewsAndKeepsParentLinks) {
     EXPECT_EQ(tree->node(root)->children, (std::vector<NodeId>{c, a, w}));
     // Each top view is moved to its place in the new order.
     EXPECT_EQ(log->texts(), (std::vector<std::string>{
+                                // clang-format off
                                 fmt::format("remove(1, {})", view_of(c)), fmt::format("insert(1, {}, 0)", view_of(c)),
                                 fmt::format("remove(1, {})", view_of(a)), fmt::format("insert(1, {}, 1)", view_of(a)),
                                 fmt::format("remove(1, {})", view_of(b)), fmt::format("insert(1, {}, 2)", view_of(b)),
+                                // clang-format on
                             }));
     EXPECT_TRUE(tree->layout_needed());
     for (NodeId id : {a, w, c}) EXPECT_EQ(tree->tree_parent(id), root);

@@ -44,7 +44,8 @@ TEST_F(TreeWindows, OpenWindowAddsARootWithTheSpecSize) {
     EXPECT_EQ(tree->roots()[1].id, w);
     EXPECT_EQ(tree->roots()[1].width, 300);
     EXPECT_EQ(tree->roots()[1].height, 200);
-    EXPECT_EQ(log->texts("open_window"), (std::vector<std::string>{fmt::format("open_window({}, true)", node_id_pack(w))}));
+    EXPECT_EQ(log->texts("open_window"),
+              (std::vector<std::string>{fmt::format("open_window({}, true)", node_id_pack(w))}));
     EXPECT_TRUE(tree->tree_native_view(w));
     EXPECT_EQ(tree->tree_node_kind(w), "vyr.container");
     EXPECT_TRUE(tree->tree_check_window(w));
@@ -126,7 +127,7 @@ TEST_F(TreeWindows, SetVisibleStopsAtTheNearestNativeViews) {
     log->clear();
     tree->tree_set_visible(outer, false);
     EXPECT_EQ(log->texts("set_visible"), (std::vector<std::string>{fmt::format("set_visible({}, false)", view_of(a)),
-                                                                     fmt::format("set_visible({}, false)", view_of(c))}));
+                                                                   fmt::format("set_visible({}, false)", view_of(c))}));
 }
 
 TEST_F(TreeWindows, PlatformOperationsReachTheBackend) {

@@ -63,8 +63,7 @@ std::optional<Rgba> parse_hex(std::string_view digits) noexcept {
                 channels[i] = (hex_value(digits[2 * i]) * 16 + hex_value(digits[2 * i + 1])) / 255.0;
             }
             break;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
     return Rgba{channels[0], channels[1], channels[2], channels[3]};
 }
@@ -81,13 +80,9 @@ std::optional<Rgba> parse_hash_colour(std::string_view text) {
 
 }  // namespace
 
-double srgb_to_linear(double c) noexcept {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+double srgb_to_linear(double c) noexcept { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-double linear_to_srgb(double c) noexcept {
-    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
+double linear_to_srgb(double c) noexcept { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055; }
 
 double relative_luminance(const Rgba& c) noexcept {
     return 0.2126 * srgb_to_linear(c.r) + 0.7152 * srgb_to_linear(c.g) + 0.0722 * srgb_to_linear(c.b);

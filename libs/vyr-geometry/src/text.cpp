@@ -133,5 +133,4 @@ std::optional<double> parse_float(std::string_view text) noexcept {
     return negative ? -value : value;
 }
 
-
 }  // namespace vyr::geometry

@@ -195,7 +195,7 @@ TEST(Oklch, GamutMappingKeepsLightnessAndHue) {
     // A little more chroma would leave the gamut: mapping it returns the same colour.
     expect_near(oklch_to_color(0.7, back.c + 0.01, 150.0), mapped, 1e-4);
 
-    expect_near(oklch_to_color(1.7, 0.0, 0.0), kWhite, 1e-9);   // L clamped
+    expect_near(oklch_to_color(1.7, 0.0, 0.0), kWhite, 1e-9);                       // L clamped
     expect_near(oklch_to_color(0.5, -1.0, 0.0), oklch_to_color(0.5, 0.0, 0.0), 0);  // negative chroma is 0
     EXPECT_EQ(oklch_to_color(0.5, 0.0, 0.0).a, 1.0);
 }

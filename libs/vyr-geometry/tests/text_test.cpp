@@ -48,10 +48,12 @@ TEST(ParseFloat, AcceptsDecimalFormsAndRejectsTheRest) {
         std::optional<double> value;
     };
     const Case cases[] = {
+        // clang-format off
         {"1", 1.0},   {"+1.5", 1.5}, {"-0.25", -0.25}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0},
         {"1E-2", 0.01}, {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"1e-400", 0.0}, {"INF", HUGE_VAL},
         {"-infinity", -HUGE_VAL}, {"", std::nullopt}, {"+", std::nullopt}, {"--1", std::nullopt},
         {"1e", std::nullopt}, {"0x10", std::nullopt}, {" 1", std::nullopt}, {"1,5", std::nullopt},
+        // clang-format on
         {"e5", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_float(c.text), c.value) << c.text;

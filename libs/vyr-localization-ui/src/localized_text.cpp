@@ -68,19 +68,14 @@ LocalizedText l10n_text_domain(const CatalogDomain& domain, std::string key) {
 }
 
 vyr::l10n::FluentValue l10n_arg_value(const LocalizedArg& arg) {
-    using vyr::l10n::FluentValue;
     using vyr::l10n::fluent_number;
+    using vyr::l10n::FluentValue;
     switch (arg.index()) {
-    case 0:
-        return FluentValue(std::get<0>(arg));
-    case 1:
-        return fluent_number(std::get<1>(arg));
-    case 2:
-        return FluentValue(std::get<2>(arg).get());
-    case 3:
-        return fluent_number(static_cast<double>(std::get<3>(arg).get()));
-    default:
-        return fluent_number(std::get<4>(arg).get());
+        case 0: return FluentValue(std::get<0>(arg));
+        case 1: return fluent_number(std::get<1>(arg));
+        case 2: return FluentValue(std::get<2>(arg).get());
+        case 3: return fluent_number(static_cast<double>(std::get<3>(arg).get()));
+        default: return fluent_number(std::get<4>(arg).get());
     }
 }
 

@@ -36,8 +36,9 @@ void on_fresh_thread(const char* vyr_locale, F&& body) {
 
 const std::vector<CatalogSource>& app_catalogs() {
     static const std::vector<CatalogSource> cats{
-        {"en", "app_title = Vyr Editor\ncount = { $n ->\n    [one] one file\n   *[other] { $n } files\n}\n"
-               "hello = Hello { $name }\n"},
+        {"en",
+         "app_title = Vyr Editor\ncount = { $n ->\n    [one] one file\n   *[other] { $n } files\n}\n"
+         "hello = Hello { $name }\n"},
         {"fr", "app_title = Éditeur Vyr\nhello = Bonjour { $name }\n"},
         {"ar", "app_title = محرر\n"},
     };
@@ -86,19 +87,22 @@ TEST(LocalizedTextTest, SignalArgumentsRerenderTheirView) {
         LocalizedText hello = l10n_text_new("hello").arg("name", name);
         LocalizedText files = l10n_text_new("count").arg("n", count);
         std::vector<std::string> shown;
-        reactive::reactive_create_effect([&] { shown.push_back(bare(l10n_text_resolve(hello)) + "/" + bare(l10n_text_resolve(files))); });
+        reactive::reactive_create_effect(
+            [&] { shown.push_back(bare(l10n_text_resolve(hello)) + "/" + bare(l10n_text_resolve(files))); });
         name.set("Bob");
         reactive::reactive_drain();
         count.set(1234);
         reactive::reactive_drain();
-        EXPECT_EQ(shown, (std::vector<std::string>{"Hello Ann/one file", "Hello Bob/one file", "Hello Bob/1,234 files"}));
+        EXPECT_EQ(shown,
+                  (std::vector<std::string>{"Hello Ann/one file", "Hello Bob/one file", "Hello Bob/1,234 files"}));
     });
 }
 
 TEST(LocalizedTextTest, ArgumentsConvertByKindAndLaterNamesWin) {
     on_fresh_thread(nullptr, [] {
         FloatSignal ratio = reactive::signal_new_core_a(0.5);
-        LocalizedText t = l10n_text_new("k").arg("b", "first").arg("a", 2.0).arg("b", std::string("second")).arg("c", ratio);
+        LocalizedText t =
+            l10n_text_new("k").arg("b", "first").arg("a", 2.0).arg("b", std::string("second")).arg("c", ratio);
         ASSERT_EQ(t.arguments.size(), 4u);  // appended as given
         vyr::l10n::FluentArgs args = l10n_convert_args(t.arguments);
         ASSERT_EQ(args.size(), 3u);
@@ -112,7 +116,8 @@ TEST(LocalizedTextTest, ArgumentsConvertByKindAndLaterNamesWin) {
 }
 
 TEST(LocalizedTextTest, DomainTextsUseTheirDomain) {
-    static const CatalogDomain picker{"vyr.picker", "en", {{"en", "title = Pick { $what }\n"}, {"fr", "title = Choisir { $what }\n"}}};
+    static const CatalogDomain picker{
+        "vyr.picker", "en", {{"en", "title = Pick { $what }\n"}, {"fr", "title = Choisir { $what }\n"}}};
     on_fresh_thread("fr", [] {
         LocalizedText t = l10n_text_domain(picker, "title").arg("what", "x");
         EXPECT_EQ(bare(l10n_text_resolve(t)), "Choisir x");

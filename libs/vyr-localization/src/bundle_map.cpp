@@ -27,7 +27,9 @@ const FluentBundle* BundleMap::find(std::string_view tag) const noexcept {
     return it == bundles_.end() ? nullptr : &it->second;
 }
 
-void BundleMap::insert(std::string tag, FluentBundle bundle) { bundles_.insert_or_assign(std::move(tag), std::move(bundle)); }
+void BundleMap::insert(std::string tag, FluentBundle bundle) {
+    bundles_.insert_or_assign(std::move(tag), std::move(bundle));
+}
 
 BundleMap bundle_map_build(std::span<const CatalogSource> catalogs) {
     BundleMap map;
@@ -103,19 +105,19 @@ std::string pseudo_accent(std::string_view text) {
     out.reserve(text.size() + text.size() / 4);
     for (char c : text) {
         switch (c) {
-        case 'A': out += "\xC3\x81"; break;
-        case 'E': out += "\xC3\x89"; break;
-        case 'I': out += "\xC3\x8D"; break;
-        case 'O': out += "\xC3\x93"; break;
-        case 'U': out += "\xC3\x9A"; break;
-        case 'Y': out += "\xC3\x9D"; break;
-        case 'a': out += "\xC3\xA1"; break;
-        case 'e': out += "\xC3\xA9"; break;
-        case 'i': out += "\xC3\xAD"; break;
-        case 'o': out += "\xC3\xB3"; break;
-        case 'u': out += "\xC3\xBA"; break;
-        case 'y': out += "\xC3\xBD"; break;
-        default: out += c; break;
+            case 'A': out += "\xC3\x81"; break;
+            case 'E': out += "\xC3\x89"; break;
+            case 'I': out += "\xC3\x8D"; break;
+            case 'O': out += "\xC3\x93"; break;
+            case 'U': out += "\xC3\x9A"; break;
+            case 'Y': out += "\xC3\x9D"; break;
+            case 'a': out += "\xC3\xA1"; break;
+            case 'e': out += "\xC3\xA9"; break;
+            case 'i': out += "\xC3\xAD"; break;
+            case 'o': out += "\xC3\xB3"; break;
+            case 'u': out += "\xC3\xBA"; break;
+            case 'y': out += "\xC3\xBD"; break;
+            default: out += c; break;
         }
     }
     return out;

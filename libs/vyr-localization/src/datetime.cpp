@@ -52,8 +52,8 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
     std::int64_t r;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                                                       : std::numeric_limits<std::int64_t>::min();
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     return r;
 }
 
@@ -70,15 +70,12 @@ std::int64_t local_offset_seconds(std::int64_t utc_seconds) {
 
 icu::DateFormat::EStyle icu_style(std::uint8_t style, bool time) {
     switch (style) {
-    case FluentDateTime::Long:
-        // The long time style names a zone; these values have none, so it shows seconds only.
-        return time ? icu::DateFormat::kMedium : icu::DateFormat::kLong;
-    case FluentDateTime::Medium:
-        return icu::DateFormat::kMedium;
-    case FluentDateTime::Short:
-        return icu::DateFormat::kShort;
-    default:
-        return icu::DateFormat::kNone;
+        case FluentDateTime::Long:
+            // The long time style names a zone; these values have none, so it shows seconds only.
+            return time ? icu::DateFormat::kMedium : icu::DateFormat::kLong;
+        case FluentDateTime::Medium: return icu::DateFormat::kMedium;
+        case FluentDateTime::Short: return icu::DateFormat::kShort;
+        default: return icu::DateFormat::kNone;
     }
 }
 
@@ -112,7 +109,8 @@ std::optional<FluentDateTime::Time> datetime_parse_time(std::string_view text) {
         if (!digits(fields[i], 2)) return std::nullopt;
     int h = value_of(fields[0]), m = value_of(fields[1]), s = count == 3 ? value_of(fields[2]) : 0;
     if (h >= 24 || m >= 60 || s >= 60) return std::nullopt;
-    return FluentDateTime::Time{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s)};
+    return FluentDateTime::Time{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m),
+                                static_cast<std::uint8_t>(s)};
 }
 
 std::uint8_t datetime_style_option(const FluentValue* option, std::uint8_t fallback) {
@@ -149,9 +147,11 @@ std::optional<FluentDateTime> datetime_from_epoch_seconds(double seconds, std::i
     const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
     const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
-    if (y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    if (y < std::numeric_limits<std::int32_t>::min() || y > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
     FluentDateTime v;
-    v.date = FluentDateTime::Date{static_cast<std::int32_t>(y), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)};
+    v.date =
+        FluentDateTime::Date{static_cast<std::int32_t>(y), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)};
     v.time = FluentDateTime::Time{static_cast<std::uint8_t>(rem / 3600), static_cast<std::uint8_t>(rem / 60 % 60),
                                   static_cast<std::uint8_t>(rem % 60)};
     return v;
@@ -179,7 +179,7 @@ FluentValue datetime_function(std::span<const FluentValue> positional, const Flu
         if (!std::isfinite(num->value)) return arg;
         // An instant: shown as the user's clock and calendar show it.
         double t = std::trunc(num->value);
-        std::int64_t secs = t >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
+        std::int64_t secs = t >= 9.2e18    ? std::numeric_limits<std::int64_t>::max()
                             : t <= -9.2e18 ? std::numeric_limits<std::int64_t>::min()
                                            : static_cast<std::int64_t>(t);
         auto local = datetime_from_epoch_seconds(num->value, local_offset_seconds(secs));
@@ -188,7 +188,8 @@ FluentValue datetime_function(std::span<const FluentValue> positional, const Flu
     } else {
         return arg;
     }
-    v.date_style = v.date ? datetime_style_option(named.get("dateStyle"), FluentDateTime::Medium) : FluentDateTime::None;
+    v.date_style =
+        v.date ? datetime_style_option(named.get("dateStyle"), FluentDateTime::Medium) : FluentDateTime::None;
     v.time_style = v.time ? datetime_style_option(named.get("timeStyle"), FluentDateTime::Short) : FluentDateTime::None;
     return v;
 }
@@ -235,8 +236,9 @@ void datetime_as_text(const FluentDateTime& v, IntlCache& intl, std::string& out
     icu::DateFormat* f = nullptr;
     bool valid = !v.date || (v.date->month >= 1 && v.date->month <= 12 && v.date->day >= 1 &&
                              v.date->day <= days_in_month(v.date->year, v.date->month));
-    if (valid && (v.date || v.time)) f = intl.datetime_formatter(v.date ? v.date_style : FluentDateTime::None,
-                                                                 v.time ? v.time_style : FluentDateTime::None);
+    if (valid && (v.date || v.time))
+        f = intl.datetime_formatter(v.date ? v.date_style : FluentDateTime::None,
+                                    v.time ? v.time_style : FluentDateTime::None);
     if (!f) {
         out += datetime_plain_text(v);
         return;

@@ -63,22 +63,17 @@ void write_expression(const ast::Expression& e, Scope& scope, std::string& out);
 void write_error_form(const ast::Expression& e, std::string& out) {
     out += '{';
     switch (e.kind) {
-    case ast::ExprKind::MessageRef:
-        out += e.id;
-        if (e.has_attribute) (out += '.') += e.attribute;
-        break;
-    case ast::ExprKind::TermRef:
-        (out += '-') += e.id;
-        if (e.has_attribute) (out += '.') += e.attribute;
-        break;
-    case ast::ExprKind::FunctionRef:
-        (out += e.id) += "()";
-        break;
-    case ast::ExprKind::VariableRef:
-        (out += '$') += e.id;
-        break;
-    default:
-        break;
+        case ast::ExprKind::MessageRef:
+            out += e.id;
+            if (e.has_attribute) (out += '.') += e.attribute;
+            break;
+        case ast::ExprKind::TermRef:
+            (out += '-') += e.id;
+            if (e.has_attribute) (out += '.') += e.attribute;
+            break;
+        case ast::ExprKind::FunctionRef: (out += e.id) += "()"; break;
+        case ast::ExprKind::VariableRef: (out += '$') += e.id; break;
+        default: break;
     }
     out += '}';
 }
@@ -130,21 +125,18 @@ FluentValue call_function(const ast::Expression& e, Scope& scope) {
 
 Resolved resolve_inline(const ast::Expression& e, Scope& scope) {
     switch (e.kind) {
-    case ast::ExprKind::StringLiteral:
-        return Resolved(FluentValue(e.id));
-    case ast::ExprKind::NumberLiteral:
-        return Resolved(number_literal_value(e));
-    case ast::ExprKind::VariableRef:
-        if (const FluentValue* v = find_variable(e, scope)) return Resolved(v);
-        if (!scope.in_term) scope.error(ResolverError::Kind::UnknownVariable, e.id);
-        return Resolved(FluentValue(FluentError{}));
-    case ast::ExprKind::FunctionRef:
-        return Resolved(call_function(e, scope));
-    default: {
-        std::string text;
-        write_expression(e, scope, text);
-        return Resolved(FluentValue(std::move(text)));
-    }
+        case ast::ExprKind::StringLiteral: return Resolved(FluentValue(e.id));
+        case ast::ExprKind::NumberLiteral: return Resolved(number_literal_value(e));
+        case ast::ExprKind::VariableRef:
+            if (const FluentValue* v = find_variable(e, scope)) return Resolved(v);
+            if (!scope.in_term) scope.error(ResolverError::Kind::UnknownVariable, e.id);
+            return Resolved(FluentValue(FluentError{}));
+        case ast::ExprKind::FunctionRef: return Resolved(call_function(e, scope));
+        default: {
+            std::string text;
+            write_expression(e, scope, text);
+            return Resolved(FluentValue(std::move(text)));
+        }
     }
 }
 
@@ -164,80 +156,72 @@ void write_referenced(const ast::Pattern& pattern, const ast::Expression& e, Sco
 
 void write_inline(const ast::Expression& e, Scope& scope, std::string& out) {
     switch (e.kind) {
-    case ast::ExprKind::StringLiteral:
-        out += e.id;
-        return;
-    case ast::ExprKind::NumberLiteral:
-        scope.bundle.write_value(number_literal_value(e), out);
-        return;
-    case ast::ExprKind::VariableRef:
-        if (const FluentValue* v = find_variable(e, scope)) {
-            scope.bundle.write_value(*v, out);
-            return;
-        }
-        if (!scope.in_term) scope.error(ResolverError::Kind::UnknownVariable, e.id);
-        write_error_form(e, out);
-        return;
-    case ast::ExprKind::MessageRef: {
-        const ast::Message* msg = scope.bundle.get_message(e.id);
-        if (!msg) {
-            scope.error(ResolverError::Kind::UnknownMessage, e.id);
+        case ast::ExprKind::StringLiteral: out += e.id; return;
+        case ast::ExprKind::NumberLiteral: scope.bundle.write_value(number_literal_value(e), out); return;
+        case ast::ExprKind::VariableRef:
+            if (const FluentValue* v = find_variable(e, scope)) {
+                scope.bundle.write_value(*v, out);
+                return;
+            }
+            if (!scope.in_term) scope.error(ResolverError::Kind::UnknownVariable, e.id);
             write_error_form(e, out);
             return;
-        }
-        const ast::Pattern* pattern = nullptr;
-        if (e.has_attribute) {
-            if (const ast::Attribute* a = msg->attribute(e.attribute)) pattern = &a->value;
-            else scope.error(ResolverError::Kind::UnknownAttribute, e.attribute);
-        } else if (msg->value) {
-            pattern = &*msg->value;
-        } else {
-            scope.error(ResolverError::Kind::NoValue, e.id);
-        }
-        if (pattern) write_referenced(*pattern, e, scope, out);
-        else write_error_form(e, out);
-        return;
-    }
-    case ast::ExprKind::TermRef: {
-        const ast::Term* term = scope.bundle.get_term(e.id);
-        const ast::Pattern* pattern = nullptr;
-        if (!term) {
-            scope.error(ResolverError::Kind::UnknownTerm, e.id);
-        } else if (e.has_attribute) {
-            if (const ast::Attribute* a = term->attribute(e.attribute)) pattern = &a->value;
-            else scope.error(ResolverError::Kind::UnknownAttribute, e.attribute);
-        } else {
-            pattern = &*term->value;
-        }
-        if (!pattern) {
-            write_error_form(e, out);
+        case ast::ExprKind::MessageRef: {
+            const ast::Message* msg = scope.bundle.get_message(e.id);
+            if (!msg) {
+                scope.error(ResolverError::Kind::UnknownMessage, e.id);
+                write_error_form(e, out);
+                return;
+            }
+            const ast::Pattern* pattern = nullptr;
+            if (e.has_attribute) {
+                if (const ast::Attribute* a = msg->attribute(e.attribute)) pattern = &a->value;
+                else scope.error(ResolverError::Kind::UnknownAttribute, e.attribute);
+            } else if (msg->value) {
+                pattern = &*msg->value;
+            } else {
+                scope.error(ResolverError::Kind::NoValue, e.id);
+            }
+            if (pattern) write_referenced(*pattern, e, scope, out);
+            else write_error_form(e, out);
             return;
         }
-        // A term sees only the named arguments of its reference.
-        FluentArgs local;
-        if (e.args)
-            for (const auto& n : e.args->named) local.set(n.name, resolve_inline(n.value, scope).take());
-        const FluentArgs* saved_local = scope.local_args;
-        bool saved_in_term = scope.in_term;
-        scope.local_args = &local;
-        scope.in_term = true;
-        write_referenced(*pattern, e, scope, out);
-        scope.local_args = saved_local;
-        scope.in_term = saved_in_term;
-        return;
-    }
-    case ast::ExprKind::FunctionRef: {
-        FluentValue v = call_function(e, scope);
-        if (std::holds_alternative<FluentError>(v)) write_error_form(e, out);
-        else scope.bundle.write_value(v, out);
-        return;
-    }
-    case ast::ExprKind::Placeable:
-        write_expression(*e.inner, scope, out);
-        return;
-    case ast::ExprKind::Select:
-        write_expression(e, scope, out);
-        return;
+        case ast::ExprKind::TermRef: {
+            const ast::Term* term = scope.bundle.get_term(e.id);
+            const ast::Pattern* pattern = nullptr;
+            if (!term) {
+                scope.error(ResolverError::Kind::UnknownTerm, e.id);
+            } else if (e.has_attribute) {
+                if (const ast::Attribute* a = term->attribute(e.attribute)) pattern = &a->value;
+                else scope.error(ResolverError::Kind::UnknownAttribute, e.attribute);
+            } else {
+                pattern = &*term->value;
+            }
+            if (!pattern) {
+                write_error_form(e, out);
+                return;
+            }
+            // A term sees only the named arguments of its reference.
+            FluentArgs local;
+            if (e.args)
+                for (const auto& n : e.args->named) local.set(n.name, resolve_inline(n.value, scope).take());
+            const FluentArgs* saved_local = scope.local_args;
+            bool saved_in_term = scope.in_term;
+            scope.local_args = &local;
+            scope.in_term = true;
+            write_referenced(*pattern, e, scope, out);
+            scope.local_args = saved_local;
+            scope.in_term = saved_in_term;
+            return;
+        }
+        case ast::ExprKind::FunctionRef: {
+            FluentValue v = call_function(e, scope);
+            if (std::holds_alternative<FluentError>(v)) write_error_form(e, out);
+            else scope.bundle.write_value(v, out);
+            return;
+        }
+        case ast::ExprKind::Placeable: write_expression(*e.inner, scope, out); return;
+        case ast::ExprKind::Select: write_expression(e, scope, out); return;
     }
 }
 
@@ -278,12 +262,10 @@ void write_expression(const ast::Expression& e, Scope& scope, std::string& out) 
 
 bool needs_isolation(const ast::Expression& e) {
     switch (e.kind) {
-    case ast::ExprKind::MessageRef:
-    case ast::ExprKind::TermRef:
-    case ast::ExprKind::StringLiteral:
-        return false;
-    default:
-        return true;
+        case ast::ExprKind::MessageRef:
+        case ast::ExprKind::TermRef:
+        case ast::ExprKind::StringLiteral: return false;
+        default: return true;
     }
 }
 
@@ -323,7 +305,8 @@ const FluentValue* FluentArgs::get(std::string_view name) const noexcept {
     if (entries_.size() <= 8) {
         // A message has few arguments: a scan beats the binary search's compares.
         for (const auto& e : entries_)
-            if (e.first.size() == name.size() && std::char_traits<char>::compare(e.first.data(), name.data(), name.size()) == 0)
+            if (e.first.size() == name.size() &&
+                std::char_traits<char>::compare(e.first.data(), name.data(), name.size()) == 0)
                 return &e.second;
         return nullptr;
     }
@@ -334,9 +317,10 @@ const FluentValue* FluentArgs::get(std::string_view name) const noexcept {
 }
 
 std::string debug_string(const FluentDateTime& v) {
-    std::string date = v.date ? fmt::format("Some({:04}-{:02}-{:02})", v.date->year, v.date->month, v.date->day) : "None";
-    std::string time = v.time ? fmt::format("Some({:02}:{:02}:{:02})", v.time->hour, v.time->minute, v.time->second)
-                              : "None";
+    std::string date =
+        v.date ? fmt::format("Some({:04}-{:02}-{:02})", v.date->year, v.date->month, v.date->day) : "None";
+    std::string time =
+        v.time ? fmt::format("Some({:02}:{:02}:{:02})", v.time->hour, v.time->minute, v.time->second) : "None";
     return fmt::format("FluentDateTime {{ date: {}, time: {}, date_style: {}, time_style: {} }}", date, time,
                        v.date_style, v.time_style);
 }

@@ -287,7 +287,8 @@ private:
             if (c == '\n') {
                 std::size_t lines = 0, indent = 0, content = 0;
                 if (!value_continuation(lines, indent, content)) break;
-                raw.push_back(RawElement{RawElement::Indent, std::string(lines, '\n') + std::string(indent, ' '), nullptr});
+                raw.push_back(
+                    RawElement{RawElement::Indent, std::string(lines, '\n') + std::string(indent, ' '), nullptr});
                 common = std::min(common, indent);
                 pos_ = content;
                 continue;
@@ -347,16 +348,14 @@ private:
         skip_blank();
         if (cur() == '-' && at(pos_ + 1) == '>') {
             switch (selector.kind) {
-            case ast::ExprKind::MessageRef:
-                fail(selector.has_attribute ? "Message attributes cannot be used as selectors"
-                                            : "Message references cannot be used as selectors");
-            case ast::ExprKind::TermRef:
-                if (!selector.has_attribute) fail("Terms cannot be used as selectors");
-                break;
-            case ast::ExprKind::Placeable:
-                fail("Expected a simple expression as selector");
-            default:
-                break;
+                case ast::ExprKind::MessageRef:
+                    fail(selector.has_attribute ? "Message attributes cannot be used as selectors"
+                                                : "Message references cannot be used as selectors");
+                case ast::ExprKind::TermRef:
+                    if (!selector.has_attribute) fail("Terms cannot be used as selectors");
+                    break;
+                case ast::ExprKind::Placeable: fail("Expected a simple expression as selector");
+                default: break;
             }
             pos_ += 2;
             skip_blank_inline();

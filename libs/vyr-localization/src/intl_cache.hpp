@@ -38,7 +38,7 @@ public:
     // A formatter that shows exactly `fraction` fraction digits and at least
     // `integer` integer digits; null when the locale has none.
     const icu::number::LocalizedNumberFormatter* number_formatter(bool grouping, std::uint32_t fraction,
-                                                                   std::uint32_t integer);
+                                                                  std::uint32_t integer);
 
     // Appends the decimal in the locale's digits, separators and grouping;
     // false when the locale has no formatter.
@@ -91,7 +91,6 @@ private:
     bool symbols_tried_ = false;
     std::vector<DateEntry> dates_;
 };
-
 
 // The shortest decimal that reads back as the (finite) value.
 void shortest_decimal(double value, DecimalText& out);

@@ -9,8 +9,8 @@ namespace vyr::l10n {
 
 namespace {
 
-constexpr std::string_view Open = "\xE2\x9F\xA8";   // U+27E8
-constexpr std::string_view Close = "\xE2\x9F\xA9";  // U+27E9
+constexpr std::string_view Open = "\xE2\x9F\xA8";                                               // U+27E8
+constexpr std::string_view Close = "\xE2\x9F\xA9";                                              // U+27E9
 constexpr std::string_view PseudoSuffix = " \xE3\x83\xBB\xE3\x83\xAD\xE3\x83\xB3\xE3\x82\xB0";  // " ・ロング"
 
 struct DomainEntry {
@@ -63,7 +63,8 @@ const DomainEntry* find_domain(const L10nState& s, const CatalogDomain* d) {
     return nullptr;
 }
 
-std::string domain_format(const DomainEntry& entry, std::string_view locale, std::string_view id, const FluentArgs& args) {
+std::string domain_format(const DomainEntry& entry, std::string_view locale, std::string_view id,
+                          const FluentArgs& args) {
     bool pseudo = take_pseudo(locale);
     std::optional<std::string> text = bundle_map_format(entry.bundles, locale, id, &args);
     if (!text) text = bundle_map_format(entry.bundles, entry.domain->default_locale, id, &args);

@@ -157,7 +157,7 @@ bool decimal_for_display(const FluentNumber& number, DecimalText& d) {
         }
     } else {
         const std::uint32_t f = o.minimum_fraction_digits.value_or(0);
-        const std::uint32_t max = o.maximum_fraction_digits ? *o.maximum_fraction_digits
+        const std::uint32_t max = o.maximum_fraction_digits                  ? *o.maximum_fraction_digits
                                   : o.style == NumberOptions::Style::Percent ? f
                                                                              : std::max<std::uint32_t>(3, f);
         round_at(d, -static_cast<int>(std::min(max, MaxFraction)));
@@ -190,7 +190,8 @@ PercentAffixes percent_affixes(std::string_view tag, std::string_view digits) {
         if (second.size() == 2 && is_ascii_alpha(second[0]) && is_ascii_alpha(second[1])) region = second;
     }
     if (lang == "fr") return region == "CH" ? PercentAffixes{"", "%"} : PercentAffixes{"", "\xE2\x80\xAF%"};
-    if (lang == "de") return region == "CH" || region == "LI" ? PercentAffixes{"", "%"} : PercentAffixes{"", "\xC2\xA0%"};
+    if (lang == "de")
+        return region == "CH" || region == "LI" ? PercentAffixes{"", "%"} : PercentAffixes{"", "\xC2\xA0%"};
     for (std::string_view l : {"es", "ca", "sv", "nb", "nn", "no", "da", "fi", "ru", "cs", "sk"})
         if (lang == l) return {"", "\xC2\xA0%"};
     if (lang == "tr") return {"%", ""};
@@ -283,8 +284,10 @@ IntlCache::NumberEntry* IntlCache::number_entry(bool grouping, std::uint32_t fra
     auto f = std::make_unique<icu::number::LocalizedNumberFormatter>(
         icu::number::NumberFormatter::withLocale(locale_)
             .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
-            .precision(icu::number::Precision::minMaxFraction(static_cast<int32_t>(fraction), static_cast<int32_t>(fraction)))
-            .integerWidth(icu::number::IntegerWidth::zeroFillTo(static_cast<int32_t>(std::max<std::uint32_t>(integer, 1))))
+            .precision(
+                icu::number::Precision::minMaxFraction(static_cast<int32_t>(fraction), static_cast<int32_t>(fraction)))
+            .integerWidth(
+                icu::number::IntegerWidth::zeroFillTo(static_cast<int32_t>(std::max<std::uint32_t>(integer, 1))))
             .roundingMode(UNUM_ROUND_HALFEVEN));
     UErrorCode status = U_ZERO_ERROR;
     if (f->copyErrorTo(status); U_FAILURE(status)) f.reset();
@@ -322,11 +325,12 @@ IntlCache::NumberEntry* IntlCache::number_entry(bool grouping, std::uint32_t fra
 }
 
 const icu::number::LocalizedNumberFormatter* IntlCache::number_formatter(bool grouping, std::uint32_t fraction,
-                                                                          std::uint32_t integer) {
+                                                                         std::uint32_t integer) {
     return number_entry(grouping, fraction, integer)->formatter.get();
 }
 
-bool IntlCache::icu_format(const icu::number::LocalizedNumberFormatter& f, std::string_view plain, std::string& out) const {
+bool IntlCache::icu_format(const icu::number::LocalizedNumberFormatter& f, std::string_view plain,
+                           std::string& out) const {
     UErrorCode status = U_ZERO_ERROR;
     icu::number::FormattedNumber formatted =
         f.formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status);
@@ -425,7 +429,8 @@ icu::PluralRules* IntlCache::plural_rules(NumberOptions::PluralType type) {
     if (!plurals_tried_[i]) {
         plurals_tried_[i] = true;
         UErrorCode status = U_ZERO_ERROR;
-        plurals_[i].reset(icu::PluralRules::forLocale(locale_, i ? UPLURAL_TYPE_ORDINAL : UPLURAL_TYPE_CARDINAL, status));
+        plurals_[i].reset(
+            icu::PluralRules::forLocale(locale_, i ? UPLURAL_TYPE_ORDINAL : UPLURAL_TYPE_CARDINAL, status));
         if (U_FAILURE(status)) plurals_[i].reset();
     }
     return plurals_[i].get();
@@ -460,12 +465,9 @@ std::string_view IntlCache::plural_category(const FluentNumber& number) {
     const icu::UnicodeString keyword = select();
     // The six CLDR categories differ in length or first letter.
     switch (keyword.length()) {
-    case 3:
-        return keyword[0] == u'o' ? "one" : keyword[0] == u't' ? "two" : keyword[0] == u'f' ? "few" : "other";
-    case 4:
-        return keyword[0] == u'z' ? "zero" : keyword[0] == u'm' ? "many" : "other";
-    default:
-        return "other";
+        case 3: return keyword[0] == u'o' ? "one" : keyword[0] == u't' ? "two" : keyword[0] == u'f' ? "few" : "other";
+        case 4: return keyword[0] == u'z' ? "zero" : keyword[0] == u'm' ? "many" : "other";
+        default: return "other";
     }
 }
 

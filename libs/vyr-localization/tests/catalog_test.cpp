@@ -118,9 +118,11 @@ TEST(FrameworkCatalogsTest, EnglishTextsFollowTheKeys) {
         } else {
             std::vector<std::string> words;
             std::string rest = id.substr(4);
-            for (std::size_t p; (p = rest.find('_')) != std::string::npos; rest.erase(0, p + 1)) words.push_back(rest.substr(0, p));
+            for (std::size_t p; (p = rest.find('_')) != std::string::npos; rest.erase(0, p + 1))
+                words.push_back(rest.substr(0, p));
             words.push_back(rest);
-            if (words.size() > 1 && (words[0] == "theme" || words[0] == "settings" || words[0] == "about" || words[0] == "color"))
+            if (words.size() > 1 &&
+                (words[0] == "theme" || words[0] == "settings" || words[0] == "about" || words[0] == "color"))
                 words.erase(words.begin());
             for (auto& w : words) {
                 w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
@@ -132,16 +134,18 @@ TEST(FrameworkCatalogsTest, EnglishTextsFollowTheKeys) {
 }
 
 TEST(BundleMapTest, TagChainChoosesOneBundle) {
-    BundleMap map = bundle_map_build(std::vector<CatalogSource>{
-        {"en", "m = en\nonly-en = yes\n"}, {"fr", "m = fr\n"}, {"fr-CA", "m = fr-CA\n"},
-        {"zh-CN", "m = zh-CN\n"}, {"zh-TW", "m = zh-TW\n"}});
+    BundleMap map = bundle_map_build(std::vector<CatalogSource>{{"en", "m = en\nonly-en = yes\n"},
+                                                                {"fr", "m = fr\n"},
+                                                                {"fr-CA", "m = fr-CA\n"},
+                                                                {"zh-CN", "m = zh-CN\n"},
+                                                                {"zh-TW", "m = zh-TW\n"}});
     struct Case {
         const char* tag;
         std::optional<std::string> text;
     } cases[] = {
-        {"fr-CA", "fr-CA"}, {"fr-CA-u-nu-latn", "fr-CA"}, {"fr-BE", "fr"},        {"fr-u-ca-gregory", "fr"},
-        {"zh-Hant-TW", "zh-TW"}, {"zh-Hant", "zh-TW"},    {"zh-Hans-CN", "zh-CN"}, {"zh-SG", "zh-CN"},
-        {"zh-Hans", "zh-CN"},    {"zh-hant", std::nullopt}, {"de", std::nullopt},
+        {"fr-CA", "fr-CA"},      {"fr-CA-u-nu-latn", "fr-CA"}, {"fr-BE", "fr"},         {"fr-u-ca-gregory", "fr"},
+        {"zh-Hant-TW", "zh-TW"}, {"zh-Hant", "zh-TW"},         {"zh-Hans-CN", "zh-CN"}, {"zh-SG", "zh-CN"},
+        {"zh-Hans", "zh-CN"},    {"zh-hant", std::nullopt},    {"de", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(bundle_map_format(map, c.tag, "m", nullptr), c.text) << c.tag;
     // The chosen bundle lacks the message: nothing, not the next key.
@@ -150,8 +154,8 @@ TEST(BundleMapTest, TagChainChoosesOneBundle) {
 }
 
 TEST(BundleMapTest, AttributesAndMessagesWithoutValue) {
-    BundleMap map = bundle_map_build(std::vector<CatalogSource>{
-        {"en", "dialog = Dialog\n    .title = Title\nbare =\n    .label = Label\n"}});
+    BundleMap map = bundle_map_build(
+        std::vector<CatalogSource>{{"en", "dialog = Dialog\n    .title = Title\nbare =\n    .label = Label\n"}});
     EXPECT_EQ(bundle_map_format(map, "en", "dialog.title", nullptr), "Title");
     EXPECT_EQ(bundle_map_format(map, "en", "dialog", nullptr), "Dialog");
     EXPECT_EQ(bundle_map_format(map, "en", "dialog.nope", nullptr), std::nullopt);
@@ -167,7 +171,8 @@ TEST(BundleMapTest, LaterSourceWithTheSameTagWins) {
 }
 
 TEST(BundleMapTest, UnparsableTagGetsAnEnglishBundleUnderItsOwnKey) {
-    BundleMap map = bundle_map_build(std::vector<CatalogSource>{{"??", "m = { $n ->\n    [one] one\n   *[other] other\n}\n"}});
+    BundleMap map =
+        bundle_map_build(std::vector<CatalogSource>{{"??", "m = { $n ->\n    [one] one\n   *[other] other\n}\n"}});
     const FluentBundle* b = map.find("??");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->locale(), "en");
@@ -178,8 +183,8 @@ TEST(BundleMapTest, UnparsableTagGetsAnEnglishBundleUnderItsOwnKey) {
 
 TEST(BundleMapTest, SyntaxErrorsLogOneWarningAndKeepTheRest) {
     vyr::process::LogCapture capture(vyr::process::Level::Warn);
-    BundleMap map = bundle_map_build(std::vector<CatalogSource>{
-        {"fr", "ok = bien\nbad = {\nalso bad = x\nfine = encore\n"}, {"en", "m = clean\n"}});
+    BundleMap map = bundle_map_build(
+        std::vector<CatalogSource>{{"fr", "ok = bien\nbad = {\nalso bad = x\nfine = encore\n"}, {"en", "m = clean\n"}});
     EXPECT_EQ(capture.messages("vyr_localization"),
               (std::vector<std::string>{"vyr-localization: fr: 2 syntax error(s)"}));
     EXPECT_EQ(bundle_map_format(map, "fr", "ok", nullptr), "bien");
@@ -188,8 +193,8 @@ TEST(BundleMapTest, SyntaxErrorsLogOneWarningAndKeepTheRest) {
 
 TEST(BundleMapTest, EachBrokenAttributeLineCountsAsOneSyntaxError) {
     vyr::process::LogCapture capture(vyr::process::Level::Warn);
-    BundleMap map = bundle_map_build(std::vector<CatalogSource>{
-        {"de", "key = Wert\n    .a\n    .b = gut\n    .c =\nnext = weiter\n"}});
+    BundleMap map = bundle_map_build(
+        std::vector<CatalogSource>{{"de", "key = Wert\n    .a\n    .b = gut\n    .c =\nnext = weiter\n"}});
     EXPECT_EQ(capture.messages("vyr_localization"),
               (std::vector<std::string>{"vyr-localization: de: 2 syntax error(s)"}));
     EXPECT_EQ(bundle_map_format(map, "de", "key", nullptr), "Wert");
@@ -205,7 +210,8 @@ TEST(BundleMapTest, NoWarningWhenTheLevelRefusesIt) {
 }
 
 TEST(NegotiationTest, FirstAcceptableRequestedTagElseDefault) {
-    BundleMap app = bundle_map_build(std::vector<CatalogSource>{{"en", "m = x\n"}, {"fr", "m = x\n"}, {"zh-TW", "m = x\n"}});
+    BundleMap app =
+        bundle_map_build(std::vector<CatalogSource>{{"en", "m = x\n"}, {"fr", "m = x\n"}, {"zh-TW", "m = x\n"}});
     struct Case {
         std::vector<std::string> requested;
         const char* expected;
@@ -226,8 +232,9 @@ TEST(NegotiationTest, FirstAcceptableRequestedTagElseDefault) {
 }
 
 TEST(TextHelpersTest, PseudoMarksAndDirection) {
-    EXPECT_EQ(pseudo_accent("AEIOUY aeiouy xyz \u2068Bob\u2069"),
-              "\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD \u00E1\u00E9\u00ED\u00F3\u00FA\u00FD x\u00FDz \u2068B\u00F3b\u2069");
+    EXPECT_EQ(
+        pseudo_accent("AEIOUY aeiouy xyz \u2068Bob\u2069"),
+        "\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD \u00E1\u00E9\u00ED\u00F3\u00FA\u00FD x\u00FDz \u2068B\u00F3b\u2069");
     EXPECT_EQ(l10n_strip_isolation_marks("About \u2068Vyr\u2069 \u2067x"), "About Vyr \u2067x");
     for (const char* rtl : {"ar", "AR-eg", "he_IL", "fa", "iw", "yi", "ur-PK", "ug", "dv", "ku", "ps", "sd"})
         EXPECT_TRUE(language_is_rtl(rtl)) << rtl;

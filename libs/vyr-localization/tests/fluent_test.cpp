@@ -67,9 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"string_literal_not_isolated", "m = a { \"b\" } c\n", "m", "a b c"},
         PatternCase{"number_literal_keeps_fraction", "m = { 1.50 }\n", "m", "1.50"},
         PatternCase{"term_reference", "-brand = Vyr\nm = About { -brand }\n", "m", "About Vyr"},
-        PatternCase{"term_with_arguments",
-                    "-thing = { $case ->\n    [gen] of the thing\n   *[nom] the thing\n}\nm = Use { -thing(case: \"gen\") }\n",
-                    "m", "Use of the thing"},
+        PatternCase{
+            "term_with_arguments",
+            "-thing = { $case ->\n    [gen] of the thing\n   *[nom] the thing\n}\nm = Use { -thing(case: \"gen\") }\n",
+            "m", "Use of the thing"},
         PatternCase{"message_attribute_reference", "dialog = Hi\n    .title = Title\nm = { dialog.title }!\n", "m",
                     "Title!"},
         PatternCase{"nested_placeable", "m = x { { \"y\" } } z\n", "m", "x " + Fsi + "y" + Pdi + " z"},
@@ -121,10 +122,8 @@ TEST_P(JunkTest, BrokenEntryBecomesOneErrorAndParsingGoesOn) {
     EXPECT_EQ(format(b, "before"), "ok");
     EXPECT_EQ(format(b, "after"), "fine");
     for (const Kept& k : c.kept) {
-        if (k.text)
-            EXPECT_EQ(lookup(b, k.path), std::optional<std::string>(k.text)) << k.path;
-        else
-            EXPECT_EQ(lookup(b, k.path), std::nullopt) << k.path;
+        if (k.text) EXPECT_EQ(lookup(b, k.path), std::optional<std::string>(k.text)) << k.path;
+        else EXPECT_EQ(lookup(b, k.path), std::nullopt) << k.path;
     }
 }
 
@@ -146,38 +145,36 @@ std::string nested_calls(std::size_t n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, JunkTest,
-    ::testing::Values(JunkCase{"no_id", "= x"}, JunkCase{"open_brace", "m = {"},
-                      JunkCase{"stray_close", "m = a } b"}, JunkCase{"no_default", "m = { $x ->\n    [a] b\n}"},
-                      JunkCase{"two_defaults", "m = { $x ->\n   *[a] b\n   *[c] d\n}"},
-                      JunkCase{"message_selector", "m = { msg ->\n   *[a] b\n}"},
-                      JunkCase{"term_selector", "m = { -t ->\n   *[a] b\n}"},
-                      JunkCase{"term_attribute_placeable", "m = { -t.attr }"},
-                      JunkCase{"bad_comment", "#bad comment"}, JunkCase{"term_without_value", "-term ="},
-                      JunkCase{"message_without_value", "m ="}, JunkCase{"unclosed_call", "m = { FOO( }"},
-                      JunkCase{"lower_case_callee", "m = { foo() }"},
-                      JunkCase{"unterminated_string", "m = { \"abc }"}, JunkCase{"bad_escape", "m = { \"\\q\" }"},
-                      JunkCase{"named_then_positional", "m = { NUMBER(a: 1, $x) }"},
-                      JunkCase{"duplicate_named", "m = { NUMBER($x, a: 1, a: 2) }"},
-                      JunkCase{"junk_spans_continuation", "m = {\n  still junk\n  more"},
-                      // A broken attribute line costs only that line.
-                      JunkCase{"attribute_without_equals", "m = Value\n    .label", {{"m", "Value"}, {"m.label", nullptr}}},
-                      JunkCase{"attribute_bad_name", "m = Value\n    .1st = x", {{"m", "Value"}}},
-                      JunkCase{"attribute_without_value", "m = Value\n    .label =", {{"m", "Value"}, {"m.label", nullptr}}},
-                      JunkCase{"broken_among_good_attributes",
-                               "m = Value\n    .one = One\n    .two = { \n    .three = Three",
-                               {{"m", "Value"}, {"m.one", "One"}, {"m.two", nullptr}, {"m.three", "Three"}}},
-                      JunkCase{"broken_multiline_attribute",
-                               "m =\n    .one = { $x ->\n        [a] A\n    }\n    .two = Two",
-                               {{"m", nullptr}, {"m.one", nullptr}, {"m.two", "Two"}}},
-                      JunkCase{"term_attribute_line", "-t = T\n    .gender\nuse = { -t }", {{"use", "T"}}},
-                      // Without its attribute a message may have nothing left: then it is the entry that fails.
-                      JunkCase{"only_attribute_broken", "m =\n    .label", {{"m", nullptr}, {"m.label", nullptr}}},
-                      // Nesting is bounded: deeper input is an error, not a stack overflow.
-                      JunkCase{"deep_placeables", nested_placeables(10'000)},
-                      JunkCase{"deep_selects", nested_selects(20'000)},
-                      JunkCase{"deep_calls", nested_calls(10'000)},
-                      JunkCase{"placeables_past_the_bound", nested_placeables(kMaxNestingDepth + 1)},
-                      JunkCase{"selects_past_the_bound", nested_selects(kMaxNestingDepth + 1)}),
+    ::testing::Values(
+        JunkCase{"no_id", "= x"}, JunkCase{"open_brace", "m = {"}, JunkCase{"stray_close", "m = a } b"},
+        JunkCase{"no_default", "m = { $x ->\n    [a] b\n}"},
+        JunkCase{"two_defaults", "m = { $x ->\n   *[a] b\n   *[c] d\n}"},
+        JunkCase{"message_selector", "m = { msg ->\n   *[a] b\n}"},
+        JunkCase{"term_selector", "m = { -t ->\n   *[a] b\n}"}, JunkCase{"term_attribute_placeable", "m = { -t.attr }"},
+        JunkCase{"bad_comment", "#bad comment"}, JunkCase{"term_without_value", "-term ="},
+        JunkCase{"message_without_value", "m ="}, JunkCase{"unclosed_call", "m = { FOO( }"},
+        JunkCase{"lower_case_callee", "m = { foo() }"}, JunkCase{"unterminated_string", "m = { \"abc }"},
+        JunkCase{"bad_escape", "m = { \"\\q\" }"}, JunkCase{"named_then_positional", "m = { NUMBER(a: 1, $x) }"},
+        JunkCase{"duplicate_named", "m = { NUMBER($x, a: 1, a: 2) }"},
+        JunkCase{"junk_spans_continuation", "m = {\n  still junk\n  more"},
+        // A broken attribute line costs only that line.
+        JunkCase{"attribute_without_equals", "m = Value\n    .label", {{"m", "Value"}, {"m.label", nullptr}}},
+        JunkCase{"attribute_bad_name", "m = Value\n    .1st = x", {{"m", "Value"}}},
+        JunkCase{"attribute_without_value", "m = Value\n    .label =", {{"m", "Value"}, {"m.label", nullptr}}},
+        JunkCase{"broken_among_good_attributes",
+                 "m = Value\n    .one = One\n    .two = { \n    .three = Three",
+                 {{"m", "Value"}, {"m.one", "One"}, {"m.two", nullptr}, {"m.three", "Three"}}},
+        JunkCase{"broken_multiline_attribute",
+                 "m =\n    .one = { $x ->\n        [a] A\n    }\n    .two = Two",
+                 {{"m", nullptr}, {"m.one", nullptr}, {"m.two", "Two"}}},
+        JunkCase{"term_attribute_line", "-t = T\n    .gender\nuse = { -t }", {{"use", "T"}}},
+        // Without its attribute a message may have nothing left: then it is the entry that fails.
+        JunkCase{"only_attribute_broken", "m =\n    .label", {{"m", nullptr}, {"m.label", nullptr}}},
+        // Nesting is bounded: deeper input is an error, not a stack overflow.
+        JunkCase{"deep_placeables", nested_placeables(10'000)}, JunkCase{"deep_selects", nested_selects(20'000)},
+        JunkCase{"deep_calls", nested_calls(10'000)},
+        JunkCase{"placeables_past_the_bound", nested_placeables(kMaxNestingDepth + 1)},
+        JunkCase{"selects_past_the_bound", nested_selects(kMaxNestingDepth + 1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FluentSyntaxTest, NestingUpToTheBoundParses) {
@@ -307,10 +304,11 @@ TEST(FluentResolveTest, PluralSelectorsFollowTheLocale) {
 }
 
 TEST(FluentResolveTest, PluralSelectionSeesOptionsAndType) {
-    FluentBundle b = make_bundle("en",
-                                 "frac = { NUMBER($n, minimumFractionDigits: 1) ->\n    [one] one\n   *[other] other\n}\n"
-                                 "ord = { NUMBER($n, type: \"ordinal\") ->\n    [one] st\n    [two] nd\n    [few] rd\n"
-                                 "   *[other] th\n}\n");
+    FluentBundle b =
+        make_bundle("en",
+                    "frac = { NUMBER($n, minimumFractionDigits: 1) ->\n    [one] one\n   *[other] other\n}\n"
+                    "ord = { NUMBER($n, type: \"ordinal\") ->\n    [one] st\n    [two] nd\n    [few] rd\n"
+                    "   *[other] th\n}\n");
     FluentArgs args;
     args.set("n", fluent_number(1));
     EXPECT_EQ(format(b, "frac", &args), "other");  // "1.0"

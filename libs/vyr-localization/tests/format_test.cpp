@@ -54,10 +54,12 @@ TEST(NumberFunctionTest, MergesOptionsOverTheArgumentsOwn) {
     FluentNumber start{0.5, {}};
     start.options.minimum_fraction_digits = 2;
     auto v = call(number_function, FluentValue(start),
+                  // clang-format off
                   named({{"style", std::string("percent")}, {"useGrouping", std::string("false")},
                          {"maximumFractionDigits", fluent_number(4)}, {"minimumIntegerDigits", fluent_number(-3)},
                          {"currency", std::string("EUR")}, {"currencyDisplay", std::string("code")},
                          {"type", std::string("ordinal")}, {"unknown", fluent_number(1)},
+                         // clang-format on
                          {"minimumSignificantDigits", std::string("2")}}));
     const NumberOptions& o = std::get<FluentNumber>(v).options;
     EXPECT_EQ(o.style, NumberOptions::Style::Percent);
@@ -93,7 +95,8 @@ TEST(ValueFormatterTest, NumbersFollowOptionsAndLocale) {
         {"en", 0.5, percent, "50%"},
         {"ar", 0.5, percent, "\u0665\u0660\u066A"},
         {"en", 0.145, percent, "14%"},  // 14.5 exactly as a decimal, half to even
-        {"en", 0.1234, named({{"style", std::string("percent")}, {"maximumFractionDigits", fluent_number(1)}}), "12.3%"},
+        {"en", 0.1234, named({{"style", std::string("percent")}, {"maximumFractionDigits", fluent_number(1)}}),
+         "12.3%"},
         {"en", 2.5, named({{"maximumFractionDigits", fluent_number(0)}}), "2"},
         {"en", 3.5, named({{"maximumFractionDigits", fluent_number(0)}}), "4"},
         {"en", 1234.5678, none, "1,234.568"},
@@ -123,10 +126,11 @@ TEST(ValueFormatterTest, NumbersFollowOptionsAndLocale) {
 
 // The locale text must be the CLDR formatter's, whichever way it is produced.
 TEST(ValueFormatterTest, AgreesWithTheLocaleFormatterAcrossLocales) {
-    const char* locales[] = {"en", "fr", "de", "es", "ja", "zh", "ar", "hi", "fa", "bn", "pl", "pt-PT", "de-CH",
-                             "sv", "he", "ur", "mr", "my", "ar-MA", "en-IN", "ps", "ne", "th-u-nu-thai"};
-    const double values[] = {0, 7, -7, 12.5, 999, 1000, 1234, -1234.5, 12345, 123456.75, 1234567, -98765432.125,
-                             12345678901.0};
+    const char* locales[] = {"en", "fr", "de",    "es",    "ja",    "zh", "ar",          "hi",
+                             "fa", "bn", "pl",    "pt-PT", "de-CH", "sv", "he",          "ur",
+                             "mr", "my", "ar-MA", "en-IN", "ps",    "ne", "th-u-nu-thai"};
+    const double values[] = {0,       7,     -7,        12.5,    999,           1000,         1234,
+                             -1234.5, 12345, 123456.75, 1234567, -98765432.125, 12345678901.0};
     for (const char* tag : locales) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
@@ -173,8 +177,9 @@ TEST(ValueFormatterTest, RoundingAgreesWithTheLocaleFormatter) {
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
         UErrorCode status = U_ZERO_ERROR;
-        auto precision = significant ? icu::number::Precision::maxSignificantDigits(sig)
-                                     : static_cast<icu::number::Precision>(icu::number::Precision::minMaxFraction(f, max));
+        auto precision = significant
+                             ? icu::number::Precision::maxSignificantDigits(sig)
+                             : static_cast<icu::number::Precision>(icu::number::Precision::minMaxFraction(f, max));
         std::string theirs;
         icu::number::NumberFormatter::withLocale("en")
             .grouping(UNUM_GROUPING_OFF)
@@ -208,10 +213,12 @@ TEST(PercentAffixesTest, ByLanguageRegionAndDigits) {
         const char* digits;
         std::string prefix, suffix;
     } cases[] = {
+        // clang-format off
         {"fr", "12", "", "\u202F%"},      {"fr_CH", "12", "", "%"},         {"fr-Latn-CH", "12", "", "\u202F%"},
         {"de-AT", "12", "", "\u00A0%"},   {"de-LI", "12", "", "%"},          {"sv", "12", "", "\u00A0%"},
         {"nb-NO", "12", "", "\u00A0%"},   {"tr-TR", "12", "%", ""},          {"eu", "12", "%\u00A0", ""},
         {"ja", "12", "", "%"},            {"en", "\u0661\u0662", "", "\u066A"}, {"", "1", "", "%"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         PercentAffixes a = percent_affixes(c.tag, c.digits);
@@ -244,7 +251,8 @@ TEST_F(DatetimeFunctionTest, ParsesTextsAndEpochSeconds) {
         {std::string("2024-02-31"), {}, dt(D{2024, 2, 31}, std::nullopt, 1, 255)},
         {std::string("09:30"), {}, dt(std::nullopt, T{9, 30, 0}, 255, 2)},
         {std::string(" \u3000 2024-02-01T09:30:05\u2003"), {}, dt(D{2024, 2, 1}, T{9, 30, 5}, 1, 2)},
-        {std::string("2024-02-01 09:30"), named({{"dateStyle", std::string("full")}, {"timeStyle", std::string("medium")}}),
+        {std::string("2024-02-01 09:30"),
+         named({{"dateStyle", std::string("full")}, {"timeStyle", std::string("medium")}}),
          dt(D{2024, 2, 1}, T{9, 30, 0}, 0, 1)},
         {std::string("2024-02-01"), named({{"dateStyle", std::string("Short")}, {"timeStyle", std::string("long")}}),
          dt(D{2024, 2, 1}, std::nullopt, 1, 255)},

@@ -122,8 +122,8 @@ bool prefs_save(const fs::path& path, const PreferencesStore& store) {
     std::string text = prefs_serialize(store);
     // A store past the limit could not be read back.
     if (text.size() > kStoreLimit) {
-        vyr::process::log_warn(kTarget, "preferences store {} not saved: it would hold more than {} bytes", path.string(),
-                               kStoreLimit);
+        vyr::process::log_warn(kTarget, "preferences store {} not saved: it would hold more than {} bytes",
+                               path.string(), kStoreLimit);
         return false;
     }
     vyr::process::ReplaceOptions options;

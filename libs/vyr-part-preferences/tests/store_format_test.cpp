@@ -12,10 +12,8 @@ using vyr::prefs::prefs_unescape;
 
 TEST(PrefsEscapeTest, EscapesAndUnescapes) {
     const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},
-        {"a=b\n\\", "a\\eb\\n\\\\"},
-        {"\r\n", "\\r\\n"},
-        {"caf\u00e9 = \u20ac", "caf\u00e9 \\e \u20ac"},
+        {"plain", "plain"}, {"a=b\n\\", "a\\eb\\n\\\\"},
+        {"\r\n", "\\r\\n"}, {"caf\u00e9 = \u20ac", "caf\u00e9 \\e \u20ac"},
         {"", ""},
     };
     for (const auto& [raw, escaped] : cases) {
@@ -30,12 +28,12 @@ TEST(PrefsEscapeTest, EscapesAndUnescapes) {
 
 TEST(PrefsParseTest, ReadingRules) {
     const std::string text =
-        "abc\n"             // no "=": skipped
-        "\n"                // empty: skipped
-        "=x\n"              // the empty key
-        "k=1\r\n"           // CRLF read as LF
-        "k=2\n"             // a later line wins
-        "a\\eb=c=d\n"       // the first "=" separates; an escaped one belongs to the key
+        "abc\n"        // no "=": skipped
+        "\n"           // empty: skipped
+        "=x\n"         // the empty key
+        "k=1\r\n"      // CRLF read as LF
+        "k=2\n"        // a later line wins
+        "a\\eb=c=d\n"  // the first "=" separates; an escaped one belongs to the key
         "\\n=\\\\\n"
         "last=no line end";
     const PreferencesStore expected = {
@@ -48,7 +46,10 @@ TEST(PrefsParseTest, ReadingRules) {
 
 TEST(PrefsSerializeTest, OneLinePerEntryInByteOrder) {
     const PreferencesStore store = {
-        {"z", "last ascii"}, {"\u00e9", "after z by bytes"}, {"A", "a=b\nc\\"}, {"", ""},
+        {"z", "last ascii"},
+        {"\u00e9", "after z by bytes"},
+        {"A", "a=b\nc\\"},
+        {"", ""},
     };
     EXPECT_EQ(prefs_serialize(store),
               "=\n"

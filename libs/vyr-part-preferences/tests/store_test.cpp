@@ -20,7 +20,7 @@ using vyr::process::testing::read_file;
 using vyr::process::testing::write_file;
 
 mode_t mode_of(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
 }
@@ -72,7 +72,8 @@ TEST_F(PrefsStoreTest, AnIdThatCouldLeaveTheFolderIsRefused) {
     env_.set("VYR_APP_ID", "../../escape");
     ASSERT_TRUE(prefs_set("k", "v"));
     EXPECT_FALSE(fs::exists(dir_ / "escape.store"));
-    EXPECT_EQ(names_in(dir_ / "prefs"), (std::vector<std::string>{std::string(vyr::platform::kBuiltInAppId) + ".store"}));
+    EXPECT_EQ(names_in(dir_ / "prefs"),
+              (std::vector<std::string>{std::string(vyr::platform::kBuiltInAppId) + ".store"}));
     EXPECT_EQ(capture.count_containing("cannot name a store file"), 1u);
     // An id with other reserved characters is still used as it is.
     env_.set("VYR_APP_ID", "a:b");
@@ -114,10 +115,10 @@ TEST_F(PrefsStoreTest, RemovingAnAbsentKeyWritesNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "prefs"));  // not even the folder
 
     write_file(store_, "a=1\r\n");
-    struct stat before{};
+    struct stat before {};
     ::stat(store_.c_str(), &before);
     EXPECT_FALSE(prefs_remove("k"));
-    struct stat after{};
+    struct stat after {};
     ::stat(store_.c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(read_file(store_), "a=1\r\n");
@@ -173,7 +174,7 @@ TEST_F(PrefsStoreTest, AnUnreadableStoreIsKeptAsideBeforeANewOneIsWritten) {
 
         EXPECT_EQ(prefs_get("k"), std::nullopt);  // reads as empty
         EXPECT_EQ(capture.count_containing("reading it as empty"), 1u);
-        EXPECT_FALSE(prefs_remove("k"));           // nothing known to remove: untouched
+        EXPECT_FALSE(prefs_remove("k"));  // nothing known to remove: untouched
         EXPECT_EQ(names_in(dir_ / "prefs"), (std::vector<std::string>{"org.example.pad.store"}));
 
         ASSERT_TRUE(prefs_set("new", "1"));

@@ -44,10 +44,7 @@ std::string success(std::string_view json) {
     return out;
 }
 
-
-std::string bytes_reply(const QByteArray& bytes) {
-    return success("\"" + bytes.toBase64().toStdString() + "\"");
-}
+std::string bytes_reply(const QByteArray& bytes) { return success("\"" + bytes.toBase64().toStdString() + "\""); }
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::strict); }
 
@@ -195,8 +192,8 @@ std::string set_cookie(QWebEngineProfile& profile, const QUrl& url, const std::s
             expiry = at_time > 0 ? at_time : 0;
             max_age_set = true;
         } else if (name == "expires" && !max_age_set && !expiry) {
-            const QDateTime when = QDateTime::fromString(QString::fromStdString(value),
-                                                         QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+            const QDateTime when =
+                QDateTime::fromString(QString::fromStdString(value), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
             if (when.isValid()) {
                 QDateTime utc = when;
                 utc.setTimeSpec(Qt::UTC);
@@ -298,9 +295,9 @@ std::string snapshot(ViewRecord& record, const Json& request) {
     QImage image = record.view->grab().toImage();
     if (image.isNull() || image.width() == 0) return error_reply("SnapshotError", "capture failed");
     if (width > 0 && width < image.width()) {
-        const int height = std::max(1, static_cast<int>(static_cast<unsigned>(width) *
-                                                        static_cast<unsigned>(image.height()) /
-                                                        static_cast<unsigned>(image.width())));
+        const int height =
+            std::max(1, static_cast<int>(static_cast<unsigned>(width) * static_cast<unsigned>(image.height()) /
+                                         static_cast<unsigned>(image.width())));
         image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32);
     }
@@ -330,7 +327,8 @@ std::string print(ViewRecord& record) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, view, [view = QPointer<QWebEngineView>(view), printer](int result) {
         if (result != QDialog::Accepted || !view) return;
-        QObject::connect(view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
+        QObject::connect(
+            view, &QWebEngineView::printFinished, view, [printer](bool) {}, Qt::SingleShotConnection);
         view->print(printer.get());
     });
     dialog->open();
@@ -339,10 +337,8 @@ std::string print(ViewRecord& record) {
 
 void pdf(ViewRecord& record, Reply reply) {
     record.page->printToPdf([reply](const QByteArray& bytes) {
-        if (bytes.isEmpty())
-            reply(error_reply("PdfError", "Cannot render document"));
-        else
-            reply(bytes_reply(bytes));
+        if (bytes.isEmpty()) reply(error_reply("PdfError", "Cannot render document"));
+        else reply(bytes_reply(bytes));
     });
 }
 

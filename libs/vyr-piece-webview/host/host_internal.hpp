@@ -115,9 +115,9 @@ struct HostState {
     VyrWebDownloadPromptFn download_prompt = nullptr;
     VyrWebNavigationFn navigation = nullptr;
     VyrWebHistoryFn history = nullptr;
-    std::map<void*, void*> handles;                          // any handle -> engine handle
-    std::map<void*, std::unique_ptr<ViewRecord>> records;   // engine handle -> record
-    std::map<void*, void*> reuse;                            // reuse key -> engine handle
+    std::map<void*, void*> handles;                        // any handle -> engine handle
+    std::map<void*, std::unique_ptr<ViewRecord>> records;  // engine handle -> record
+    std::map<void*, void*> reuse;                          // reuse key -> engine handle
 
     // Prompts waiting for their answer, by request number (one sequence for every kind).
     struct PendingPrompt {

@@ -28,6 +28,7 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 27> kNamedKeys = {{
+    // clang-format off
     {"Enter", Qt::Key_Return, "\r"},    {"Tab", Qt::Key_Tab, "\t"},         {"Escape", Qt::Key_Escape, "\x1b"},
     {"Backspace", Qt::Key_Backspace, "\b"}, {"Delete", Qt::Key_Delete, "\x7f"}, {"Space", Qt::Key_Space, " "},
     {"Home", Qt::Key_Home, ""},         {"End", Qt::Key_End, ""},           {"PageUp", Qt::Key_PageUp, ""},
@@ -37,6 +38,7 @@ constexpr std::array<NamedKey, 27> kNamedKeys = {{
     {"F4", Qt::Key_F4, ""},             {"F5", Qt::Key_F5, ""},             {"F6", Qt::Key_F6, ""},
     {"F7", Qt::Key_F7, ""},             {"F8", Qt::Key_F8, ""},             {"F9", Qt::Key_F9, ""},
     {"F10", Qt::Key_F10, ""},           {"F11", Qt::Key_F11, ""},           {"F12", Qt::Key_F12, ""},
+    // clang-format on
 }};
 
 // The key and what it types by itself; a character names its own key.

@@ -61,8 +61,8 @@ void text_update_handler(QAccessibleEvent* event);
 
 QAccessibleInterface* text_field(QAccessibleEvent* event) {
     QAccessibleInterface* iface = event->accessibleInterface();
-    if (iface == nullptr || !iface->isValid() || iface->valueInterface() != nullptr || iface->textInterface() == nullptr ||
-        (iface->role() != QAccessible::EditableText && !iface->state().editable))
+    if (iface == nullptr || !iface->isValid() || iface->valueInterface() != nullptr ||
+        iface->textInterface() == nullptr || (iface->role() != QAccessible::EditableText && !iface->state().editable))
         return nullptr;
     return iface;
 }
@@ -120,7 +120,8 @@ QString live_region_watcher() {
         "var live='[aria-live]:not([aria-live=\"off\"]),[role=\"status\"],[role=\"alert\"],[role=\"log\"]';"
         "var changed=new Set(),queued=false;"
         "function regionOf(n){var e=n&&n.nodeType===1?n:n&&n.parentElement;return e?e.closest(live):null;}"
-        "function shown(e){return e.isConnected&&!e.closest('[hidden],[aria-hidden=\"true\"]')&&e.getClientRects().length>0;}"
+        "function shown(e){return "
+        "e.isConnected&&!e.closest('[hidden],[aria-hidden=\"true\"]')&&e.getClientRects().length>0;}"
         "function flush(){queued=false;var all=Array.from(changed);changed.clear();"
         "all.forEach(function(r){if(!shown(r))return;"
         "var t=(r.innerText||r.textContent||'').replace(/\\s+/g,' ').trim();if(t)say(t);});}"
@@ -128,7 +129,8 @@ QString live_region_watcher() {
         "var r=regionOf(m.target);if(r)changed.add(r);"
         "m.addedNodes.forEach(function(n){if(n.nodeType===1&&n.matches(live))changed.add(n);});});"
         "if(changed.size&&!queued){queued=true;setTimeout(flush,0);}})"
-        ".observe(document,{subtree:true,childList:true,characterData:true,attributes:true,attributeFilter:['hidden']});}");
+        ".observe(document,{subtree:true,childList:true,characterData:true,attributes:true,attributeFilter:['hidden']})"
+        ";}");
 }
 
 // Each announcement is an object of its own: a screen reader reads its name

@@ -43,12 +43,12 @@ const char* load_error_kind(QWebEngineLoadingInfo::ErrorDomain domain, int code)
         case QWebEngineLoadingInfo::CertificateErrorDomain: return "certificate";
         case QWebEngineLoadingInfo::ConnectionErrorDomain:
         case QWebEngineLoadingInfo::InternalErrorDomain:
-            if (n == 106) return "offline";                       // INTERNET_DISCONNECTED
-            if (n == 105 || n == 137) return "host-not-found";    // NAME_NOT_RESOLVED, NAME_RESOLUTION_FAILED
-            if (n == 7 || n == 118) return "timeout";             // TIMED_OUT, CONNECTION_TIMED_OUT
+            if (n == 106) return "offline";                     // INTERNET_DISCONNECTED
+            if (n == 105 || n == 137) return "host-not-found";  // NAME_NOT_RESOLVED, NAME_RESOLUTION_FAILED
+            if (n == 7 || n == 118) return "timeout";           // TIMED_OUT, CONNECTION_TIMED_OUT
             if (n >= 200 && n < 300) return "certificate";
             if (n == 107 || n == 113 || (n >= 110 && n <= 117) || n == 123 || n == 148) return "secure";  // SSL
-            if (n == 301 || n == 302) return "unsupported";       // DISALLOWED_URL_SCHEME, UNKNOWN_URL_SCHEME
+            if (n == 301 || n == 302) return "unsupported";  // DISALLOWED_URL_SCHEME, UNKNOWN_URL_SCHEME
             if (n >= 100 && n < 200) return "connection";
             return "other";
         default: return "other";
@@ -131,8 +131,8 @@ void ask_credentials(void* engine, const QString& host, QAuthenticator* authenti
             if (authenticator != nullptr) *authenticator = QAuthenticator();
             return;
         }
-        const QString key = (proxy ? QStringLiteral("proxy ") : QStringLiteral("host ")) + host + '\n' +
-                            authenticator->realm();
+        const QString key =
+            (proxy ? QStringLiteral("proxy ") : QStringLiteral("host ")) + host + '\n' + authenticator->realm();
         const std::uint32_t failures = record->auth_asks[key]++;
         const std::uint64_t token = record->token;
         const std::string h = text_out(host), realm = text_out(authenticator->realm());
@@ -321,10 +321,11 @@ QString chooser_recorder_script() {
 
 void chooser_closed(HostPage& page, bool cancelled) {
     // After the engine has taken the (empty) answer: the record is used once.
-    const QString script = QStringLiteral(
-                               "(function(){var k=Symbol.for('%1');var t=window[k];window[k]=null;"
-                               "if(%2&&t&&t.isConnected)t.dispatchEvent(new Event('cancel',{bubbles:true}));})()")
-                               .arg(QLatin1String(kChooserKey), cancelled ? QStringLiteral("true") : QStringLiteral("false"));
+    const QString script =
+        QStringLiteral(
+            "(function(){var k=Symbol.for('%1');var t=window[k];window[k]=null;"
+            "if(%2&&t&&t.isConnected)t.dispatchEvent(new Event('cancel',{bubbles:true}));})()")
+            .arg(QLatin1String(kChooserKey), cancelled ? QStringLiteral("true") : QStringLiteral("false"));
     QPointer<HostPage> guard(&page);
     QTimer::singleShot(0, &page, [guard, script] {
         if (guard) guard->runJavaScript(script, QWebEngineScript::ApplicationWorld);

@@ -67,8 +67,8 @@ public:
     }
     ResourceAnswer(QWebEngineUrlRequestJob* job, std::uint64_t site, QByteArray url, QByteArray method,
                    QByteArray range, std::shared_ptr<Assembly> assembly = nullptr)
-        : QEvent(type()), job(job), site(site), url(std::move(url)), method(std::move(method)),
-          range(std::move(range)), assembly(std::move(assembly)) {}
+        : QEvent(type()), job(job), site(site), url(std::move(url)), method(std::move(method)), range(std::move(range)),
+          assembly(std::move(assembly)) {}
     ~ResourceAnswer() override {
         if (response != nullptr) vyr_resource_response_free(response);
     }
@@ -131,8 +131,8 @@ private:
             // Larger than one response may be (whole or from the asked offset): Qt
             // takes whole bodies only, so read all of it in ranges.
             auto assembly = std::make_shared<Assembly>();
-            hand_over(new ResourceAnswer(job, answer.site, answer.url, answer.method,
-                                         range_text(0, assembly->chunk), assembly));
+            hand_over(new ResourceAnswer(job, answer.site, answer.url, answer.method, range_text(0, assembly->chunk),
+                                         assembly));
             return;
         }
         if (status == 206 && !answer.range.isEmpty()) {
@@ -228,12 +228,10 @@ bool safe_relative_path(const QString& path) {
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     try {
         const QString host = job->requestUrl().host();
-        if (host == QLatin1String(kAssetHost.data(), static_cast<qsizetype>(kAssetHost.size())))
-            serve_asset(job);
+        if (host == QLatin1String(kAssetHost.data(), static_cast<qsizetype>(kAssetHost.size()))) serve_asset(job);
         else if (host == QLatin1String(kResourceHost.data(), static_cast<qsizetype>(kResourceHost.size())))
             serve_resource(job);
-        else
-            job->fail(QWebEngineUrlRequestJob::UrlInvalid);
+        else job->fail(QWebEngineUrlRequestJob::UrlInvalid);
     } catch (...) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
     }
@@ -281,8 +279,7 @@ void SchemeHandler::serve_resource(QWebEngineUrlRequestJob* job) {
     std::uint64_t site = 0;
     const QByteArray digits = first.toLatin1();
     auto [end, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), site);
-    if (ec != std::errc() || end != digits.constData() + digits.size() || site == 0 ||
-        !resource_sites.contains(site)) {
+    if (ec != std::errc() || end != digits.constData() + digits.size() || site == 0 || !resource_sites.contains(site)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

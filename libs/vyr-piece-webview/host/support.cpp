@@ -49,7 +49,8 @@ std::string zoom_script(double factor) {
 
 std::string with_webrtc_switches(std::string_view given) {
     std::string flags(given);
-    for (std::string_view flag : {"--webrtc-ip-handling-policy=disable_non_proxied_udp", "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
+    for (std::string_view flag : {"--webrtc-ip-handling-policy=disable_non_proxied_udp",
+                                  "--force-webrtc-ip-handling-policy=disable_non_proxied_udp"}) {
         bool present = false;
         for (std::size_t at = 0; at < given.size();) {
             const std::size_t start = given.find_first_not_of(" \t", at);

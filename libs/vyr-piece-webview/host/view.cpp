@@ -141,16 +141,16 @@ void install_content(ViewRecord& record) {
     follow_text_changes();
     if (QAccessible::isActive())
         scripts.insert(document_script(QStringLiteral("vyr-assistive"),
-                                       QStringLiteral("Object.defineProperty(window,'vyrAssistive',{value:true});"), false));
+                                       QStringLiteral("Object.defineProperty(window,'vyrAssistive',{value:true});"),
+                                       false));
     // Out of the page's reach: which file input opened a chooser, so that a cancel reaches it.
     scripts.insert(document_script(QStringLiteral("vyr-chooser"), chooser_recorder_script(), false,
                                    QWebEngineScript::DocumentCreation, QWebEngineScript::ApplicationWorld));
     int n = 0;
     for (const ViewRecord::PageScript& page_script : record.page_scripts)
-        scripts.insert(document_script(QStringLiteral("vyr-page-script-%1").arg(++n), page_script.source,
-                                       !page_script.top_only,
-                                       page_script.when_ready ? QWebEngineScript::DocumentReady
-                                                              : QWebEngineScript::DocumentCreation));
+        scripts.insert(document_script(
+            QStringLiteral("vyr-page-script-%1").arg(++n), page_script.source, !page_script.top_only,
+            page_script.when_ready ? QWebEngineScript::DocumentReady : QWebEngineScript::DocumentCreation));
     navigate(record, record.start_url);
 }
 
@@ -166,8 +166,8 @@ void on_loading(void* engine, const QWebEngineLoadingInfo& info) {
     record->loading = false;
     const std::string url = text_out(record->page->url().toString(QUrl::FullyEncoded));
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-        diagnostic("navigation failed (error " + std::to_string(info.errorCode()) + "): " +
-                   text_out(info.url().toString(QUrl::FullyEncoded)));
+        diagnostic("navigation failed (error " + std::to_string(info.errorCode()) +
+                   "): " + text_out(info.url().toString(QUrl::FullyEncoded)));
     if (record->url_callback != nullptr && record->token != 0) record->url_callback(record->token, url.c_str());
     record = record_of_engine(engine);  // the callback may have freed the view
     if (record == nullptr) return;
@@ -190,8 +190,7 @@ void on_new_window(void* engine, QWebEngineNewWindowRequest& request) {
     if (record == nullptr || record->token == 0) return;
     const std::string url = text_out(request.requestedUrl().toString(QUrl::FullyEncoded));
     // Not opening the request drops the window.
-    if (record->policy_callback != nullptr)
-        record->policy_callback(record->token, url.c_str(), 0);
+    if (record->policy_callback != nullptr) record->policy_callback(record->token, url.c_str(), 0);
     else if (!record->site_base.isEmpty() && record->link_callback != nullptr)
         record->link_callback(record->token, url.c_str());
 }
@@ -238,7 +237,8 @@ void start_engine(void* engine) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Read once, when the first profile starts the engine.
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const std::string switches = with_webrtc_switches(std::string_view(given.constData(), static_cast<std::size_t>(given.size())));
+    const std::string switches =
+        with_webrtc_switches(std::string_view(given.constData(), static_cast<std::size_t>(given.size())));
     if (switches != given.toStdString())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(switches.data(), static_cast<qsizetype>(switches.size())));
     std::string error;
@@ -385,8 +385,7 @@ void HostBridge::postMessage(const QString& key, const QString& text) {
         const std::string message = text_out(text);
         const std::string from = text_out(source);
         callback(record->token, message.c_str(), from.c_str());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void HostBridge::announce(const QString& key, const QString& text) {
@@ -621,10 +620,8 @@ extern "C" void vyr_webview_xaml_navigate(void* view, const char* url) {
     entry_guard([&] {
         ViewRecord* record = record_of_handle(view);
         if (record == nullptr) return;
-        if (record->page)
-            navigate(*record, text_in(url));
-        else
-            record->start_url = text_in(url);
+        if (record->page) navigate(*record, text_in(url));
+        else record->start_url = text_in(url);
     });
 }
 
@@ -711,14 +708,11 @@ extern "C" void vyr_webview_xaml_eval(void* view, uint64_t request, const char* 
                 if (*done) return;
                 *done = true;
                 try {
-                    if (!page)
-                        send_eval_reply(token, request, error_reply("Error", "no result (page discarded)"));
+                    if (!page) send_eval_reply(token, request, error_reply("Error", "no result (page discarded)"));
                     else if (result.typeId() == QMetaType::QString)
                         send_eval_reply(token, request, result.toString().toUtf8().toStdString());
-                    else
-                        send_eval_reply(token, request, error_reply("Error", "result was not a string"));
-                } catch (...) {
-                }
+                    else send_eval_reply(token, request, error_reply("Error", "result was not a string"));
+                } catch (...) {}
             });
     });
 }
@@ -775,8 +769,7 @@ extern "C" void vyr_webview_xaml_set_scripts(void* view, uint64_t content_key, c
                 valid = false;
                 break;
             }
-            record->page_scripts.push_back({entry.value("source").toString(),
-                                            entry.value("wait_for_document").toBool(),
+            record->page_scripts.push_back({entry.value("source").toString(), entry.value("wait_for_document").toBool(),
                                             entry.value("top_frame_only").toBool()});
         }
         if (!valid) diagnostic("page scripts were not a JSON array of scripts");

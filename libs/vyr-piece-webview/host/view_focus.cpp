@@ -22,7 +22,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == view_ && event->type() == QEvent::ChildPolished &&
             static_cast<QChildEvent*>(event)->child()->isWidgetType())
-            QMetaObject::invokeMethod(this, [this] { take_unclaimed_focus(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { take_unclaimed_focus(); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -31,7 +32,8 @@ private:
         if (view_ == nullptr || QApplication::focusWidget() != nullptr) return;
         // The input widget takes the keys; the view itself takes no focus.
         QWidget* input = view_->focusProxy();
-        if (input == nullptr || !input->isVisible() || !view_->window()->isActiveWindow() || input->focusPolicy() == Qt::NoFocus)
+        if (input == nullptr || !input->isVisible() || !view_->window()->isActiveWindow() ||
+            input->focusPolicy() == Qt::NoFocus)
             return;
         input->setFocus(Qt::ActiveWindowFocusReason);
     }

@@ -36,10 +36,8 @@ void blocked_load_backlog(BlockedLoadBacklog& backlog, BlockedLoad report) {
     std::shared_ptr<BlockedLoadWaiter> waiter;
     {
         std::lock_guard guard(backlog.lock);
-        if (backlog.items.size() >= kBlockedLoadLimit)
-            ++backlog.dropped;
-        else
-            backlog.items.push_back(std::move(report));
+        if (backlog.items.size() >= kBlockedLoadLimit) ++backlog.dropped;
+        else backlog.items.push_back(std::move(report));
         if (!backlog.items.empty()) waiter = std::move(backlog.waiter);
         backlog.waiter.reset();
     }

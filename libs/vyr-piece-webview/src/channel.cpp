@@ -15,12 +15,12 @@
 
 namespace vyr::webview {
 
-using vyr::core::Task;
-using vyr::core::TaskId;
-using vyr::core::UiTimer;
 using detail::Shot;
 using detail::ShotReceiver;
 using detail::ShotSender;
+using vyr::core::Task;
+using vyr::core::TaskId;
+using vyr::core::UiTimer;
 
 namespace {
 
@@ -28,15 +28,11 @@ void queue_and_pump(const Channel& ch, std::string text) {
     bool reset = false;
     {
         auto g = borrow(ch);
-        if (g->outbox.size() >= kQueueLimit)
-            reset = true;
-        else
-            g->outbox.emplace_back(0, js_string_literal(text));
+        if (g->outbox.size() >= kQueueLimit) reset = true;
+        else g->outbox.emplace_back(0, js_string_literal(text));
     }
-    if (reset)
-        channel_disconnect(ch);
-    else
-        channel_schedule_pump(ch);
+    if (reset) channel_disconnect(ch);
+    else channel_schedule_pump(ch);
 }
 
 struct ChildGuard {
@@ -144,8 +140,7 @@ Task<void> channel_pump(Channel ch, std::uint64_t epoch) {
     }
 }
 
-Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplicates,
-                        ShotSender<Reply<Json>> tx) {
+Task<void> run_dispatch(Channel ch, std::string method, Json value, bool duplicates, ShotSender<Reply<Json>> tx) {
     if (duplicates && (method == "$bytes" || method == "$menu")) {
         tx.send(std::unexpected(std::string("Invalid")));
         co_return;
@@ -176,10 +171,8 @@ Task<void> channel_call_task(Channel ch, std::string method, Json value, std::ui
     int which = co_await race;
     Reply<Json> answer = std::unexpected(std::string("Timeout"));
     if (which == 0) {
-        if (shot->value)
-            answer = std::move(*shot->value);
-        else
-            answer = std::unexpected(std::string("Cancelled"));
+        if (shot->value) answer = std::move(*shot->value);
+        else answer = std::unexpected(std::string("Cancelled"));
     }
     {
         auto g = borrow(ch);
@@ -187,11 +180,10 @@ Task<void> channel_call_task(Channel ch, std::string method, Json value, std::ui
     }
     std::string text;
     auto encoded = channel_encode_value(reply_packet(id, answer));
-    if (encoded)
-        text = std::move(*encoded);
+    if (encoded) text = std::move(*encoded);
     else
-        text = reply_packet(id, std::unexpected(std::string(encoded.error() == EncodeError::TooLarge ? "TooLarge"
-                                                                                                      : "Invalid")))
+        text = reply_packet(
+                   id, std::unexpected(std::string(encoded.error() == EncodeError::TooLarge ? "TooLarge" : "Invalid")))
                    .dump();
     borrow(ch)->running.erase(id);
     queue_and_pump(ch, std::move(text));
@@ -241,8 +233,8 @@ std::string channel_page_prefix(std::string_view site_name) {
     return p;
 }
 
-bool channel_attach(const Channel& ch, const WebViewState& state, std::string_view site_name,
-                    bool javascript_enabled, bool renderer_switch) {
+bool channel_attach(const Channel& ch, const WebViewState& state, std::string_view site_name, bool javascript_enabled,
+                    bool renderer_switch) {
     if (site_name.empty() || renderer_switch) return false;
     {
         auto g = borrow(ch);

@@ -8,11 +8,11 @@
 
 namespace vyr::webview {
 
-using vyr::core::Task;
-using vyr::core::UiTimer;
 using detail::Shot;
 using detail::ShotReceiver;
 using detail::ShotSender;
+using vyr::core::Task;
+using vyr::core::UiTimer;
 
 namespace {
 

@@ -42,11 +42,11 @@ std::optional<DocumentAction> document_action_read(const Json& v) {
     const Json* y = member(v, 3, "y");
     const Json* selection = member(v, 4, "selection");
     const Json* truncated = member(v, 5, "truncated");
-    if (!id || !id->is_string() || !target || !target->is_string() || !x || !x->is_number() || !y ||
-        !y->is_number() || !selection || !selection->is_string() || !truncated || !truncated->is_boolean())
+    if (!id || !id->is_string() || !target || !target->is_string() || !x || !x->is_number() || !y || !y->is_number() ||
+        !selection || !selection->is_string() || !truncated || !truncated->is_boolean())
         return std::nullopt;
-    return DocumentAction{id->get<std::string>(), target->get<std::string>(), x->get<double>(), y->get<double>(),
-                          selection->get<std::string>(), truncated->get<bool>()};
+    return DocumentAction{id->get<std::string>(), target->get<std::string>(),    x->get<double>(),
+                          y->get<double>(),       selection->get<std::string>(), truncated->get<bool>()};
 }
 
 Json document_commands_json(const std::vector<DocumentCommand>& commands) {

@@ -80,10 +80,8 @@ std::optional<ParsedPacket> parse_packet(std::string_view text) {
                 break;
             case Json::parse_event_t::key:
                 if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second) {
-                    if (depth <= 1)
-                        top_duplicate = true;
-                    else
-                        inner_duplicate = true;
+                    if (depth <= 1) top_duplicate = true;
+                    else inner_duplicate = true;
                 }
                 break;
             default: break;

@@ -131,10 +131,8 @@ public:
             if (key_ == 0) key_ = ++g->last_waiter;
             auto& list = g->deadline_waiters;
             auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.first == key_; });
-            if (it != list.end())
-                it->second = waker;
-            else
-                list.emplace_back(key_, waker);
+            if (it != list.end()) it->second = waker;
+            else list.emplace_back(key_, waker);
             if (g->deadline_holds > 0) {
                 limit_.stop();
                 return false;

@@ -113,7 +113,8 @@ void dispatch_context_menu(WebViewEventContext& ctx, std::string_view payload) {
 }  // namespace
 
 std::string media_script(bool suspended) {
-    std::string text = R"JS((function(suspended){var key=Symbol.for('vyr.media.suspension');)JS"
+    std::string text =
+        R"JS((function(suspended){var key=Symbol.for('vyr.media.suspension');)JS"
         R"JS(function apply(doc){try{var rec=doc[key];if(suspended){if(!rec){var list=[];)JS"
         R"JS(doc.querySelectorAll('video,audio').forEach(function(m){if(!m.paused&&!m.ended){list.push(m);m.pause();}});)JS"
         R"JS(var listener=function(e){var t=e.target;if(t&&t.matches&&t.matches('video,audio'))t.pause();};)JS"
@@ -133,8 +134,7 @@ vyr::core::Task<void> controls_task(std::shared_ptr<bool> media_suspended, WebVi
     EvalFuture eval = webview_eval(state, media_script(suspended));
     EvalResult result = co_await eval;
     if (!result || *media_suspended != suspended) co_return;
-    if (tracker)
-        navigation_push(*tracker, NavigationEvent{NavigationEventKind::Controls, {}, {}, 0, suspended, {}});
+    if (tracker) navigation_push(*tracker, NavigationEvent{NavigationEventKind::Controls, {}, {}, 0, suspended, {}});
 }
 
 void webview_set_open_url_hook(std::function<void(std::string)> hook) { tls_open_url = std::move(hook); }
@@ -198,14 +198,13 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
             }
             case HostEvent::BlockedLoads: {
                 if (!ctx.blocked_loads) {
-                    vyr::process::log_debug(kTarget, "vyr-piece-webview: blocked loads dropped: no blocked-load handler");
+                    vyr::process::log_debug(kTarget,
+                                            "vyr-piece-webview: blocked loads dropped: no blocked-load handler");
                     return;
                 }
                 std::vector<BlockedLoad> reports;
-                if (auto many = blocked_loads_read(payload))
-                    reports = std::move(*many);
-                else if (auto one = blocked_load_read(payload))
-                    reports.push_back(std::move(*one));
+                if (auto many = blocked_loads_read(payload)) reports = std::move(*many);
+                else if (auto one = blocked_load_read(payload)) reports.push_back(std::move(*one));
                 else
                     vyr::process::log_debug(kTarget, "vyr-piece-webview: blocked-load report dropped: {}", one.error());
                 for (BlockedLoad& report : reports) blocked_load_backlog(*ctx.blocked_loads, std::move(report));
@@ -251,8 +250,7 @@ void host_event_dispatch(vyr::reactive::OwnerKey owner, WebViewEventContext& ctx
             case HostEvent::PageDialog:
                 if (payload == "1" && ctx.channel && !ctx.page_dialog_hold)
                     ctx.page_dialog_hold.emplace(channel_hold_call_deadlines(*ctx.channel));
-                else if (payload == "0")
-                    ctx.page_dialog_hold.reset();
+                else if (payload == "0") ctx.page_dialog_hold.reset();
                 return;
             default: return;
         }

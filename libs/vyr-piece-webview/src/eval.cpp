@@ -27,9 +27,12 @@ constexpr std::string_view kRefused = "VyrEvalRefused";
 constexpr std::size_t kProbeFrom = 16384;
 constexpr std::string_view kProbe =
     R"JS((function(){try{eval("0");return "1\u001ftrue";}catch(e){return "1\u001ffalse";}})())JS";
-constexpr std::string_view kProbePermits = "1\x1f" "true";
-constexpr std::string_view kProbeRefused = "1\x1f" "false";
-
+constexpr std::string_view kProbePermits =
+    "1\x1f"
+    "true";
+constexpr std::string_view kProbeRefused =
+    "1\x1f"
+    "false";
 
 // Whether the view's current document lets eval() run. A document that refused it
 // once always will (its policies only ever tighten), so the refusal is kept until
@@ -167,11 +170,13 @@ std::string js_string_literal(std::string_view text) {
         if (i == text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
+            // clang-format off
             case '\t': out += "\\t"; ++i; continue;
             case '\n': out += "\\n"; ++i; continue;
             case '\r': out += "\\r"; ++i; continue;
             case '"': out += "\\\""; ++i; continue;
             case '\\': out += "\\\\"; ++i; continue;
+            // clang-format on
             default: break;
         }
         if (c < 0x20) {
@@ -274,8 +279,7 @@ std::optional<EvalResult> EvalFuture::poll(const vyr::core::Waker& waker) {
         slot_->result.reset();
         return finish(std::move(r));
     }
-    auto availability =
-        vyr::reactive::untrack_core([&] { return state_.availability.try_get(); });
+    auto availability = vyr::reactive::untrack_core([&] { return state_.availability.try_get(); });
     // A disposed state means the view and its owner are gone.
     if (!availability || *availability == static_cast<std::uint8_t>(Availability::Gone))
         return finish(std::unexpected(EvalError::gone()));
@@ -335,8 +339,7 @@ void eval_reply_deliver(std::uint64_t request, std::string_view text) {
         std::optional<SentTo> sent = sent_to(request);
         if (!sent) return;
         const bool refuses = text == kProbeRefused;
-        if (refuses || text == kProbePermits)
-            learn(*sent, refuses ? EvalPolicy::Refuses : EvalPolicy::Permits);
+        if (refuses || text == kProbePermits) learn(*sent, refuses ? EvalPolicy::Refuses : EvalPolicy::Permits);
         if (refuses) {
             renderer_send(sent->view, cmd::Eval{request, std::move(forms->expression)});
         } else {
@@ -362,10 +365,8 @@ void eval_reply_deliver(std::uint64_t request, std::string_view text) {
     }
     take(r.views, request);
     if (auto cb = take(r.callbacks, request)) {
-        if (decoded)
-            (*cb)(false, std::move(*decoded));
-        else
-            (*cb)(true, decoded.error().display());
+        if (decoded) (*cb)(false, std::move(*decoded));
+        else (*cb)(true, decoded.error().display());
         return;
     }
     if (auto slot = take(r.slots, request)) settle_slot(std::move(*slot), std::move(decoded));
@@ -403,10 +404,8 @@ void eval_fail_view(ViewNode view) {
 
 void eval_mark_unsupported(ViewNode view, bool unsupported) {
     auto guard = registry().unsupported.borrow();
-    if (unsupported)
-        guard->insert(view.packed());
-    else
-        guard->erase(view.packed());
+    if (unsupported) guard->insert(view.packed());
+    else guard->erase(view.packed());
 }
 
 void webview_automation_eval(ViewNode view, std::string_view script, EvalCallback callback) {

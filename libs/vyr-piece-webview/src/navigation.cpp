@@ -123,8 +123,7 @@ std::string document_id_append(std::string_view url, std::uint64_t n) {
 std::string verbatim_path_display(std::string_view path) {
     if (path.starts_with("\\\\?\\UNC\\")) return "\\\\" + std::string(path.substr(8));
     if (path.size() >= 7 && path.starts_with("\\\\?\\") &&
-        ((path[4] >= 'A' && path[4] <= 'Z') || (path[4] >= 'a' && path[4] <= 'z')) && path[5] == ':' &&
-        path[6] == '\\')
+        ((path[4] >= 'A' && path[4] <= 'Z') || (path[4] >= 'a' && path[4] <= 'z')) && path[5] == ':' && path[6] == '\\')
         return std::string(path.substr(4));
     return std::string(path);
 }

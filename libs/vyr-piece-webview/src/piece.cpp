@@ -219,8 +219,8 @@ bool in_view_scheme(std::string_view url) {
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return true;
     std::string scheme = scheme_of(url);
-    for (std::string_view s : {"http", "https", "blob", "data", "file", "about", "chrome", "javascript",
-                               "view-source", "vyr-tab", "vyr-resource"})
+    for (std::string_view s : {"http", "https", "blob", "data", "file", "about", "chrome", "javascript", "view-source",
+                               "vyr-tab", "vyr-resource"})
         if (scheme == s) return true;
     return false;
 }
@@ -230,14 +230,11 @@ bool system_open_allowed(std::string_view url) {
     return scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
-LinkAction link_decide(const LinkHandler& link_handler, const LinkHandler& other_scheme_handler,
-                       std::string_view url) {
+LinkAction link_decide(const LinkHandler& link_handler, const LinkHandler& other_scheme_handler, std::string_view url) {
     bool in_view = in_view_scheme(url);
     const LinkHandler* decider = nullptr;
-    if (other_scheme_handler && !in_view)
-        decider = &other_scheme_handler;
-    else if (link_handler)
-        decider = &link_handler;
+    if (other_scheme_handler && !in_view) decider = &other_scheme_handler;
+    else if (link_handler) decider = &link_handler;
     if (!decider) return LinkAction::OpenWithSystem;
     switch (static_cast<LinkDecision>((*decider)(url))) {
         case LinkDecision::External: return LinkAction::OpenWithSystem;
@@ -257,8 +254,7 @@ InlineContent inline_site_document(const InlineContentConfig& config, std::strin
     std::uint64_t counter = config.tracker ? navigation_begin(*config.tracker, config.base_url, true) : 0;
     auto base = std::make_shared<const std::string>(document_id_append(config.base_url, counter));
     bool with_site = config.inline_site && config.inline_site->site && config.inline_site->slot;
-    if (!config.frame_sources && !with_site)
-        return content::LoadHtml{base, std::make_shared<const std::string>(html)};
+    if (!config.frame_sources && !with_site) return content::LoadHtml{base, std::make_shared<const std::string>(html)};
 
     std::string head = "<meta charset=\"utf-8\">";
     if (config.frame_sources) {
@@ -298,8 +294,9 @@ std::string download_name_filter(std::string_view text) {
         const std::size_t start = i;
         const char32_t cp = vyr::process::utf8_decode(clean, i).value_or(U'\uFFFD');
         if (i == start) ++i;
-        const bool drop = cp < 32 || (cp >= 127 && cp <= 159) ||
-                          (cp < 0x80 && std::string_view("\"*:<>?|").find(static_cast<char>(cp)) != std::string_view::npos);
+        const bool drop =
+            cp < 32 || (cp >= 127 && cp <= 159) ||
+            (cp < 0x80 && std::string_view("\"*:<>?|").find(static_cast<char>(cp)) != std::string_view::npos);
         if (!drop) out.append(clean, start, i - start);
     }
     return out;

@@ -28,9 +28,9 @@ constexpr std::array<std::string_view, 3> kDialogKinds = {"alert", "confirm", "p
 
 // The 37 extensions a chooser's ".ext" entry may name.
 constexpr std::array<std::string_view, 37> kKnownExtensions = {
-    "png", "jpg",  "jpeg", "gif", "webp", "heic", "bmp", "svg",  "mp4", "mov",  "m4v", "webm", "mkv",
-    "3gp", "mp3",  "m4a",  "aac", "wav",  "ogg",  "flac", "opus", "pdf", "txt",  "csv", "json", "zip",
-    "doc", "docx", "xls",  "xlsx", "ppt", "pptx", "html", "xml",  "md",  "rtf",  "epub"};
+    "png", "jpg",  "jpeg", "gif",  "webp", "heic", "bmp",  "svg",  "mp4", "mov", "m4v", "webm", "mkv",
+    "3gp", "mp3",  "m4a",  "aac",  "wav",  "ogg",  "flac", "opus", "pdf", "txt", "csv", "json", "zip",
+    "doc", "docx", "xls",  "xlsx", "ppt",  "pptx", "html", "xml",  "md",  "rtf", "epub"};
 
 struct MimeExtensions {
     std::string_view mime;
@@ -106,8 +106,8 @@ ReadResult<PromptReport> report_of_kind(const Json& object, std::string_view kin
         auto at = std::find(kDialogKinds.begin(), kDialogKinds.end(), dialog);
         if (at == kDialogKinds.end())
             return std::unexpected("unknown variant `" + dialog + "`, expected one of `alert`, `confirm`, `prompt`");
-        return PromptReport(prompt::Dialog{id, static_cast<DialogKind>(at - kDialogKinds.begin()), message,
-                                           default_text, url});
+        return PromptReport(
+            prompt::Dialog{id, static_cast<DialogKind>(at - kDialogKinds.begin()), message, default_text, url});
     }
     if (kind == "auth") {
         Fields f(object, "PromptReport::Auth");
@@ -149,8 +149,7 @@ bool reserved_device_name(std::string_view name) {
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (std::string_view device : {"con", "prn", "aux", "nul"})
         if (stem == device) return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
-           stem[3] <= '9';
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 }  // namespace
@@ -264,7 +263,8 @@ ReadResult<Answer> answer_read(std::string_view text) {
     struct Wipe {
         Json& j;
         ~Wipe() {
-            if (auto it = j.find("password"); it != j.end() && it->is_string()) secret_wipe(it->get_ref<std::string&>());
+            if (auto it = j.find("password"); it != j.end() && it->is_string())
+                secret_wipe(it->get_ref<std::string&>());
         }
     } wipe{*value};
     if (!value->is_object()) return std::unexpected(std::string("invalid type: expected Answer"));
@@ -318,8 +318,7 @@ PromptResponder::~PromptResponder() {
     if (!sink_) return;
     try {
         cancel();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void PromptResponder::send(const Answer& answer) {
@@ -375,10 +374,8 @@ void prompt_dispatch(const PromptHandlers& handlers, std::string_view payload, c
             using T = std::decay_t<decltype(r)>;
             PromptResponder responder(r.id, prompt_answer_sink(target));
             if constexpr (std::is_same_v<T, prompt::Dialog>) {
-                if (handlers.dialog)
-                    handlers.dialog(r, std::move(responder));
-                else
-                    vyr::core::spawn_on_ui(browsing_prompt_task(std::move(r), std::move(responder)));
+                if (handlers.dialog) handlers.dialog(r, std::move(responder));
+                else vyr::core::spawn_on_ui(browsing_prompt_task(std::move(r), std::move(responder)));
             } else if constexpr (std::is_same_v<T, prompt::Auth>) {
                 if (handlers.auth) handlers.auth(r, std::move(responder));
             } else if constexpr (std::is_same_v<T, prompt::Files>) {
@@ -489,8 +486,8 @@ std::expected<std::string, std::error_code> download_claim_name(const std::files
                                                                 std::string_view name) {
     const auto [stem, extension] = split_extension(name);
     for (int n = 0; n < 10000; ++n) {
-        const std::string candidate =
-            n == 0 ? fit_name(stem, extension) : fit_name(stem, " (" + std::to_string(n) + ")" + std::string(extension));
+        const std::string candidate = n == 0 ? fit_name(stem, extension)
+                                             : fit_name(stem, " (" + std::to_string(n) + ")" + std::string(extension));
         if (candidate.empty()) return std::unexpected(std::make_error_code(std::errc::filename_too_long));
         // Made here, not looked for: a name free now may be taken by the next download before the engine writes.
         const int fd = ::open((folder / candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -545,20 +542,16 @@ vyr::core::Task<void> browsing_prompt_task(prompt::Dialog report, PromptResponde
             input.title = std::move(title);
             input.text = std::move(report.default_text);
             std::optional<std::string> entered = co_await vyr::pieces::prompt_dialog(std::move(input));
-            if (entered)
-                responder.text(std::move(*entered));
-            else
-                responder.cancel();
+            if (entered) responder.text(std::move(*entered));
+            else responder.cancel();
             co_return;
         }
         case DialogKind::Confirm: {
             vyr::pieces::ChoiceInput<bool> input = page_confirm_dialog(std::move(report.message));
             input.title = std::move(title);
             std::optional<bool> chosen = co_await vyr::pieces::choice_dialog(std::move(input));
-            if (chosen.value_or(false))
-                responder.ok();
-            else
-                responder.cancel();
+            if (chosen.value_or(false)) responder.ok();
+            else responder.cancel();
             co_return;
         }
         case DialogKind::Alert: {

@@ -100,9 +100,9 @@ private:
     std::string record_;
 };
 
-#define VYR_TRY(var, expr)                                    \
-    auto var##_r = (expr);                                    \
-    if (!var##_r) return std::unexpected(var##_r.error());    \
+#define VYR_TRY(var, expr)                                 \
+    auto var##_r = (expr);                                 \
+    if (!var##_r) return std::unexpected(var##_r.error()); \
     auto var = std::move(*var##_r)
 
 template <class T, class F>

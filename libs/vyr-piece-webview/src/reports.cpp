@@ -15,10 +15,10 @@ namespace {
 using namespace detail;
 
 constexpr std::array<std::string_view, 14> kBlockedKinds = {
-    "document", "subdocument", "script", "stylesheet", "image", "font", "media",
-    "xhr", "fetch", "web-socket", "ping", "object", "other", "unknown"};
-constexpr std::array<std::string_view, 8> kLoadErrors = {
-    "offline", "host-not-found", "timeout", "connection", "certificate", "secure", "unsupported", "other"};
+    "document", "subdocument", "script",     "stylesheet", "image",  "font",  "media",
+    "xhr",      "fetch",       "web-socket", "ping",       "object", "other", "unknown"};
+constexpr std::array<std::string_view, 8> kLoadErrors = {"offline",     "host-not-found", "timeout",     "connection",
+                                                         "certificate", "secure",         "unsupported", "other"};
 
 ReadResult<BlockedLoad> blocked_load_from(const Fields& f) {
     VYR_TRY(url, f.string("url"));

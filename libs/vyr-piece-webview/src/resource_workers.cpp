@@ -77,8 +77,7 @@ void resource_job(ResourceJob& job) noexcept {
         handed = true;
         job.done(job.pending, response);
         return;
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         if (handed) {
             vyr::process::log_warn(kTarget, "vyr-piece-webview: the host failed while taking a resource answer");
@@ -86,8 +85,7 @@ void resource_job(ResourceJob& job) noexcept {
         }
         vyr::process::log_warn(kTarget, "vyr-piece-webview: a resource request failed; answered 500");
         job.done(job.pending, resource_response_to_c(resource_error_response(500)));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void job_pool_worker(JobPool* pool) {
@@ -130,8 +128,10 @@ extern "C" void vyr_webview_resource_request(uint64_t site, const char* url, con
                                              void* pending, VyrResourceDoneFn done) {
     if (!done) return;
     try {
+        // clang-format off
         ResourceJob job{vyr::webview::copy_text(url), vyr::webview::copy_text(method), vyr::webview::copy_text(range),
                         done, site, pending};
+        // clang-format on
         auto& pool = vyr::webview::job_pool();
         {
             std::lock_guard lock(pool.mutex);
@@ -147,8 +147,7 @@ extern "C" void vyr_webview_resource_request(uint64_t site, const char* url, con
         // Nothing crosses into the host; the request still gets its one answer.
         try {
             done(pending, vyr::webview::resource_response_to_c(vyr::webview::resource_error_response(500)));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -157,10 +156,6 @@ extern "C" const char* vyr_resource_response_content_type(const VyrResourceRespo
     return r->content_type.c_str();
 }
 extern "C" const char* vyr_resource_response_headers(const VyrResourceResponse* r) { return r->headers.c_str(); }
-extern "C" const uint8_t* vyr_resource_response_body(const VyrResourceResponse* r) {
-    return r->response.body->data();
-}
-extern "C" uint64_t vyr_resource_response_body_len(const VyrResourceResponse* r) {
-    return r->response.body->size();
-}
+extern "C" const uint8_t* vyr_resource_response_body(const VyrResourceResponse* r) { return r->response.body->data(); }
+extern "C" uint64_t vyr_resource_response_body_len(const VyrResourceResponse* r) { return r->response.body->size(); }
 extern "C" void vyr_resource_response_free(VyrResourceResponse* r) { delete r; }

@@ -24,9 +24,7 @@ SiteRegistry& site_registry() {
 
 std::atomic<std::uint64_t> next_site{1};
 
-bool ascii_alnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool ascii_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -176,8 +174,8 @@ bool resource_header_allowed(std::string_view name, std::string_view value) {
             return false;
         i += c->length;
     }
-    for (std::string_view fixed : {"content-type", "content-length", "content-range", "accept-ranges",
-                                   "cache-control", "x-content-type-options"})
+    for (std::string_view fixed : {"content-type", "content-length", "content-range", "accept-ranges", "cache-control",
+                                   "x-content-type-options"})
         if (iequals(name, fixed)) return false;
     return true;
 }
@@ -207,8 +205,8 @@ ResourceResponse resource_handler(std::uint64_t site_number, std::string_view ur
         return resource_error_response(403);
     for (std::size_t start = 0;;) {
         auto slash = path.find('/', start);
-        std::string_view seg = std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos
-                                                                                                 : slash - start);
+        std::string_view seg =
+            std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (seg == "." || seg == "..") return resource_error_response(403);
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -293,12 +291,9 @@ bool resource_url_kind(std::string_view url) {
 
 bool web_url_test(std::string_view url) {
     std::string_view rest;
-    if (url.size() >= 7 && iequals(url.substr(0, 7), "http://"))
-        rest = url.substr(7);
-    else if (url.size() >= 8 && iequals(url.substr(0, 8), "https://"))
-        rest = url.substr(8);
-    else
-        return false;
+    if (url.size() >= 7 && iequals(url.substr(0, 7), "http://")) rest = url.substr(7);
+    else if (url.size() >= 8 && iequals(url.substr(0, 8), "https://")) rest = url.substr(8);
+    else return false;
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
     if (authority.find('@') != std::string_view::npos) {
         std::string_view user = authority.substr(0, authority.rfind('@'));

@@ -33,10 +33,8 @@ std::optional<ViewNode> mount_piece(std::string_view kind, std::shared_ptr<const
 void attach_events(ViewNode view, std::function<void(double code, std::string_view payload)> handler) {
     auto body = [handler = std::move(handler)](const vyr::core::NativeEvent& event) {
         // Any other event of the node (focus, size) may come with page work: it wakes the channel.
-        if (const auto* piece = event.get_if<vyr::core::ev::Piece>())
-            handler(piece->code, piece->value);
-        else
-            handler(host_event_code(HostEvent::ChannelWake), {});
+        if (const auto* piece = event.get_if<vyr::core::ev::Piece>()) handler(piece->code, piece->value);
+        else handler(host_event_code(HostEvent::ChannelWake), {});
     };
     vyr::core::EventHandler wrapped = vyr::core::make_event_handler(std::move(body));
     vyr::core::try_with_tree([&](vyr::core::TreeOps& t) { t.tree_add_event_handlers(node_of(view), wrapped); });
@@ -47,7 +45,8 @@ void send_command(ViewNode view, WebCommand command) {
     if (!vyr::core::tree_installed()) return;
     // A command may be sent from inside a tree operation (an effect run by the layout).
     vyr::core::run_or_defer([node, command = std::move(command)]() mutable {
-        vyr::core::try_with_tree([&](vyr::core::TreeOps& t) { t.tree_update_node(node, std::any(std::move(command)), false); });
+        vyr::core::try_with_tree(
+            [&](vyr::core::TreeOps& t) { t.tree_update_node(node, std::any(std::move(command)), false); });
     });
 }
 
@@ -64,12 +63,11 @@ void webview_tree_glue_install() {
     webview_set_command_sink(&send_command);
     webview_set_open_url_hook(&open_url);
     vyr::core::piece_key_input_register(
-        kWebViewKind,
-        vyr::core::PieceKeyInput{
-            [](vyr::core::NodeId node, std::string_view text) { webview_type_text(view_of(node), text); },
-            [](vyr::core::NodeId node, std::string_view name, const vyr::core::KeyEventPayload& key) {
-                webview_key(view_of(node), name, key);
-            }});
+        kWebViewKind, vyr::core::PieceKeyInput{
+                          [](vyr::core::NodeId node, std::string_view text) { webview_type_text(view_of(node), text); },
+                          [](vyr::core::NodeId node, std::string_view name, const vyr::core::KeyEventPayload& key) {
+                              webview_key(view_of(node), name, key);
+                          }});
 }
 
 namespace {

@@ -103,8 +103,7 @@ BuildStart build_start(WebViewConfig& config) {
     if (config.html) start.inline_site = std::make_shared<InlineSiteRecord>(inline_site_new());
     start.content = {config.html_base_url, config.frame_sources, start.tracker.get(), start.inline_site.get()};
 
-    start.zoom = webview_zoom_normalize(config.zoom ? std::optional<double>(source_now(*config.zoom))
-                                                    : std::nullopt);
+    start.zoom = webview_zoom_normalize(config.zoom ? std::optional<double>(source_now(*config.zoom)) : std::nullopt);
     start.javascript = config.javascript ? source_now(*config.javascript) : true;
     start.flag = config.flag ? source_now(*config.flag) : false;
     start.menu = config.menu ? source_now(*config.menu) : std::vector<WebMenuItem>{};
@@ -144,10 +143,8 @@ std::shared_ptr<WebProps> web_props(const WebViewConfig& config, const BuildStar
         props->inline_site = start.inline_site->site->number();
         props->start_at_inline_site = true;
         InlineContent first = inline_site_document(start.content, source_now(*config.html));
-        if (auto* nav = std::get_if<content::Navigate>(&first))
-            props->start_url = nav->url;
-        else
-            props->start_url = "about:blank";
+        if (auto* nav = std::get_if<content::Navigate>(&first)) props->start_url = nav->url;
+        else props->start_url = "about:blank";
     }
     if (start.unavailable) {
         props->start_url = "about:blank";
@@ -213,8 +210,7 @@ void watch_sources(const WebViewConfig& config, const BuildStart& start, const W
         watch(*html, source_now(*config.html),
               [target, content = start.content, inline_site = start.inline_site](const std::string& text) {
                   InlineContent c = inline_site_document(content, text);
-                  if (auto* nav = std::get_if<content::Navigate>(&c))
-                      webview_command(target, cmd::Navigate{nav->url});
+                  if (auto* nav = std::get_if<content::Navigate>(&c)) webview_command(target, cmd::Navigate{nav->url});
                   else if (auto* load = std::get_if<content::LoadHtml>(&c))
                       webview_command(target, cmd::LoadHtml{*load->base_url, *load->html});
               });
@@ -251,11 +247,13 @@ void watch_sources(const WebViewConfig& config, const BuildStart& start, const W
             webview_command(target, make());
         });
     };
+    // clang-format off
     trigger(config.back, [] { return WebCommand(cmd::Back{}); }, false);
     trigger(config.forward, [] { return WebCommand(cmd::Forward{}); }, false);
     trigger(config.stop, [] { return WebCommand(cmd::Stop{}); }, false);
     trigger(config.reload, [] { return WebCommand(cmd::Reload{}); }, true);
     trigger(config.force_reload, [] { return WebCommand(cmd::ForceReload{}); }, true);
+    // clang-format on
     if (auto* js = source_signal(config.javascript)) {
         watch(*js, start.javascript, [target, effect_channel = start.effect_channel](bool on) {
             if (*effect_channel) channel_set_enabled(**effect_channel, on);
@@ -263,9 +261,8 @@ void watch_sources(const WebViewConfig& config, const BuildStart& start, const W
         });
     }
     if (auto* items = source_signal(config.menu)) {
-        watch(*items, start.menu, [target](const std::vector<WebMenuItem>& list) {
-            webview_command(target, cmd::Menu{list});
-        });
+        watch(*items, start.menu,
+              [target](const std::vector<WebMenuItem>& list) { webview_command(target, cmd::Menu{list}); });
     }
     if (auto* z = source_signal(config.zoom)) {
         // Compared after the rule, so a change that normalises to the same factor sends nothing.
@@ -324,14 +321,14 @@ std::shared_ptr<WebViewEventContext> event_context(WebViewConfig& config, const 
     ctx->rules_error_handler = std::move(config.rules_error_handler);
     // The tracker records a report before the application hears of it.
     if (config.navigation_handler)
-        ctx->navigation_handler = [tracker = start.tracker, handler = std::move(config.navigation_handler)](
-                                      const NavigationEvent& event) {
+        ctx->navigation_handler = [tracker = start.tracker,
+                                   handler = std::move(config.navigation_handler)](const NavigationEvent& event) {
             navigation_reported(*tracker, event);
             handler(event);
         };
     if (config.history_handler)
-        ctx->history_handler = [tracker = start.tracker, handler = std::move(config.history_handler)](
-                                   const std::vector<HistoryEntry>& entries) {
+        ctx->history_handler = [tracker = start.tracker,
+                                handler = std::move(config.history_handler)](const std::vector<HistoryEntry>& entries) {
             navigation_push(*tracker, NavigationEvent{NavigationEventKind::Entries, {}, {}, 0, false, entries});
             handler(entries);
         };
@@ -361,9 +358,10 @@ void attach_events(vyr::reactive::OwnerKey owner, const std::optional<ViewNode>&
         ctx->page_dialog_hold.reset();
     });
     if (node && tls_attach) {
-        tls_attach(view, [owner, weak = std::weak_ptr<WebViewEventContext>(ctx)](double code, std::string_view payload) {
-            if (auto c = weak.lock()) webview_event_handler(owner, *c, code, payload);
-        });
+        tls_attach(view,
+                   [owner, weak = std::weak_ptr<WebViewEventContext>(ctx)](double code, std::string_view payload) {
+                       if (auto c = weak.lock()) webview_event_handler(owner, *c, code, payload);
+                   });
     }
     vyr::reactive::owner_keep_alive_app(owner, ctx);
 }

@@ -25,10 +25,10 @@ struct FakePage {
     bool closed = false;
     std::uint64_t generation = 0;
     std::string address = channel_page_prefix("site") + "index.html";
-    std::deque<std::string> out;      // page packets waiting, as text
-    std::vector<std::string> seen;    // host packets delivered, as text
+    std::deque<std::string> out;    // page packets waiting, as text
+    std::vector<std::string> seen;  // host packets delivered, as text
     std::vector<std::uint64_t> exchanges;
-    bool ack_bytes = false;           // answer host "$bytes" calls at once
+    bool ack_bytes = false;  // answer host "$bytes" calls at once
 
     std::string answer(const std::string& text) {
         // The guard compares the page address with its prefix first.
@@ -69,9 +69,8 @@ protected:
     void SetUp() override {
         UiFixture::SetUp();
         mount();
-        vyr::reactive::reactive_with_owner(owner_, [&] {
-            ASSERT_TRUE(channel_attach(ch_, state_, "site", true, false));
-        });
+        vyr::reactive::reactive_with_owner(owner_,
+                                           [&] { ASSERT_TRUE(channel_attach(ch_, state_, "site", true, false)); });
         channel_on_disconnect(ch_, [this](std::uint64_t e) { disconnects_.push_back(e); });
         channel_on_connect(ch_, [this](Channel) { ++connects_; });
     }
@@ -200,7 +199,8 @@ TEST_F(ChannelTest, AReplyThatFindsFortyEightQueuedResets) {
     // The pump's first exchange stays unanswered, so replies pile up behind it.
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 16; ++i)
-            ASSERT_TRUE(channel_receive(ch_, Json{{"id", ++id}, {"kind", "call"}, {"method", "m"}, {"value", 1}}, epoch));
+            ASSERT_TRUE(
+                channel_receive(ch_, Json{{"id", ++id}, {"kind", "call"}, {"method", "m"}, {"value", 1}}, epoch));
         run();
     }
     EXPECT_TRUE(channel_epoch(ch_)) << "47 queued";
@@ -218,8 +218,7 @@ TEST_F(ChannelTest, PacketSizeLimitIsInclusive) {
     const std::size_t overhead = std::string(R"({"id":1,"kind":"call","method":"m","value":""})").size();
     std::optional<HostResult> exact, over;
     vyr::core::spawn_on_ui(store_into(channel_request(ch_, "m", std::string(kPacketLimit - overhead, 'x')), &exact));
-    vyr::core::spawn_on_ui(
-        store_into(channel_request(ch_, "m", std::string(kPacketLimit - overhead + 1, 'x')), &over));
+    vyr::core::spawn_on_ui(store_into(channel_request(ch_, "m", std::string(kPacketLimit - overhead + 1, 'x')), &over));
     serve();
     ASSERT_EQ(page_.seen.size(), 1u);
     EXPECT_EQ(page_.seen[0].size(), kPacketLimit);
@@ -362,11 +361,12 @@ TEST_F(ChannelTest, AHoldTakenAndReleasedWithinTheLimitRestartsIt) {
 TEST_F(ChannelTest, DeadlineWaitersAreOnePerWaitingCallAndLeaveWithIt) {
     connect();
     // Each chunk is taken on a later turn, as a write to a file would be.
-    channel_on_bytes(ch_, [](std::string, std::vector<std::uint8_t>, std::uint64_t, std::uint64_t,
-                             bool) -> vyr::core::Task<Reply<void>> {
-        co_await vyr::core::UiTimer(0);
-        co_return Reply<void>();
-    });
+    channel_on_bytes(
+        ch_,
+        [](std::string, std::vector<std::uint8_t>, std::uint64_t, std::uint64_t, bool) -> vyr::core::Task<Reply<void>> {
+            co_await vyr::core::UiTimer(0);
+            co_return Reply<void>();
+        });
     // A stream of forty chunks leaves nothing behind.
     for (std::uint64_t i = 0; i < 40; ++i) {
         Json block{{"data", "YWJj"}, {"end", false}, {"method", "s"}, {"offset", i * 3}, {"stream", 1}};
@@ -486,8 +486,7 @@ TEST_F(ChannelTest, StreamsGoInAcknowledgedChunks) {
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
         std::optional<std::expected<void, ChannelError>> r;
         // Both entries stream alike: from a vector of their own, or from shared text.
-        if (c.size % 2 == 0)
-            vyr::core::spawn_on_ui(store_into(channel_send_bytes(ch_, "recovery", bytes), &r));
+        if (c.size % 2 == 0) vyr::core::spawn_on_ui(store_into(channel_send_bytes(ch_, "recovery", bytes), &r));
         else
             vyr::core::spawn_on_ui(store_into(
                 channel_send_shared(ch_, "recovery", std::make_shared<const std::string>(bytes.begin(), bytes.end())),
@@ -604,7 +603,8 @@ TEST_F(ChannelTest, AStreamEndingEarlyWithdrawsItsChunkAndSendsNoMore) {
 TEST_F(ChannelTest, HostPacketsAreWrittenAsTheirValuesDump) {
     connect();
     page_.ack_bytes = true;
-    const std::string names[] = {"recovery", "q\"b\\s/", "tab\tnl\n\x01", "\xC3\xA9\xE2\x9C\x93\xE2\x80\xA8", "bad\xFFutf8"};
+    const std::string names[] = {"recovery", "q\"b\\s/", "tab\tnl\n\x01", "\xC3\xA9\xE2\x9C\x93\xE2\x80\xA8",
+                                 "bad\xFFutf8"};
     auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
     std::size_t size = 24577;  // the short chunk takes turns at one and two bytes
     for (const auto& name : names) {
@@ -626,7 +626,8 @@ TEST_F(ChannelTest, HostPacketsAreWrittenAsTheirValuesDump) {
                        {"method", name},
                        {"offset", offset},
                        {"stream", call["value"]["stream"]}};
-            EXPECT_EQ(page_.seen[i], dump(Json{{"id", call["id"]}, {"kind", "call"}, {"method", "$bytes"}, {"value", block}}))
+            EXPECT_EQ(page_.seen[i],
+                      dump(Json{{"id", call["id"]}, {"kind", "call"}, {"method", "$bytes"}, {"value", block}}))
                 << name << " chunk " << i;
             offset += len;
         }
@@ -670,11 +671,12 @@ TEST_F(ChannelTest, PageChunksAreCheckedBeforeTheBytesHandler) {
         << "no handler is checked before the value";
 
     std::vector<std::tuple<std::string, std::size_t, std::uint64_t, std::uint64_t, bool>> got;
-    channel_on_bytes(ch_, [&](std::string m, std::vector<std::uint8_t> b, std::uint64_t s, std::uint64_t o,
-                              bool end) -> vyr::core::Task<Reply<void>> {
-        got.emplace_back(m, b.size(), s, o, end);
-        co_return Reply<void>();
-    });
+    channel_on_bytes(ch_,
+                     [&](std::string m, std::vector<std::uint8_t> b, std::uint64_t s, std::uint64_t o,
+                         bool end) -> vyr::core::Task<Reply<void>> {
+                         got.emplace_back(m, b.size(), s, o, end);
+                         co_return Reply<void>();
+                     });
     struct Case {
         const char* name;
         Json value;
@@ -700,10 +702,8 @@ TEST_F(ChannelTest, PageChunksAreCheckedBeforeTheBytesHandler) {
         serve();
         Json reply = Json::parse(page_.seen.back());
         EXPECT_EQ(reply["id"], id);
-        if (c.valid)
-            EXPECT_TRUE(reply.contains("value") && reply["value"].is_null()) << c.name << " " << reply.dump();
-        else
-            EXPECT_EQ(reply["error"], "Invalid") << c.name;
+        if (c.valid) EXPECT_TRUE(reply.contains("value") && reply["value"].is_null()) << c.name << " " << reply.dump();
+        else EXPECT_EQ(reply["error"], "Invalid") << c.name;
     }
     EXPECT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], std::make_tuple(std::string("save"), std::size_t{10}, 1ull, 5ull, false));
@@ -741,8 +741,8 @@ TEST_F(ChannelTest, TheInstallTextCarriesTheEpochMenuAndWakeName) {
     run();
     auto evals = take_evals();
     ASSERT_EQ(evals.size(), 1u);
-    std::string expected = std::string(channel_script()) +
-                           R"((1,[{"id":"copy","label":"Copy","target":null}],'__vyrChannelSignal'))";
+    std::string expected =
+        std::string(channel_script()) + R"((1,[{"id":"copy","label":"Copy","target":null}],'__vyrChannelSignal'))";
     EXPECT_NE(evals[0].text.find(expected), std::string::npos);
     EXPECT_TRUE(evals[0].text.starts_with("/*vyr-channel*/"));
     EXPECT_EQ(channel_install_text(7, "[]"), std::string(channel_script()) + "(7,[],'__vyrChannelSignal')");
@@ -790,8 +790,7 @@ TEST_F(ChannelTest, AnExchangeThePagesOwnDialogHoldsUpKeepsTheConnectionWhileHel
     connect();
     const auto epoch = channel_epoch(ch_);
     std::optional<HostResult> r;
-    vyr::core::spawn_on_ui(
-        store_into(channel_request_with_timeout(ch_, "ping", Json(1), 10 * kCallTimeoutMs), &r));
+    vyr::core::spawn_on_ui(store_into(channel_request_with_timeout(ch_, "ping", Json(1), 10 * kCallTimeoutMs), &r));
     // The page is inside its dialog: the exchange gets no answer until it closes.
     std::optional<CallDeadlineHold> dialog(channel_hold_call_deadlines(ch_));
     run();

@@ -42,8 +42,9 @@ TEST_F(DispatchTest, EvalRepliesGoToTheirRequestAndOddCodesAreIgnored) {
     ctx_.address_binding = [&](std::string url) { addresses.push_back(std::move(url)); };
     constexpr double inf = std::numeric_limits<double>::infinity();
     // Each would be an address report, a link or a page message if it were read as its int remainder.
-    const double odd[] = {-2, -3, -15, -0.5, 0.5, -1.5, std::nan(""), -inf, -1e300, -2147483649.0,
-                          -4294967296.0, -4294967297.0, -4294967304.0, -9223372036854775808.0};
+    const double odd[] = {
+        -2,   -3,     -15,           -0.5,          0.5,           -1.5,          std::nan(""),
+        -inf, -1e300, -2147483649.0, -4294967296.0, -4294967297.0, -4294967304.0, -9223372036854775808.0};
     for (double code : odd) {
         event(code, "https://example.org/");
         event(code, R"({"id":1,"name":"save","payload":"p"})");
@@ -51,7 +52,9 @@ TEST_F(DispatchTest, EvalRepliesGoToTheirRequestAndOddCodesAreIgnored) {
     EXPECT_TRUE(addresses.empty());
     EXPECT_TRUE(opened_.empty());
     EXPECT_TRUE(sent_.empty());
-    event(1.0, "1\x1f" "2");
+    event(1.0,
+          "1\x1f"
+          "2");
     EXPECT_EQ(answers, (std::vector<std::string>{"2"}));
     EXPECT_TRUE(sent_of<cmd::Reply>().empty());
 }
@@ -126,15 +129,19 @@ TEST_F(DispatchTest, StateReportsAreCoalescedOverSixteenMilliseconds) {
     std::vector<WebStateReport> delivered;
     ctx_.state_binding = std::make_shared<BindingSlot<WebStateReport>>();
     ctx_.state_binding->deliver = [&](const WebStateReport& r) { delivered.push_back(r); };
+    // clang-format off
     event(-5, "100\x1f" "0.1\x1fhttps://a/\x1fT");
     event(-5, "100\x1f" "0.5\x1fhttps://a/\x1fT");
     event(-5, "10\x1f" "0.5\x1f" "bad");
+    // clang-format on
     run();
     EXPECT_TRUE(delivered.empty());
     fire(16);
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].progress, 0.5);
-    event(-5, "100\x1f" "0.5\x1fhttps://a/\x1fT");  // equal to the current value
+    event(-5,
+          "100\x1f"
+          "0.5\x1fhttps://a/\x1fT");  // equal to the current value
     fire(16);
     EXPECT_EQ(delivered.size(), 1u);
 }
@@ -186,7 +193,8 @@ TEST_F(DispatchTest, AnUnavailableViewAnswersEvaluationsAtOnce) {
     webview_command(ctx_.target, cmd::Eval{evals[0].request, evals[0].text});
     webview_command(ctx_.target, cmd::Reload{});
     EXPECT_TRUE(sent_.empty());
-    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::string>>{{true, "Unsupported: private browsing unavailable"}}));
+    EXPECT_EQ(answers,
+              (std::vector<std::pair<bool, std::string>>{{true, "Unsupported: private browsing unavailable"}}));
 }
 
 TEST_F(DispatchTest, ContextMenuChoicesNeedAKnownItemAndAWebAddress) {
@@ -204,7 +212,8 @@ TEST_F(DispatchTest, ContextMenuChoicesNeedAKnownItemAndAWebAddress) {
 // An item of the text menu acts on the page's own text: it has no address.
 TEST_F(DispatchTest, TextMenuChoicesNeedOnlyAKnownItem) {
     std::vector<std::string> chosen;
-    ctx_.native_menu = {{"find", "Find", WebMenuTarget::Text, false}, {"save-image", "Save", WebMenuTarget::Image, false}};
+    ctx_.native_menu = {{"find", "Find", WebMenuTarget::Text, false},
+                        {"save-image", "Save", WebMenuTarget::Image, false}};
     ctx_.menu_handler = [&](const WebMenuAction& a) { chosen.push_back(a.id); };
     event(-13, R"({"id":"find","url":"","document":"vyr-resource://assets.vyr.invalid/editor/index.html"})");
     event(-13, R"({"id":"save-image","url":"","document":"d"})");

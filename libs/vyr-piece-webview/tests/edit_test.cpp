@@ -11,8 +11,8 @@ using namespace vyr::webview;
 
 TEST(EditAction, RolesNameTheirActions) {
     const std::pair<std::uint8_t, std::optional<EditAction>> cases[] = {
-        {0, EditAction::Cut}, {1, EditAction::Copy}, {2, EditAction::Paste}, {3, EditAction::SelectAll},
-        {4, std::nullopt},    {255, std::nullopt},
+        {0, EditAction::Cut},       {1, EditAction::Copy}, {2, EditAction::Paste},
+        {3, EditAction::SelectAll}, {4, std::nullopt},     {255, std::nullopt},
     };
     for (auto [role, action] : cases) EXPECT_EQ(edit_action_of_role(role), action) << int(role);
 }
@@ -50,10 +50,12 @@ TEST_F(WebKeys, EditActionsPressTheirChordsOnTheMountedViewOnly) {
 TEST_F(WebKeys, TextIsTypedOneKeyPressPerCharacter) {
     webview_type_text({9, 2}, "a\u00E9\r\n\tb\n");
     const std::vector<cmd::Key> want = {
+        // clang-format off
         {"a", "a", 0, 0},          {"a", std::nullopt, 2, 0},          {"\u00E9", "\u00E9", 0, 0},
         {"\u00E9", std::nullopt, 2, 0}, {"Enter", std::nullopt, 0, 0}, {"Enter", std::nullopt, 2, 0},
         {"Tab", std::nullopt, 0, 0}, {"Tab", std::nullopt, 2, 0},        {"b", "b", 0, 0},
         {"b", std::nullopt, 2, 0},  {"Enter", std::nullopt, 0, 0},      {"Enter", std::nullopt, 2, 0},
+        // clang-format on
     };
     EXPECT_EQ(keys(), want);
     sent_.clear();

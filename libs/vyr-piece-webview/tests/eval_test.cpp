@@ -68,8 +68,8 @@ TEST(EvalText, ReplyDecoding) {
     // No second separator: the whole rest is the message.
     EXPECT_EQ(eval_reply_decode(us({"0", "just text"})),
               EvalResult(std::unexpected(EvalError::script("Error", "just text"))));
-    for (std::string bad : {std::string("11") + US + "x", std::string("2") + US + "x", std::string("1"),
-                            std::string()}) {
+    for (std::string bad :
+         {std::string("11") + US + "x", std::string("2") + US + "x", std::string("1"), std::string()}) {
         auto r = eval_reply_decode(bad);
         ASSERT_FALSE(r) << bad;
         EXPECT_EQ(r.error(), EvalError::undecodable(bad));
@@ -234,8 +234,10 @@ TEST_F(EvalTest, ALargeScriptAsksThePolicyFirstAndSendsOneFormAfterTheAnswer) {
         Form follow;         // what follows under the same request
         Form next;           // what the next large script of the document starts with
     } cases[] = {
+        // clang-format off
         {"1\x1f" "false", Expression, Expression},
         {"1\x1f" "true", Wrapped, Wrapped},
+        // clang-format on
         {us({"0", "Error", "no result (page discarded)"}), Wrapped, Probe},
     };
     for (const auto& c : cases) {
@@ -287,11 +289,11 @@ TEST_F(EvalTest, AutomationEvalAnswersItsCallbackAndFailsForAGoneView) {
     eval_mark_unsupported({6, 1}, true);
     webview_automation_eval({6, 1}, "1", cb);
     canvas_automation_eval({6, 1}, "1", cb);
-    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::string>>{
-                           {false, "\"T\""},
-                           {true, "the web view is gone"},
-                           {true, "javascript evaluation is unsupported here"},
-                           {true, "javascript evaluation is unsupported here"}}));
+    EXPECT_EQ(answers,
+              (std::vector<std::pair<bool, std::string>>{{false, "\"T\""},
+                                                         {true, "the web view is gone"},
+                                                         {true, "javascript evaluation is unsupported here"},
+                                                         {true, "javascript evaluation is unsupported here"}}));
 }
 
 }  // namespace
@@ -301,33 +303,33 @@ namespace {
 // The guarded channel evaluations, run as the page would run them.
 TEST(ChannelGuard, RunsOnlyOnTheSitesPagesAndAnswersInTheReplyForms) {
     const std::string prefix = vyr::webview::channel_page_prefix("site");
-    const std::string page = "var window = globalThis; window.location = { href: " +
-                             vyr::webview::js_string_literal(prefix + "index.html") +
-                             " }; window.vyrMessage = function(){ return Promise.resolve(null); };"
-                             "window.CustomEvent = CustomEvent; window.addEventListener = function(){};"
-                             "window.dispatchEvent = function(){};";
-    auto install = node_eval(page, vyr::webview::channel_guard_script(
-                                       prefix, vyr::webview::channel_install_text(4, "[]")));
+    const std::string page =
+        "var window = globalThis; window.location = { href: " + vyr::webview::js_string_literal(prefix + "index.html") +
+        " }; window.vyrMessage = function(){ return Promise.resolve(null); };"
+        "window.CustomEvent = CustomEvent; window.addEventListener = function(){};"
+        "window.dispatchEvent = function(){};";
+    auto install =
+        node_eval(page, vyr::webview::channel_guard_script(prefix, vyr::webview::channel_install_text(4, "[]")));
     if (!install) GTEST_SKIP() << "node is not installed";
     EXPECT_EQ(*install, us({"1", "true"}));
     // Installed and exchanged in one run: the page has nothing queued.
-    auto both = node_eval(page + "eval(" +
-                              js_string_literal(vyr::webview::channel_guard_script(
-                                  prefix, vyr::webview::channel_install_text(4, "[]"))) +
-                              ");",
-                          vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(4,null)"));
+    auto both = node_eval(
+        page + "eval(" +
+            js_string_literal(vyr::webview::channel_guard_script(prefix, vyr::webview::channel_install_text(4, "[]"))) +
+            ");",
+        vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(4,null)"));
     EXPECT_EQ(*both, us({"1", "{}"}));
-    auto stale = node_eval(page + "eval(" +
-                               js_string_literal(vyr::webview::channel_guard_script(
-                                   prefix, vyr::webview::channel_install_text(4, "[]"))) +
-                               ");",
-                           vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(3,null)"));
+    auto stale = node_eval(
+        page + "eval(" +
+            js_string_literal(vyr::webview::channel_guard_script(prefix, vyr::webview::channel_install_text(4, "[]"))) +
+            ");",
+        vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(3,null)"));
     EXPECT_EQ(*stale, us({"1", "null"}));
     // Another address: nothing runs.
-    auto elsewhere = node_eval("var window = globalThis; window.location = { href: 'https://evil.example/' };"
-                               "globalThis.ran = false;",
-                               vyr::webview::channel_guard_script(prefix, "(globalThis.ran = true)") +
-                                   " + (globalThis.ran ? ' ran' : '')");
+    auto elsewhere = node_eval(
+        "var window = globalThis; window.location = { href: 'https://evil.example/' };"
+        "globalThis.ran = false;",
+        vyr::webview::channel_guard_script(prefix, "(globalThis.ran = true)") + " + (globalThis.ran ? ' ran' : '')");
     EXPECT_EQ(*elsewhere, us({"1", "null"}));
     // A page without the channel fails the exchange evaluation.
     auto missing = node_eval(page, vyr::webview::channel_guard_script(prefix, "window.vyrChannel.exchange(1,null)"));

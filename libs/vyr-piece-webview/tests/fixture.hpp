@@ -30,8 +30,9 @@ protected:
         vyr::webview::eval_reset_for_tests();
         owner_ = vyr::reactive::reactive_create_root_owner();
         vyr::reactive::reactive_with_owner(owner_, [&] { state_ = vyr::webview::webview_state_new(); });
-        vyr::webview::webview_set_command_sink(
-            [this](vyr::webview::ViewNode v, vyr::webview::WebCommand c) { sent_.push_back({v, std::move(c)}); });
+        vyr::webview::webview_set_command_sink([this](vyr::webview::ViewNode v, vyr::webview::WebCommand c) {
+            sent_.push_back({v, std::move(c)});
+        });
     }
     void TearDown() override {
         vyr::webview::webview_set_command_sink(nullptr);
@@ -63,10 +64,8 @@ protected:
     // Fires the waiting timers of that delay.
     void fire(std::uint32_t ms) {
         for (std::size_t i = 0; i < poster_->delayed_count();) {
-            if (poster_->delayed_ms(i) == ms)
-                poster_->fire_delayed(i);
-            else
-                ++i;
+            if (poster_->delayed_ms(i) == ms) poster_->fire_delayed(i);
+            else ++i;
         }
         run();
     }
@@ -76,10 +75,8 @@ protected:
         std::vector<vyr::webview::cmd::Eval> out;
         std::vector<Sent> rest;
         for (auto& s : sent_) {
-            if (auto* e = std::get_if<vyr::webview::cmd::Eval>(&s.command))
-                out.push_back(std::move(*e));
-            else
-                rest.push_back(std::move(s));
+            if (auto* e = std::get_if<vyr::webview::cmd::Eval>(&s.command)) out.push_back(std::move(*e));
+            else rest.push_back(std::move(s));
         }
         sent_ = std::move(rest);
         return out;

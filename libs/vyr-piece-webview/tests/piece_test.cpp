@@ -39,66 +39,86 @@ TEST(Zoom, NonPositiveOrNonFiniteIsOneElseClamped) {
     struct Case {
         std::optional<double> in;
         double out;
-    } cases[] = {{std::nullopt, 1.0}, {0.0, 1.0},  {-1.0, 1.0}, {inf, 1.0}, {std::nan(""), 1.0},
-                 {0.1, 0.25},         {7.0, 5.0},  {10.0, 5.0}, {1.5, 1.5}, {0.25, 0.25}};
+    } cases[] = {{std::nullopt, 1.0}, {0.0, 1.0}, {-1.0, 1.0}, {inf, 1.0}, {std::nan(""), 1.0},
+                 {0.1, 0.25},         {7.0, 5.0}, {10.0, 5.0}, {1.5, 1.5}, {0.25, 0.25}};
     for (const auto& c : cases) EXPECT_EQ(webview_zoom_normalize(c.in), c.out);
 }
 
 TEST(StateText, Parsing) {
-    auto r = web_state_parse("101\x1f" "0.456\x1fhttps://a/\x1fTitle\x1fwith separator");
+    auto r = web_state_parse(
+        "101\x1f"
+        "0.456\x1fhttps://a/\x1fTitle\x1fwith separator");
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, (WebStateReport{true, false, true, 0.46, "https://a/", "Title\x1fwith separator"}));
     EXPECT_EQ(web_state_parse("000\x1f 1.5 \x1fu")->progress, 1.0);
+    // clang-format off
     EXPECT_EQ(web_state_parse("000\x1f" "0.123\x1fu")->progress, 0.12);
     EXPECT_EQ(web_state_parse("000\x1f" "0.125\x1fu")->progress, 0.13) << "halves away from zero";
     EXPECT_EQ(web_state_parse("0x0\x1f-2\x1fu\x1f"), (WebStateReport{false, false, false, 0, "u", ""}));
     for (std::string_view bad : {"1010\x1f" "1\x1fu", "10\x1f" "1\x1fu", "101\x1finf\x1fu", "101\x1fnan\x1fu",
                                  "101\x1f" "1", "101\x1f\x1fu", "101\x1f" "1,5\x1fu"})
+        // clang-format on
         EXPECT_FALSE(web_state_parse(bad)) << bad;
 }
 
 TEST(StateText, NumbersPayload) {
+    // clang-format off
     EXPECT_EQ(web_numbers_parse(" 1\x1f-2.5\x1f" "3e2\x1f" "1"), (WebNumbers{1, -2.5, 300, true}));
     for (std::string_view bad : {"1\x1f" "2\x1f" "3", "1\x1f" "2\x1f" "3\x1f" "2", "1\x1f" "2\x1finf\x1f" "0",
                                  "1\x1f" "2\x1f" "3\x1f" "0\x1f", "a\x1f" "2\x1f" "3\x1f" "0"})
+        // clang-format on
         EXPECT_FALSE(web_numbers_parse(bad)) << bad;
 }
 
 TEST(StateText, NavigationReportsAndHistoryEntries) {
     const NavigationEvent loaded{NavigationEventKind::Reported, "https://a/x", "", 0, true, {}};
-    EXPECT_EQ(navigation_report_write(loaded), "1\x1f" "0\x1fhttps://a/x\x1f");
+    EXPECT_EQ(navigation_report_write(loaded),
+              "1\x1f"
+              "0\x1fhttps://a/x\x1f");
     auto back = navigation_report_parse(navigation_report_write(loaded));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->kind, NavigationEventKind::Reported);
-    EXPECT_EQ(std::tie(back->url, back->text, back->value, back->flag), std::tie(loaded.url, loaded.text, loaded.value, loaded.flag));
-    auto failed = navigation_report_parse("0\x1f" "105\x1fhttps://b/\x1fnot\x1f found");
+    EXPECT_EQ(std::tie(back->url, back->text, back->value, back->flag),
+              std::tie(loaded.url, loaded.text, loaded.value, loaded.flag));
+    auto failed = navigation_report_parse(
+        "0\x1f"
+        "105\x1fhttps://b/\x1fnot\x1f found");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->value, 105u);
     EXPECT_FALSE(failed->flag);
     EXPECT_EQ(failed->text, "not\x1f found") << "the text runs to the end";
+    // clang-format off
     EXPECT_EQ(navigation_report_parse("1\x1f" "0\x1fu")->text, "");
     for (std::string_view bad : {"", "2\x1f" "0\x1fu", "11\x1f" "0\x1fu", "1\x1f\x1fu", "1\x1f-1\x1fu",
                                  "1\x1f" "1x\x1fu", "1\x1f" "0"})
+        // clang-format on
         EXPECT_FALSE(navigation_report_parse(bad)) << bad;
 
-    EXPECT_EQ(history_entries_parse("https://a/\x1f" "A\x1f" "0\x1fhttps://b/\x1f\x1f" "1"),
+    EXPECT_EQ(history_entries_parse("https://a/\x1f"
+                                    "A\x1f"
+                                    "0\x1fhttps://b/\x1f\x1f"
+                                    "1"),
               (std::vector<HistoryEntry>{{"https://a/", "A", false}, {"https://b/", "", true}}));
     EXPECT_EQ(history_entries_parse(""), std::vector<HistoryEntry>{});
-    for (std::string_view bad : {"u\x1ft", "u\x1ft\x1fyes", "u\x1ft\x1f" "1\x1f"})
+    for (std::string_view bad : {"u\x1ft", "u\x1ft\x1fyes",
+                                 "u\x1ft\x1f"
+                                 "1\x1f"})
         EXPECT_FALSE(history_entries_parse(bad)) << bad;
 }
 
 TEST(Links, LoadableSchemesAndTheHandlerThatDecides) {
-    for (std::string_view url : {"http://a", "HTTPS://a", "blob:x", "data:,x", "file:///x", "about:blank",
-                                 "chrome://x", "javascript:1", "view-source:x", "vyr-tab:1", "vyr-resource://x",
-                                 "relative/path", ":odd"})
+    for (std::string_view url :
+         {"http://a", "HTTPS://a", "blob:x", "data:,x", "file:///x", "about:blank", "chrome://x", "javascript:1",
+          "view-source:x", "vyr-tab:1", "vyr-resource://x", "relative/path", ":odd"})
         EXPECT_TRUE(in_view_scheme(url)) << url;
     for (std::string_view url : {"mailto:a@b", "ftp://x", "ms-settings:x", "tel:1"}) EXPECT_FALSE(in_view_scheme(url));
 
     LinkHandler none;
     int asked_link = 0, asked_other = 0;
+    // clang-format off
     auto here = [&](std::string_view) -> std::uint8_t { ++asked_link; return 1; };
     auto external = [&](std::string_view) -> std::uint8_t { ++asked_other; return 0; };
+    // clang-format on
     EXPECT_EQ(link_decide(none, none, "file:///etc/passwd"), LinkAction::OpenWithSystem);
     EXPECT_EQ(link_decide(here, none, "mailto:a@b"), LinkAction::Nothing) << "Here only for loadable links";
     EXPECT_EQ(link_decide(here, none, "https://x"), LinkAction::Navigate);
@@ -124,10 +144,12 @@ TEST(DownloadNames, FilterKeepsLettersAndSlashes) {
         {"\xC2\xA0ok", "\xC2\xA0ok"},
         {"\xF0\x9F\x98\x80.png", "\xF0\x9F\x98\x80.png"},
         // A stray lead byte is not a character and swallows nothing after it.
+        // clang-format off
         {"a\xC3:b", "a\xEF\xBF\xBD" "b"},
         {"a\xC3\"b", "a\xEF\xBF\xBD" "b"},
         {"\xE2\x82:x", "\xEF\xBF\xBD" "x"},
         {"\xF0\x9F\x98|y", "\xEF\xBF\xBD" "y"},
+        // clang-format on
         {"\xC3", "\xEF\xBF\xBD"},
         {"\x80?\xFF*", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         // An overlong form of a forbidden character is malformed, never the character.
@@ -184,7 +206,8 @@ TEST(InlineDocuments, FrameSourcesAndTheLoadHtmlForms) {
     InlineContentConfig escaped{"https://b/\"<&", std::nullopt, &quiet, &site};
     inline_site_document(escaped, "<p>z");
     std::shared_lock lock(site.slot->lock);
-    EXPECT_EQ(*site.slot->document, "<!doctype html><meta charset=\"utf-8\"><base href=\"https://b/&quot;&lt;&amp;\"><p>z");
+    EXPECT_EQ(*site.slot->document,
+              "<!doctype html><meta charset=\"utf-8\"><base href=\"https://b/&quot;&lt;&amp;\"><p>z");
     EXPECT_FALSE(site.slot->expected_query);
 }
 

@@ -77,8 +77,7 @@ TEST(Answer, WritesOnlyWhatIsSetInOrderAndReadsStrictly) {
     full.text = "";
     full.folder = "/d";
     const std::string json = answer_write(full);
-    EXPECT_EQ(json,
-              R"({"ok":true,"text":"","user":"u","password":"p\"w","paths":["/a"],"name":"n","folder":"/d"})");
+    EXPECT_EQ(json, R"({"ok":true,"text":"","user":"u","password":"p\"w","paths":["/a"],"name":"n","folder":"/d"})");
     auto back = answer_read(json);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->password, "p\"w");
@@ -119,7 +118,8 @@ TEST(PromptHelpers, AcceptEntriesBecomeOneFilterOrNone) {
         {{"image/jpeg", ".jpg", " , "}, {"jpg", "jpeg"}},
         {{"text/html"}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(accept_to_extensions(c.accept), c.extensions) << ::testing::PrintToString(c.accept);
+    for (const auto& c : cases)
+        EXPECT_EQ(accept_to_extensions(c.accept), c.extensions) << ::testing::PrintToString(c.accept);
 }
 
 TEST(PromptHelpers, DownloadNamesStayInsideTheirFolder) {
@@ -153,7 +153,8 @@ TEST(PromptHelpers, LongDownloadNamesAreCutToFitKeepingTheExtension) {
         {std::string(300, 'a') + ".txt", std::string(251, 'a') + ".txt"},
         {std::string(300, 'a'), std::string(255, 'a')},
         {"b" + accented + ".md", "b" + accented.substr(0, 250) + ".md"},  // 1 + 250 + 3: one byte short, not half an é
-        {std::string(200, 'c') + "." + std::string(100, 'x'), (std::string(200, 'c') + "." + std::string(100, 'x')).substr(0, 255)},
+        {std::string(200, 'c') + "." + std::string(100, 'x'),
+         (std::string(200, 'c') + "." + std::string(100, 'x')).substr(0, 255)},
         {std::string(255, 'd'), std::string(255, 'd')},
     };
     for (const Case& c : cases) {
@@ -202,7 +203,8 @@ TEST(PromptHelpers, DownloadsOfOneNameEachClaimTheirOwnFile) {
         ASSERT_TRUE(claimed);
         names.insert(*claimed);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"copy.txt", "copy (1).txt", "copy (2).txt", "copy (3).txt", "copy (4).txt"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"copy.txt", "copy (1).txt", "copy (2).txt", "copy (3).txt", "copy (4).txt"}));
     for (const std::string& name : names) EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / name)) << name;
 
     ::chmod(folder.path().c_str(), 0500);
@@ -216,7 +218,8 @@ TEST(PromptHelpers, DownloadsOfOneNameEachClaimTheirOwnFile) {
 
 TEST(PromptHelpers, DialogTitlesAreTheAskingHost) {
     EXPECT_EQ(dialog_title("https://User@Example.org:8080/a?b"), std::optional<std::string>("example.org"));
-    EXPECT_EQ(dialog_title("vyr-resource://assets.vyr.invalid/site/"), std::optional<std::string>("assets.vyr.invalid"));
+    EXPECT_EQ(dialog_title("vyr-resource://assets.vyr.invalid/site/"),
+              std::optional<std::string>("assets.vyr.invalid"));
     EXPECT_EQ(dialog_title("http://[::1]:80/"), std::optional<std::string>("[::1]"));
     EXPECT_EQ(dialog_title("about:blank"), std::nullopt);
     EXPECT_EQ(dialog_title("file:///tmp/x"), std::nullopt);
@@ -239,8 +242,9 @@ protected:
         UiFixture::TearDown();
     }
     void dispatch(std::string_view payload, bool unavailable = false) {
-        vyr::reactive::reactive_with_owner(
-            owner_, [&] { prompt_dispatch(handlers_, payload, WebCommandTarget{{3, 1}, unavailable}); });
+        vyr::reactive::reactive_with_owner(owner_, [&] {
+            prompt_dispatch(handlers_, payload, WebCommandTarget{{3, 1}, unavailable});
+        });
         run();
     }
     // The answers sent so far, as (prompt id, answer JSON).
@@ -337,7 +341,8 @@ TEST_F(PromptDispatchTest, TheFilesDefaultFiltersByTheAcceptListAndKeepsOnePathU
     ASSERT_EQ(open.filters.size(), 1u);
     EXPECT_EQ(open.filters[0], (vyr::spec::FileFilter{"image/png, .PDF", {"png", "pdf"}}));
     respond(DialogResponse{DialogResponse::Paths{{"file:///tmp/a.png", "/tmp/b.pdf"}}});
-    EXPECT_EQ(answers(), (std::vector<std::pair<std::uint64_t, std::string>>{{1, R"({"ok":true,"paths":["/tmp/a.png"]})"}}));
+    EXPECT_EQ(answers(),
+              (std::vector<std::pair<std::uint64_t, std::string>>{{1, R"({"ok":true,"paths":["/tmp/a.png"]})"}}));
 
     sent_.clear();
     dispatch(R"({"kind":"files","id":2,"accept":["text/html"],"multiple":true})");
@@ -345,8 +350,9 @@ TEST_F(PromptDispatchTest, TheFilesDefaultFiltersByTheAcceptListAndKeepsOnePathU
     EXPECT_TRUE(many.multiple);
     EXPECT_TRUE(many.filters.empty()) << "an unknown type leaves the chooser unfiltered";
     respond(DialogResponse{DialogResponse::Paths{{"/tmp/a", "file:///tmp/b%20c"}}});
-    EXPECT_EQ(answers(),
-              (std::vector<std::pair<std::uint64_t, std::string>>{{2, R"({"ok":true,"paths":["/tmp/a","/tmp/b c"]})"}}));
+    EXPECT_EQ(
+        answers(),
+        (std::vector<std::pair<std::uint64_t, std::string>>{{2, R"({"ok":true,"paths":["/tmp/a","/tmp/b c"]})"}}));
 
     sent_.clear();
     dispatch(R"({"kind":"files","id":3})");

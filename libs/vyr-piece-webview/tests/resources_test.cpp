@@ -54,8 +54,8 @@ TEST(ResourceSites, NumbersStartAtOneAndUrlsEncodeEverySegment) {
     auto b = site_of([](const ResourceRequest&) { return text_body(""); });
     EXPECT_GE(a->number(), 1u);
     EXPECT_EQ(b->number(), a->number() + 1);
-    std::string prefix = std::string(kReservedScheme) + std::string(kResourceHost) + "/" +
-                         std::to_string(a->number()) + "/";
+    std::string prefix =
+        std::string(kReservedScheme) + std::string(kResourceHost) + "/" + std::to_string(a->number()) + "/";
     EXPECT_EQ(resource_site_url(*a, "document"), prefix + "document");
     EXPECT_EQ(resource_site_url(*a, "a b/ü.txt//x-y"), prefix + "a%20b/%C3%BC%2Etxt//x%2Dy");
 }
@@ -287,16 +287,11 @@ TEST(ResourceSites, UrlKinds) {
         std::string url;
         bool resource, web;
     } cases[] = {
-        {"vyr-resource://x/1/a", true, false},
-        {"https://" + res + "/1/a", true, false},
-        {"http://" + label + ".p12/x", true, false},
-        {"http://" + label + ".p/x", false, true},
-        {"https://example.org/a", false, true},
-        {"HTTP://Example.org", false, true},
-        {"https://user@example.org/", false, false},
-        {"https://" + std::string(kAssetHost) + "/site/", false, false},
-        {"ftp://example.org/", false, false},
-        {"mailto:a@b.c", false, false},
+        {"vyr-resource://x/1/a", true, false},       {"https://" + res + "/1/a", true, false},
+        {"http://" + label + ".p12/x", true, false}, {"http://" + label + ".p/x", false, true},
+        {"https://example.org/a", false, true},      {"HTTP://Example.org", false, true},
+        {"https://user@example.org/", false, false}, {"https://" + std::string(kAssetHost) + "/site/", false, false},
+        {"ftp://example.org/", false, false},        {"mailto:a@b.c", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(resource_url_kind(c.url), c.resource) << c.url;

@@ -41,8 +41,8 @@ protected:
         return v;
     }
     void native_event(ViewNode view, double code, std::string payload) {
-        vyr::core::tree_event_deliver(view.packed(),
-                                      vyr::core::NativeEvent{vyr::core::ev::Piece{std::move(payload), "webview:link", code}});
+        vyr::core::tree_event_deliver(
+            view.packed(), vyr::core::NativeEvent{vyr::core::ev::Piece{std::move(payload), "webview:link", code}});
         vyr::core::pump_pending_ops();
         poster_->run_pending();
     }
@@ -102,7 +102,8 @@ TEST_F(TreeGlue, EveryOtherEventOfTheNodeWakesItsChannel) {
     install_tree();
     Channel channel = channel_new();
     ViewNode view{};
-    vyr::reactive::reactive_with_owner(owner_, [&] { view = webview_builder(webview_set_channel(webview_new("site"), channel)); });
+    vyr::reactive::reactive_with_owner(
+        owner_, [&] { view = webview_builder(webview_set_channel(webview_new("site"), channel)); });
     // The page's address installs the channel; the page answers the install, then every exchange with nothing.
     log->clear();
     native_event(view, 0, channel_page_prefix("site") + "index.html");

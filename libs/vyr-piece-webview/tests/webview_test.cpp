@@ -12,8 +12,8 @@
 namespace {
 
 using namespace vyr::webview;
-using webview_test::UiFixture;
 using vyr::reactive::signal_new_core_a;
+using webview_test::UiFixture;
 
 class BuilderTest : public UiFixture {
 protected:
@@ -186,20 +186,29 @@ TEST_F(BuilderTest, TheConfigurationsHandlersHearTheirEvents) {
     WebViewConfig c = webview_new("");
     c.start_url = "https://example.org/";
     std::vector<std::string> heard;
-    c.navigation_observer = [&](const NavigationRecord& r) { heard.push_back("record " + std::to_string(int(r.event.kind))); };
+    c.navigation_observer = [&](const NavigationRecord& r) {
+        heard.push_back("record " + std::to_string(int(r.event.kind)));
+    };
     c.address_handler = [&](std::string a) { heard.push_back("address " + a); };
     c.navigated_handler = [&] { heard.push_back("navigated"); };
     std::vector<WebNumbers> numbers;
     c.numbers_handler = [&](const WebNumbers& n) { numbers.push_back(n); };
     c.rules_error_handler = [&](const ContentRulesError& e) { heard.push_back("rules " + e.id); };
     c.navigation_handler = [&](const NavigationEvent& e) { heard.push_back("loaded " + e.url); };
-    c.history_handler = [&](const std::vector<HistoryEntry>& h) { heard.push_back("history " + std::to_string(h.size())); };
+    c.history_handler = [&](const std::vector<HistoryEntry>& h) {
+        heard.push_back("history " + std::to_string(h.size()));
+    };
     build(std::move(c));
     ASSERT_TRUE(handler_);
 
     handler_(0, "https://example.org/a");
-    handler_(host_event_code(HostEvent::Navigation), "1\x1f" "0\x1fhttps://example.org/a\x1f");
-    handler_(host_event_code(HostEvent::History), "https://example.org/\x1f\x1f" "0\x1fhttps://example.org/a\x1f\x1f" "1");
+    handler_(host_event_code(HostEvent::Navigation),
+             "1\x1f"
+             "0\x1fhttps://example.org/a\x1f");
+    handler_(host_event_code(HostEvent::History),
+             "https://example.org/\x1f\x1f"
+             "0\x1fhttps://example.org/a\x1f\x1f"
+             "1");
     handler_(host_event_code(HostEvent::History), "broken");
     handler_(-9, R"({"id":"list","message":"bad rule"})");
     // The tracker records each report before the handler hears it.
@@ -207,10 +216,16 @@ TEST_F(BuilderTest, TheConfigurationsHandlersHearTheirEvents) {
                                                "loaded https://example.org/a", "record 5", "history 2", "rules list"}));
 
     // Numeric reports within 16 ms reach the handler as the last one, and only when it changed.
+    // clang-format off
     handler_(-6, "1\x1f" "2\x1f" "3\x1f" "0");
     handler_(-6, "4\x1f" "5\x1f" "6\x1f" "1");
+    // clang-format on
     fire(16);
-    handler_(-6, "4\x1f" "5\x1f" "6\x1f" "1");
+    handler_(-6,
+             "4\x1f"
+             "5\x1f"
+             "6\x1f"
+             "1");
     fire(16);
     EXPECT_EQ(numbers, (std::vector<WebNumbers>{{4, 5, 6, true}}));
 }
@@ -250,7 +265,8 @@ TEST_F(BuilderTest, AViewWithItsOwnProfileAndNoRendererIsUnavailable) {
     EXPECT_EQ(state_.availability.get_untracked(), 1);
     std::vector<std::pair<bool, std::string>> answers;
     webview_automation_eval({9, 1}, "1", [&](bool f, std::string t) { answers.emplace_back(f, t); });
-    EXPECT_EQ(answers, (std::vector<std::pair<bool, std::string>>{{true, "javascript evaluation is unsupported here"}}));
+    EXPECT_EQ(answers,
+              (std::vector<std::pair<bool, std::string>>{{true, "javascript evaluation is unsupported here"}}));
 }
 
 }  // namespace
@@ -305,10 +321,15 @@ TEST(MediaScript, PausesAndResumesUnderNode) {
         "matches(){return true;}};}\n"
         "var a=media(false), b=media(true); var listeners=[];\n"
         "globalThis.document={querySelectorAll(s){return s==='iframe'?[]:[a,b];},"
-        "addEventListener(t,l,c){listeners.push(l);},removeEventListener(t,l){listeners=listeners.filter(x=>x!==l);}};\n"
-        "var r1=" + media_script(true) + ";\n"
+        "addEventListener(t,l,c){listeners.push(l);},removeEventListener(t,l){listeners=listeners.filter(x=>x!==l);}};"
+        "\n"
+        "var r1=" +
+        media_script(true) +
+        ";\n"
         "var c=media(false); listeners.forEach(l=>l({target:c}));\n"
-        "var r2=" + media_script(false) + ";\n"
+        "var r2=" +
+        media_script(false) +
+        ";\n"
         "process.stdout.write([r1,a.pauses,b.pauses,c.paused,a.plays,b.plays,listeners.length,r2].join(','));\n";
     ASSERT_EQ(write(fd, js.data(), js.size()), static_cast<ssize_t>(js.size()));
     close(fd);

@@ -31,7 +31,8 @@ std::expected<std::string, DialogIoError> dialog_read_file(std::string_view text
     auto read = vyr::process::read_regular_file(*path, {.limit = limit});
     if (!read) {
         if (read.error().kind == vyr::process::ReadFileError::Kind::TooLarge)
-            return std::unexpected(DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
+            return std::unexpected(
+                DialogIoError{DialogIoError::Kind::InvalidData, 0, "the file is larger than the limit"});
         return std::unexpected(os_error(read.error().error, read.error().message));
     }
     return std::move(read->bytes);

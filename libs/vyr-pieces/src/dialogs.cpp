@@ -37,9 +37,7 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
     return U'\uFFFD';
 }
 
-bool same_file_path(const fs::path& a, const fs::path& b) {
-    return a.lexically_normal() == b.lexically_normal();
-}
+bool same_file_path(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
 
 }  // namespace
 
@@ -61,7 +59,8 @@ PromptInput prompt_input_message(PromptInput input, std::string message) {
 vyr::core::Task<std::optional<std::string>> prompt_dialog(PromptInput input) {
     auto request = vyr::core::present_request_new(DialogSpec{std::move(input)});
     DialogResponse answer = co_await request;
-    if (auto* t = std::get_if<DialogResponse::Text>(&answer.value)) co_return std::optional<std::string>(std::move(t->text));
+    if (auto* t = std::get_if<DialogResponse::Text>(&answer.value))
+        co_return std::optional<std::string>(std::move(t->text));
     co_return std::optional<std::string>();
 }
 
@@ -102,10 +101,8 @@ std::string staged_file_name(pid_t pid, std::string_view suggested) {
     for (std::size_t i = 0; i < suggested.size();) {
         std::size_t start = i;
         char32_t c = next_code_point(suggested, i);
-        if (c != 0xFFFD && keeps_in_name(c))
-            safe.append(suggested.substr(start, i - start));
-        else
-            safe += '_';
+        if (c != 0xFFFD && keeps_in_name(c)) safe.append(suggested.substr(start, i - start));
+        else safe += '_';
     }
     if (safe.empty()) safe = "untitled";
     return "vyr-save-" + std::to_string(pid) + "-" + safe;

@@ -55,32 +55,27 @@ MenuPieceItem menu_role_item(core::MenuRole role) {
 }
 
 MenuPieceItem menu_item_set_shortcut(MenuPieceItem item, std::string key, std::uint32_t modifiers) {
-    if (auto* a = std::get_if<MenuPieceAction>(&item.value)) a->shortcut = core::MenuShortcut{std::move(key), modifiers};
+    if (auto* a = std::get_if<MenuPieceAction>(&item.value))
+        a->shortcut = core::MenuShortcut{std::move(key), modifiers};
     return item;
 }
 
 core::MenuItem menu_items_by_role(const MenuPieceAction& item) {
     core::MenuAction out;
     bool own = static_cast<bool>(item.callback);
-    if (own)
-        out.action = core::command_handler_new(item.callback);
-    else if (item.role)
-        out.action = role_action(*item.role);
+    if (own) out.action = core::command_handler_new(item.callback);
+    else if (item.role) out.action = role_action(*item.role);
 
-    if (item.shortcut)
-        out.shortcut = item.shortcut;
-    else if (item.role && !own)
-        out.shortcut = core::menu_role_shortcut(static_cast<std::uint8_t>(*item.role));
+    if (item.shortcut) out.shortcut = item.shortcut;
+    else if (item.role && !own) out.shortcut = core::menu_role_shortcut(static_cast<std::uint8_t>(*item.role));
 
     out.label = item.label.read();
     if (out.label.empty() && item.role)
         out.label = vyr::l10n_ui::l10n_tr(core::menu_role_key(static_cast<std::uint8_t>(*item.role)));
     if (item.secondary) out.secondary = item.secondary->read();
 
-    if (auto* fixed = std::get_if<bool>(&item.enabled))
-        out.enabled = *fixed;
-    else if (const auto& fn = std::get<std::function<bool()>>(item.enabled))
-        out.enabled = fn();
+    if (auto* fixed = std::get_if<bool>(&item.enabled)) out.enabled = *fixed;
+    else if (const auto& fn = std::get<std::function<bool()>>(item.enabled)) out.enabled = fn();
     if (item.role && !own) {
         if (*item.role == core::MenuRole::NewWindow && core::app_new_window_handler() == 0) out.enabled = false;
         if (*item.role == core::MenuRole::CheckForUpdates && core::app_check_updates_handler() == 0)
@@ -110,10 +105,8 @@ void window_set_menu_bar(MenuBarDescription menus) {
             [menus = std::move(menus), last] {
                 (void)vyr::l10n_ui::l10n_current_locale().get();
                 std::vector<MenuPieceItem> items;
-                if (auto* fixed = std::get_if<std::vector<MenuPieceItem>>(&menus))
-                    items = *fixed;
-                else if (const auto& fn = std::get<std::function<std::vector<MenuPieceItem>()>>(menus))
-                    items = fn();
+                if (auto* fixed = std::get_if<std::vector<MenuPieceItem>>(&menus)) items = *fixed;
+                else if (const auto& fn = std::get<std::function<std::vector<MenuPieceItem>()>>(menus)) items = fn();
                 std::vector<core::MenuItem> result = menu_standard_items(items);
                 if (*last && core::menu_items_equal(result, **last)) return;
                 *last = result;

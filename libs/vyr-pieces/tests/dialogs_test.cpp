@@ -53,10 +53,8 @@ protected:
     }
     void TearDown() override {
         vyr::core::tasks_reset_for_tests();
-        if (old_tmpdir_)
-            ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        if (old_tmpdir_) ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
     }
 
     template <class T>
@@ -166,7 +164,10 @@ TEST(StagedNames, LettersDigitsAndThreeMarksStay) {
     EXPECT_EQ(staged_file_name(4242, ""), "vyr-save-4242-untitled");
     EXPECT_EQ(staged_file_name(4242, "Résumé-日本_١.txt"), "vyr-save-4242-Résumé-日本_١.txt");
     EXPECT_EQ(staged_file_name(1, "../../etc/passwd"), "vyr-save-1-.._.._etc_passwd");
-    EXPECT_EQ(staged_file_name(1, "a\xff" "b"), "vyr-save-1-a_b");
+    EXPECT_EQ(staged_file_name(1,
+                               "a\xff"
+                               "b"),
+              "vyr-save-1-a_b");
 }
 
 TEST_F(DialogsTest, SaveStagesPrivatelyThenWritesTheChosenFile) {
@@ -367,11 +368,7 @@ TEST_F(DialogsTest, ReadingRefusesAnythingButARegularFileAtOnce) {
         fs::path path;
         int error;  // 0: read
     } cases[] = {
-        {pipe, EINVAL},
-        {"/dev/zero", EINVAL},
-        {"/dev/null", EINVAL},
-        {dir_, EISDIR},
-        {plain, 0},
+        {pipe, EINVAL}, {"/dev/zero", EINVAL}, {"/dev/null", EINVAL}, {dir_, EISDIR}, {plain, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

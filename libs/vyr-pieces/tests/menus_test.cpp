@@ -84,9 +84,9 @@ TEST_F(MenuPiecesTest, NewWindowAndUpdatesAreDisabledWithoutTheirHandlers) {
 
 TEST_F(MenuPiecesTest, SubmenusKeepTheirKindAndShortcutsCanBeReplaced) {
     MenuPieceItem item = menu_item_set_shortcut(labelled("Open"), "o", 1);
-    auto items = menu_standard_items({MenuPieceItem{MenuPieceSubmenu{"File", {item, MenuPieceItem{MenuPieceSeparator{}}},
-                                                                     core::MenuKind::File}},
-                                      MenuPieceItem{MenuPieceSubmenu{"Tools", {}, std::nullopt}}});
+    auto items = menu_standard_items(
+        {MenuPieceItem{MenuPieceSubmenu{"File", {item, MenuPieceItem{MenuPieceSeparator{}}}, core::MenuKind::File}},
+         MenuPieceItem{MenuPieceSubmenu{"Tools", {}, std::nullopt}}});
     EXPECT_EQ(sub(items[0]).kind, 0);
     EXPECT_EQ(sub(items[1]).kind, core::kMenuKindNone);
     EXPECT_EQ(act(sub(items[0]).items[0]).shortcut, (core::MenuShortcut{"o", 1}));
@@ -94,8 +94,8 @@ TEST_F(MenuPiecesTest, SubmenusKeepTheirKindAndShortcutsCanBeReplaced) {
 }
 
 TEST_F(MenuPiecesTest, TheBarFollowsTheLocaleAndReactiveLabels) {
-    auto label = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(),
-                                                    [] { return vyr::reactive::signal_new_core_a(std::string("One")); });
+    auto label = vyr::reactive::reactive_with_owner(
+        vyr::reactive::reactive_root_owner(), [] { return vyr::reactive::signal_new_core_a(std::string("One")); });
     window_set_menu_bar(std::vector<MenuPieceItem>{MenuPieceItem{MenuPieceSubmenu{
         "Edit", {menu_role_item(core::MenuRole::Copy), MenuPieceItem{MenuPieceAction{label}}}, std::nullopt}}});
     auto bar = core::menu_bar_snapshot();
@@ -119,8 +119,8 @@ TEST_F(MenuPiecesTest, AnUnchangedResultIsNotHandedOn) {
     window_set_menu_bar(std::function<std::vector<MenuPieceItem>()>([tick, &runs] {
         (void)tick.get();
         ++runs;
-        return std::vector<MenuPieceItem>{MenuPieceItem{MenuPieceSubmenu{"Edit", {menu_role_item(core::MenuRole::Cut)},
-                                                                          std::nullopt}}};
+        return std::vector<MenuPieceItem>{
+            MenuPieceItem{MenuPieceSubmenu{"Edit", {menu_role_item(core::MenuRole::Cut)}, std::nullopt}}};
     }));
     // A bar installed by someone else shows whether the builder hands its result on again.
     core::menu_bar_compose({core::MenuItem{core::MenuSubmenu{"Other", {}, core::kMenuKindNone}}});

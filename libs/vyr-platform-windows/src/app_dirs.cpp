@@ -19,10 +19,12 @@ namespace {
 
 bool reserved_in_dir_name(char32_t c) {
     switch (c) {
+        // clang-format off
         case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
             return true;
         default:
             return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+            // clang-format on
     }
 }
 
@@ -39,7 +41,7 @@ std::optional<fs::path> home_dir() {
     if (auto home = absolute_env("HOME")) return home;
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry{};
+    struct passwd entry {};
     struct passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
         found->pw_dir == nullptr) {

@@ -25,7 +25,8 @@ namespace {
 constexpr std::array<const char*, 8> kImageExtensions = {"png", "jpg", "jpeg", "gif", "bmp", "webp", "pdf", "svg"};
 constexpr std::array<std::string_view, 2> kVariantSuffixes = {"__light", "__bold"};
 
-std::vector<fs::path> roots(std::initializer_list<const char*> variables, std::initializer_list<const char*> exe_relative) {
+std::vector<fs::path> roots(std::initializer_list<const char*> variables,
+                            std::initializer_list<const char*> exe_relative) {
     std::vector<fs::path> out;
     for (const char* name : variables) {
         if (auto value = detail::env_utf8_nonempty(name)) out.emplace_back(*value);

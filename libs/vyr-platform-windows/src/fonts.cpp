@@ -18,15 +18,13 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr std::array<const char*, 9> kWeightNames = {"Ultra Light", "Thin",  "Light", "Regular", "Medium",
-                                                     "Semibold",    "Bold",  "Heavy", "Black"};
+constexpr std::array<const char*, 9> kWeightNames = {"Ultra Light", "Thin", "Light", "Regular", "Medium",
+                                                     "Semibold",    "Bold", "Heavy", "Black"};
 
 std::uint32_t be16(Bytes b, std::size_t at) { return (std::uint32_t{b[at]} << 8) | b[at + 1]; }
 std::uint32_t be32(Bytes b, std::size_t at) { return (be16(b, at) << 16) | be16(b, at + 2); }
 
-bool fits(Bytes b, std::size_t offset, std::size_t length) {
-    return offset <= b.size() && length <= b.size() - offset;
-}
+bool fits(Bytes b, std::size_t offset, std::size_t length) { return offset <= b.size() && length <= b.size() - offset; }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -11,8 +11,7 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 bool has_at(Bytes bytes, std::size_t offset, std::string_view magic) {
-    return bytes.size() >= offset + magic.size() &&
-           std::memcmp(bytes.data() + offset, magic.data(), magic.size()) == 0;
+    return bytes.size() >= offset + magic.size() && std::memcmp(bytes.data() + offset, magic.data(), magic.size()) == 0;
 }
 
 std::uint32_t be16(Bytes b, std::size_t at) { return (std::uint32_t{b[at]} << 8) | b[at + 1]; }
@@ -81,8 +80,8 @@ std::optional<ImageFormat> image_format_sniff(Bytes bytes) noexcept {
     }
     if (bytes.size() < 12) return std::nullopt;
     if (has_at(bytes, 0, "RIFF") && has_at(bytes, 8, "WEBP")) return ImageFormat::WebP;
-    if (has_at(bytes, 4, "ftyp") &&
-        (has_at(bytes, 8, "mif1") || has_at(bytes, 8, "msf1") || has_at(bytes, 8, "heic") || has_at(bytes, 8, "heix"))) {
+    if (has_at(bytes, 4, "ftyp") && (has_at(bytes, 8, "mif1") || has_at(bytes, 8, "msf1") || has_at(bytes, 8, "heic") ||
+                                     has_at(bytes, 8, "heix"))) {
         return ImageFormat::Heif;
     }
     return std::nullopt;
@@ -95,10 +94,8 @@ std::optional<ImageSize> image_size_from_header(Bytes b) noexcept {
         case ImageFormat::Png:
             if (b.size() < 24) return std::nullopt;
             return ImageSize{be32(b, 16), be32(b, 20)};
-        case ImageFormat::Jpeg:
-            return jpeg_size(b);
-        case ImageFormat::WebP:
-            return webp_size(b);
+        case ImageFormat::Jpeg: return jpeg_size(b);
+        case ImageFormat::WebP: return webp_size(b);
         case ImageFormat::Gif:
             if (b.size() < 10) return std::nullopt;
             return ImageSize{le16(b, 6), le16(b, 8)};
@@ -106,8 +103,7 @@ std::optional<ImageSize> image_size_from_header(Bytes b) noexcept {
             if (b.size() < 26) return std::nullopt;
             return ImageSize{magnitude(le32(b, 18)), magnitude(le32(b, 22))};
         case ImageFormat::Tiff:
-        case ImageFormat::Heif:
-            return std::nullopt;
+        case ImageFormat::Heif: return std::nullopt;
     }
     return std::nullopt;
 }

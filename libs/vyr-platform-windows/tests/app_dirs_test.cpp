@@ -7,9 +7,9 @@
 
 namespace {
 
-using vyr::platform::AppDirKind;
 using vyr::platform::app_dir;
 using vyr::platform::app_id_dir_segment;
+using vyr::platform::AppDirKind;
 
 struct SegmentCase {
     std::string id;
@@ -24,13 +24,17 @@ TEST(AppIdDirSegmentTest, ReservedAndControlCharactersAndWhiteSpace) {
         {"..", "vyr-app"},
         {".", "vyr-app"},
         {"\"*/:<>?\\|", "_________"},
+        // clang-format off
         {"a\x01" "b\x1f" "c\x7f", "a_b_c_"},
         {"a\u0085b\u009f", "a_b_"},            // C1 controls
         {"\u00a0dev.vyr\u3000 ", "dev.vyr"},    // Unicode white space is trimmed
         {" \t ", "_"},                          // the TAB is replaced before trimming
+        // clang-format on
         {"\u2000 .. \u200a", "vyr-app"},
-        {"caf\u00e9 app", "caf\u00e9 app"},      // inner blanks stay
-        {"a\xff" "b", "a_b"},                   // bytes that are not text
+        {"caf\u00e9 app", "caf\u00e9 app"},  // inner blanks stay
+        {"a\xff"
+         "b",
+         "a_b"},  // bytes that are not text
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app_id_dir_segment(c.id), c.expected) << "id: " << c.id;
@@ -64,26 +68,35 @@ struct DirCase {
 };
 
 TEST(AppDirTest, RulesInOrder) {
-    const char* kVars[] = {"VYR_DATA_DIR", "VYR_CACHE_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"};
+    const char* kVars[] = {"VYR_DATA_DIR",   "VYR_CACHE_DIR",   "XDG_DATA_HOME",
+                           "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "HOME"};
     const DirCase cases[] = {
-        {"data override, no id appended",
-         {{"VYR_DATA_DIR", "/d"}, {"HOME", "/h"}},
-         "/d", "/d/cache", "/d/config"},
+        {"data override, no id appended", {{"VYR_DATA_DIR", "/d"}, {"HOME", "/h"}}, "/d", "/d/cache", "/d/config"},
         {"cache override wins over the data folder",
          {{"VYR_DATA_DIR", "/d"}, {"VYR_CACHE_DIR", "/c"}, {"HOME", "/h"}},
-         "/d", "/c", "/d/config"},
+         "/d",
+         "/c",
+         "/d/config"},
         {"relative overrides are ignored for every kind",
          {{"VYR_DATA_DIR", "rel/d"}, {"VYR_CACHE_DIR", "rel/c"}, {"HOME", "/h"}},
-         "/h/.local/share/my.app", "/h/.cache/my.app", "/h/.config/my.app"},
+         "/h/.local/share/my.app",
+         "/h/.cache/my.app",
+         "/h/.config/my.app"},
         {"XDG folders plus the id",
          {{"XDG_DATA_HOME", "/xd"}, {"XDG_CACHE_HOME", "/xc"}, {"XDG_CONFIG_HOME", "/xf"}, {"HOME", "/h"}},
-         "/xd/my.app", "/xc/my.app", "/xf/my.app"},
+         "/xd/my.app",
+         "/xc/my.app",
+         "/xf/my.app"},
         {"relative XDG folders are ignored",
          {{"XDG_DATA_HOME", "xd"}, {"XDG_CACHE_HOME", "xc"}, {"XDG_CONFIG_HOME", "xf"}, {"HOME", "/h"}},
-         "/h/.local/share/my.app", "/h/.cache/my.app", "/h/.config/my.app"},
+         "/h/.local/share/my.app",
+         "/h/.cache/my.app",
+         "/h/.config/my.app"},
         {"cache override with XDG",
          {{"VYR_CACHE_DIR", "/c"}, {"XDG_DATA_HOME", "/xd"}, {"HOME", "/h"}},
-         "/xd/my.app", "/c", "/h/.config/my.app"},
+         "/xd/my.app",
+         "/c",
+         "/h/.config/my.app"},
     };
     for (const auto& c : cases) {
         vyr::process::testing::EnvGuard env;
@@ -115,9 +128,9 @@ TEST(AppDirTest, ConfigDirUsesTheSanitisedAppId) {
 
 struct DownloadsCase {
     const char* name;
-    const char* env_dir;     // XDG_DOWNLOAD_DIR, nullptr: unset
-    const char* user_dirs;   // the user-dirs.dirs file, nullptr: none
-    std::string expected;    // "~" stands for the home folder
+    const char* env_dir;    // XDG_DOWNLOAD_DIR, nullptr: unset
+    const char* user_dirs;  // the user-dirs.dirs file, nullptr: none
+    std::string expected;   // "~" stands for the home folder
 };
 
 TEST(UserDownloadsDirTest, EnvironmentThenUserDirsThenHome) {
@@ -126,7 +139,8 @@ TEST(UserDownloadsDirTest, EnvironmentThenUserDirsThenHome) {
         {"the variable, when absolute", "/dl", "XDG_DOWNLOAD_DIR=\"$HOME/Fichiers\"\n", "/dl"},
         {"a relative variable is ignored", "dl", nullptr, "~/Downloads"},
         {"the user's folders file, relative to home", nullptr,
-         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOWNLOAD_DIR = \"$HOME/T\u00e9l\u00e9chargements/\"\n",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOWNLOAD_DIR = "
+         "\"$HOME/T\u00e9l\u00e9chargements/\"\n",
          "~/T\u00e9l\u00e9chargements"},
         {"an absolute entry, escapes read, the last line counts", nullptr,
          "XDG_DOWNLOAD_DIR=\"/first\"\nXDG_DOWNLOAD_DIR=\"/srv/my \\\"files\\\"\"\n", "/srv/my \"files\""},

@@ -99,7 +99,7 @@ TEST_F(AssetsTest, ImageExtensionsAndRootOrder) {
     EXPECT_EQ(vyr::platform::image_asset_path("logo"), exe_ / "images/logo.png");  // png before svg in one root
 
     write_file(dir_ / "img/logo.svg", "");
-    EXPECT_EQ(vyr::platform::image_asset_path("logo"), dir_ / "img/logo.svg");  // an earlier root wins
+    EXPECT_EQ(vyr::platform::image_asset_path("logo"), dir_ / "img/logo.svg");         // an earlier root wins
     EXPECT_EQ(vyr::platform::image_asset_path("logo.png"), exe_ / "images/logo.png");  // no other extension tried
 
     write_file(dir_ / "img/photo.jpg.webp", "");
@@ -107,8 +107,9 @@ TEST_F(AssetsTest, ImageExtensionsAndRootOrder) {
 }
 
 TEST_F(AssetsTest, ImageRootsInOrder) {
-    const char* exe_roots[] = {"../Resources/images", "../Resources/vectors/raster", "../Resources/assets",
-                               "images", "vectors/raster", "assets"};
+    const char* exe_roots[] = {"../Resources/images", "../Resources/vectors/raster",
+                               "../Resources/assets", "images",
+                               "vectors/raster",      "assets"};
     for (int i = 5; i >= 0; --i) {
         write_file(exe_ / exe_roots[i] / "icon.gif", "");
         EXPECT_EQ(vyr::platform::image_asset_path("icon"), exe_ / exe_roots[i] / "icon.gif") << exe_roots[i];
@@ -159,7 +160,8 @@ TEST_F(AssetsTest, NamedImagesStayInsideTheirRoots) {
         {"out/secret.png", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(vyr::platform::image_asset_path(c.name), c.found) << c.name;
-    EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/sub/../alias.png"), fs::canonical(dir_ / "img/inside.png"));
+    EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/sub/../alias.png"),
+              fs::canonical(dir_ / "img/inside.png"));
     EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/leak.png"), std::nullopt);
     EXPECT_EQ(vyr::platform::image_file_in_roots(dir_ / "img/../secret/secret.png"), std::nullopt);
     // Vector geometry is confined the same way.

@@ -11,8 +11,10 @@ std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), t
 
 TEST(Base64Test, EncodesWithPadding) {
     const std::pair<const char*, const char*> cases[] = {
+        // clang-format off
         {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        // clang-format on
     };
     for (auto [plain, encoded] : cases) EXPECT_EQ(base64_encode(std::string_view(plain)), encoded) << plain;
     const std::uint8_t high[] = {0xFB, 0xFF, 0xBF};
@@ -29,22 +31,22 @@ TEST(Base64Test, DecodeAcceptance) {
         {"Zg==", "f"},
         {"Zm8=", "fo"},
         {"Zm9vYmFy", "foobar"},
-        {"Zm9v\r\nYmFy\n", "foobar"},      // line breaks anywhere
-        {" Z g = = ", "f"},                // blanks between padding too
-        {"Zg", "f"},                        // unpadded
+        {"Zm9v\r\nYmFy\n", "foobar"},  // line breaks anywhere
+        {" Z g = = ", "f"},            // blanks between padding too
+        {"Zg", "f"},                   // unpadded
         {"Zm8", "fo"},
-        {"Zh==", "f"},                      // leftover bits are not checked
-        {"Z", std::nullopt},                // a last group of one character
+        {"Zh==", "f"},        // leftover bits are not checked
+        {"Z", std::nullopt},  // a last group of one character
         {"Zm9vY", std::nullopt},
-        {"Z===", std::nullopt},             // three "="
-        {"Zg=", std::nullopt},              // padding that does not fill the group
+        {"Z===", std::nullopt},  // three "="
+        {"Zg=", std::nullopt},   // padding that does not fill the group
         {"Zm8==", std::nullopt},
         {"====", std::nullopt},
-        {"Zg==Zg==", std::nullopt},         // data after padding
+        {"Zg==Zg==", std::nullopt},  // data after padding
         {"Zg=\n=x", std::nullopt},
-        {"Zm9v-_", std::nullopt},           // URL alphabet is not accepted
+        {"Zm9v-_", std::nullopt},  // URL alphabet is not accepted
         {"Zm9v\tYmFy", "foobar"},
-        {"Zm9v\vYmFy", std::nullopt},       // only blank, TAB, LF and CR are skipped
+        {"Zm9v\vYmFy", std::nullopt},  // only blank, TAB, LF and CR are skipped
     };
     for (const auto& c : cases) {
         auto decoded = base64_decode(c.text);

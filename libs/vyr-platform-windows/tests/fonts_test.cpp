@@ -7,10 +7,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vyr::platform::font_names_read;
 using vyr::platform::FontFace;
 using vyr::platform::FontFamily;
 using vyr::platform::FontNames;
-using vyr::platform::font_names_read;
 using Bytes = std::vector<std::uint8_t>;
 
 void put16(Bytes& out, unsigned v) {
@@ -109,7 +109,9 @@ TEST(FontNamesReadTest, RecordsRankedAndChosen) {
          FontNames{"Acme Display", "Acme-Bold"}},
         {"family without typographic family", sfnt(name_table({win(1, u"Acme")})), FontNames{"Acme", std::nullopt}},
         {"Windows English beats other languages, Unicode and Macintosh",
-         sfnt(name_table({{1, 0, 0, 1, latin("Mac")}, {0, 3, 0, 1, utf16be(u"Uni")}, win(1, u"Deutsch", 0x0407),
+         sfnt(name_table({{1, 0, 0, 1, latin("Mac")},
+                          {0, 3, 0, 1, utf16be(u"Uni")},
+                          win(1, u"Deutsch", 0x0407),
                           win(1, u"English")})),
          FontNames{"English", std::nullopt}},
         {"of equal ranks the first stays", sfnt(name_table({win(1, u"First", 0x0407), win(1, u"Second", 0x040C)})),
@@ -123,7 +125,11 @@ TEST(FontNamesReadTest, RecordsRankedAndChosen) {
         {"white space trimmed and empty names skipped",
          sfnt(name_table({win(16, u" \u3000 "), win(1, u"  Acme Sans\u00a0"), win(6, u" ")})),
          FontNames{"Acme Sans", std::nullopt}},
-        {"unpaired surrogates become U+FFFD", sfnt(name_table({win(1, u"A\xD800" u"B"), win(6, u"\xDC00")})),
+        {"unpaired surrogates become U+FFFD",
+         sfnt(name_table({win(1,
+                              u"A\xD800"
+                              u"B"),
+                          win(6, u"\xDC00")})),
          FontNames{"A\uFFFDB", "\uFFFD"}},
         {"surrogate pairs decode", sfnt(name_table({win(1, u"Emoji \U0001F600")})),
          FontNames{"Emoji \U0001F600", std::nullopt}},
@@ -223,19 +229,42 @@ TEST_F(LocalFontsTest, FindsInstalledFontFiles) {
 
 TEST(FontRecordParseTest, FamiliesAndFaces) {
     const std::string text =
-        " Acme \x1f\x1f" "650\x1f" "1"                 // empty name, 650 rounds to Bold, italic
-        "\x1f" "Book\x1f+400\x1f" "false"
-        "\x1f" "Dup\x1f" "420\x1f" "0"                  // same weight index and style as Book: dropped
-        "\x1f" "Fat\x1f" "abc\x1ftrue"                  // not a number: dropped
-        "\x1f" "Sign\x1f-\x1ftrue"
-        "\x1f" "Plus\x1f+\x1ftrue"
-        "\x1f" "Big\x1f" "70000\x1ftrue"                // does not fit 16 bits
-        "\x1f\x1f 50 \x1f true "                        // clamped to 100: Ultra Light
-        "\x1f\x1f" "1000\x1f" "1"
-        "\x1f" "Half\x1f" "550\x1fno"
-        "\x1f" "Cut\x1f" "300"                          // an incomplete last group
-        "\x1e \x1f" "Face\x1f" "400\x1f" "0"            // empty family: skipped
-        "\x1e" "Mono";
+        " Acme \x1f\x1f"
+        "650\x1f"
+        "1"  // empty name, 650 rounds to Bold, italic
+        "\x1f"
+        "Book\x1f+400\x1f"
+        "false"
+        "\x1f"
+        "Dup\x1f"
+        "420\x1f"
+        "0"  // same weight index and style as Book: dropped
+        "\x1f"
+        "Fat\x1f"
+        "abc\x1ftrue"  // not a number: dropped
+        "\x1f"
+        "Sign\x1f-\x1ftrue"
+        "\x1f"
+        "Plus\x1f+\x1ftrue"
+        "\x1f"
+        "Big\x1f"
+        "70000\x1ftrue"           // does not fit 16 bits
+        "\x1f\x1f 50 \x1f true "  // clamped to 100: Ultra Light
+        "\x1f\x1f"
+        "1000\x1f"
+        "1"
+        "\x1f"
+        "Half\x1f"
+        "550\x1fno"
+        "\x1f"
+        "Cut\x1f"
+        "300"  // an incomplete last group
+        "\x1e \x1f"
+        "Face\x1f"
+        "400\x1f"
+        "0"  // empty family: skipped
+        "\x1e"
+        "Mono";
     const std::vector<FontFamily> expected = {
         {"Acme",
          {FontFace{"Bold Italic", true, 6}, FontFace{"Book", false, 3}, FontFace{"Ultra Light Italic", true, 0},

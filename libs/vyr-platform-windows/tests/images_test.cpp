@@ -87,8 +87,8 @@ TEST(ImageSizeFromHeaderTest, EachFormat) {
         {"jpeg progressive", jpeg(0xC2, 300, 200), ImageSize{300, 200}},
         {"jpeg cut before the frame", cut_jpeg, std::nullopt},
         {"jpeg with fill bytes",
-         Bytes{0xFF, 0xD8, 0xFF, 0x01, 0x00, 0xFF, 0xFF, 0xD9} + Bytes{0xFF, 0xC1} + be16(17) + Bytes{8} + be16(7) + be16(9) +
-             zeros(4),
+         Bytes{0xFF, 0xD8, 0xFF, 0x01, 0x00, 0xFF, 0xFF, 0xD9} + Bytes{0xFF, 0xC1} + be16(17) + Bytes{8} + be16(7) +
+             be16(9) + zeros(4),
          ImageSize{9, 7}},
         {"gif", b("GIF89a") + le16(320) + le16(240), ImageSize{320, 240}},
         {"gif too short", b("GIF89a") + le16(320) + Bytes{1}, std::nullopt},

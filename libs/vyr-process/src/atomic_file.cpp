@@ -245,7 +245,8 @@ std::optional<std::filesystem::path> copy_owner(const std::filesystem::path& dir
 bool restore_from_copy(const std::filesystem::path& copy, const std::filesystem::path& owner) {
     Descriptor held(::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (held.get() < 0) return false;
-    struct stat st {}, named {};
+    struct stat st {
+    }, named{};
     if (::fstat(held.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
         return false;  // its writer is still at work
     if (::lstat(copy.c_str(), &named) != 0 || named.st_ino != st.st_ino || named.st_dev != st.st_dev) return false;
@@ -259,8 +260,9 @@ bool restore_from_copy(const std::filesystem::path& copy, const std::filesystem:
     const bool differs = *now != *old;
     if (differs) {
         if (auto put = put_in_place(file.get(), owner, *old); !put) {
-            log_warn("vyr_process::file", "{}: a save was cut short and its old content could not be put back "
-                                          "({}); it is kept in {}",
+            log_warn("vyr_process::file",
+                     "{}: a save was cut short and its old content could not be put back "
+                     "({}); it is kept in {}",
                      owner.string(), put.error().message, copy.string());
             return false;
         }
@@ -268,8 +270,8 @@ bool restore_from_copy(const std::filesystem::path& copy, const std::filesystem:
     ::unlink(copy.c_str());
     (void)sync_directory(copy.parent_path());
     if (differs)
-        log_warn("vyr_process::file", "{}: a save was cut short; its old content was put back from {}",
-                 owner.string(), copy.filename().string());
+        log_warn("vyr_process::file", "{}: a save was cut short; its old content was put back from {}", owner.string(),
+                 copy.filename().string());
     return differs;
 }
 
@@ -277,7 +279,8 @@ bool restore_from_copy(const std::filesystem::path& copy, const std::filesystem:
 // only those of `only` when given.
 std::vector<std::pair<std::filesystem::path, std::filesystem::path>> left_copies(
     const std::filesystem::path& dir, const std::optional<std::filesystem::path>& only) {
-    std::vector<std::pair<std::filesystem::file_time_type, std::pair<std::filesystem::path, std::filesystem::path>>> found;
+    std::vector<std::pair<std::filesystem::file_time_type, std::pair<std::filesystem::path, std::filesystem::path>>>
+        found;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -335,9 +338,7 @@ ReplaceOptions document_replace_options() {
     return options;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string random_hex(std::size_t digits) {
     std::string bytes((digits + 1) / 2, '\0');
@@ -472,14 +473,14 @@ bool is_replace_temp_name(std::string_view name) {
 std::size_t remove_stale_temps(const std::filesystem::path& dir) {
     std::size_t removed = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path& path = it->path();
         if (!is_replace_temp_name(path.filename().native())) continue;
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
         // A plain file whose writer holds no lock on it any more, still under this name.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
             ::unlink(path.c_str()) == 0)
@@ -558,7 +559,8 @@ std::expected<void, FileError> replace_whole(const std::filesystem::path& target
                 log_warn("vyr_process::file", "{} was replaced, but {}", target.string(), synced.error().message);
             return {};
         }
-        if (errno == ENOENT) return std::unexpected(FileError{FileError::Kind::CheckFailed, ENOENT, "the file is gone"});
+        if (errno == ENOENT)
+            return std::unexpected(FileError{FileError::Kind::CheckFailed, ENOENT, "the file is gone"});
         if (!exchange_unsupported(errno)) return std::unexpected(io_error("exchange with " + target.string()));
     }
     // Renamed while still open and locked, so no cleaner takes it for stale.

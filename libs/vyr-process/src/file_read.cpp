@@ -19,8 +19,7 @@ ReadFileError failure(ReadFileError::Kind kind, int error, std::string message) 
 
 }  // namespace
 
-OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), metadata_(other.metadata_) {}
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), metadata_(other.metadata_) {}
 
 OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
     if (this != &other) {
@@ -42,7 +41,8 @@ std::expected<OpenedFile, ReadFileError> open_regular_file(const std::filesystem
     if (fd < 0) {
         int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            return std::unexpected(failure(ReadFileError::Kind::Missing, error, "open " + name + ": " + std::strerror(error)));
+            return std::unexpected(
+                failure(ReadFileError::Kind::Missing, error, "open " + name + ": " + std::strerror(error)));
         if (error == ELOOP && !follow_links)
             return std::unexpected(failure(ReadFileError::Kind::NotRegular, EINVAL, name + " is a symbolic link"));
         return std::unexpected(failure(ReadFileError::Kind::Io, error, "open " + name + ": " + std::strerror(error)));
@@ -51,7 +51,8 @@ std::expected<OpenedFile, ReadFileError> open_regular_file(const std::filesystem
     if (::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
-        return std::unexpected(failure(ReadFileError::Kind::Io, error, "metadata of " + name + ": " + std::strerror(error)));
+        return std::unexpected(
+            failure(ReadFileError::Kind::Io, error, "metadata of " + name + ": " + std::strerror(error)));
     }
     OpenedFile file(fd, st);
     if (!S_ISREG(st.st_mode))
@@ -77,7 +78,8 @@ std::expected<FileContent, ReadFileError> read_regular_file(const std::filesyste
     // Sized once from the metadata; one byte past the limit shows a file that
     // grew meanwhile (or one like /proc's whose metadata tells no size).
     const std::uint64_t cap = options.limit == UINT64_MAX ? options.limit : options.limit + 1;
-    auto bytes = read_all(file->fd(), static_cast<std::size_t>(size), static_cast<std::size_t>(std::min<std::uint64_t>(cap, SIZE_MAX)));
+    auto bytes = read_all(file->fd(), static_cast<std::size_t>(size),
+                          static_cast<std::size_t>(std::min<std::uint64_t>(cap, SIZE_MAX)));
     if (!bytes) {
         return std::unexpected(failure(ReadFileError::Kind::Io, bytes.error().error,
                                        "read " + path.string() + ": " + std::strerror(bytes.error().error)));

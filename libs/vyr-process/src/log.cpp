@@ -51,8 +51,7 @@ void log_not_built_once(std::string_view target, std::string_view what) {
     log_warn(target, "{}: not built yet", what);
 }
 
-LogCapture::LogCapture(Level level)
-    : previous_(exchange_logger_for_tests(this)), previous_level_(max_level()) {
+LogCapture::LogCapture(Level level) : previous_(exchange_logger_for_tests(this)), previous_level_(max_level()) {
     detail::max_level_word.store(static_cast<std::uint8_t>(level), std::memory_order_relaxed);
 }
 

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 class ReplaceWholeTest : public ::testing::Test {
 protected:
-
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
@@ -32,7 +31,7 @@ protected:
         return ss.str();
     }
     static mode_t mode_of(const fs::path& p) {
-        struct stat st{};
+        struct stat st {};
         ::stat(p.c_str(), &st);
         return st.st_mode & 07777;
     }
@@ -163,7 +162,7 @@ TEST_F(ReplaceWholeTest, StaleTemporariesAreRemovedAndNothingElse) {
     const std::string stale = ".vyr-0123456789abcdef.tmp";
     const std::string held = ".vyr-fedcba9876543210.tmp";
     const std::string lookalikes[] = {
-        ".vyr-0123456789ABCDEF.tmp", ".vyr-0123456789abcde.tmp", ".vyr-0123456789abcdef0.tmp",
+        ".vyr-0123456789ABCDEF.tmp", ".vyr-0123456789abcde.tmp",  ".vyr-0123456789abcdef0.tmp",
         "vyr-0123456789abcdef.tmp",  ".vyr-0123456789abcdef.txt", ".doc.md.0123456789abcdef.tmp",
     };
     for (const auto& name : lookalikes) std::ofstream(dir_ / name) << "keep";
@@ -280,7 +279,9 @@ TEST_F(ReplaceWholeTest, AFileWithSeveralNamesIsWrittenInPlaceAndKeepsThemAll) {
     EXPECT_EQ(names(), (std::vector<std::string>{"doc.md", "other-name.md"}));
 
     // A refused check writes nothing and leaves no copy.
-    options.check = [](const fs::path&) -> std::expected<void, std::string> { return std::unexpected(std::string("no")); };
+    options.check = [](const fs::path&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("no"));
+    };
     auto refused = vyr::process::replace_whole(target, "newer", options);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, vyr::process::FileError::Kind::CheckFailed);
@@ -383,8 +384,8 @@ TEST(ReadAll, ReadsToTheEndWhateverTheSizeSaidUpToTheCap) {
     struct Case {
         std::size_t content, size, cap, read;
     } cases[] = {
-        {0, 0, SIZE_MAX, 0},          {5, 10, SIZE_MAX, 5},   {10, 10, SIZE_MAX, 10},
-        {70000, 0, SIZE_MAX, 70000},  {1000, 10, 11, 11},    {200000, 1000, SIZE_MAX, 200000},
+        {0, 0, SIZE_MAX, 0},         {5, 10, SIZE_MAX, 5}, {10, 10, SIZE_MAX, 10},
+        {70000, 0, SIZE_MAX, 70000}, {1000, 10, 11, 11},   {200000, 1000, SIZE_MAX, 200000},
     };
     for (const Case& c : cases) {
         int fds[2];
@@ -498,7 +499,9 @@ TEST(CutInPlaceWrite, TheOldTextIsPutBackByTheNextSaveInTheFolderOrTheNextOpen) 
             ASSERT_EQ(::waitpid(writer, &status, 0), writer);
             const std::string now = file_text(doc);
             torn = WIFSIGNALED(status) && now != old_text && now != new_text;
-            if (!torn) { std::ofstream(doc, std::ios::binary | std::ios::trunc) << old_text; }
+            if (!torn) {
+                std::ofstream(doc, std::ios::binary | std::ios::trunc) << old_text;
+            }
         }
         ASSERT_TRUE(torn) << "the writer was killed in the middle of its write";
         EXPECT_EQ(file_text(other), file_text(doc)) << "both names see the torn file";

@@ -12,13 +12,16 @@ TEST(Utf8Test, Validity) {
         std::string_view bytes;
         bool valid;
     } cases[] = {
+        // clang-format off
         {"", true},          {"a\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xC0\x80", false},  // overlong NUL
         {"\xED\xA0\x80", false},                   {"\xF4\x90\x80\x80", false},                      // surrogate, > U+10FFFF
         {"\xE2\x82", false}, {"\x80", false},  {"\xC0\xAF", false}, {"\xE0\x80\xAF", false},  // overlong
         {"\xFF", false},     {"a\x80" "b", false},                                             // stray continuation
+        // clang-format on
         {std::string_view("a\0b", 3), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(vyr::process::utf8_valid(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    for (const auto& c : cases)
+        EXPECT_EQ(vyr::process::utf8_valid(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
 TEST(Utf8Test, ValidityHoldsWhereverASequenceFallsAgainstLongAsciiRuns) {
@@ -52,12 +55,14 @@ TEST(Utf8Test, CharAtDecodesOneCharacterOrNone) {
         {"\xE2\x82\xAC", 0, Utf8Char{0x20AC, 3}},
         {"\xF0\x9F\x98\x80", 0, Utf8Char{0x1F600, 4}},
         {"\xF4\x8F\xBF\xBF", 0, Utf8Char{0x10FFFF, 4}},
-        {"", 0, std::nullopt},                  // at the end
-        {"ab", 2, std::nullopt},                // at the end
-        {"ab", 7, std::nullopt},                // past the end
-        {"\xC3\xA9", 1, std::nullopt},          // inside a character
-        {"\xC3", 0, std::nullopt},              // cut short
-        {"\xE2\x82" "a", 0, std::nullopt},      // continuation missing
+        {"", 0, std::nullopt},          // at the end
+        {"ab", 2, std::nullopt},        // at the end
+        {"ab", 7, std::nullopt},        // past the end
+        {"\xC3\xA9", 1, std::nullopt},  // inside a character
+        {"\xC3", 0, std::nullopt},      // cut short
+        {"\xE2\x82"
+         "a",
+         0, std::nullopt},                      // continuation missing
         {"\xC0\x80", 0, std::nullopt},          // overlong
         {"\xE0\x9F\xBF", 0, std::nullopt},      // overlong
         {"\xF0\x8F\xBF\xBF", 0, std::nullopt},  // overlong
@@ -66,7 +71,8 @@ TEST(Utf8Test, CharAtDecodesOneCharacterOrNone) {
         {"\xFF", 0, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(vyr::process::utf8_char_at(c.bytes, c.pos), c.expected) << testing::PrintToString(c.bytes) << " at " << c.pos;
+        EXPECT_EQ(vyr::process::utf8_char_at(c.bytes, c.pos), c.expected)
+            << testing::PrintToString(c.bytes) << " at " << c.pos;
         std::size_t pos = c.pos;
         auto decoded = vyr::process::utf8_decode(c.bytes, pos);
         EXPECT_EQ(decoded.has_value(), c.expected.has_value());
@@ -77,9 +83,10 @@ TEST(Utf8Test, CharAtDecodesOneCharacterOrNone) {
 TEST(Utf8Test, FloorIsTheLargestBoundaryAtOrBelow) {
     const std::string_view text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀 at 0, 1, 3, 6
     const std::size_t expected[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10, 10};
-    for (std::size_t n = 0; n < std::size(expected); ++n) EXPECT_EQ(vyr::process::utf8_floor(text, n), expected[n]) << n;
-    EXPECT_EQ(vyr::process::utf8_floor("\x80\x80", 1), 0u);   // stray continuations are stepped over
-    EXPECT_EQ(vyr::process::utf8_floor("\xFF\xFE", 1), 1u);   // other malformed bytes are cut as bytes
+    for (std::size_t n = 0; n < std::size(expected); ++n)
+        EXPECT_EQ(vyr::process::utf8_floor(text, n), expected[n]) << n;
+    EXPECT_EQ(vyr::process::utf8_floor("\x80\x80", 1), 0u);  // stray continuations are stepped over
+    EXPECT_EQ(vyr::process::utf8_floor("\xFF\xFE", 1), 1u);  // other malformed bytes are cut as bytes
     EXPECT_EQ(vyr::process::utf8_floor("", 0), 0u);
 }
 
@@ -93,9 +100,11 @@ TEST(Utf8Test, LengthAndPrefixCountCharacters) {
         {"a", 1, "a"},
         {"abc", 3, "ab"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 3, "\xC3\xA9\xE2\x82\xAC"},
+        // clang-format off
         {"\xF0\x9F\x98\x80" "b", 2, "\xF0\x9F\x98\x80" "b"},
         {"\xFF\xFEx", 3, "\xFF\xFE"},    // malformed bytes count one each
         {"\x80\x80" "abc", 3, "\x80\x80" "ab"},  // continuation bytes never start a character
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(vyr::process::utf8_length(c.text), c.length) << testing::PrintToString(c.text);
@@ -105,7 +114,10 @@ TEST(Utf8Test, LengthAndPrefixCountCharacters) {
 }
 
 TEST(Utf8Test, LossyReplacesMaximalSubparts) {
-    EXPECT_EQ(vyr::process::utf8_lossy("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(vyr::process::utf8_lossy("a\xE2\x82"
+                                       "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(vyr::process::utf8_lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(vyr::process::utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(vyr::process::utf8_lossy("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
@@ -132,7 +144,7 @@ TEST(Utf8Test, TrimsUnicodeWhiteSpaceOnly) {
         {"   ", ""},
         {"", ""},
         {"\u00e9", "\u00e9"},
-        {"\xFF ", "\xFF"},                        // a malformed sequence ends the trim and is kept
+        {"\xFF ", "\xFF"},  // a malformed sequence ends the trim and is kept
         {" \xE2\x80", "\xE2\x80"},
         {"\x80\x80 ", "\x80\x80"},
     };

@@ -81,10 +81,8 @@ bool start_worker(BlockingPool& pool) {
 
 std::string_view blocking_job_error_text(BlockingJobError error) noexcept {
     switch (error) {
-        case BlockingJobError::Panicked:
-            return "the blocking job panicked";
-        case BlockingJobError::NeverRan:
-            return "the blocking job never ran: no pool thread could start";
+        case BlockingJobError::Panicked: return "the blocking job panicked";
+        case BlockingJobError::NeverRan: return "the blocking job never ran: no pool thread could start";
     }
     return "the blocking job failed";
 }

@@ -102,7 +102,8 @@ template <class Borrow>
 class ScopedBorrow {
 public:
     explicit ScopedBorrow(ReactiveRuntime& rt) : rt_(&rt) {
-        if (rt.borrowed) [[unlikely]] panic_runtime_borrowed();
+        if (rt.borrowed) [[unlikely]]
+            panic_runtime_borrowed();
         rt.borrowed = true;
     }
     ~ScopedBorrow() { release(); }

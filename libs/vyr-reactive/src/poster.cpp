@@ -66,7 +66,8 @@ void TimerToken::operator()() const { reactive_run_due_timers(id, deadline); }
 TimerToken reactive_register_timer(std::uint32_t ms, Job job) {
     TimerClock::time_point now = TimerClock::now();
     auto delay = std::chrono::duration_cast<TimerClock::duration>(std::chrono::seconds(ms / 1000)) +
-                 std::chrono::duration_cast<TimerClock::duration>(std::chrono::nanoseconds(std::uint64_t{ms % 1000} * 1'000'000));
+                 std::chrono::duration_cast<TimerClock::duration>(
+                     std::chrono::nanoseconds(std::uint64_t{ms % 1000} * 1'000'000));
     if (now > TimerClock::time_point::max() - delay) vyr::panic("vyr-reactive: timer deadline overflows the clock");
     TimerClock::time_point deadline = now + delay;
     TimerList& list = timer_list();

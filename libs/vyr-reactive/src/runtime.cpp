@@ -29,7 +29,8 @@ thread_local RuntimeHolder tls_holder;
 }  // namespace
 
 ReactiveRuntime* runtime_create() {
-    if (tls_destroyed) vyr::panic("vyr-reactive: the reactive runtime was used after its thread's storage was destroyed");
+    if (tls_destroyed)
+        vyr::panic("vyr-reactive: the reactive runtime was used after its thread's storage was destroyed");
     tls_holder.runtime = std::make_unique<ReactiveRuntime>();
     tls_runtime = tls_holder.runtime.get();
     return tls_runtime;

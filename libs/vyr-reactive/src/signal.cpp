@@ -10,9 +10,10 @@
 namespace vyr::reactive::detail {
 
 void panic_read_disposed(const std::source_location& created) {
-    vyr::panic(fmt::format(
-        "vyr-reactive: read of disposed Signal created at {}:{}:{} (use try_with in closures that can outlive their scope)",
-        created.file_name(), created.line(), created.column()));
+    vyr::panic(
+        fmt::format("vyr-reactive: read of disposed Signal created at {}:{}:{} (use try_with in closures that can "
+                    "outlive their scope)",
+                    created.file_name(), created.line(), created.column()));
 }
 
 void panic_write_during_read() {

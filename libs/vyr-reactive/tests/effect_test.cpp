@@ -74,7 +74,8 @@ TEST(EffectTest, LongWavesKeepTheSameOrder) {
             using Rank = std::tuple<int, unsigned, int>;  // priority, depth, creation index
             std::vector<Rank> ran;
             std::mt19937 random(7);
-            std::vector<vr::OwnerKey> owners{owner_at_depth(0), owner_at_depth(1), owner_at_depth(2), owner_at_depth(3)};
+            std::vector<vr::OwnerKey> owners{owner_at_depth(0), owner_at_depth(1), owner_at_depth(2),
+                                             owner_at_depth(3)};
             int readers = 0;
             for (int i = 0; i < c.effects; ++i) {
                 unsigned depth = c.mixed ? random() % 4 : 1;
@@ -114,7 +115,11 @@ TEST(EffectTest, SelfRetriggeringEffectIsCutOffAtTheCapWithOneWarning) {
         auto other = vr::signal_new_core_a(0);
         int runs = 0, other_runs = 0;
         int line = 0;
-        vr::NodeKey runaway = vr::reactive_create_effect([&] { ++runs; s.set(s.get() + 1); }); line = __LINE__;
+        line = __LINE__ + 1;
+        vr::NodeKey runaway = vr::reactive_create_effect([&] {
+            ++runs;
+            s.set(s.get() + 1);
+        });
         vr::reactive_create_effect([&] {
             (void)other.get();
             ++other_runs;
@@ -355,7 +360,8 @@ TEST(EffectTest, EffectRunsUnderItsOwnOwner) {
     run_isolated([] {
         vr::OwnerKey owner = vr::reactive_create_child_owner();
         vr::OwnerKey seen{};
-        vr::reactive_with_owner(owner, [&] { vr::reactive_create_effect([&] { seen = vr::reactive_current_owner(); }); });
+        vr::reactive_with_owner(owner,
+                                [&] { vr::reactive_create_effect([&] { seen = vr::reactive_current_owner(); }); });
         EXPECT_EQ(seen, owner);
         EXPECT_EQ(vr::reactive_current_owner(), vr::reactive_root_owner());
     });

@@ -109,7 +109,8 @@ TEST(OwnerTest, DisposingASourcesOwnerUnlinksItAndTheEffectKeepsItsOtherSources)
         auto foreign = vr::reactive_with_owner(other, [] { return vr::signal_new_core_a(1); });
         auto local = vr::signal_new_core_a(10);
         std::vector<int> seen;
-        vr::NodeKey effect = vr::reactive_create_effect([&] { seen.push_back(local.get() + foreign.try_get().value_or(0)); });
+        vr::NodeKey effect =
+            vr::reactive_create_effect([&] { seen.push_back(local.get() + foreign.try_get().value_or(0)); });
         EXPECT_EQ(vr::reactive_runtime_get().nodes.get(effect)->sources.size(), 2u);
         vr::reactive_dispose_owner(other);
         EXPECT_EQ(vr::reactive_runtime_get().nodes.get(effect)->sources, std::vector<vr::NodeKey>{local.key()});

@@ -99,8 +99,8 @@ TEST(RuntimeTest, LinksFollowWhatEachRunReads) {
         std::vector<vr::Signal<int>> s;
         for (int i = 0; i < 6; ++i) s.push_back(vr::signal_new_core_a(i));
         auto plan = vr::signal_new_core_a(0);
-        const std::vector<std::vector<int>> reads = {
-            {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {4, 3, 0}, {5}, {}, {1, 5, 0, 2, 3, 4}, {2, 2, 1, 2}};
+        const std::vector<std::vector<int>> reads = {{0, 1, 2, 3, 4},    {0, 1, 2, 3, 4}, {4, 3, 0}, {5}, {},
+                                                     {1, 5, 0, 2, 3, 4}, {2, 2, 1, 2}};
         vr::NodeKey effect = vr::reactive_create_effect([&] {
             for (int i : reads[static_cast<std::size_t>(plan.get())]) (void)s[static_cast<std::size_t>(i)].get();
         });

@@ -115,14 +115,15 @@ TEST(SignalTest, DisposedSignalReadsStopNamingTheCreationSiteTryFormsAnswerNothi
         vr::Signal<int> s;
         unsigned line = 0;
         vr::reactive_with_owner(owner, [&] {
-            s = vr::signal_new_core_a(1); line = __LINE__;
+            line = __LINE__ + 1;
+            s = vr::signal_new_core_a(1);
         });
         vr::reactive_dispose_owner(owner);
 
-        const std::string expected =
-            fmt::format("vyr-reactive: read of disposed Signal created at {}:{}:{} (use try_with in closures that can "
-                        "outlive their scope)",
-                        __FILE__, line, s.location().column());
+        const std::string expected = fmt::format(
+            "vyr-reactive: read of disposed Signal created at {}:{}:{} (use try_with in closures that can "
+            "outlive their scope)",
+            __FILE__, line, s.location().column());
         EXPECT_EQ(s.location().line(), line);
         EXPECT_EQ(panic_text([&] { (void)s.get(); }), expected);
         EXPECT_EQ(panic_text([&] { s.with([](int) {}); }), expected);

@@ -20,7 +20,8 @@ json object_of(const json& extra, const char* what) {
 
 json step_to_json_map(const Step& step) {
     json object = serialize_step(step);
-    if (!object.is_object()) vyr::panic("internal error: entered unreachable code: internally tagged step is an object");
+    if (!object.is_object())
+        vyr::panic("internal error: entered unreachable code: internally tagged step is an object");
     return object;
 }
 

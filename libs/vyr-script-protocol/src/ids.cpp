@@ -51,7 +51,7 @@ std::vector<std::string> step_element_ids(const Step& step) {
 }
 
 std::expected<const IdCatalogEntry*, ElementIdError> check_element_key(std::span<const IdCatalogEntry> declarations,
-                                                                        std::string_view id) {
+                                                                       std::string_view id) {
     ElementIdParts parts = split_element_id(id);
     const IdCatalogEntry* declared = nullptr;
     for (const IdCatalogEntry& entry : declarations) {
@@ -64,7 +64,8 @@ std::expected<const IdCatalogEntry*, ElementIdError> check_element_key(std::span
         return std::unexpected(ElementIdError{fmt::format("undeclared element ID {}", quote_text(parts.family))});
     }
     if (declared->keyed != parts.key.has_value()) {
-        return std::unexpected(ElementIdError{fmt::format("element ID {} has wrong static/keyed shape", quote_text(id))});
+        return std::unexpected(
+            ElementIdError{fmt::format("element ID {} has wrong static/keyed shape", quote_text(id))});
     }
     if (!parts.key) return declared;
 

@@ -387,9 +387,7 @@ std::expected<nlohmann::json, ReadError> JsonReader::parse_value() {
         case 'n': return parse_literal("null", nullptr);
         case 't': return parse_literal("true", true);
         case 'f': return parse_literal("false", false);
-        case '-':
-            eat();
-            return parse_number(false);
+        case '-': eat(); return parse_number(false);
         case '"': {
             eat();
             auto s = parse_string_body();
@@ -397,8 +395,7 @@ std::expected<nlohmann::json, ReadError> JsonReader::parse_value() {
             return nlohmann::json(std::move(*s));
         }
         case '[':
-        case '{':
-            return parse_compound(*c);
+        case '{': return parse_compound(*c);
         default:
             if (is_digit(*c)) return parse_number(true);
             return std::unexpected(peek_error("expected value"));

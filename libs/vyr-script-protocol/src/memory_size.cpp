@@ -58,10 +58,12 @@ std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
     u128 total = 0;
     u128 scale = 1;
     for (char c : whole) {
-        if (!checked_mul(total, 10, total) || !checked_add(total, static_cast<u128>(c - '0'), total)) return std::nullopt;
+        if (!checked_mul(total, 10, total) || !checked_add(total, static_cast<u128>(c - '0'), total))
+            return std::nullopt;
     }
     for (char c : fraction) {
-        if (!checked_mul(total, 10, total) || !checked_add(total, static_cast<u128>(c - '0'), total)) return std::nullopt;
+        if (!checked_mul(total, 10, total) || !checked_add(total, static_cast<u128>(c - '0'), total))
+            return std::nullopt;
         if (!checked_mul(scale, 10, scale)) return std::nullopt;
     }
     u128 bytes = 0;

@@ -203,7 +203,8 @@ std::expected<Step, ReadError> step_from_content(nlohmann::json value) {
             }
         }
     } else {
-        return std::unexpected(custom("invalid type: " + describe_found(value) + ", expected internally tagged enum Step"));
+        return std::unexpected(
+            custom("invalid type: " + describe_found(value) + ", expected internally tagged enum Step"));
     }
     if (!op) return std::unexpected(custom("missing field `op`"));
     return read_step_kind(*op, std::move(rest));

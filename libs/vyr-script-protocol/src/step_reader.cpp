@@ -78,7 +78,8 @@ Converted<Point> point_from_content(const json& v) {
     if (v.size() == 1) return std::unexpected(fmt::format("invalid length 1, expected {}", expected));
     auto y = number_from_content(v[1]);
     if (!y) return std::unexpected(y.error());
-    if (v.size() > 2) return std::unexpected(fmt::format("invalid length {}, expected 2 elements in sequence", v.size()));
+    if (v.size() > 2)
+        return std::unexpected(fmt::format("invalid length {}, expected 2 elements in sequence", v.size()));
     return Point{*x, *y};
 }
 
@@ -210,7 +211,10 @@ std::optional<std::string> read_value(ValueKind kind, T& member, json&& v) {
 
 template <class T>
 std::optional<std::string> read_field(ValueKind kind, T& member, json&& v) {
-    if constexpr (requires { typename T::value_type; member.has_value(); }) {
+    if constexpr (requires {
+                      typename T::value_type;
+                      member.has_value();
+                  }) {
         // Optional fields: null is none.
         if (v.is_null()) {
             member.reset();
@@ -263,8 +267,9 @@ std::expected<Step, ReadError> read_kind(BufferedStep rest) {
                 if (auto e = slots[i].read(slots[i].kind, slots[i].member, std::move(rest.elements[i])))
                     return std::unexpected(fail(std::move(*e)));
             } else if (is_required(slots[i].kind)) {
-                return std::unexpected(fail(fmt::format("invalid length {}, expected struct variant Step::{} with {} {}",
-                                                        i, K::variant, n, n == 1 ? "element" : "elements")));
+                return std::unexpected(
+                    fail(fmt::format("invalid length {}, expected struct variant Step::{} with {} {}", i, K::variant, n,
+                                     n == 1 ? "element" : "elements")));
             }
         }
         if (given > n) {

@@ -31,8 +31,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool resolves_to_non_text(std::string_view s) {
     // The one-letter y and n of the YAML 1.1 type list stay plain: common
     // readers take them as text, and they are field names (x, y).
-    static constexpr std::string_view words[] = {"null", "~",     "true",  "false", "yes", "no", "on", "off",
-                                                 ".inf", "-.inf", "+.inf", ".nan",  "<<",  "="};
+    static constexpr std::string_view words[] = {"null", "~",    "true",  "false", "yes",  "no", "on",
+                                                 "off",  ".inf", "-.inf", "+.inf", ".nan", "<<", "="};
     std::string lower = lower_ascii(s);
     for (std::string_view w : words) {
         if (lower == w) return true;

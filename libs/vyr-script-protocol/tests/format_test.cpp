@@ -99,8 +99,10 @@ TEST(ScriptDocumentTest, ExtrasAreLaidUnderTheStepsFields) {
     ScriptStep back_native{steps::NavBack{.native = true}};
     back_native.extra = json{{"native", false}};
 
-    EXPECT_EQ(script_step_to_value(tap),
-              json::parse(R"({"at":null,"comment":"c","id":"save","if_present":false,"modifiers":[],"op":"tap","repeat":null})"));
+    EXPECT_EQ(
+        script_step_to_value(tap),
+        json::parse(
+            R"({"at":null,"comment":"c","id":"save","if_present":false,"modifiers":[],"op":"tap","repeat":null})"));
 
     ScriptDocument document;
     document.steps = {tap, back, back_native};
@@ -214,10 +216,12 @@ TEST(YamlTest, FloatsAlwaysReadBackAsFloats) {
         const char* written;
     };
     const Case cases[] = {
+        // clang-format off
         {2.0, "2.0"},         {0.5, "0.5"},         {-0.0, "-0.0"},          {1e16, "1.0e+16"},
         {1234567890123456.0, "1234567890123456.0"}, {1e21, "1.0e+21"},        {1.5e-7, "1.5e-7"},
         {0.0001, "0.0001"},   {0.1 + 0.2, "0.30000000000000004"},           {-12.5, "-12.5"},
         {std::numeric_limits<double>::infinity(), ".inf"},                  {-std::numeric_limits<double>::infinity(), "-.inf"},
+        // clang-format on
         {std::nan(""), ".nan"},
     };
     for (const Case& c : cases) {
@@ -281,7 +285,7 @@ TEST(YamlTest, KeysPastTheImplicitKeyLimitAreWrittenExplicitly) {
     json value = json::object();
     value[repeated("k", 1024)] = 1;
     value[repeated("k", 1025)] = "v";
-    value["12" + repeated("q", 1021)] = true;  // would read as a number: quoted, 1025 written
+    value["12" + repeated("q", 1021)] = true;   // would read as a number: quoted, 1025 written
     value["12" + repeated("q", 1020)] = false;  // 1024 written
     value[repeated("\xC3\xA9", 1024)] = nullptr;
     value[repeated("\n", 512)] = 0;  // 1026 written
@@ -289,21 +293,33 @@ TEST(YamlTest, KeysPastTheImplicitKeyLimitAreWrittenExplicitly) {
     value["list"] = json::array({json{{repeated("k", 1025), json::array({1})}, {"later", 2}}});
     auto text = write_yaml(value);
     ASSERT_TRUE(text);
-    const std::string expected = "? \"" + repeated("\\n", 512) + "\"\n"
+    const std::string expected = "? \"" + repeated("\\n", 512) +
+                                 "\"\n"
                                  ": 0\n"
-                                 "\"12" + repeated("q", 1020) + "\": false\n"
-                                 "? \"12" + repeated("q", 1021) + "\"\n"
+                                 "\"12" +
+                                 repeated("q", 1020) +
+                                 "\": false\n"
+                                 "? \"12" +
+                                 repeated("q", 1021) +
+                                 "\"\n"
                                  ": true\n" +
-                                 repeated("k", 1024) + ": 1\n"
-                                 "? " + repeated("k", 1025) + "\n"
+                                 repeated("k", 1024) +
+                                 ": 1\n"
+                                 "? " +
+                                 repeated("k", 1025) +
+                                 "\n"
                                  ": v\n"
                                  "list:\n"
-                                 "- ? " + repeated("k", 1025) + "\n"
+                                 "- ? " +
+                                 repeated("k", 1025) +
+                                 "\n"
                                  "  :\n"
                                  "  - 1\n"
                                  "  later: 2\n"
                                  "nested:\n"
-                                 "  ? " + repeated("k", 1025) + "\n"
+                                 "  ? " +
+                                 repeated("k", 1025) +
+                                 "\n"
                                  "  :\n"
                                  "    a: 1\n"
                                  "    b:\n"
@@ -337,7 +353,8 @@ TEST(YamlTest, AYamlReaderReadsTheDocumentBack) {
         "import json, sys, yaml\n"
         "text = open(sys.argv[1], encoding=\"utf-8\").read()\n"
         "print(json.dumps([yaml.load(text, Loader=L) for L in (yaml.SafeLoader, yaml.CSafeLoader)]))\n"
-        "' " + path;
+        "' " +
+        path;
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -27,11 +27,13 @@ TEST(ElementIdTest, SplitTakesTheFirstSingleColon) {
         std::optional<std::string_view> key;
     };
     const Case cases[] = {
+        // clang-format off
         {"editor", "editor", std::nullopt},     {"vyr::search", "vyr::search", std::nullopt},
         {"vyr::search:a", "vyr::search", "a"},  {"a:::b", "a::", "b"},
         {"a::b:c", "a::b", "c"},                {"x::", "x::", std::nullopt},
         {"document_tab:", "document_tab", ""}, {":x", "", "x"},
         {"a:b:c", "a", "b:c"},                  {"", "", std::nullopt},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

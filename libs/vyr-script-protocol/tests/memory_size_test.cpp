@@ -21,7 +21,9 @@ TEST(MemorySizeTest, TextsAndTheirByteCounts) {
         {"512mib", 536870912},
         {"  2 kB  ", 2000},
         {"500 MB", 500000000},
-        {"\xC2\xA0" "3k\xE3\x80\x80", 3000},
+        {"\xC2\xA0"
+         "3k\xE3\x80\x80",
+         3000},
         {"12.50MB", 12500000},
         {"1.5KB", 1500},
         {"0.5KiB", 512},

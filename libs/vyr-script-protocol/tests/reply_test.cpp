@@ -32,11 +32,13 @@ TEST(ReplyTest, LinesOfTheCommonShapes) {
     ScriptResponse watch;
     watch.ok = true;
     watch.memory_sample = MemorySample{123456789, "working_set"};
-    EXPECT_EQ(written(watch),
-              R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"memory_sample":{"bytes":123456789,"metric":"working_set"}})");
+    EXPECT_EQ(
+        written(watch),
+        R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"memory_sample":{"bytes":123456789,"metric":"working_set"}})");
     watch.memory_sample->bytes.reset();
-    EXPECT_EQ(written(watch),
-              R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"memory_sample":{"bytes":null,"metric":"working_set"}})");
+    EXPECT_EQ(
+        written(watch),
+        R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"memory_sample":{"bytes":null,"metric":"working_set"}})");
 }
 
 TEST(ReplyTest, EveryFieldInItsPlace) {
@@ -66,10 +68,9 @@ TEST(ReplyTest, EvidenceClassesAndOmittedDefaults) {
     r.id_evidence = {{"a", EvidenceClass::Assertion}, {"b", EvidenceClass::Observed}};
     r.capture_revision = 4294967295u;
     r.fast_animations = true;
-    EXPECT_EQ(written(r),
-              R"({"id_evidence":[{"family":"a","class":"assertion"},{"family":"b","class":"observed"}],)"
-              R"("ok":true,"retryable":false,"screenshot_unsupported":false,"capture_revision":4294967295,)"
-              R"("fast_animations":true})");
+    EXPECT_EQ(written(r), R"({"id_evidence":[{"family":"a","class":"assertion"},{"family":"b","class":"observed"}],)"
+                          R"("ok":true,"retryable":false,"screenshot_unsupported":false,"capture_revision":4294967295,)"
+                          R"("fast_animations":true})");
 }
 
 TEST(ReplyTest, DataObjectsAreWrittenWithSortedKeysAtEveryDepth) {
@@ -79,9 +80,8 @@ TEST(ReplyTest, DataObjectsAreWrittenWithSortedKeysAtEveryDepth) {
     data["b"] = json::array({json{{"z", 1}, {"y", 2}}, 1.5, "x\n"});
     data["a"] = nullptr;
     r.data = data;
-    EXPECT_EQ(written(r),
-              R"({"ok":true,"retryable":false,"screenshot_unsupported":false,)"
-              R"("data":{"a":null,"b":[{"y":2,"z":1},1.5,"x\n"]}})");
+    EXPECT_EQ(written(r), R"({"ok":true,"retryable":false,"screenshot_unsupported":false,)"
+                          R"("data":{"a":null,"b":[{"y":2,"z":1},1.5,"x\n"]}})");
 }
 
 TEST(ReplyTest, TheCatalogTravelsInData) {
@@ -89,8 +89,9 @@ TEST(ReplyTest, TheCatalogTravelsInData) {
     ScriptResponse r;
     r.ok = true;
     r.data = serialize_id_catalog(catalog);
-    EXPECT_EQ(written(r),
-              R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"data":{"declarations":[],"schema_version":1}})");
+    EXPECT_EQ(
+        written(r),
+        R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"data":{"declarations":[],"schema_version":1}})");
 
     catalog.declarations.push_back({"editor", false, "vyr-editor", "0.1.1", {"editor/src/lib.cpp"}});
     catalog.declarations.push_back({"document_tab", true, "vyr-editor", "0.1.1", {}});

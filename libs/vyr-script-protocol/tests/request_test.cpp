@@ -78,7 +78,8 @@ TEST(RequestTest, MalformedLinesGiveTheirMessagesWithPositions) {
         {R"({"token":"tok","step":[]})", "missing field `op` at line 1 column 24"},
         {R"({"token":"tok","step":["tap"]})",
          "invalid length 0, expected struct variant Step::Tap with 5 elements at line 1 column 29"},
-        {R"(["tok",["tap"]])", "invalid length 0, expected struct variant Step::Tap with 5 elements at line 1 column 14"},
+        {R"(["tok",["tap"]])",
+         "invalid length 0, expected struct variant Step::Tap with 5 elements at line 1 column 14"},
         {R"(["tok",["undo","x"]])", "invalid length 1, expected 0 elements in sequence at line 1 column 19"},
         {R"({"token":"tok","step":{"op":"tap"}})", "missing field `id` at line 1 column 34"},
         {R"({"token":"tok","step":{"op":"tap","id":"x","id":"y"}})", "duplicate field `id` at line 1 column 52"},
@@ -149,8 +150,8 @@ TEST(RequestTest, NestingOf127LevelsReadsAnd128IsRefused) {
 }
 
 TEST(RequestTest, SkippedMembersDoNotCountAgainstTheNestingLimit) {
-    std::string line = R"({"token":"t","skip":)" + std::string(1000, '[') + std::string(1000, ']') +
-                       R"(,"step":{"op":"undo"}})";
+    std::string line =
+        R"({"token":"t","skip":)" + std::string(1000, '[') + std::string(1000, ']') + R"(,"step":{"op":"undo"}})";
     auto request = read_script_request_text(line);
     EXPECT_TRUE(request) << request.error().text();
 

@@ -68,13 +68,15 @@ TEST(StepJsonTest, IntegersChoicesAndHeldValues) {
               R"({"button":-2,"dismiss":false,"op":"respond","path":null,"text":null})");
     EXPECT_EQ(dumped(steps::SamplePixel{.id = "p", .x = 1, .y = 2, .color = "#fff", .tolerance = 255}),
               R"({"color":"#fff","id":"p","op":"sample_pixel","tolerance":255,"x":1.0,"y":2.0})");
-    EXPECT_EQ(dumped(steps::DialogMode{.mode = ScriptDialogMode::Scripted}), R"({"mode":"scripted","op":"dialog_mode"})");
+    EXPECT_EQ(dumped(steps::DialogMode{.mode = ScriptDialogMode::Scripted}),
+              R"({"mode":"scripted","op":"dialog_mode"})");
     EXPECT_EQ(dumped(steps::RunTests{}),
               R"({"case_timeout_secs":null,"filter":[],"op":"run_tests","shots":"on-failure","timeout_secs":null})");
     EXPECT_EQ(dumped(read_step(R"({"op":"memory_usage","fail_if_above":"1G"})")),
               R"({"fail_if_above":1000000000,"op":"memory_usage"})");
     // An integer read into a number field is a float from then on.
-    EXPECT_EQ(dumped(read_step(R"({"op":"set_value","id":"s","value":3})")), R"({"id":"s","op":"set_value","value":3.0})");
+    EXPECT_EQ(dumped(read_step(R"({"op":"set_value","id":"s","value":3})")),
+              R"({"id":"s","op":"set_value","value":3.0})");
     EXPECT_EQ(dumped(read_step(R"({"op":"input","id":"i","args":{"b":1,"a":{"d":0,"c":0}}})")),
               R"({"args":{"a":{"c":0,"d":0},"b":1},"id":"i","key":null,"op":"input","text":null})");
 }

@@ -123,7 +123,8 @@ TEST(StepReaderTest, RefusalsGiveTheirMessages) {
         {R"({"op":"touches","id":"t","points":null})", "invalid type: null, expected a sequence"},
         {R"({"op":"context_menu","id":"c","path":"a"})", "invalid type: string \"a\", expected a sequence"},
         {R"({"op":"context_menu","id":"c","path":["a",1]})", "invalid type: integer `1`, expected a string"},
-        {R"({"op":"drag","id":"d","from":[0,0],"to":[1,1],"modifiers":null})", "invalid type: null, expected a sequence"},
+        {R"({"op":"drag","id":"d","from":[0,0],"to":[1,1],"modifiers":null})",
+         "invalid type: null, expected a sequence"},
         {R"({"op":"key","key":"a","modifiers":[true]})", "invalid type: boolean `true`, expected a string"},
         // Objects and choices.
         {R"({"op":"input","id":"i","args":[]})", "invalid type: sequence, expected a map"},
@@ -188,8 +189,8 @@ TEST(StepReaderTest, TapDefaultsAndFields) {
     EXPECT_EQ(read_as<steps::Tap>(R"({"id":"x","op":"tap"})"), plain);
     EXPECT_EQ(read_as<steps::Tap>(R"({"op":"tap","id":"x","colour":1})"), plain);
     EXPECT_EQ(read_as<steps::Tap>(R"({"op":"tap","id":"x","repeat":null,"at":null})"), plain);
-    steps::Tap full =
-        read_as<steps::Tap>(R"({"op":"tap","id":"x","if_present":true,"repeat":4294967295,"at":[1,2.5],"modifiers":["ctrl"]})");
+    steps::Tap full = read_as<steps::Tap>(
+        R"({"op":"tap","id":"x","if_present":true,"repeat":4294967295,"at":[1,2.5],"modifiers":["ctrl"]})");
     EXPECT_EQ(full, (steps::Tap{"x", true, 4294967295u, Point{1.0, 2.5}, {"ctrl"}}));
     EXPECT_EQ(read_as<steps::Tap>(R"(["tap","x",true,4294967295,[1,2.5],["ctrl"]])"), full);
 }
@@ -217,7 +218,8 @@ TEST(StepReaderTest, DefaultsOfTheKindsThatDiffer) {
     steps::SwipeRow swipe = read_as<steps::SwipeRow>(R"({"op":"swipe_row","id":"l","row":2})");
     EXPECT_EQ(swipe, (steps::SwipeRow{"l", 2, std::nullopt, 0, std::nullopt, std::nullopt}));
 
-    steps::TreeMove moved = read_as<steps::TreeMove>(R"({"op":"tree_move","id":"t","row":"r","parent":null,"index":null})");
+    steps::TreeMove moved =
+        read_as<steps::TreeMove>(R"({"op":"tree_move","id":"t","row":"r","parent":null,"index":null})");
     EXPECT_EQ(moved, (steps::TreeMove{"t", "r", std::nullopt, std::nullopt}));
     EXPECT_EQ(read_as<steps::TreeMove>(R"(["tree_move","t","r"])"), moved);
 
@@ -227,7 +229,8 @@ TEST(StepReaderTest, DefaultsOfTheKindsThatDiffer) {
     EXPECT_EQ(read_as<steps::Menu>(R"(["menu",null,null,null,null])"), empty_menu);
 
     steps::Toolbar toolbar = read_as<steps::Toolbar>(R"({"op":"toolbar","item":"save","on":null})");
-    EXPECT_EQ(toolbar, (steps::Toolbar{"save", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false}));
+    EXPECT_EQ(toolbar,
+              (steps::Toolbar{"save", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false}));
 
     steps::Resize resize = read_as<steps::Resize>(R"(["resize",null,600])");
     EXPECT_EQ(resize, (steps::Resize{std::nullopt, 600.0, false}));
@@ -248,11 +251,14 @@ TEST(StepReaderTest, ValuesAreHeldAsTheirKinds) {
     EXPECT_EQ(read_as<steps::SamplePixel>(R"(["sample_pixel","p",1,2,"#000",255])").tolerance, 255);
     EXPECT_EQ(read_as<steps::Toggle>(R"({"op":"toggle","id":"t","value":null})").value, std::nullopt);
     EXPECT_EQ(read_as<steps::Toggle>(R"({"op":"toggle","id":"t","value":false})").value, false);
-    EXPECT_EQ(read_as<steps::DialogMode>(R"({"op":"dialog_mode","mode":{"scripted":{}}})").mode, ScriptDialogMode::Scripted);
-    EXPECT_EQ(read_as<steps::DialogMode>(R"({"op":"dialog_mode","mode":{"native":null}})").mode, ScriptDialogMode::Native);
+    EXPECT_EQ(read_as<steps::DialogMode>(R"({"op":"dialog_mode","mode":{"scripted":{}}})").mode,
+              ScriptDialogMode::Scripted);
+    EXPECT_EQ(read_as<steps::DialogMode>(R"({"op":"dialog_mode","mode":{"native":null}})").mode,
+              ScriptDialogMode::Native);
     EXPECT_EQ(read_as<steps::ContextMenu>(R"({"op":"context_menu","id":"c","path":["a","b"]})").path,
               (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(read_as<steps::ContextMenu>(R"({"op":"context_menu","id":"c","path":[]})").path, std::vector<std::string>{});
+    EXPECT_EQ(read_as<steps::ContextMenu>(R"({"op":"context_menu","id":"c","path":[]})").path,
+              std::vector<std::string>{});
     EXPECT_EQ(read_as<steps::Touches>(R"({"op":"touches","id":"t","points":[[1,2],[3,4.5]]})").points,
               (std::vector<Point>{{1, 2}, {3, 4.5}}));
 }
@@ -260,7 +266,8 @@ TEST(StepReaderTest, ValuesAreHeldAsTheirKinds) {
 TEST(StepReaderTest, JsonFieldsKeepWhatWasSent) {
     EXPECT_EQ(read_as<steps::AssertValue>(R"({"op":"assert_value","id":"x","value":null})").value, json(nullptr));
     EXPECT_EQ(read_as<steps::AssertValue>(R"({"op":"assert_value","id":"x","value":1.5})").value, json(1.5));
-    json object = read_as<steps::AssertValue>(R"({"op":"assert_value","id":"x","value":{"b":[1,-1,1.0],"a":"t"}})").value;
+    json object =
+        read_as<steps::AssertValue>(R"({"op":"assert_value","id":"x","value":{"b":[1,-1,1.0],"a":"t"}})").value;
     EXPECT_EQ(object, json::parse(R"({"a":"t","b":[1,-1,1.0]})"));
     EXPECT_TRUE(object["b"][0].is_number_unsigned());
     EXPECT_TRUE(object["b"][1].is_number_integer());
@@ -276,8 +283,10 @@ TEST(StepReaderTest, MemorySizesReadFromNumbersAndTexts) {
         std::optional<std::uint64_t> bytes;
     };
     const Case cases[] = {
+        // clang-format off
         {"500000000", 500000000},   {R"("500MB")", 500000000},         {R"("1KiB")", 1024},
         {R"("1G")", 1000000000},    {"18446744073709551615", UINT64_MAX}, {"null", std::nullopt},
+        // clang-format on
         {"0", 0},
     };
     for (const Case& c : cases) {
@@ -291,8 +300,7 @@ TEST(StepReaderTest, ContentStepsTakeObjectsInKeyOrder) {
     json built = {{"op", "drag"}, {"id", "d"}, {"from", {1, 2}}, {"to", {3, 4}}, {"steps", 5}};
     auto step = step_from_content(std::move(built));
     ASSERT_TRUE(step) << step.error().text();
-    EXPECT_EQ(std::get<steps::Drag>(step->kind),
-              (steps::Drag{"d", Point{1, 2}, Point{3, 4}, 5u, {}, std::nullopt}));
+    EXPECT_EQ(std::get<steps::Drag>(step->kind), (steps::Drag{"d", Point{1, 2}, Point{3, 4}, 5u, {}, std::nullopt}));
     // A signed integer built by a caller still counts as a whole number.
     auto repeat = step_from_content(json{{"op", "tap"}, {"id", "x"}, {"repeat", std::int64_t{3}}});
     ASSERT_TRUE(repeat);

@@ -24,6 +24,7 @@ struct WireCase {
 };
 
 // In op-index order.
+// clang-format off
 constexpr WireCase kCases[] = {
         {R"(["id_catalog"])",
          R"({"op":"id_catalog"})",
@@ -233,6 +234,7 @@ constexpr WireCase kCases[] = {
          R"({"height":2.25,"op":"resize","restore":true,"width":1.25})",
          R"({"height":null,"op":"resize","restore":false,"width":null})"},
 };
+// clang-format on
 static_assert(std::size(kCases) == kStepKindCount, "one row per step kind");
 
 template <std::size_t... I>

@@ -146,7 +146,8 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-Task<void> run_one(const ConformanceCase& c, const RunChoice& choice, TestResult& result, std::vector<TestShot>& shots) {
+Task<void> run_one(const ConformanceCase& c, const RunChoice& choice, TestResult& result,
+                   std::vector<TestShot>& shots) {
     const auto start = std::chrono::steady_clock::now();
     if (auto reason = gate(c)) {
         result.verdict = "skip";
@@ -264,7 +265,8 @@ ScriptResponse run_conformance_tests(const std::vector<std::string>& filter, Sho
     run->with([](ConformanceRun& r) {
         for (std::size_t code = 0; code < vyr::core::kCapCount; ++code) {
             auto c = static_cast<std::uint8_t>(code);
-            r.caps.emplace_back(std::string(vyr::core::cap_name(c)), std::string(letter_of(vyr::core::with_tree_capability(c))));
+            r.caps.emplace_back(std::string(vyr::core::cap_name(c)),
+                                std::string(letter_of(vyr::core::with_tree_capability(c))));
         }
     });
     conformance_run_slot = run;

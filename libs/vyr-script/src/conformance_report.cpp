@@ -18,7 +18,7 @@ TestResult test_result_new(const vyr::core::ConformanceCase& c) {
 }
 
 json serialize_test_result(const TestResult& r) {
-    json out = {{"kind", r.kind}, {"ms", r.ms},         {"name", r.name},
+    json out = {{"kind", r.kind},     {"ms", r.ms},       {"name", r.name},
                 {"proves", r.proves}, {"shots", r.shots}, {"verdict", r.verdict}};
     if (r.message) out["message"] = *r.message;
     if (!r.native_unread.empty()) out["native_unread"] = r.native_unread;
@@ -26,7 +26,9 @@ json serialize_test_result(const TestResult& r) {
     return out;
 }
 
-json serialize_test_shot(const TestShot& s) { return {{"name", s.name}, {"png_base64", s.png_base64}, {"test", s.test}}; }
+json serialize_test_shot(const TestShot& s) {
+    return {{"name", s.name}, {"png_base64", s.png_base64}, {"test", s.test}};
+}
 
 std::expected<json, std::string> serialize_test_report(const TestReport& report) {
     try {

@@ -32,10 +32,12 @@ static_assert(std::size(kStepEvidence) == sp::kStepKindCount);
 bool checks_result(const Step& step) {
     return std::visit(
         [](const auto& kind) {
-            if constexpr (requires { kind.contains; kind.text; })
+            if constexpr (requires {
+                              kind.contains;
+                              kind.text;
+                          })
                 return kind.contains.has_value() || kind.text.has_value();
-            else
-                return false;
+            else return false;
         },
         step.kind);
 }
@@ -44,7 +46,10 @@ bool checks_result(const Step& step) {
 std::optional<std::string> if_present_id(const Step& step) {
     return std::visit(
         [](const auto& kind) -> std::optional<std::string> {
-            if constexpr (requires { kind.if_present; kind.id; })
+            if constexpr (requires {
+                              kind.if_present;
+                              kind.id;
+                          })
                 if (kind.if_present) return kind.id;
             return std::nullopt;
         },
@@ -89,10 +94,8 @@ ScriptResponse execute_script_step(Step step, std::uint32_t request_number) {
     return std::visit(
         [&](const auto& kind) {
             // Polled kinds take the request number: their handlers keep state between its attempts.
-            if constexpr (requires { steps::run(kind, request_number); })
-                return steps::run(kind, request_number);
-            else
-                return steps::run(kind);
+            if constexpr (requires { steps::run(kind, request_number); }) return steps::run(kind, request_number);
+            else return steps::run(kind);
         },
         step.kind);
 }

@@ -33,7 +33,8 @@ bool ConnectionWriter::write_line(std::string_view line) {
         // The whole line shares one deadline: a peer taking a byte now and then cannot stretch it.
         SocketWait waited = wait_for_socket(fd_, POLLOUT, deadline);
         if (waited == SocketWait::TimedOut)
-            vyr::process::log_warn("vyr_script", "vyr-script: the client read no line within {} ms; closing the connection",
+            vyr::process::log_warn("vyr_script",
+                                   "vyr-script: the client read no line within {} ms; closing the connection",
                                    limit_.count());
         if (waited != SocketWait::Ready) return false;
     }
@@ -54,9 +55,8 @@ bool memory_watch_tick(ConnectionWriter& writer) {
 
 MemoryWatch::MemoryWatch(std::shared_ptr<ConnectionWriter> writer, std::uint64_t interval_ms) {
     try {
-        thread_ = std::thread([this, writer = std::move(writer), interval_ms]() mutable {
-            run(std::move(writer), interval_ms);
-        });
+        thread_ = std::thread(
+            [this, writer = std::move(writer), interval_ms]() mutable { run(std::move(writer), interval_ms); });
     } catch (const std::system_error&) {
         vyr::panic("failed to spawn thread");
     }

@@ -102,8 +102,8 @@ constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9
                                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> kDistBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                     33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<std::uint16_t, 30> kDistBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                     33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::array<std::uint8_t, 30> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -291,9 +291,11 @@ Pixel png_pixel_rgba(std::uint32_t channels, std::uint32_t bytes_per_sample, con
     Pixel r = 0, g = 0, b = 0, a = 255;
     switch (channels) {
         case 1: r = g = b = s(0); break;
+        // clang-format off
         case 2: r = g = b = s(0); a = s(1); break;
         case 3: r = s(0); g = s(1); b = s(2); break;
         default: r = s(0); g = s(1); b = s(2); a = s(3); break;
+            // clang-format on
     }
     return r | (g << 8) | (b << 16) | (a << 24);
 }

@@ -132,7 +132,8 @@ std::string plain_number(double v) {
     auto count = static_cast<long>(digits.size());
     if (point <= 0) out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
     else if (point >= count) out += digits + std::string(static_cast<std::size_t>(point - count), '0');
-    else out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    else
+        out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
     return out;
 }
 
@@ -170,8 +171,9 @@ void write_script(Recorder& r, std::string_view text) {
     if (fd < 0) {
         const int error = errno;
         if (error == ENXIO)
-            say_once(r, "no reader",
-                     fmt::format("{} is a pipe with no reader; the script is written again after the next action", path));
+            say_once(
+                r, "no reader",
+                fmt::format("{} is a pipe with no reader; the script is written again after the next action", path));
         else
             say_once(r, fmt::format("open {}", error),
                      fmt::format("cannot write {}: {}; the script is written again after the next action", path,
@@ -231,21 +233,22 @@ void push_recorded_step(Recorder& r, Step step, std::optional<std::string> label
     if (!r.steps.empty()) {
         const Step& last = r.steps.back();
         bool merge = false;
-        if (std::holds_alternative<sp::steps::Navigate>(last.kind) && std::holds_alternative<sp::steps::Navigate>(step.kind))
+        if (std::holds_alternative<sp::steps::Navigate>(last.kind) &&
+            std::holds_alternative<sp::steps::Navigate>(step.kind))
             merge = true;
         auto same_id = [&] {
             const std::string* a = step_id(last);
             const std::string* b = step_id(step);
             return a && b && *a == *b;
         };
-        if (std::holds_alternative<sp::steps::Select>(last.kind) && std::holds_alternative<sp::steps::Select>(step.kind) &&
-            same_id())
+        if (std::holds_alternative<sp::steps::Select>(last.kind) &&
+            std::holds_alternative<sp::steps::Select>(step.kind) && same_id())
             merge = true;
-        if (std::holds_alternative<sp::steps::Input>(last.kind) && std::holds_alternative<sp::steps::Input>(step.kind) &&
-            same_id())
+        if (std::holds_alternative<sp::steps::Input>(last.kind) &&
+            std::holds_alternative<sp::steps::Input>(step.kind) && same_id())
             merge = true;
-        if (std::holds_alternative<sp::steps::Toggle>(last.kind) && std::holds_alternative<sp::steps::Toggle>(step.kind) &&
-            same_id())
+        if (std::holds_alternative<sp::steps::Toggle>(last.kind) &&
+            std::holds_alternative<sp::steps::Toggle>(step.kind) && same_id())
             merge = true;
         if (merge) {
             r.steps.back() = std::move(step);
@@ -272,9 +275,11 @@ std::string format_recorded_action(const Step& step, const std::optional<std::st
             if constexpr (std::is_same_v<K, sp::steps::Tap>) line += "tap " + k.id;
             else if constexpr (std::is_same_v<K, sp::steps::Input>)
                 line += "input " + k.id + " = " + sp::quote_text(k.text.value_or(""));
+            // clang-format off
             else if constexpr (std::is_same_v<K, sp::steps::SetValue>) line += "set_value " + k.id + " = " + plain_number(k.value);
             else if constexpr (std::is_same_v<K, sp::steps::Activate>) line += fmt::format("activate {} = {}", k.id, k.index);
             else if constexpr (std::is_same_v<K, sp::steps::Select>) line += fmt::format("select {} = {}", k.id, k.index);
+            // clang-format on
             else if constexpr (std::is_same_v<K, sp::steps::Toggle>)
                 line += fmt::format("toggle {} = {}", k.id, k.value.value_or(false) ? "true" : "false");
             else if constexpr (std::is_same_v<K, sp::steps::Navigate>)
@@ -286,7 +291,8 @@ std::string format_recorded_action(const Step& step, const std::optional<std::st
     return line;
 }
 
-std::string render_recorded_script(const std::vector<Step>& steps, const std::vector<std::optional<std::string>>& labels) {
+std::string render_recorded_script(const std::vector<Step>& steps,
+                                   const std::vector<std::optional<std::string>>& labels) {
     std::string text = sp::script_doc_to_text(steps);
     std::string out;
     long counter = -1;
@@ -330,9 +336,9 @@ void record_action(std::uint64_t node, const vyr::core::NativeEvent& event) {
         auto r = recorder().borrow();
         if (!r->recording && !r->log_actions) return;
     }
-    std::optional<std::string> id = vyr::core::try_with_tree(
-                                        [&](vyr::core::TreeOps& t) { return t.tree_element_id_of(vyr::core::node_id_unpack(node)); })
-                                        .value_or(std::nullopt);
+    std::optional<std::string> id = vyr::core::try_with_tree([&](vyr::core::TreeOps& t) {
+                                        return t.tree_element_id_of(vyr::core::node_id_unpack(node));
+                                    }).value_or(std::nullopt);
     if (!id) return;
     bool click = event.is<ev::Click>();
     bool tap = event.is<ev::Tap>();
@@ -427,8 +433,8 @@ vyr::reactive::Signal<bool> recorder_recording_signal() {
     auto r = recorder().borrow();
     if (!r->recording_signal) {
         bool value = r->recording;
-        r->recording_signal = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(),
-                                                                 [&] { return vyr::reactive::signal_new_core_a(value); });
+        r->recording_signal = vyr::reactive::reactive_with_owner(
+            vyr::reactive::reactive_root_owner(), [&] { return vyr::reactive::signal_new_core_a(value); });
     }
     return *r->recording_signal;
 }
@@ -437,8 +443,8 @@ vyr::reactive::Signal<std::uint64_t> recorder_revision_signal() {
     auto r = recorder().borrow();
     if (!r->revision_signal) {
         std::uint64_t value = r->revision;
-        r->revision_signal = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(),
-                                                                [&] { return vyr::reactive::signal_new_core_a(value); });
+        r->revision_signal = vyr::reactive::reactive_with_owner(
+            vyr::reactive::reactive_root_owner(), [&] { return vyr::reactive::signal_new_core_a(value); });
     }
     return *r->revision_signal;
 }

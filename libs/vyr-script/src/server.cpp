@@ -493,7 +493,8 @@ public:
     void add(Connection c) {
         waiting_.push_back(std::move(c));
         if (waiting_.size() > options_.limits.waiting_most) {
-            vyr::process::log_warn(kLogTarget, "vyr-script: more than {} connections wait for a token; closing the oldest",
+            vyr::process::log_warn(kLogTarget,
+                                   "vyr-script: more than {} connections wait for a token; closing the oldest",
                                    options_.limits.waiting_most);
             end(waiting_.begin());
         }
@@ -654,7 +655,8 @@ void serve_listener(int listener, std::uint16_t port, const ServeOptions& option
         int error = errno;
         ::close(listener);
         if (replacing) {
-            vyr::process::log_error(kLogTarget, "vyr-script: replacement listener also failed ({}); stopping the script server",
+            vyr::process::log_error(kLogTarget,
+                                    "vyr-script: replacement listener also failed ({}); stopping the script server",
                                     errno_text(error));
             return;
         }

@@ -22,7 +22,8 @@ void start_script_server() {
     vyr::core::init_logger();
     install_web_eval_bridge();
 
-    if (const char* record = std::getenv("VYR_RECORD"); record && *record) install_recorder(std::filesystem::path(record));
+    if (const char* record = std::getenv("VYR_RECORD"); record && *record)
+        install_recorder(std::filesystem::path(record));
 
     if (const char* log = std::getenv("VYR_LOG_ACTIONS"); log && std::string_view(log) == "1") enable_action_log();
 
@@ -42,7 +43,8 @@ void start_script_server() {
     if (!port) return;
     // No client could send these bytes in a request line, which must be UTF-8.
     if (!vyr::process::utf8_valid(*token)) {
-        vyr::process::log_error("vyr_script", "vyr-script: VYRSCRIPT_TOKEN is not valid UTF-8; the script server is not started");
+        vyr::process::log_error("vyr_script",
+                                "vyr-script: VYRSCRIPT_TOKEN is not valid UTF-8; the script server is not started");
         return;
     }
     // Anyone on this machine could drive the application with a token that is easy to guess.
@@ -51,9 +53,9 @@ void start_script_server() {
         return;
     }
     if (vyr::process::utf8_length(*token) < kMinTokenChars) {
-        vyr::process::log_error("vyr_script",
-                                "vyr-script: VYRSCRIPT_TOKEN is shorter than {} characters; the script server is not started",
-                                kMinTokenChars);
+        vyr::process::log_error(
+            "vyr_script", "vyr-script: VYRSCRIPT_TOKEN is shorter than {} characters; the script server is not started",
+            kMinTokenChars);
         return;
     }
     try {
@@ -72,7 +74,9 @@ void start_script_server() {
 namespace {
 // Fills the start-up seam when the library is loaded.
 struct Registrar {
-    Registrar() { vyr::core::startup_hooks().start_script_server = [] { start_script_server(); }; }
+    Registrar() {
+        vyr::core::startup_hooks().start_script_server = [] { start_script_server(); };
+    }
 } registrar;
 }  // namespace
 

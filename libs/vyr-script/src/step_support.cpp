@@ -144,9 +144,9 @@ std::string_view width_class_display(std::uint8_t c) {
 
 std::string_view role_command_name(std::uint8_t role) {
     static constexpr std::string_view names[] = {
-        "vyr_cut",  "vyr_copy",        "vyr_paste", "vyr_select_all", "vyr_undo",       "vyr_redo",
-        "vyr_delete", "vyr_about",     "vyr_quit",  "vyr_preferences", "vyr_minimize",  "vyr_close",
-        "vyr_fullscreen", "vyr_new_window", "vyr_check_for_updates"};
+        "vyr_cut",      "vyr_copy",   "vyr_paste",      "vyr_select_all", "vyr_undo",
+        "vyr_redo",     "vyr_delete", "vyr_about",      "vyr_quit",       "vyr_preferences",
+        "vyr_minimize", "vyr_close",  "vyr_fullscreen", "vyr_new_window", "vyr_check_for_updates"};
     return role < 15 ? names[role] : std::string_view{};
 }
 
@@ -182,7 +182,8 @@ void menu_walk(const std::vector<vyr::core::MenuItem>& items, const MenuQuery& q
 }
 }  // namespace
 
-std::vector<MenuMatch> find_menu_item_by_command(const std::vector<vyr::core::MenuItem>& model, const MenuQuery& query) {
+std::vector<MenuMatch> find_menu_item_by_command(const std::vector<vyr::core::MenuItem>& model,
+                                                 const MenuQuery& query) {
     std::vector<MenuMatch> out;
     std::vector<std::string> titles;
     menu_walk(model, query, titles, out);

@@ -29,9 +29,9 @@ struct AuditRecord {
 
 // The role names of replies, by code 0 to 12.
 std::string accessibility_role_name(std::uint8_t role, std::uint8_t heading_level) {
-    static constexpr std::array<std::string_view, 13> names = {
-        "None",  "Button", "Toggle", "Slider", "TextInput", "Heading", "Image",
-        "Meter", "Group",  "Tree",   "TreeItem", "Tab",     "TabList"};
+    static constexpr std::array<std::string_view, 13> names = {"None",     "Button", "Toggle", "Slider", "TextInput",
+                                                               "Heading",  "Image",  "Meter",  "Group",  "Tree",
+                                                               "TreeItem", "Tab",    "TabList"};
     if (role == 5) return fmt::format("Heading({})", heading_level);
     return std::string(role < names.size() ? names[role] : "None");
 }
@@ -42,16 +42,18 @@ std::vector<std::string> audit_findings(const AuditRecord& r) {
     };
     std::vector<std::string> findings;
     if (r.native_present && r.identifier_expected && r.native_identifier != r.element_id)
-        findings.push_back(
-            fmt::format("{}: native identifier {} ≠ {}", r.element_id, shown(r.native_identifier), qtext(r.element_id)));
+        findings.push_back(fmt::format("{}: native identifier {} ≠ {}", r.element_id, shown(r.native_identifier),
+                                       qtext(r.element_id)));
     if (r.role != 0 && r.native_role != 0 && r.role != r.native_role)
         findings.push_back(fmt::format("{}: role {} ≠ expected {}", r.element_id,
                                        accessibility_role_name(r.native_role, r.native_heading_level),
                                        accessibility_role_name(r.role, r.heading_level)));
     if (r.label && r.native_label != r.label)
-        findings.push_back(fmt::format("{}: label {} ≠ expected {}", r.element_id, shown(r.native_label), qtext(*r.label)));
+        findings.push_back(
+            fmt::format("{}: label {} ≠ expected {}", r.element_id, shown(r.native_label), qtext(*r.label)));
     if (r.value && r.native_value != r.value)
-        findings.push_back(fmt::format("{}: value {} ≠ expected {}", r.element_id, shown(r.native_value), qtext(*r.value)));
+        findings.push_back(
+            fmt::format("{}: value {} ≠ expected {}", r.element_id, shown(r.native_value), qtext(*r.value)));
     return findings;
 }
 

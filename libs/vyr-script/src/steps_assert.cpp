@@ -132,10 +132,8 @@ ScriptResponse run(const k::AssertValue& s) {
     bool equal = false;
     if (s.value.is_string())
         equal = l10n_strip_isolation_marks(s.value.get<std::string>()) == l10n_strip_isolation_marks(d.text);
-    else if (s.value.is_number())
-        equal = std::abs(s.value.get<double>() - number) < 0.5;
-    else if (s.value.is_boolean())
-        equal = s.value.get<bool>() == flag;
+    else if (s.value.is_number()) equal = std::abs(s.value.get<double>() - number) < 0.5;
+    else if (s.value.is_boolean()) equal = s.value.get<bool>() == flag;
     if (equal) return reply_ok();
     return reply_fail(fmt::format("{}: expected {}, probe text={} value={} flag={}", qtext(s.id), s.value.dump(),
                                   qtext(d.text), number, flag),

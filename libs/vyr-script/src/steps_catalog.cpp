@@ -36,8 +36,6 @@ ScriptResponse run(const k::WaitIdle&) {
 
 ScriptResponse run(const k::MemoryUsage& s) { return measure_app_memory(s.fail_if_above); }
 
-ScriptResponse run(const k::MemoryWatch&) {
-    return reply_fail("memory_watch requires a transport connection", false);
-}
+ScriptResponse run(const k::MemoryWatch&) { return reply_fail("memory_watch requires a transport connection", false); }
 
 }  // namespace vyr::script::steps

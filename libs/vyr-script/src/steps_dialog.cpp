@@ -30,7 +30,7 @@ std::string join_step_path(const std::string& base, const std::string& path) {
 
 ScriptResponse run(const k::DialogMode& s) {
     auto mode = s.mode == vyr::script_protocol::ScriptDialogMode::Scripted ? vyr::core::DialogMode::Scripted
-                                                                             : vyr::core::DialogMode::Native;
+                                                                           : vyr::core::DialogMode::Native;
     if (auto done = vyr::core::dialog_mode_set(mode); !done) return reply_fail(done.error(), false);
     return reply_ok();
 }

@@ -17,8 +17,8 @@ namespace ev = vyr::core::ev;
 
 namespace {
 bool is_named_key(std::string_view key) {
-    static constexpr std::string_view names[] = {"Tab",      "End",       "Home",      "Enter",     "Escape",
-                                                 "Delete",   "PageUp",    "Insert",    "ArrowUp",   "PageDown",
+    static constexpr std::string_view names[] = {"Tab",       "End",       "Home",      "Enter",     "Escape",
+                                                 "Delete",    "PageUp",    "Insert",    "ArrowUp",   "PageDown",
                                                  "ArrowLeft", "ArrowDown", "Backspace", "ArrowRight"};
     for (auto n : names)
         if (n == key) return true;
@@ -216,9 +216,8 @@ ScriptResponse run(const k::Select& s) {
     if (kind && *kind == "vyr.picker") {
         auto count = static_cast<std::int64_t>(description.value->options.size());
         if (s.index < 0 || s.index >= count)
-            return reply_fail(fmt::format("select {}: index {} is out of range for {} options", qtext(s.id), s.index,
-                                          count),
-                              false);
+            return reply_fail(
+                fmt::format("select {}: index {} is out of range for {} options", qtext(s.id), s.index, count), false);
     }
     if (auto failure = script_element_lookup(s.id, ev::SelectionChanged{s.index})) return *failure;
     return reply_ok();

@@ -14,7 +14,8 @@ ScriptResponse run(const k::Reorder& s) {
     auto node = resolve_script_element(s.id);
     if (!node) return node.failure;
     auto moved = vyr::core::list_reorder_row(*node.value, s.from, s.to);
-    if (!moved) return reply_fail(fmt::format("reorder {} {}->{}: {}", qtext(s.id), s.from, s.to, moved.error()), false);
+    if (!moved)
+        return reply_fail(fmt::format("reorder {} {}->{}: {}", qtext(s.id), s.from, s.to, moved.error()), false);
     return reply_ok();
 }
 
@@ -71,7 +72,8 @@ std::expected<TreeTarget, ScriptResponse> tree_target(std::string_view op, const
 ScriptResponse run(const k::Expand& s) {
     auto target = tree_target(k::Expand::op, s.id, s.row);
     if (!target) return target.error();
-    if (auto failure = script_element_lookup(s.id, vyr::core::NativeEvent{vyr::core::ev::TreeRowExpanded{target->row, s.expanded}}))
+    if (auto failure = script_element_lookup(
+            s.id, vyr::core::NativeEvent{vyr::core::ev::TreeRowExpanded{target->row, s.expanded}}))
         return *failure;
     return reply_ok();
 }

@@ -46,12 +46,13 @@ ScriptResponse run(const k::Menu& s) {
             for (std::size_t i = 0; i < m.titles.size(); ++i) path += (i ? " \u25B8 " : "") + m.titles[i];
             paths.push_back(std::move(path));
         }
-        return reply_fail("menu: " + wanted + " is ambiguous \u2014 disambiguate with path: " + quoted_list(paths), false);
+        return reply_fail("menu: " + wanted + " is ambiguous \u2014 disambiguate with path: " + quoted_list(paths),
+                          false);
     }
     const MenuMatch& match = matches.front();
     if (match.action == 0)
-        return reply_fail("menu: " + wanted + " runs a native selector (no vyr action) \u2014 not invokable from vyrscript",
-                          false);
+        return reply_fail(
+            "menu: " + wanted + " runs a native selector (no vyr action) \u2014 not invokable from vyrscript", false);
     if (!match.enabled) return reply_fail("menu: " + wanted + " is disabled", true);
     vyr::core::menu_invoke_action(match.action);
     vyr::reactive::reactive_drain();
@@ -85,8 +86,8 @@ ScriptResponse run(const k::Toolbar& s) {
         if (s.item == "vyr::search") root = window_root_node();
         if (root) {
             if (!text)
-                return reply_fail("toolbar: vyr::search rides the navigation surface here, which takes text (or key) only",
-                                  false);
+                return reply_fail(
+                    "toolbar: vyr::search rides the navigation surface here, which takes text (or key) only", false);
             std::uint64_t packed = vyr::core::node_id_pack(*root);
             vyr::core::tree_event_deliver(packed, ev::ToolbarTextInput{*text});
             if (s.submit) vyr::core::tree_event_deliver(packed, ev::ToolbarTextSubmitted{*text});
@@ -104,8 +105,8 @@ ScriptResponse run(const k::Toolbar& s) {
     if (item.kind == ToolbarItemInfo::Kind::Segmented) {
         if (!s.index) return reply_fail("toolbar: " + name + " is segmented \u2014 say `index: <n>`", false);
         if (*s.index >= item.segments.size())
-            return reply_fail(fmt::format("toolbar: {} has {} segments, asked for {}", name, item.segments.size(), *s.index),
-                              false);
+            return reply_fail(
+                fmt::format("toolbar: {} has {} segments, asked for {}", name, item.segments.size(), *s.index), false);
         toolbar_invoke(item.command, std::uint64_t{*s.index});
         vyr::reactive::reactive_drain();
         return reply_ok();

@@ -32,7 +32,8 @@ ScriptResponse run(const k::AssertOpenedUrl& s) {
 
 ScriptResponse run(const k::AssertAnnounced& s) {
     auto announced = snapshot_of(script_services().conformance_log_snapshot, "conformance_log_snapshot");
-    if (!announced) return reply_fail("assert_announced: the announcement log is not readable in this build yet", false);
+    if (!announced)
+        return reply_fail("assert_announced: the announcement log is not readable in this build yet", false);
     std::string wanted = vyr::l10n_ui::l10n_strip_isolation_marks(s.text);
     for (const std::string& entry : *announced)
         if (vyr::l10n_ui::l10n_strip_isolation_marks(entry) == wanted) return reply_ok();
@@ -41,7 +42,8 @@ ScriptResponse run(const k::AssertAnnounced& s) {
 
 ScriptResponse run(const k::DeepLink& s) {
     vyr::reactive::reactive_drain();
-    if (!vyr::core::nav_go_to_path(vyr::spec::url_split_scheme(s.url))) return reply_fail("no route for " + qtext(s.url), true);
+    if (!vyr::core::nav_go_to_path(vyr::spec::url_split_scheme(s.url)))
+        return reply_fail("no route for " + qtext(s.url), true);
     vyr::reactive::reactive_drain();
     return reply_ok();
 }

@@ -98,7 +98,8 @@ ScriptResponse run(const k::AssertDisplayed& s) {
     std::optional<Rgb> background;
     if (s.background) {
         background = parse_colour(*s.background);
-        if (!background) return reply_fail(fmt::format("assert_displayed: {} is not #rrggbb", qtext(*s.background)), false);
+        if (!background)
+            return reply_fail(fmt::format("assert_displayed: {} is not #rrggbb", qtext(*s.background)), false);
     }
     Lookup<vyr::core::NodeId> node = resolve_script_element(s.id);
     if (!node) return node.failure;
@@ -107,14 +108,17 @@ ScriptResponse run(const k::AssertDisplayed& s) {
         vyr::core::with_tree([&](vyr::core::TreeOps& t) { return t.tree_native_probe(*node.value); });
     const double soft = s.tolerance.value_or(0.05), hard = s.tolerance.value_or(1.0);
     std::vector<std::string> mismatches, unread_names;
-    auto check = [&](const char* name, std::optional<double> displayed, std::optional<double> expected, double tolerance) {
+    auto check = [&](const char* name, std::optional<double> displayed, std::optional<double> expected,
+                     double tolerance) {
         if (!expected) return;
         if (!displayed) {
-            if (std::find(unread_names.begin(), unread_names.end(), name) == unread_names.end()) unread_names.push_back(name);
+            if (std::find(unread_names.begin(), unread_names.end(), name) == unread_names.end())
+                unread_names.push_back(name);
             return;
         }
         if (!(std::abs(*displayed - *expected) <= tolerance))
-            mismatches.push_back(fmt::format("displayed {} {:.3} ≠ expected {:.3} ±{}", name, *displayed, *expected, tolerance));
+            mismatches.push_back(
+                fmt::format("displayed {} {:.3} ≠ expected {:.3} ±{}", name, *displayed, *expected, tolerance));
     };
     auto field = [&](auto get) -> std::optional<double> {
         if (!probe) return std::nullopt;
@@ -122,10 +126,12 @@ ScriptResponse run(const k::AssertDisplayed& s) {
     };
     using Probe = vyr::core::NativeProbe;
     check("opacity", field([](const Probe& p) { return p.scale; }), s.opacity, soft);
+    // clang-format off
     check("translation", field([](const Probe& p) { return p.offset ? std::optional(p.offset->first) : std::nullopt; }), s.tx, hard);
     check("translation", field([](const Probe& p) { return p.offset ? std::optional(p.offset->second) : std::nullopt; }), s.ty, hard);
     check("frame", field([](const Probe& p) { return p.rect ? std::optional(p.rect->width) : std::nullopt; }), s.width, hard);
     check("frame", field([](const Probe& p) { return p.rect ? std::optional(p.rect->height) : std::nullopt; }), s.height, hard);
+    // clang-format on
     if (background) {
         // The probe carries the background's red, green, blue and alpha as a rectangle.
         const std::optional<vyr::core::Rect> colour = probe ? probe->second_rect : std::nullopt;
@@ -184,9 +190,10 @@ ScriptResponse run(const k::SamplePixel& s, std::uint32_t request_number) {
     const std::uint32_t value = **pixel;
     const int r = value & 0xFF, g = (value >> 8) & 0xFF, b = (value >> 16) & 0xFF;
     const int tolerance = s.tolerance.value_or(64);
-    if (std::abs(r - wanted->r) > tolerance || std::abs(g - wanted->g) > tolerance || std::abs(b - wanted->b) > tolerance)
-        return reply_fail(fmt::format("{} at ({}, {}): #{:02x}{:02x}{:02x} ≠ {}", qtext(s.id), s.x, s.y, r, g, b, s.color),
-                          true);
+    if (std::abs(r - wanted->r) > tolerance || std::abs(g - wanted->g) > tolerance ||
+        std::abs(b - wanted->b) > tolerance)
+        return reply_fail(
+            fmt::format("{} at ({}, {}): #{:02x}{:02x}{:02x} ≠ {}", qtext(s.id), s.x, s.y, r, g, b, s.color), true);
     return reply_ok();
 }
 
@@ -223,7 +230,8 @@ ScriptResponse run(const k::Screenshot& s, std::uint32_t request_number) {
         return reply;
     };
     if (!state.succeeded && state.unsupported) return unsupported();
-    if (state.failures.fetch_add(1) <= kCaptureRetries) return reply_fail("the window has nothing to capture yet", true);
+    if (state.failures.fetch_add(1) <= kCaptureRetries)
+        return reply_fail("the window has nothing to capture yet", true);
     state.failures = 0;
     if (!state.succeeded) state.unsupported = true;
     return unsupported();

@@ -65,7 +65,9 @@ ScriptResponse run(const k::ScrollTo& s) {
         else if (*s.edge == "bottom") target = T{T::Bottom{}};
         else if (*s.edge == "leading") target = T{T::Leading{}};
         else if (*s.edge == "trailing") target = T{T::Trailing{}};
-        else return reply_fail(fmt::format("scroll_to: unknown edge {} (top|bottom|leading|trailing)", qtext(*s.edge)), false);
+        else
+            return reply_fail(fmt::format("scroll_to: unknown edge {} (top|bottom|leading|trailing)", qtext(*s.edge)),
+                              false);
     } else if (s.x || s.y) {
         target = T{T::Offset{s.x.value_or(0.0), s.y.value_or(0.0)}};
     }

@@ -18,8 +18,8 @@ ScriptResponse run(const k::CloseWindow& s) {
     }
     // Closing asks the window: its close hooks may keep it open (unsaved text), and
     // a window that is not there is nothing to close.
-    std::optional<vyr::core::WindowId> window = s.window ? services.window_id_by_key(*s.window)
-                                                         : services.mounted_window_id();
+    std::optional<vyr::core::WindowId> window =
+        s.window ? services.window_id_by_key(*s.window) : services.mounted_window_id();
     if (window) services.window_close(*window);
     vyr::reactive::reactive_drain();
     return reply_ok();
@@ -36,13 +36,13 @@ ScriptResponse run(const k::SizeClass& s) {
     }
     auto width = width_class_from_name(s.width);
     if (!width)
-        return reply_fail("size_class: unknown width " + qtext(s.width) +
-                              " (auto|compact|medium|expanded|large|extra-large)",
-                          false);
+        return reply_fail(
+            "size_class: unknown width " + qtext(s.width) + " (auto|compact|medium|expanded|large|extra-large)", false);
     std::uint8_t height = 2;
     if (s.height) {
         auto h = height_class_from_name(*s.height);
-        if (!h) return reply_fail("size_class: unknown height " + qtext(*s.height) + " (compact|medium|expanded)", false);
+        if (!h)
+            return reply_fail("size_class: unknown height " + qtext(*s.height) + " (compact|medium|expanded)", false);
         height = *h;
     }
     vyr::core::ambient_script_set(*width, height);

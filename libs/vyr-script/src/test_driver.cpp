@@ -25,7 +25,7 @@ using vyr::core::UiTimer;
 namespace ts = vyr::core::test_step;
 
 struct StepForm {
-    std::string_view label;                      // "{}" placeholders, filled from `subjects`
+    std::string_view label;  // "{}" placeholders, filled from `subjects`
     std::string_view op;
     std::array<std::string_view, 2> subjects{};  // field names, in placeholder order
 };
@@ -131,14 +131,10 @@ void keep_evidence(const TestStep& step, const ScriptResponse& reply, DriverList
 std::optional<TestStep> native_follow_up(const TestStep& step) {
     std::string id = subject_text(step.fields, "id");
     switch (step.kind) {
-    case TestStepKind::AssertText:
-        return ts::assert_native(id, {.text = step.fields.value("text", std::string())});
-    case TestStepKind::AssertNumber:
-        return ts::assert_native(id, {.number = step.fields.value("value", 0.0)});
-    case TestStepKind::AssertFlag:
-        return ts::assert_native(id, {.checked = step.fields.value("value", false)});
-    default:
-        return std::nullopt;
+        case TestStepKind::AssertText: return ts::assert_native(id, {.text = step.fields.value("text", std::string())});
+        case TestStepKind::AssertNumber: return ts::assert_native(id, {.number = step.fields.value("value", 0.0)});
+        case TestStepKind::AssertFlag: return ts::assert_native(id, {.checked = step.fields.value("value", false)});
+        default: return std::nullopt;
     }
 }
 
@@ -185,7 +181,8 @@ Task<TestOutcome> run_test_step(TestStep step, std::shared_ptr<DriverLists> list
         }
         std::string error = reply.error.value_or("failed");
         if (reply.retryable) {
-            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             if (elapsed.count() <= std::numeric_limits<std::uint32_t>::max() &&
                 std::max(static_cast<std::uint32_t>(elapsed.count()), waited) < limit) {
                 std::uint32_t pause = reply.fast_retry ? 16 : 100;
@@ -207,7 +204,8 @@ Task<TestOutcome> drive(TestStep step, std::shared_ptr<DriverLists> lists) {
         co_return std::nullopt;
     }
     if (TestOutcome failed = co_await run_test_step(step, lists)) co_return failed;
-    if (std::optional<TestStep> native = native_follow_up(step)) co_return co_await run_test_step(std::move(*native), lists);
+    if (std::optional<TestStep> native = native_follow_up(step))
+        co_return co_await run_test_step(std::move(*native), lists);
     co_return std::nullopt;
 }
 

@@ -57,8 +57,8 @@ bool pending_web_eval_count_attempt(const std::string& id, const std::string& sc
     return ++it->second.attempts >= 26;
 }
 
-std::optional<std::pair<std::uint32_t, std::shared_ptr<WebEvalCell>>> pending_web_eval_remove(const std::string& id,
-                                                                                               const std::string& script) {
+std::optional<std::pair<std::uint32_t, std::shared_ptr<WebEvalCell>>> pending_web_eval_remove(
+    const std::string& id, const std::string& script) {
     auto table = pending().borrow();
     auto it = table->find({id, script});
     if (it == table->end()) return std::nullopt;
@@ -85,21 +85,21 @@ void pending_web_evals_reset_for_tests() {
 }
 
 void install_web_eval_bridge() {
-    vyr::webview::webview_set_piece_op_registrar(
-        [](std::string_view kind, std::string_view operation, vyr::webview::PieceOpHandler handler) {
-            auto op = std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
-                [handler](vyr::core::NodeId node, std::string script, vyr::core::PieceOpReply reply) {
-                    auto shared = std::make_shared<vyr::core::PieceOpReply>(std::move(reply));
-                    handler(vyr::webview::ViewNode{node.index, node.generation}, script,
-                            [shared](bool failed, std::string text) {
-                                if (!*shared) return;
-                                auto once = std::exchange(*shared, nullptr);
-                                if (failed) text.insert(text.begin(), kFailureMark);
-                                once(std::move(text));
-                            });
-                });
-            vyr::core::piece_op_register(kind, operation, std::move(op));
-        });
+    vyr::webview::webview_set_piece_op_registrar([](std::string_view kind, std::string_view operation,
+                                                    vyr::webview::PieceOpHandler handler) {
+        auto op = std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
+            [handler](vyr::core::NodeId node, std::string script, vyr::core::PieceOpReply reply) {
+                auto shared = std::make_shared<vyr::core::PieceOpReply>(std::move(reply));
+                handler(vyr::webview::ViewNode{node.index, node.generation}, script,
+                        [shared](bool failed, std::string text) {
+                            if (!*shared) return;
+                            auto once = std::exchange(*shared, nullptr);
+                            if (failed) text.insert(text.begin(), kFailureMark);
+                            once(std::move(text));
+                        });
+            });
+        vyr::core::piece_op_register(kind, operation, std::move(op));
+    });
     vyr::webview::webview_register_eval();
 }
 

@@ -83,9 +83,8 @@ protected:
         c = registered().at(I);
     }
     void add(ConformanceCase c) {
-        static constexpr vyr::core::ConformanceDescribe describers[] = {describe<0>, describe<1>, describe<2>,
-                                                                        describe<3>, describe<4>, describe<5>,
-                                                                        describe<6>, describe<7>};
+        static constexpr vyr::core::ConformanceDescribe describers[] = {
+            describe<0>, describe<1>, describe<2>, describe<3>, describe<4>, describe<5>, describe<6>, describe<7>};
         std::size_t at = registered().size();
         registered().push_back(std::move(c));
         vyr::core::conformance_register({"conformance_tests::cases", describers[at]});
@@ -162,9 +161,10 @@ TEST_F(ConformanceRunTest, ListingHasTheWireFormInNameOrder) {
     add(std::move(a));
     auto list = list_conformance_tests();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->dump(),
-              R"([{"kind":"gui","name":"a_case","proves":[],"requires":[]},)"
-              R"({"kind":"headless","name":"b_case","proves":["kind:vyr.label","labels"],"requires":["SearchField","Toolbar"]}])");
+    EXPECT_EQ(
+        list->dump(),
+        R"([{"kind":"gui","name":"a_case","proves":[],"requires":[]},)"
+        R"({"kind":"headless","name":"b_case","proves":["kind:vyr.label","labels"],"requires":["SearchField","Toolbar"]}])");
 }
 
 TEST_F(ConformanceRunTest, VerdictsFollowGatesOutcomesAndFailures) {
@@ -201,7 +201,10 @@ TEST_F(ConformanceRunTest, VerdictsFollowGatesOutcomesAndFailures) {
         {"c_cap", "skip", {}, "Cap::FormTrailing is Unsupported on this toolkit"},
         {"d_probe", "skip", {}, "Blur is Unsupported on this toolkit"},
         {"e_panic", "fail", "panicked: bad state", {}},
-        {"f_gui", "fail", "the app shows no test host: root its test build in `vyr::test_host(..)` (docs/testing.md)", {}},
+        {"f_gui",
+         "fail",
+         "the app shows no test host: root its test build in `vyr::test_host(..)` (docs/testing.md)",
+         {}},
         {"g_placeholder", "skip", {}, "no conformance.test.widget renderer on this toolkit"},
         {"h_step", "fail", "submit missing: no element \"missing\"", {}},
     };
@@ -335,7 +338,8 @@ TEST(ConformanceFilter, StarsMatchRunsOfBytes) {
         {{"nope", "t*"}, "tree", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(conformance_filter_keeps(c.name, c.filter), c.kept) << c.name << " by " << ::testing::PrintToString(c.filter);
+        EXPECT_EQ(conformance_filter_keeps(c.name, c.filter), c.kept)
+            << c.name << " by " << ::testing::PrintToString(c.filter);
 }
 
 TEST(ConformanceSeconds, ShortestFormReadsBack) {

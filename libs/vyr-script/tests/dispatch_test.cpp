@@ -67,9 +67,9 @@ TEST(DispatchMainTimeout, OnlyAPlainPositiveDecimalIsTaken) {
         const char* text;
         double secs;
     } cases[] = {
-        {"2.5", 2.5}, {"12", 12}, {".5", 0.5}, {"1e1", 10}, {"100000", 86400},
-        {nullptr, 30}, {"", 30}, {"abc", 30}, {"0", 30}, {"-3", 30}, {"inf", 30}, {"nan", 30}, {"1e400", 30},
-        {"2s", 30}, {" 2", 30}, {"2 ", 30}, {"\t2", 30}, {"+2", 30}, {"0x10", 30}, {"2,5", 30},
+        {"2.5", 2.5}, {"12", 12}, {".5", 0.5}, {"1e1", 10}, {"100000", 86400}, {nullptr, 30}, {"", 30},
+        {"abc", 30},  {"0", 30},  {"-3", 30},  {"inf", 30}, {"nan", 30},       {"1e400", 30}, {"2s", 30},
+        {" 2", 30},   {"2 ", 30}, {"\t2", 30}, {"+2", 30},  {"0x10", 30},      {"2,5", 30},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vyr::script::parse_main_timeout(c.text).count(), c.secs) << (c.text ? c.text : "(none)");
@@ -100,8 +100,8 @@ protected:
         TreeTest::SetUp();
         vyr::script::id_catalog_reset_for_tests();
         vyr::script::script_services().element_registry = [] {
-            return std::expected<std::vector<sp::IdCatalogEntry>, std::string>(
-                std::vector<sp::IdCatalogEntry>{{"late", false, "vyr-test", "1.0", {}}, {"web", false, "vyr-test", "1.0", {}}});
+            return std::expected<std::vector<sp::IdCatalogEntry>, std::string>(std::vector<sp::IdCatalogEntry>{
+                {"late", false, "vyr-test", "1.0", {}}, {"web", false, "vyr-test", "1.0", {}}});
         };
     }
     void TearDown() override {
@@ -151,17 +151,19 @@ TEST_F(DispatchTest, ABudgetShorterThanTheMountGetsTheLastLookupFailure) {
 TEST_F(DispatchTest, ASilentUiThreadGetsTheStalledReplyAndTheQueuedJobNeverRuns) {
     vyr::script::set_main_timeout(duration<double>(0.3));
     int runs = 0;
-    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
-                                 std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply) { ++runs; }));
+    vyr::core::piece_op_register(
+        "vyr.piece.webview", "vyr.webview.eval",
+        std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
+            [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply) { ++runs; }));
     sized("web", "vyr.piece.webview");
     sp::Step step = ks::WebEval{"web", "1+1", {}, {}, 0.2};
     ScriptResponse reply = vyr::script::run_step_on_main_thread(step);  // nobody pumps
     EXPECT_FALSE(reply.ok);
     EXPECT_FALSE(reply.retryable);
     EXPECT_TRUE(reply.main_thread_stalled);
-    EXPECT_EQ(reply.error,
-              "main thread did not respond within 0s \u2014 raise VYR_SCRIPT_MAIN_TIMEOUT_SECS if this machine is just slow");
+    EXPECT_EQ(
+        reply.error,
+        "main thread did not respond within 0s \u2014 raise VYR_SCRIPT_MAIN_TIMEOUT_SECS if this machine is just slow");
     poster->run_pending();
     EXPECT_EQ(runs, 0) << "the cancelled job is dropped when the UI thread gets to it";
 }
@@ -171,13 +173,14 @@ TEST_F(DispatchTest, AResentStepTakesTheStalledRunAsItsFirstAttemptAndRetriesWit
     std::atomic<int> runs = 0;
     std::shared_future<ScriptResponse> first;
     std::optional<vyr::core::PieceOpReply> late;
-    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
-                                 std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply reply) {
-                                         ++runs;
-                                         first.wait();  // the UI thread hangs in the step until the dispatcher gave up
-                                         late = std::move(reply);
-                                     }));
+    vyr::core::piece_op_register(
+        "vyr.piece.webview", "vyr.webview.eval",
+        std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
+            [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply reply) {
+                ++runs;
+                first.wait();  // the UI thread hangs in the step until the dispatcher gave up
+                late = std::move(reply);
+            }));
     sized("web", "vyr.piece.webview");
     sp::Step step = ks::WebEval{"web", "1+1", {}, std::string("2"), 1.0};
     first = std::async(std::launch::async, [&] { return vyr::script::run_step_on_main_thread(step); }).share();
@@ -199,11 +202,12 @@ TEST_F(DispatchTest, AResentStepTakesTheStalledRunAsItsFirstAttemptAndRetriesWit
 TEST_F(DispatchTest, AWebEvalMismatchOutlastsTheEvaluationThatFollowsIt) {
     // The engine answers the first evaluation at once and is slow for the next.
     int runs = 0;
-    vyr::core::piece_op_register("vyr.piece.webview", "vyr.webview.eval",
-                                 std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
-                                     [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply reply) {
-                                         if (runs++ == 0) reply(R"("Draft")");
-                                     }));
+    vyr::core::piece_op_register(
+        "vyr.piece.webview", "vyr.webview.eval",
+        std::make_shared<const std::function<void(vyr::core::NodeId, std::string, vyr::core::PieceOpReply)>>(
+            [&](vyr::core::NodeId, std::string, vyr::core::PieceOpReply reply) {
+                if (runs++ == 0) reply(R"("Draft")");
+            }));
     sized("web", "vyr.piece.webview");
     ScriptResponse reply = dispatch_pumping(ks::WebEval{"web", "document.title", {}, "Notes", 0.6}, *poster);
     EXPECT_FALSE(reply.ok);

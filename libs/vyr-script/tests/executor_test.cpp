@@ -106,14 +106,15 @@ protected:
         log->sizes[view_of(node)] = size;
         run_layout();
         tree->tree_set_element_id(node, id);
-        tree->tree_add_event_handlers(node,
-                                      vyr::core::make_event_handler([this, id](const NativeEvent& e) { events.emplace_back(id, e); }));
+        tree->tree_add_event_handlers(
+            node, vyr::core::make_event_handler([this, id](const NativeEvent& e) { events.emplace_back(id, e); }));
         return node;
     }
     ScriptResponse run(sp::Step step) { return run_step_with_evidence(std::move(step), 1); }
     // A UI task that presents the dialog and keeps its answer.
     void ask(vyr::spec::DialogSpec spec, std::optional<vyr::spec::DialogResponse>& answer) {
-        auto body = [](vyr::spec::DialogSpec s, std::optional<vyr::spec::DialogResponse>* out) -> vyr::core::Task<void> {
+        auto body = [](vyr::spec::DialogSpec s,
+                       std::optional<vyr::spec::DialogResponse>* out) -> vyr::core::Task<void> {
             *out = co_await vyr::core::present_request_new(std::move(s));
         };
         vyr::core::spawn_on_ui(body(std::move(spec), &answer));
@@ -154,8 +155,8 @@ TEST_F(ExecutorTest, IdMountedListsTheTreesIdsInOrder) {
 
 TEST_F(ExecutorTest, EvidenceOnlyForDeclaredIdsOfSuccessfulSteps) {
     script_services().element_registry = [] {
-        return std::expected<std::vector<sp::IdCatalogEntry>, std::string>(
-            std::vector<sp::IdCatalogEntry>{{"demo", true, "vyr-test", "1.0", {}}, {"field", false, "vyr-test", "1.0", {}}});
+        return std::expected<std::vector<sp::IdCatalogEntry>, std::string>(std::vector<sp::IdCatalogEntry>{
+            {"demo", true, "vyr-test", "1.0", {}}, {"field", false, "vyr-test", "1.0", {}}});
     };
     element("demo:save");
     element("field");
@@ -247,7 +248,9 @@ TEST_F(ExecutorTest, AKeyTextOfSeveralCharactersSendsItsFirstCharacter) {
         EXPECT_EQ(key->payload.key, c.code) << c.key;
     }
     events.clear();
-    for (std::string bad : {"\xC3" "a", "\xE9", "a\xFF"}) {
+    for (std::string bad : {"\xC3"
+                            "a",
+                            "\xE9", "a\xFF"}) {
         auto refused = run(ks::Key{bad, "box", {}, std::nullopt});
         EXPECT_EQ(refused.error, "key: the key text is not valid UTF-8");
         EXPECT_FALSE(refused.retryable);
@@ -260,7 +263,8 @@ TEST_F(ExecutorTest, SelectChecksPickerRangeOnly) {
     NodeId picker = view("vyr.picker");
     tree->tree_append_child(root, picker);
     tree->tree_set_element_id(picker, "choice");
-    tree->tree_update_node(picker, vyr::core::patch::Picker{vyr::core::patch::OptionList{{"a", "b", "c", "d", "e"}}}, false);
+    tree->tree_update_node(picker, vyr::core::patch::Picker{vyr::core::patch::OptionList{{"a", "b", "c", "d", "e"}}},
+                           false);
     auto out = run(ks::Select{"choice", 5, false});
     EXPECT_EQ(out.error, "select \"choice\": index 5 is out of range for 5 options");
     EXPECT_FALSE(out.retryable);
@@ -460,8 +464,12 @@ TEST_F(ExecutorTest, DropStepOffersFilesAndTextToTheCoveringTarget) {
         {{"/tmp/a"}, std::nullopt, "hover", "inner", "unknown drop phase \"hover\" (enter, leave or drop)", false},
         {{"/tmp/a"}, std::nullopt, std::nullopt, "bare", "\"bare\" has no drop target", true},
         // A line break in a path would add an entry of its own choosing to the list.
-        {{"/tmp/a\r\nfile:///etc/passwd"}, std::nullopt, std::nullopt, "inner",
-         "drop: the file path \"/tmp/a\\r\\nfile:///etc/passwd\" contains a line break", false},
+        {{"/tmp/a\r\nfile:///etc/passwd"},
+         std::nullopt,
+         std::nullopt,
+         "inner",
+         "drop: the file path \"/tmp/a\\r\\nfile:///etc/passwd\" contains a line break",
+         false},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.error);
@@ -530,28 +538,48 @@ TEST_F(ExecutorTest, ContextMenuStepChoosesFromTheNodesOwnMenuAndDeliversItAsThe
         bool retryable;
         std::vector<std::string> ran;
     } cases[] = {
-        {{"doc", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false,
+        {{"doc", false, std::nullopt, "Rename", std::nullopt, std::nullopt},
+         "",
+         false,
          {fmt::format("doc {}", rename)}},
-        {{"doc", false, std::nullopt, std::nullopt, "vyr_copy", std::nullopt}, "", false,
+        {{"doc", false, std::nullopt, std::nullopt, "vyr_copy", std::nullopt},
+         "",
+         false,
          {fmt::format("doc {}", copy)}},
         // The row shows the menu around it, whose node takes the item.
-        {{"doc.row", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false,
+        {{"doc.row", false, std::nullopt, "Rename", std::nullopt, std::nullopt},
+         "",
+         false,
          {fmt::format("doc {}", rename)}},
-        {{"plain", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false,
+        {{"plain", false, std::nullopt, "Rename", std::nullopt, std::nullopt},
+         "",
+         false,
          {fmt::format("app {}", rename)}},
-        {{"doc", false, std::nullopt, "Paste", std::nullopt, std::nullopt}, "context_menu \"doc\": no item \"Paste\"",
-         true, {}},
+        {{"doc", false, std::nullopt, "Paste", std::nullopt, std::nullopt},
+         "context_menu \"doc\": no item \"Paste\"",
+         true,
+         {}},
         {{"doc", false, "doc::rename", std::nullopt, std::nullopt, std::nullopt},
-         "context_menu \"doc\": no item id \"doc::rename\"", true, {}},
+         "context_menu \"doc\": no item id \"doc::rename\"",
+         true,
+         {}},
         {{"doc", false, std::nullopt, "Locked", std::nullopt, std::nullopt},
-         "context_menu \"doc\": \"Locked\" is disabled", true, {}},
+         "context_menu \"doc\": \"Locked\" is disabled",
+         true,
+         {}},
         {{"doc", false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-         "context_menu: needs `item_id:`, `item:` or `key:`", false, {}},
+         "context_menu: needs `item_id:`, `item:` or `key:`",
+         false,
+         {}},
         {{"bare", false, std::nullopt, "Rename", std::nullopt, std::nullopt},
-         "context_menu \"bare\": the element has no menu", true, {}},
+         "context_menu \"bare\": the element has no menu",
+         true,
+         {}},
         // Without a menu there is nothing to name an item of.
         {{"bare", false, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-         "context_menu \"bare\": the element has no menu", true, {}},
+         "context_menu \"bare\": the element has no menu",
+         true,
+         {}},
         {{"gone", false, std::nullopt, "Rename", std::nullopt, std::nullopt}, "no element \"gone\"", true, {}},
         {{"gone", true, std::nullopt, "Rename", std::nullopt, std::nullopt}, "", false, {}},
     };
@@ -574,7 +602,8 @@ TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {
     std::uint64_t copy = vyr::core::command_handler_new([&] { ran.push_back("copy"); });
     std::uint64_t about = vyr::core::command_handler_new([&] { ran.push_back("about"); });
     vyr::core::menu_bar_compose({
-        submenu("File", {item("Open\u2026", open), item("Close", close_file), item("Print", 0), item("Share", 99, false)}),
+        submenu("File",
+                {item("Open\u2026", open), item("Close", close_file), item("Print", 0), item("Share", 99, false)}),
         submenu("Edit", {item("Kopieren", copy, true, 1), submenu("Find", {item("Close", close_find)})}),
     });
     poster->run_pending();
@@ -586,7 +615,8 @@ TEST_F(ExecutorTest, MenuStepRunsTheMatchedAction) {
     EXPECT_FALSE(ambiguous.retryable);
     EXPECT_TRUE(run(ks::Menu{std::nullopt, "Close", std::nullopt, std::vector<std::string>{"Find"}}).ok);
     auto native = run(ks::Menu{std::nullopt, "Print", std::nullopt, std::nullopt});
-    EXPECT_EQ(native.error, "menu: \"Print\" runs a native selector (no vyr action) \u2014 not invokable from vyrscript");
+    EXPECT_EQ(native.error,
+              "menu: \"Print\" runs a native selector (no vyr action) \u2014 not invokable from vyrscript");
     auto disabled = run(ks::Menu{std::nullopt, "Share", std::nullopt, std::nullopt});
     EXPECT_EQ(disabled.error, "menu: \"Share\" is disabled");
     EXPECT_TRUE(disabled.retryable);
@@ -738,7 +768,8 @@ TEST_F(ExecutorTest, SizeClassAndResize) {
     auto bad = run(ks::SizeClass{"Compact", std::nullopt});
     EXPECT_EQ(bad.error, "size_class: unknown width \"Compact\" (auto|compact|medium|expanded|large|extra-large)");
     EXPECT_FALSE(bad.retryable);
-    EXPECT_EQ(run(ks::SizeClass{"medium", "tall"}).error, "size_class: unknown height \"tall\" (compact|medium|expanded)");
+    EXPECT_EQ(run(ks::SizeClass{"medium", "tall"}).error,
+              "size_class: unknown height \"tall\" (compact|medium|expanded)");
     ASSERT_TRUE(run(ks::SizeClass{"medium", std::nullopt}).ok);
     EXPECT_EQ(vyr::core::ambient_read_root(), (vyr::core::SizeClass{1, 2}));
     ASSERT_TRUE(run(ks::SizeClass{"auto", std::nullopt}).ok);
@@ -749,8 +780,8 @@ TEST_F(ExecutorTest, SizeClassAndResize) {
         std::optional<double> width, height;
         bool ok;
     } cases[] = {
-        {800, 600, true}, {839, 600, true}, {840, 600, false}, {599, 600, false}, {800, 2000, true},
-        {840, std::nullopt, true}, {std::nullopt, 1000, true}, {std::nullopt, std::nullopt, true},
+        {800, 600, true},  {839, 600, true},          {840, 600, false},          {599, 600, false},
+        {800, 2000, true}, {840, std::nullopt, true}, {std::nullopt, 1000, true}, {std::nullopt, std::nullopt, true},
     };
     for (const Case& c : cases) {
         auto reply = run(ks::Resize{c.width, c.height, false});
@@ -763,7 +794,8 @@ TEST_F(ExecutorTest, SizeClassAndResize) {
               "resize to 840x600 wants width Expanded, window reports Some(Medium) (a width within a few points of a "
               "breakpoint can fall the other side of it once safe-area insets come out \u2014 aim for mid-bucket)");
     vyr::core::ambient_set_size_class(root, 255, 255);
-    EXPECT_TRUE(run(ks::Resize{800, 600, false}).error->starts_with("resize to 800x600 wants width Medium, window reports None"));
+    EXPECT_TRUE(run(ks::Resize{800, 600, false})
+                    .error->starts_with("resize to 800x600 wants width Medium, window reports None"));
 }
 
 TEST_F(ExecutorTest, CloseWindowAsksTheWindowAndSucceeds) {
@@ -842,7 +874,9 @@ TEST_F(ExecutorTest, ToolbarRulesOnARecordedToolbar) {
         {{"gone", {}, {}, {}, {}, {}, false}, "toolbar: no item \"gone\"", true},
         {{"off", {}, {}, {}, {}, {}, false}, "toolbar: \"off\" is disabled", false},
         {{"none", {}, {}, {}, {}, {}, false}, "toolbar: \"none\" has no command", false},
-        {{"wrap", {}, {}, {}, {}, {}, false}, "toolbar: \"wrap\" is a toggle \u2014 say `on: true` or `on: false`", false},
+        {{"wrap", {}, {}, {}, {}, {}, false},
+         "toolbar: \"wrap\" is a toggle \u2014 say `on: true` or `on: false`",
+         false},
         {{"view", {}, {}, {}, {}, {}, false}, "toolbar: \"view\" is segmented \u2014 say `index: <n>`", false},
         {{"view", {}, {}, {}, {}, 3, false}, "toolbar: \"view\" has 3 segments, asked for 3", false},
         {{"find", {}, {}, {}, {}, {}, true}, "toolbar: submitting \"find\" needs `text:` (or `key:`)", false},
@@ -860,19 +894,22 @@ TEST_F(ExecutorTest, ToolbarRulesOnARecordedToolbar) {
     std::vector<std::string> invoked;
     for (std::uint64_t command : {8, 9, 10})
         vyr::core::toolbar_handler_register(
-            command, std::make_shared<const std::function<std::optional<vyr::core::ToolbarValue>(
-                         const vyr::core::ToolbarValue&)>>([&, command](const vyr::core::ToolbarValue& v) {
-                invoked.push_back(std::visit(
-                    [&](const auto& x) -> std::string {
-                        using X = std::decay_t<decltype(x)>;
-                        if constexpr (std::is_same_v<X, bool>) return fmt::format("{} {}", command, x);
-                        else if constexpr (std::is_same_v<X, std::uint64_t>) return fmt::format("{} #{}", command, x);
-                        else if constexpr (std::is_same_v<X, std::string>) return fmt::format("{} \"{}\"", command, x);
-                        else return fmt::format("{} press", command);
-                    },
-                    v.value));
-                return std::optional<vyr::core::ToolbarValue>{};
-            }));
+            command, std::make_shared<
+                         const std::function<std::optional<vyr::core::ToolbarValue>(const vyr::core::ToolbarValue&)>>(
+                         [&, command](const vyr::core::ToolbarValue& v) {
+                             invoked.push_back(std::visit(
+                                 [&](const auto& x) -> std::string {
+                                     using X = std::decay_t<decltype(x)>;
+                                     if constexpr (std::is_same_v<X, bool>) return fmt::format("{} {}", command, x);
+                                     else if constexpr (std::is_same_v<X, std::uint64_t>)
+                                         return fmt::format("{} #{}", command, x);
+                                     else if constexpr (std::is_same_v<X, std::string>)
+                                         return fmt::format("{} \"{}\"", command, x);
+                                     else return fmt::format("{} press", command);
+                                 },
+                                 v.value));
+                             return std::optional<vyr::core::ToolbarValue>{};
+                         }));
     EXPECT_TRUE(run(ks::Toolbar{"wrap", {}, {}, {}, true, {}, false}).ok);
     EXPECT_TRUE(run(ks::Toolbar{"view", {}, {}, {}, {}, 2, false}).ok);
     EXPECT_TRUE(run(ks::Toolbar{"find", "notes", {}, {}, {}, {}, true}).ok);

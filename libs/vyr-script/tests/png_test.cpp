@@ -86,7 +86,8 @@ TEST(Png, LongRepeatsAcrossBlocksAndSeveralIdatChunks) {
     Bytes scanlines;
     for (std::uint32_t y = 0; y < h; ++y) {
         scanlines.push_back(0);
-        for (std::uint32_t x = 0; x < w; ++x) scanlines.insert(scanlines.end(), {std::uint8_t(x / 30), std::uint8_t(y), 9, 255});
+        for (std::uint32_t x = 0; x < w; ++x)
+            scanlines.insert(scanlines.end(), {std::uint8_t(x / 30), std::uint8_t(y), 9, 255});
     }
     const Bytes packed = compress_with(scanlines, 9);
     Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -74,7 +74,8 @@ TEST(RecordedLine, SetValuePrintsAPlainDecimal) {
         {5e-324, "0." + std::string(323, '0') + "5"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(format_recorded_action(ks::SetValue{"vol", c.value}, {}, true), "vyr record \u25B8 set_value vol = " + c.printed)
+        EXPECT_EQ(format_recorded_action(ks::SetValue{"vol", c.value}, {}, true),
+                  "vyr record \u25B8 set_value vol = " + c.printed)
             << c.value;
 }
 
@@ -119,7 +120,8 @@ protected:
         tree->tree_append_child(root, node);
         tree->tree_set_element_id(node, std::move(id));
         // The label comes from the node's text when it has no accessibility label.
-        if (!label.empty()) tree->tree_update_node(node, vyr::core::patch::StyledText{vyr::core::patch::Text{label}}, false);
+        if (!label.empty())
+            tree->tree_update_node(node, vyr::core::patch::StyledText{vyr::core::patch::Text{label}}, false);
         return vyr::core::node_id_pack(node);
     }
     void deliver(std::uint64_t node, NativeEvent e) { vyr::core::tree_event_deliver(node, std::move(e)); }
@@ -248,7 +250,8 @@ TEST_F(RecorderTest, ActionLogAloneStoresAndWritesNothing) {
     auto button = element("save", "Save");
     deliver(button, ev::Click{});
     record_route_change("", std::nullopt);
-    EXPECT_EQ(lines, (std::vector<std::string>{"vyrscript \u25B8 tap save  \"Save\"", "vyrscript \u25B8 navigate \u2192 /"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"vyrscript \u25B8 tap save  \"Save\"", "vyrscript \u25B8 navigate \u2192 /"}));
     EXPECT_TRUE(recorder_snapshot().steps.empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     EXPECT_EQ(recorder_snapshot().revision, 2u);
@@ -323,7 +326,8 @@ TEST_F(RecorderTest, APipesSlowReaderGetsOnlyWholeScripts) {
     auto read_all_now = [&] {
         std::string got;
         char buffer[65536];
-        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
         return got;
     };
     vyr::process::LogCapture log;

@@ -47,9 +47,11 @@ TEST(ScriptPort, ParsesOnlyAPlainDecimalWithOptionalPlus) {
         const char* text;
         std::optional<std::uint16_t> port;
     } cases[] = {
+        // clang-format off
         {"8080", 8080}, {"+8080", 8080}, {"0", 0}, {"65535", 65535}, {"65536", std::nullopt},
         {"-1", std::nullopt}, {" 8080", std::nullopt}, {"8080 ", std::nullopt}, {"", std::nullopt},
         {"+", std::nullopt}, {"++1", std::nullopt}, {"0x50", std::nullopt}, {"99999999999", std::nullopt},
+        // clang-format on
     };
     for (const Case& c : cases) EXPECT_EQ(parse_script_port(c.text), c.port) << '"' << c.text << '"';
 }
@@ -72,18 +74,23 @@ TEST(ScriptServer, RepliesLineByLineWithTheExactTexts) {
         std::string reply;  // the whole line, or a prefix ending in '*'
     } cases[] = {
         {R"({"token":"nope","step":{"op":"wait_idle"}})", std::string(kBadTokenLine)},
-        {"", R"({"ok":false,"error":"bad request: EOF while parsing a value at line 1 column 0","retryable":false,"screenshot_unsupported":false})"},
-        {R"({"token":"s3cret","step":{"op":"wait_idle"}} {})", "{\"ok\":false,\"error\":\"bad request: trailing characters at line 1 column *"},
+        {"",
+         R"({"ok":false,"error":"bad request: EOF while parsing a value at line 1 column 0","retryable":false,"screenshot_unsupported":false})"},
+        {R"({"token":"s3cret","step":{"op":"wait_idle"}} {})",
+         "{\"ok\":false,\"error\":\"bad request: trailing characters at line 1 column *"},
         {R"({"token":"nope","step":{"op":"fly"}})", "{\"ok\":false,\"error\":\"bad request: unknown variant *"},
-        {R"(["s3cret",["tap"]])", "{\"ok\":false,\"error\":\"bad request: invalid length 0, expected struct variant Step::Tap with 5 elements*"},
-        {R"(  {"step":{"op":"wait_idle"},"token":"s3cret"}  )", R"({"ok":true,"retryable":false,"screenshot_unsupported":false})"},
+        {R"(["s3cret",["tap"]])",
+         "{\"ok\":false,\"error\":\"bad request: invalid length 0, expected struct variant Step::Tap with 5 elements*"},
+        {R"(  {"step":{"op":"wait_idle"},"token":"s3cret"}  )",
+         R"({"ok":true,"retryable":false,"screenshot_unsupported":false})"},
         {R"(["s3cret",["id_mounted"]])", R"({"ok":true,"retryable":false,"screenshot_unsupported":false})"},
     };
     for (const Case& c : cases) {
         served.send(c.line + "\n");
         auto reply = served.line();
         ASSERT_TRUE(reply) << c.line;
-        if (c.reply.back() == '*') EXPECT_EQ(reply->substr(0, c.reply.size() - 1), c.reply.substr(0, c.reply.size() - 1)) << c.line;
+        if (c.reply.back() == '*')
+            EXPECT_EQ(reply->substr(0, c.reply.size() - 1), c.reply.substr(0, c.reply.size() - 1)) << c.line;
         else EXPECT_EQ(*reply, c.reply) << c.line;
     }
     EXPECT_EQ(seen.ops, (std::vector<std::string>{"wait_idle", "id_mounted"})) << "only valid, authorised steps run";
@@ -112,7 +119,8 @@ TEST(ScriptServer, ThirdBadTokenClosesTheConnection) {
     Recorded seen;
     Served served(options_for(seen));
     for (int i = 0; i < kMaxBadTokens; ++i) {
-        served.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
+        served.send(R"({"token":"guess","step":["wait_idle"]})"
+                    "\n");
         EXPECT_EQ(served.line(), std::string(kBadTokenLine)) << i;
     }
     EXPECT_TRUE(served.closed_by_server());
@@ -130,7 +138,8 @@ TEST(ScriptServer, AnOverlongLineIsRefusedAndTheNextOneServed) {
     writer.join();
     ASSERT_TRUE(reply);
     EXPECT_NE(reply->find("bad request: request line longer than"), std::string::npos) << *reply;
-    served.send(R"({"token":"s3cret","step":["wait_idle"]})" "\n");
+    served.send(R"({"token":"s3cret","step":["wait_idle"]})"
+                "\n");
     EXPECT_EQ(served.line(), R"({"ok":true,"retryable":false,"screenshot_unsupported":false})");
     EXPECT_EQ(seen.ops, (std::vector<std::string>{"wait_idle"}));
 }
@@ -138,7 +147,8 @@ TEST(ScriptServer, AnOverlongLineIsRefusedAndTheNextOneServed) {
 TEST(ScriptServer, EmptyTokenIsRefusedWhenTheServerIsConfigured) {
     Recorded seen;
     Served served(options_for(seen, "right"));
-    served.send(R"({"token":"","step":["wait_idle"]})" "\n");
+    served.send(R"({"token":"","step":["wait_idle"]})"
+                "\n");
     EXPECT_EQ(served.line(), std::string(kBadTokenLine));
 }
 
@@ -151,14 +161,18 @@ TEST(ScriptServer, MemoryWatchSamplesBeforeItsReplyAndStopsWithAFinalOne) {
     Recorded seen;
     Served served(options_for(seen));
     for (int interval : {99, 60001}) {
-        served.send(fmt::format(R"({{"token":"s3cret","step":{{"op":"memory_watch","interval_ms":{}}}}})", interval) + "\n");
-        EXPECT_EQ(served.line(),
-                  R"({"ok":false,"error":"memory_watch interval must be 0 or 100..60000 ms","retryable":false,"screenshot_unsupported":false})");
+        served.send(fmt::format(R"({{"token":"s3cret","step":{{"op":"memory_watch","interval_ms":{}}}}})", interval) +
+                    "\n");
+        EXPECT_EQ(
+            served.line(),
+            R"({"ok":false,"error":"memory_watch interval must be 0 or 100..60000 ms","retryable":false,"screenshot_unsupported":false})");
     }
-    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":0}})" "\n");
+    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":0}})"
+                "\n");
     EXPECT_EQ(served.line(), std::string(kOkLine)) << "0 without a watch only replies";
 
-    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":100}})" "\n");
+    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":100}})"
+                "\n");
     EXPECT_EQ(served.line(), std::string(kSampleLine)) << "the first sample comes before the reply";
     EXPECT_EQ(served.line(), std::string(kOkLine));
     int samples = 0;
@@ -172,7 +186,8 @@ TEST(ScriptServer, MemoryWatchSamplesBeforeItsReplyAndStopsWithAFinalOne) {
     EXPECT_GE(samples, 7);
     EXPECT_LE(samples, 12);
 
-    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":0}})" "\n");
+    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":0}})"
+                "\n");
     // Samples already on the way, then the final one, then the reply; nothing after it.
     std::optional<std::string> l;
     do {
@@ -188,7 +203,8 @@ TEST(ScriptServer, ClosingTheConnectionEndsTheWatch) {
     set_working_set_source_for_tests(&fixed_working_set);
     Recorded seen;
     Served served(options_for(seen));
-    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":100}})" "\n");
+    served.send(R"({"token":"s3cret","step":{"op":"memory_watch","interval_ms":100}})"
+                "\n");
     EXPECT_EQ(served.line(), std::string(kSampleLine));
     EXPECT_EQ(served.line(), std::string(kOkLine));
     served.close_client();
@@ -212,7 +228,8 @@ TEST(ScriptServer, AReplyIsInFlightUntilItIsWritten) {
     };
     vyr::script::testing::Served served(o);
     EXPECT_FALSE(vyr::script::script_reply_in_flight());
-    served.send(R"({"token":"t","step":["wait_idle"]})" "\n");
+    served.send(R"({"token":"t","step":["wait_idle"]})"
+                "\n");
     for (int i = 0; i < 200 && !vyr::script::script_reply_in_flight(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(vyr::script::script_reply_in_flight());
@@ -230,7 +247,8 @@ using namespace std::chrono;
 using vyr::script::testing::Client;
 using vyr::script::testing::Listening;
 
-constexpr std::string_view kGoodLine = R"({"token":"s3cret","step":["wait_idle"]})" "\n";
+constexpr std::string_view kGoodLine = R"({"token":"s3cret","step":["wait_idle"]})"
+                                       "\n";
 
 ServeOptions quick_limits(ServeOptions o) {
     o.limits.token_wait = milliseconds(300);
@@ -242,7 +260,8 @@ ServeOptions quick_limits(ServeOptions o) {
 // Waits until the log holds the text, at most the timeout; answers how often it does.
 std::size_t logged_within(const vyr::process::LogCapture& logs, std::string_view text, milliseconds timeout) {
     auto deadline = steady_clock::now() + timeout;
-    while (logs.count_containing(text) == 0 && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
+    while (logs.count_containing(text) == 0 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(10));
     return logs.count_containing(text);
 }
 
@@ -281,7 +300,8 @@ TEST(ScriptListener, AClientWithoutTheTokenHoldsNobodyUpAndIsClosedInTime) {
         good.send(kGoodLine);
         EXPECT_EQ(good.line(), std::string(kOkLine)) << c.what;
         EXPECT_EQ(logs.count_containing(kNoTokenLog), 0u) << c.what << ": served while the other still waits";
-        EXPECT_EQ(logged_within(logs, "vyr-script: no valid token within 1000 ms; closing the connection", seconds(3)), 1u)
+        EXPECT_EQ(logged_within(logs, "vyr-script: no valid token within 1000 ms; closing the connection", seconds(3)),
+                  1u)
             << c.what;
         done = true;
         behaviour.join();
@@ -290,7 +310,8 @@ TEST(ScriptListener, AClientWithoutTheTokenHoldsNobodyUpAndIsClosedInTime) {
 }
 
 TEST(ScriptListener, ManyWaitingConnectionsDoNotDelayAClientWithTheToken) {
-    constexpr std::string_view kGuess = R"({"token":"guess","step":["wait_idle"]})" "\n";
+    constexpr std::string_view kGuess = R"({"token":"guess","step":["wait_idle"]})"
+                                        "\n";
     struct Case {
         const char* what;
         int at_once;          // connected before the good client
@@ -333,7 +354,8 @@ TEST(ScriptListener, ManyWaitingConnectionsDoNotDelayAClientWithTheToken) {
         arrivals.join();
         if (c.at_once > 0) {
             // Past the bound the oldest go: with the good client eleven came, so the first three.
-            EXPECT_EQ(logs.count_containing("vyr-script: more than 8 connections wait for a token; closing the oldest"), 3u)
+            EXPECT_EQ(logs.count_containing("vyr-script: more than 8 connections wait for a token; closing the oldest"),
+                      3u)
                 << c.what;
             for (int i : {0, 1, 2}) EXPECT_TRUE(others[i]->closed_by_server()) << c.what << " " << i;
             EXPECT_FALSE(others[9]->closed_by_server(milliseconds(100))) << c.what;
@@ -376,12 +398,15 @@ TEST(ScriptListener, OneClientIsServedAtATimeInTheOrderTheyShowTheToken) {
     };
     Listening server(std::move(o));
     Client first(server.port());
-    first.send(R"({"token":"s3cret","step":["undo"]})" "\n");
+    first.send(R"({"token":"s3cret","step":["undo"]})"
+               "\n");
     for (int i = 0; i < 200 && order.empty(); ++i) std::this_thread::sleep_for(milliseconds(5));
     Client second(server.port()), third(server.port());
-    second.send(R"({"token":"s3cret","step":["redo"]})" "\n");
+    second.send(R"({"token":"s3cret","step":["redo"]})"
+                "\n");
     std::this_thread::sleep_for(milliseconds(50));
-    third.send(R"({"token":"s3cret","step":["wait_idle"]})" "\n");
+    third.send(R"({"token":"s3cret","step":["wait_idle"]})"
+               "\n");
     EXPECT_FALSE(second.line(milliseconds(300))) << "the first client holds the slot";
     {
         std::lock_guard lock(order_mutex);
@@ -425,7 +450,8 @@ TEST(ScriptListener, AClientThatDoesNotReadItsRepliesIsClosedAndTheNextOneServed
         };
         Listening server(std::move(o));
         Client slow(server.port(), 4096);
-        slow.send(R"({"token":"s3cret","step":["id_mounted"]})" "\n");
+        slow.send(R"({"token":"s3cret","step":["id_mounted"]})"
+                  "\n");
         std::atomic<bool> done = false;
         std::thread reader([&] {
             char chunk[1024];
@@ -437,7 +463,8 @@ TEST(ScriptListener, AClientThatDoesNotReadItsRepliesIsClosedAndTheNextOneServed
         EXPECT_EQ(good.line(), std::string(kOkLine)) << c.what;
         done = true;
         reader.join();
-        EXPECT_EQ(logs.count_containing("vyr-script: the client read no line within 300 ms; closing the connection"), 1u)
+        EXPECT_EQ(logs.count_containing("vyr-script: the client read no line within 300 ms; closing the connection"),
+                  1u)
             << c.what;
     }
 }
@@ -499,7 +526,8 @@ TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
     // One bad token, its reply, then the client goes: the time of the close.
     auto guess_and_leave = [&] {
         Client c(server.port());
-        c.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
+        c.send(R"({"token":"guess","step":["wait_idle"]})"
+               "\n");
         EXPECT_EQ(c.line(), std::string(kBadTokenLine));
         c.close_client();
         return steady_clock::now();
@@ -512,7 +540,8 @@ TEST(ScriptListener, ConnectionsThatOfferOnlyBadTokensSlowTheNextAccept) {
     };
     auto left = guess_and_leave();
     Client second(server.port());
-    second.send(R"({"token":"guess","step":["wait_idle"]})" "\n");
+    second.send(R"({"token":"guess","step":["wait_idle"]})"
+                "\n");
     EXPECT_EQ(second.line(), std::string(kBadTokenLine));
     EXPECT_GE(steady_clock::now() - left, pause) << "one refused connection: one pause";
     second.close_client();

@@ -93,11 +93,15 @@ TEST_F(StartTest, PortAndTokenStartALoopbackServerThatRunsStepsOnTheUiThread) {
     int fd = connect_with_retries(port);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(listening_address(port), "0100007F") << "bound to 127.0.0.1 only";
-    EXPECT_EQ(exchange(fd, R"({"token":"t0ken-0123456789","step":{"op":"wait_idle"}})" "\n"),
+    EXPECT_EQ(exchange(fd, R"({"token":"t0ken-0123456789","step":{"op":"wait_idle"}})"
+                           "\n"),
               R"({"ok":true,"retryable":false,"screenshot_unsupported":false,"fast_animations":false})");
-    EXPECT_EQ(exchange(fd, R"(["t0ken-0123456789",["undo"]])" "\n"),
-              R"({"ok":false,"error":"no undo stack installed","retryable":false,"screenshot_unsupported":false,"fast_animations":false})");
-    EXPECT_EQ(exchange(fd, R"({"token":"t0ken-0123456788","step":{"op":"wait_idle"}})" "\n"),
+    EXPECT_EQ(
+        exchange(fd, R"(["t0ken-0123456789",["undo"]])"
+                     "\n"),
+        R"({"ok":false,"error":"no undo stack installed","retryable":false,"screenshot_unsupported":false,"fast_animations":false})");
+    EXPECT_EQ(exchange(fd, R"({"token":"t0ken-0123456788","step":{"op":"wait_idle"}})"
+                           "\n"),
               R"({"ok":false,"error":"bad token","retryable":false,"screenshot_unsupported":false})");
     ::close(fd);
 }
@@ -131,7 +135,8 @@ TEST(StartWithoutServer, EmptyShortOrNonUtf8TokensStartNothingAndSaySo) {
     } cases[] = {
         {"", "vyr-script: VYRSCRIPT_TOKEN is empty; the script server is not started"},
         {"t", "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
-        {"0123456789abcde", "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
+        {"0123456789abcde",
+         "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
         // 15 characters in 30 bytes: characters count, not bytes
         {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
          "vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"},
@@ -161,8 +166,10 @@ TEST(StartWithoutServer, TheRefusalReachesStandardErrorBeforeTheBackendStarts) {
     vyr::process::exchange_logger_for_tests(before);
     ::unsetenv("VYRSCRIPT_PORT");
     ::unsetenv("VYR_LOG");
-    EXPECT_NE(err.find("vyr_script: vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "vyr_script: vyr-script: VYRSCRIPT_TOKEN is shorter than 16 characters; the script server is not started"),
+        std::string::npos)
         << err;
 }
 

@@ -107,7 +107,9 @@ TEST_F(AssertSteps, VisibleMissingAndHidden) {
         {ks::AssertHidden{"shown"}, {false, "element \"shown\" is shown"}},
         {ks::AssertHidden{"unread"}, {false, "element \"unread\" is shown"}},
     };
-    for (const Case& c : cases) check(run(c.step), c.expect, fmt::format("{} {}", sp::step_op_name(c.step), sp::step_element_ids(c.step).front()));
+    for (const Case& c : cases)
+        check(run(c.step), c.expect,
+              fmt::format("{} {}", sp::step_op_name(c.step), sp::step_element_ids(c.step).front()));
 }
 
 TEST_F(AssertSteps, TextAndValue) {
@@ -125,7 +127,8 @@ TEST_F(AssertSteps, TextAndValue) {
         {ks::AssertText{"absent", "x", {}, {}, {}}, {false, "no element \"absent\""}},
         {ks::AssertValue{"title", "Save a.txt"}, {true, ""}},
         {ks::AssertValue{"title", true}, {true, ""}},
-        {ks::AssertValue{"title", false}, {false, "\"title\": expected false, probe text=\"Save \u2068a.txt\u2069\" value=0 flag=true"}},
+        {ks::AssertValue{"title", false},
+         {false, "\"title\": expected false, probe text=\"Save \u2068a.txt\u2069\" value=0 flag=true"}},
         {ks::AssertValue{"zoom", 3}, {true, ""}},
         {ks::AssertValue{"zoom", 2.1}, {false, "\"zoom\": expected 2.1, probe text=\"2.6\" value=2.6 flag=false"}},
         {ks::AssertValue{"zoom", nullptr}, {false, "\"zoom\": expected null, probe text=\"2.6\" value=2.6 flag=false"}},
@@ -194,10 +197,15 @@ TEST_F(AssertSteps, NativeProperties) {
         return run(s);
     };
 
+    // clang-format off
     EXPECT_TRUE(with([](ks::AssertNative& s) { s.text = "Volume 100"; s.number = 100; s.checked = false; s.visible = true; }).ok);
+    // clang-format on
     EXPECT_EQ(with([](ks::AssertNative& s) { s.number = 100.2; }).error,
               "\"meter\": native number 100.09 ≠ expected 100.2");
-    EXPECT_EQ(with([](ks::AssertNative& s) { s.checked = true; s.visible = false; }).error,
+    EXPECT_EQ(with([](ks::AssertNative& s) {
+                  s.checked = true;
+                  s.visible = false;
+              }).error,
               "\"meter\": native checked false ≠ expected true; native visible true ≠ expected false");
     EXPECT_EQ(with([](ks::AssertNative& s) { s.enabled = true; }).error,
               "\"meter\": Vyr has enabled=false, expected true");

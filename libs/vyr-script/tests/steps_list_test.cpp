@@ -53,15 +53,20 @@ protected:
             if (row == "b") return 2;
             return std::nullopt;
         };
+        // clang-format off
         tree_spec->move_guard = [](std::uint64_t key, std::optional<std::uint64_t> parent, std::optional<std::uint64_t>) {
             return parent == key;
+            // clang-format on
         };
         tree_spec->move_node = [this](std::uint64_t key, std::optional<std::uint64_t> parent,
-                                      std::optional<std::uint64_t> index) { tree_moves.push_back({key, parent, index}); };
+                                      std::optional<std::uint64_t> index) {
+            tree_moves.push_back({key, parent, index});
+        };
         tree->tree_create_treeview(outline, tree_spec);
         tree->tree_add_event_handlers(outline, vyr::core::make_event_handler([this](const vyr::core::NativeEvent& e) {
-            if (auto* x = e.get_if<vyr::core::ev::TreeRowExpanded>()) expansions.emplace_back(x->row, x->expanded);
-        }));
+                                          if (auto* x = e.get_if<vyr::core::ev::TreeRowExpanded>())
+                                              expansions.emplace_back(x->row, x->expanded);
+                                      }));
         NodeId plain = view("vyr.label");
         tree->tree_append_child(root, plain);
         tree->tree_set_element_id(plain, "title");

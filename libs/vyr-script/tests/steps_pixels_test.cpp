@@ -157,7 +157,8 @@ TEST_F(PixelSteps, CapturesWaitForAHostsPendingFrame) {
 TEST_F(PixelSteps, AssertDisplayedComparesWhatTheNativeSideRead) {
     NodeId node = element("card");
     // Nothing read: every expectation is unread, never a plain success.
-    const auto unread = run(ks::AssertDisplayed{"card", 0.5, std::nullopt, std::nullopt, 120, std::nullopt, std::nullopt, std::nullopt});
+    const auto unread = run(
+        ks::AssertDisplayed{"card", 0.5, std::nullopt, std::nullopt, 120, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_TRUE(unread.ok);
     EXPECT_EQ(unread.data, (nlohmann::json{{"unread", {"opacity", "frame"}}}));
 
@@ -166,12 +167,15 @@ TEST_F(PixelSteps, AssertDisplayedComparesWhatTheNativeSideRead) {
     const auto matched = run(ks::AssertDisplayed{"card", 0.52, 3, 4, 120, 40, "#ff0000", std::nullopt});
     EXPECT_TRUE(matched.ok) << matched.error.value_or("");
     EXPECT_FALSE(matched.data);
-    const auto mismatched = run(ks::AssertDisplayed{"card", 0.9, std::nullopt, std::nullopt, std::nullopt, 50, "#00ff00", std::nullopt});
+    const auto mismatched =
+        run(ks::AssertDisplayed{"card", 0.9, std::nullopt, std::nullopt, std::nullopt, 50, "#00ff00", std::nullopt});
     EXPECT_FALSE(mismatched.ok);
     EXPECT_EQ(mismatched.error,
               "\"card\": displayed opacity 0.5 ≠ expected 0.9 ±0.05; displayed frame 40 ≠ expected 50 ±1; "
               "displayed background 1 ≠ expected 0 ±0.05; displayed background 0 ≠ expected 1 ±0.05");
-    EXPECT_EQ(run(ks::AssertDisplayed{"card", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "red", std::nullopt}).error,
+    EXPECT_EQ(run(ks::AssertDisplayed{"card", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                      "red", std::nullopt})
+                  .error,
               "assert_displayed: \"red\" is not #rrggbb");
 }
 

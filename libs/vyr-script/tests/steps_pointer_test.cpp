@@ -103,9 +103,9 @@ TEST_F(PointerSteps, PressesAndSingleEventStepsReachTheGestureRules) {
     ASSERT_TRUE(run(ks::DoubleTap{"x", sp::Point{1, 1}}).ok);
     ASSERT_TRUE(run(ks::Hover{"x", {}, false}).ok);
     ASSERT_TRUE(run(ks::Hover{"x", sp::Point{7, 8}, true}).ok);
-    EXPECT_EQ(events, (std::vector<NativeEvent>{ev::Press{3, 4, true}, ev::Press{100, 20, false},
-                                                ev::LongPress{100, 20}, ev::DoubleTap{1, 1}, ev::Hover{100, 20, 0},
-                                                ev::Hover{7, 8, 2}}));
+    EXPECT_EQ(events,
+              (std::vector<NativeEvent>{ev::Press{3, 4, true}, ev::Press{100, 20, false}, ev::LongPress{100, 20},
+                                        ev::DoubleTap{1, 1}, ev::Hover{100, 20, 0}, ev::Hover{7, 8, 2}}));
 }
 
 TEST_F(PointerSteps, DragSendsABeginTheStepsAndAnEndOnTheTranslation) {
@@ -129,8 +129,8 @@ TEST_F(PointerSteps, ADragAcrossAVerticalViewIsHeldBackLikeRealInput) {
     ASSERT_TRUE(run(ks::Drag{"x", {0, 0}, {100, 0}, {}, {}, {}}).ok);
     EXPECT_TRUE(events.empty());
     ASSERT_TRUE(run(ks::Drag{"x", {0, 0}, {0, 8}, 2, {}, {}}).ok);
-    EXPECT_EQ(events, (std::vector<NativeEvent>{ev::Pan{0, 0, 0, 0, 0}, ev::Pan{0, 4, 0, 4, 1},
-                                                ev::Pan{0, 8, 0, 8, 1}, ev::Pan{0, 8, 0, 8, 2}}));
+    EXPECT_EQ(events, (std::vector<NativeEvent>{ev::Pan{0, 0, 0, 0, 0}, ev::Pan{0, 4, 0, 4, 1}, ev::Pan{0, 8, 0, 8, 1},
+                                                ev::Pan{0, 8, 0, 8, 2}}));
 }
 
 TEST_F(PointerSteps, PanPinchAndRotateSendTheirPhasesAtTheCentre) {

@@ -113,9 +113,8 @@ private:
 
     void stroke_style(const StrokeStyle& s) {
         if (s.is_default()) return;
-        push(buffer_.records, Record{op(PaintOp::StrokeStyle), static_cast<double>(s.cap),
-                                     static_cast<double>(s.join), s.miter_limit, s.dash_offset,
-                                     static_cast<double>(s.dashes.size()), 0, 0, 0});
+        push(buffer_.records, Record{op(PaintOp::StrokeStyle), static_cast<double>(s.cap), static_cast<double>(s.join),
+                                     s.miter_limit, s.dash_offset, static_cast<double>(s.dashes.size()), 0, 0, 0});
         buffer_.strings.push_back(dashes_text(s.dashes));
     }
 
@@ -137,10 +136,9 @@ private:
             push(buffer_.records, Record{op(PaintOp::Font), weight, c.italic ? 1.0 : 0.0, 0, 0, 0, 0, 0, 0});
             buffer_.strings.push_back(c.family ? replace_separators(*c.family) : std::string());
         }
-        push(buffer_.records,
-             Record{op(PaintOp::Text), c.x, c.y, 0, 0, c.size,
-                    static_cast<double>(c.align) * 4.0 + static_cast<double>(c.anchor), 0,
-                    static_cast<double>(color_pack_argb(c.color))});
+        push(buffer_.records, Record{op(PaintOp::Text), c.x, c.y, 0, 0, c.size,
+                                     static_cast<double>(c.align) * 4.0 + static_cast<double>(c.anchor), 0,
+                                     static_cast<double>(color_pack_argb(c.color))});
         buffer_.strings.push_back(c.text);
     }
 
@@ -163,8 +161,7 @@ private:
             paint_encode_shape(ShapeForm::Stroke, c.shape, c.style->width, brush_colour(c.brush), buffer_.records,
                                buffer_.strings);
         } else {
-            paint_encode_shape(ShapeForm::Fill, c.shape, 0.0, brush_colour(c.brush), buffer_.records,
-                               buffer_.strings);
+            paint_encode_shape(ShapeForm::Fill, c.shape, 0.0, brush_colour(c.brush), buffer_.records, buffer_.strings);
         }
     }
 
@@ -175,9 +172,9 @@ private:
         }
         // The key travels as its low and high 32 bits (slots 5 and 8): a double
         // holds each exactly, so no two keys meet on the way.
-        push(buffer_.records, Record{op(PaintOp::Image), c.dest.x, c.dest.y, c.dest.width, c.dest.height,
-                                     static_cast<double>(c.key & 0xFFFFFFFFu), c.opacity, 0,
-                                     static_cast<double>(c.key >> 32)});
+        push(buffer_.records,
+             Record{op(PaintOp::Image), c.dest.x, c.dest.y, c.dest.width, c.dest.height,
+                    static_cast<double>(c.key & 0xFFFFFFFFu), c.opacity, 0, static_cast<double>(c.key >> 32)});
     }
 
     void encode(const PaintCommand::Clip& c) {
@@ -240,9 +237,7 @@ void append_number(std::string& out, double v) {
 
 }  // namespace
 
-bool StrokeStyle::is_default() const noexcept {
-    return cap == 0 && join == 0 && dashes.empty() && miter_limit == 10.0;
-}
+bool StrokeStyle::is_default() const noexcept { return cap == 0 && join == 0 && dashes.empty() && miter_limit == 10.0; }
 
 PaintBuffer paint_encode_commands(std::span<const PaintCommand> commands, const ThemePalette& palette) {
     Encoder encoder(palette, commands.size());
@@ -374,7 +369,8 @@ void path_number_format(double value, std::string& out) {
         return;
     }
     const auto scaled = static_cast<std::int64_t>(r);
-    const std::uint64_t magnitude = scaled < 0 ? static_cast<std::uint64_t>(-scaled) : static_cast<std::uint64_t>(scaled);
+    const std::uint64_t magnitude =
+        scaled < 0 ? static_cast<std::uint64_t>(-scaled) : static_cast<std::uint64_t>(scaled);
     if (scaled < 0) out.push_back('-');
     out += std::to_string(magnitude / 1'000'000u);
     std::uint64_t fraction = magnitude % 1'000'000u;

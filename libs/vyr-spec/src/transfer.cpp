@@ -178,9 +178,10 @@ std::expected<std::vector<std::uint8_t>, TransferError> transfer_payload_encode(
 
 std::expected<TransferPayload, TransferError> transfer_payload_decode(std::span<const std::uint8_t> blob) {
     if (blob.size() > kTransferMaxBytes) return std::unexpected(TransferError::TooLarge);
-    if (blob.size() < 12) return std::unexpected(blob.size() >= 8 && std::equal(blob.begin(), blob.begin() + 8, kMagic)
-                                                     ? TransferError::Truncated
-                                                     : TransferError::BadMagic);
+    if (blob.size() < 12)
+        return std::unexpected(blob.size() >= 8 && std::equal(blob.begin(), blob.begin() + 8, kMagic)
+                                   ? TransferError::Truncated
+                                   : TransferError::BadMagic);
     if (!std::equal(blob.begin(), blob.begin() + 8, kMagic)) return std::unexpected(TransferError::BadMagic);
     const std::uint32_t items = get_u32(blob, 8);
     if (items == 0 || items > kTransferMaxItems) return std::unexpected(TransferError::ItemCount);

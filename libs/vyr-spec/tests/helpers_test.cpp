@@ -90,7 +90,10 @@ TEST(AnimationCurves, SpringRegimes) {
 TEST(DialogTexts, MessageAndFileRequests) {
     const DialogSpec message{DialogSpec::Message{"Save?", {{"Save", 1}, {"Don't Save", 0}, {"Cancel", 2}}, "Text", 0}};
     EXPECT_EQ(spec_dialog_button_roles(message), "1,0,2");
-    EXPECT_EQ(spec_dialog_button_labels(message), "Save\x1f" "Don't Save\x1f" "Cancel");
+    EXPECT_EQ(spec_dialog_button_labels(message),
+              "Save\x1f"
+              "Don't Save\x1f"
+              "Cancel");
     EXPECT_EQ(spec_dialog_filters(message), "");
 
     const DialogSpec no_buttons{DialogSpec::Message{"Note", {}, std::nullopt, 0}};
@@ -121,17 +124,12 @@ TEST(Ellipsis, Candidates) {
         const char* want;
     };
     const Case cases[] = {
-        {U"abcdefgh", 3, 0, "abc…"},
-        {U"abcdefgh", 3, 1, "…fgh"},
-        {U"abcdefgh", 5, 2, "abc…gh"},
-        {U"abcdefgh", 4, 2, "ab…gh"},
-        {U"abcdefgh", 0, 2, "…"},
-        {U"abcdefgh", 0, 0, "…"},
-        {U"ab", 9, 0, "ab…"},
-        {U"ab", 9, 1, "…ab"},
+        {U"abcdefgh", 3, 0, "abc…"},   {U"abcdefgh", 3, 1, "…fgh"},
+        {U"abcdefgh", 5, 2, "abc…gh"}, {U"abcdefgh", 4, 2, "ab…gh"},
+        {U"abcdefgh", 0, 2, "…"},      {U"abcdefgh", 0, 0, "…"},
+        {U"ab", 9, 0, "ab…"},          {U"ab", 9, 1, "…ab"},
         {U"ab", 9, 2, "a…b"},  // never more than the text: no character twice
-        {U"éü日本語", 2, 0, "éü…"},
-        {U"éü日本語", 3, 2, "éü…語"},
+        {U"éü日本語", 2, 0, "éü…"},    {U"éü日本語", 3, 2, "éü…語"},
         {U"abc", 2, 7, "ab…"},  // an unknown mode cuts at the end
     };
     for (const auto& c : cases) EXPECT_EQ(spec_text_convert(c.text, c.keep, c.mode), c.want) << c.want;
@@ -214,8 +212,8 @@ TEST(SmallValues, KeyPhaseClockSizesAlphaSchemeAndContrast) {
         std::uint32_t pw, ph;
     };
     const Size sizes[] = {
-        {10.2, 5, 2, 21, 10},  {100, 50, 1.5, 150, 75}, {-3, 0, 1, 0, 0},
-        {std::nan(""), 1e12, 1, 0, 4294967295u}, {0.001, 0.5, 1, 1, 1},
+        {10.2, 5, 2, 21, 10},  {100, 50, 1.5, 150, 75}, {-3, 0, 1, 0, 0}, {std::nan(""), 1e12, 1, 0, 4294967295u},
+        {0.001, 0.5, 1, 1, 1},
     };
     for (const auto& s : sizes) {
         EXPECT_EQ(physical_size_px(s.w, s.h, s.scale), std::make_pair(s.pw, s.ph)) << s.w << "x" << s.h;

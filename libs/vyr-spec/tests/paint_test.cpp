@@ -20,8 +20,8 @@ Brush solid(const Rgba& c) { return Brush::solid(ThemeColor::literal(c)); }
 Brush black() { return solid(Rgba{0, 0, 0, 1}); }
 
 Brush linear_black_to_white() {
-    return Brush{Brush::Linear{{{0.0, ThemeColor::literal(Rgba{0, 0, 0, 1})}, {1.0, ThemeColor::literal(Rgba{1, 1, 1, 1})}},
-                               0, 0, 10, 0}};
+    return Brush{Brush::Linear{
+        {{0.0, ThemeColor::literal(Rgba{0, 0, 0, 1})}, {1.0, ThemeColor::literal(Rgba{1, 1, 1, 1})}}, 0, 0, 10, 0}};
 }
 
 PaintBuffer encode(std::vector<PaintCommand> commands, const ThemePalette& palette = kLight) {
@@ -85,11 +85,11 @@ TEST(PaintEncode, StrokedShapesCarryTheStyleWidth) {
 
 TEST(PaintEncode, PolygonsAndPathsTravelAsTextWithAGeometryKey) {
     const Shape polygon{Shape::Polygon{{{0, 0}, {10, 0}, {5, 8.5}}}};
-    const Shape path{Shape::Path{{PathCommand{PathCommand::MoveTo{0, 0}}, PathCommand{PathCommand::LineTo{10, 0.25}},
-                                  PathCommand{PathCommand::QuadTo{1, 2, 3, 4}},
-                                  PathCommand{PathCommand::CubicTo{1, 2, 3, 4, 5, -6}},
-                                  PathCommand{PathCommand::Close{}}},
-                                 1}};
+    const Shape path{
+        Shape::Path{{PathCommand{PathCommand::MoveTo{0, 0}}, PathCommand{PathCommand::LineTo{10, 0.25}},
+                     PathCommand{PathCommand::QuadTo{1, 2, 3, 4}}, PathCommand{PathCommand::CubicTo{1, 2, 3, 4, 5, -6}},
+                     PathCommand{PathCommand::Close{}}},
+                    1}};
     const PaintBuffer b = encode({PaintCommand{PaintCommand::Fill{polygon, black()}},
                                   PaintCommand{PaintCommand::Stroke{polygon, StrokeStyle{}, black()}},
                                   PaintCommand{PaintCommand::Fill{path, black()}},
@@ -167,7 +167,8 @@ TEST(PaintEncode, GradientStrokeOrdersStyleThenGradientThenShape) {
     StrokeStyle style;
     style.cap = 1;
     style.width = 3;
-    const PaintBuffer b = encode({PaintCommand{PaintCommand::Stroke{rect(0, 0, 1, 1), style, linear_black_to_white()}}});
+    const PaintBuffer b =
+        encode({PaintCommand{PaintCommand::Stroke{rect(0, 0, 1, 1), style, linear_black_to_white()}}});
     ASSERT_EQ(b.record_count(), 3u);
     EXPECT_EQ(record(b, 0)[0], 18);
     EXPECT_EQ(record(b, 1)[0], 14);
@@ -177,18 +178,19 @@ TEST(PaintEncode, GradientStrokeOrdersStyleThenGradientThenShape) {
 
 TEST(PaintEncode, ShapeInstancesPointRecords) {
     std::vector<PaintPoint> six{{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}};
-    const PaintBuffer b = encode({PaintCommand{PaintCommand::ShapeInstances{rect(0, 0, 2, 2), six, std::nullopt, black()}}});
-    EXPECT_EQ(b.records, (R{20, 6, 0, 0, 0, 0, 0, 0, 0,          //
-                            21, 1, 2, 3, 4, 5, 6, 7, 8,          //
-                            21, 9, 10, 11, 12, 0, 0, 0, 0,       //
-                            0, 0, 0, 2, 2, 0, 0, 0, kBlack}));
+    const PaintBuffer b =
+        encode({PaintCommand{PaintCommand::ShapeInstances{rect(0, 0, 2, 2), six, std::nullopt, black()}}});
+    EXPECT_EQ(b.records, (R{20, 6, 0,  0,  0,  0, 0, 0, 0,  //
+                            21, 1, 2,  3,  4,  5, 6, 7, 8,  //
+                            21, 9, 10, 11, 12, 0, 0, 0, 0,  //
+                            0,  0, 0,  2,  2,  0, 0, 0, kBlack}));
 
     // With a gradient and a non-default style: 14, 20, 21, 18, then the stroke form.
     StrokeStyle style;
     style.join = 1;
     style.width = 4;
-    const PaintBuffer g = encode({PaintCommand{PaintCommand::ShapeInstances{
-        Shape{Shape::Ellipse{{0, 0, 2, 2}}}, {{1, 1}}, style, linear_black_to_white()}}});
+    const PaintBuffer g = encode({PaintCommand{
+        PaintCommand::ShapeInstances{Shape{Shape::Ellipse{{0, 0, 2, 2}}}, {{1, 1}}, style, linear_black_to_white()}}});
     ASSERT_EQ(g.record_count(), 5u);
     EXPECT_EQ(record(g, 0)[0], 14);
     EXPECT_EQ(record(g, 1), (R{20, 1, 0, 0, 0, 0, 0, 0, 0}));
@@ -198,8 +200,8 @@ TEST(PaintEncode, ShapeInstancesPointRecords) {
     EXPECT_EQ(g.strings, (std::vector<std::string>{"0,ff000000 1,ffffffff", ""}));
 
     // No points: nothing at all, not even the gradient.
-    const PaintBuffer none = encode({PaintCommand{PaintCommand::ShapeInstances{rect(0, 0, 1, 1), {}, style,
-                                                                                linear_black_to_white()}}});
+    const PaintBuffer none =
+        encode({PaintCommand{PaintCommand::ShapeInstances{rect(0, 0, 1, 1), {}, style, linear_black_to_white()}}});
     EXPECT_TRUE(none.records.empty());
     EXPECT_TRUE(none.strings.empty());
 }
@@ -229,7 +231,9 @@ TEST(PaintEncode, TextAndItsFontRecord) {
         {"italic", std::nullopt, 1, std::nullopt, {19, 0, 1, 0, 0, 0, 0, 0, 0}, ""},
         {"thin", std::nullopt, 0, 0, {19, 100, 0, 0, 0, 0, 0, 0, 0}, ""},
         {"black", std::nullopt, 0, 8, {19, 900, 0, 0, 0, 0, 0, 0, 0}, ""},
+        // clang-format off
         {"family", std::string("My\x1f" "Font\x1e" "X"), 0, std::nullopt, {19, 0, 0, 0, 0, 0, 0, 0, 0}, "My Font X"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         PaintCommand::Text t = plain;
@@ -255,15 +259,15 @@ TEST(PaintEncode, ImagesShadowsBlendsAndState) {
         PaintCommand{PaintCommand::Restore{}},
         PaintCommand{PaintCommand::Transform{{2, 0, 0, 3, 10, 20}}},
     });
-    EXPECT_EQ(b.records, (R{23, 1, 2, 3, 4, 0, 0, 0, 0,                                      //
-                            22, 5, 6, 7, 8, 77, 0.5, 0, 0,                                   //
-                            22, 5, 6, 7, 8, 78, 1, 0, 0,                                     //
-                            24, 0, 0, 0, 0, 0, 0, 0, 0,                                      //
-                            24, 2, 4, 0, 0, 0, 0, 0, static_cast<double>(0xFFFF3B30u),      //
-                            25, 5, 0, 0, 0, 0, 0, 0, 0,                                      //
-                            8, 0, 0, 0, 0, 0, 0, 0, 0,                                       //
-                            9, 0, 0, 0, 0, 0, 0, 0, 0,                                       //
-                            10, 2, 0, 0, 3, 10, 20, 0, 0}));
+    EXPECT_EQ(b.records, (R{23, 1, 2, 3, 4, 0,  0,   0, 0,                                 //
+                            22, 5, 6, 7, 8, 77, 0.5, 0, 0,                                 //
+                            22, 5, 6, 7, 8, 78, 1,   0, 0,                                 //
+                            24, 0, 0, 0, 0, 0,  0,   0, 0,                                 //
+                            24, 2, 4, 0, 0, 0,  0,   0, static_cast<double>(0xFFFF3B30u),  //
+                            25, 5, 0, 0, 0, 0,  0,   0, 0,                                 //
+                            8,  0, 0, 0, 0, 0,  0,   0, 0,                                 //
+                            9,  0, 0, 0, 0, 0,  0,   0, 0,                                 //
+                            10, 2, 0, 0, 3, 10, 20,  0, 0}));
     EXPECT_TRUE(b.strings.empty());
 }
 
@@ -307,9 +311,11 @@ TEST(PaintEncode, EveryOpcodeOccurs) {
     StrokeStyle style;
     style.cap = 1;
     std::vector<PaintCommand> all;
+    // clang-format off
     const std::vector<Shape> shapes{rect(0, 0, 1, 1), Shape{Shape::RoundedRect{1, {0, 0, 1, 1}}},
                                     Shape{Shape::Ellipse{{0, 0, 1, 1}}}, Shape{Shape::Arc{0, 1, {0, 0, 1, 1}}},
                                     Shape{Shape::Line{0, 0, 1, 1}}, Shape{Shape::Polygon{{{0, 0}}}},
+                                    // clang-format on
                                     Shape{Shape::Path{{PathCommand{PathCommand::Close{}}}, 0}}};
     for (const auto& s : shapes) {
         all.push_back(PaintCommand{PaintCommand::Fill{s, black()}});
@@ -362,7 +368,7 @@ TEST(PathNumber, FormatTable) {
         {1234567.125, "1234567.125"},
         {1e10, "10000000000"},
         {8.999e9, "8999000000"},
-        {9e9, "9000000000"},         // 9e15 scaled: written in the plain shortest form
+        {9e9, "9000000000"},  // 9e15 scaled: written in the plain shortest form
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "inf"},
         {-std::numeric_limits<double>::infinity(), "-inf"},

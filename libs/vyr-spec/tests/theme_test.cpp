@@ -63,8 +63,8 @@ void environment_story() {
         const char* value;  // nullptr: unset
         std::uint8_t dark;
     };
-    const Case cases[] = {{nullptr, 0}, {"dark", 1}, {"Dark", 0}, {"dark ", 0}, {" dark", 0},
-                          {"", 0},      {"light", 0}, {"\xff", 0}};
+    const Case cases[] = {{nullptr, 0}, {"dark", 1}, {"Dark", 0},  {"dark ", 0},
+                          {" dark", 0}, {"", 0},     {"light", 0}, {"\xff", 0}};
     for (const auto& c : cases) {
         if (c.value) {
             setenv("VYR_THEME", c.value, 1);

@@ -18,24 +18,26 @@ void append_u32(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-TransferPayload one_item(std::vector<TransferEntry> entries) { return TransferPayload{{TransferItem{std::move(entries)}}}; }
+TransferPayload one_item(std::vector<TransferEntry> entries) {
+    return TransferPayload{{TransferItem{std::move(entries)}}};
+}
 
 TEST(TransferBlob, GoldenBytesAndRoundTrip) {
     TransferPayload payload;
-    payload.items.push_back(TransferItem{{TransferEntry::make("text/plain", "hi"),
-                                          TransferEntry::make("image/png", Bytes{0x89, 0x00, 0xff})}});
+    payload.items.push_back(TransferItem{
+        {TransferEntry::make("text/plain", "hi"), TransferEntry::make("image/png", Bytes{0x89, 0x00, 0xff})}});
     payload.items.push_back(TransferItem{{TransferEntry::make("text/plain", "")}});  // same type, other item
     const auto blob = transfer_payload_encode(payload);
     ASSERT_TRUE(blob) << transfer_error_text(blob.error());
 
     const Bytes want = {
-        'V', 'Y', 'R', 'D', 'N', 'D', 0x00, 0x01,  // magic and version
-        0x02, 0x00, 0x00, 0x00,                    // two items
-        0x02, 0x00, 0x00, 0x00,                    // first item: two entries
-        0x0a, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 't', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', 'h', 'i',
-        0x09, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0x89, 0x00, 0xff,
-        0x01, 0x00, 0x00, 0x00,                    // second item: one entry
-        0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 't', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n',
+        'V',  'Y',  'R',  'D',  'N',  'D',  0x00, 0x01,  // magic and version
+        0x02, 0x00, 0x00, 0x00,                          // two items
+        0x02, 0x00, 0x00, 0x00,                          // first item: two entries
+        0x0a, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 't',  'e',  'x', 't', '/', 'p', 'l', 'a', 'i', 'n',
+        'h',  'i',  0x09, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'i', 'm', 'a', 'g', 'e', '/', 'p', 'n',
+        'g',  0x89, 0x00, 0xff, 0x01, 0x00, 0x00, 0x00,  // second item: one entry
+        0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 't',  'e',  'x', 't', '/', 'p', 'l', 'a', 'i', 'n',
     };
     EXPECT_EQ(*blob, want);
 
@@ -172,7 +174,9 @@ TEST(TransferBlob, DecoderRejections) {
         {"header only", header(1), TransferError::Truncated},
         {"magic cut", bytes("VYRDN"), TransferError::BadMagic},
         {"eight bytes", Bytes{'V', 'Y', 'R', 'D', 'N', 'D', 0, 1}, TransferError::Truncated},
+        // clang-format off
         {"wrong magic", entry([&] { Bytes b = header(1); b[0] = 'X'; append_u32(b, 1); return b; }(), "a/b", ""),
+         // clang-format on
          TransferError::BadMagic},
         {"version", version, TransferError::BadMagic},
         {"trailing byte", trailing, TransferError::TrailingBytes},
@@ -181,7 +185,9 @@ TEST(TransferBlob, DecoderRejections) {
         {"257 items", header(257), TransferError::ItemCount},
         {"zero entries", item(0), TransferError::EntryCount},
         {"33 entries", item(33), TransferError::EntryCount},
+        // clang-format off
         {"entry header cut", [&] { Bytes b = item(1); append_u32(b, 3); return b; }(), TransferError::Truncated},
+        // clang-format on
         {"type over 255", long_type, TransferError::InvalidType},
         {"type past the end", type_overrun, TransferError::Truncated},
         {"data past the end", data_overrun, TransferError::Truncated},

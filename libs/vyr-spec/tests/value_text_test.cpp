@@ -19,8 +19,7 @@ TEST(FilterText, NamePipeAndPatterns) {
 TEST(IntegerListText, SignedDecimal) {
     const std::vector<std::int32_t> values{0, 7, -5, std::numeric_limits<std::int32_t>::max(),
                                            std::numeric_limits<std::int32_t>::min()};
-    EXPECT_EQ(integer_list_text(values),
-              (std::vector<std::string>{"0", "7", "-5", "2147483647", "-2147483648"}));
+    EXPECT_EQ(integer_list_text(values), (std::vector<std::string>{"0", "7", "-5", "2147483647", "-2147483648"}));
     EXPECT_TRUE(integer_list_text({}).empty());
 }
 
@@ -34,7 +33,10 @@ TEST(DialogAnswer, DecodingByKind) {
     };
     const Case cases[] = {
         {1, 3, "ignored", {DialogResponse::Button{3}}},
-        {1, std::numeric_limits<std::uint64_t>::max(), "", {DialogResponse::Button{std::numeric_limits<std::uint64_t>::max()}}},
+        {1,
+         std::numeric_limits<std::uint64_t>::max(),
+         "",
+         {DialogResponse::Button{std::numeric_limits<std::uint64_t>::max()}}},
         {2, 0, "typed text", {DialogResponse::Text{"typed text"}}},
         {2, 0, "", {DialogResponse::Text{""}}},
         {3, 0, "/one/path", {DialogResponse::Paths{P{"/one/path"}}}},

@@ -56,7 +56,8 @@ vyr::core::NativeAccessibilityInfo WinuiBackend::accessibility_info(NativeView n
     info.present = facts.filled != 0;
     if (info.present && facts.role > VYR_ROLE_NONE && facts.role <= VYR_ROLE_TAB_LIST) {
         info.role = static_cast<std::uint8_t>(facts.role);
-        if (info.role == VYR_ROLE_HEADING) info.heading_level = static_cast<std::uint8_t>(std::clamp(facts.heading_level, 1, 9));
+        if (info.role == VYR_ROLE_HEADING)
+            info.heading_level = static_cast<std::uint8_t>(std::clamp(facts.heading_level, 1, 9));
     }
     info.name = take_text(facts.name);
     info.status = take_text(facts.status);

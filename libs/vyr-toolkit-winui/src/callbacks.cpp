@@ -181,8 +181,8 @@ std::vector<vyr::core::PointerSample> parse_pointer_records(std::string_view rec
     std::size_t start = 0;
     while (start < records.size()) {
         std::size_t end = records.find(';', start);
-        std::string_view piece = records.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                                                      : end - start);
+        std::string_view piece =
+            records.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         start = end == std::string_view::npos ? records.size() : end + 1;
         // id, phase, x, y, pressure, kind: every field must read in full.
         std::array<std::string_view, 6> fields;
@@ -214,8 +214,8 @@ std::vector<vyr::core::PointerSample> parse_pointer_records(std::string_view rec
         std::uint8_t phase = 0;  // unsigned: "-1" and anything above 255 do not read
         std::int64_t kind = 0;
         double x = 0, y = 0, pressure = 0;
-        ok = ok && read_int(fields[0], id) && read_int(fields[1], phase) && read(fields[2], x) &&
-             read(fields[3], y) && read(fields[4], pressure) && read_int(fields[5], kind);
+        ok = ok && read_int(fields[0], id) && read_int(fields[1], phase) && read(fields[2], x) && read(fields[3], y) &&
+             read(fields[4], pressure) && read_int(fields[5], kind);
         if (!ok) continue;
         vyr::core::PointerSample sample;
         sample.id = id;
@@ -238,9 +238,7 @@ void on_canvas_pointers(std::uint64_t token, const char* records) noexcept {
 }
 
 void on_pointer_device(std::int32_t kind) noexcept {
-    ffi_guard([&] {
-        raise(kMainWindowKey, ev::PointerKindChanged{pointer_kind_of(kind)});
-    });
+    ffi_guard([&] { raise(kMainWindowKey, ev::PointerKindChanged{pointer_kind_of(kind)}); });
 }
 
 void on_text_scale_changed() noexcept {
@@ -254,7 +252,7 @@ void on_dialog_result(std::uint64_t token, std::int32_t kind, std::uint64_t numb
 void on_window_show_state(std::uint64_t token, std::uint32_t state) noexcept {
     ffi_guard([&] {
         std::uint8_t s = state <= VYR_WINDOW_STATE_FULL_SCREEN ? static_cast<std::uint8_t>(state)
-                                                        : std::uint8_t{VYR_WINDOW_STATE_NORMAL};
+                                                               : std::uint8_t{VYR_WINDOW_STATE_NORMAL};
         static constexpr std::string_view names[] = {"Normal", "Minimized", "Maximized", "Fullscreen"};
         vyr::process::log_debug(kLogTarget, "xaml: window state now {}", names[s]);
         raise(token, ev::WindowStateChanged{s});

@@ -31,7 +31,8 @@ void show_selected_page(void* nav) {
         auto record = nav_of(*navs, nav);
         if (!record || (*record)->pages.empty()) return;
         std::size_t shown = std::min((*record)->selected, (*record)->pages.size() - 1);
-        for (std::size_t i = 0; i < (*record)->pages.size(); ++i) pages.emplace_back((*record)->pages[i].view, i == shown);
+        for (std::size_t i = 0; i < (*record)->pages.size(); ++i)
+            pages.emplace_back((*record)->pages[i].view, i == shown);
     }
     for (auto [page, visible] : pages) vyr_xaml_set_visible(page, visible ? 1 : 0);
 }
@@ -180,7 +181,8 @@ void WinuiBackend::remove_child(NativeView parent_view, NativeView child_view) {
         if (auto it = table->find(parent); it != table->end()) {
             auto panes = toolkit_state().inspector_pane_views.borrow();
             auto pane = panes->find(child);
-            host = pane != panes->end() && pane->second.second == VYR_INSPECTOR_PANE ? it->second.pane : it->second.content;
+            host = pane != panes->end() && pane->second.second == VYR_INSPECTOR_PANE ? it->second.pane
+                                                                                     : it->second.content;
         }
     }
     if (host == nullptr) {

@@ -38,17 +38,16 @@ WinuiBackend::WinuiBackend(RendererRegistry renderers) : kind_hooks(std::move(re
 WinuiBackend::~WinuiBackend() { std::erase(live_backends(), this); }
 
 std::optional<void*> WinuiBackend::open_secondary_window(std::uint64_t token, const vyr::core::AppDescriptor& spec,
-                                               bool own_menu) {
+                                                         bool own_menu) {
     VyrXamlChrome chrome = chrome_from_descriptor(spec);
     CText title = to_c_string(spec.window_title);
     void* window = vyr_xaml_window_new2(title.c_str(), pixels_from(spec.default_size.width),
                                         pixels_from(spec.default_size.height), token, own_menu ? 1 : 0, &chrome);
     if (window == nullptr) return std::nullopt;
     if (spec.min_size || spec.max_size) {
-        vyr_xaml_window_set_content_limits(window, spec.min_size ? spec.min_size->width : 0,
-                                           spec.min_size ? spec.min_size->height : 0,
-                                           spec.max_size ? spec.max_size->width : 0,
-                                           spec.max_size ? spec.max_size->height : 0);
+        vyr_xaml_window_set_content_limits(
+            window, spec.min_size ? spec.min_size->width : 0, spec.min_size ? spec.min_size->height : 0,
+            spec.max_size ? spec.max_size->width : 0, spec.max_size ? spec.max_size->height : 0);
     }
     void* root = vyr_xaml_window_handle(window);
     if (!own_menu && !menu_bar_text.empty()) {
@@ -251,7 +250,8 @@ vyr::core::PngResult WinuiBackend::snapshot_window_png_for(vyr::core::NativeView
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> WinuiBackend::snapshot_window_png_of(void* key) {
-    if (const WindowEntry* entry = find_entry(key)) return snapshot_with(&vyr_xaml_snapshot_second_window, entry->window);
+    if (const WindowEntry* entry = find_entry(key))
+        return snapshot_with(&vyr_xaml_snapshot_second_window, entry->window);
     return snapshot_window_png();
 }
 
@@ -282,8 +282,8 @@ bool launchable_url(std::string_view url) {
 bool WinuiBackend::launch_url(std::string_view url) {
     // The system launcher runs whatever handles a scheme; only web and mail links go there.
     if (!launchable_url(url)) {
-        vyr::process::log_warn(kLogTarget, "vyr-toolkit-winui: not opening {}: only http, https and mailto links are opened",
-                               url);
+        vyr::process::log_warn(kLogTarget,
+                               "vyr-toolkit-winui: not opening {}: only http, https and mailto links are opened", url);
         return false;
     }
     CText text = to_c_string(url);
@@ -306,7 +306,7 @@ void WinuiBackend::show_toast(vyr::core::NativeView view, std::string_view text)
 
 std::int32_t cursor_code(const Cursor& cursor) {
     static constexpr std::int32_t codes[25] = {0, 12, 2, 2, 4, 10, 12, 12, 11, 3, 13, 14, 1,
-                                               1, 1, 4, 1, 1, 17, 9, 8, 7, 6, 8, 9};
+                                               1, 1,  4, 1, 1, 17, 9,  8,  7,  6, 8,  9};
     if (auto* kind = std::get_if<std::uint8_t>(&cursor)) return *kind < 25 ? codes[*kind] : 0;
     const auto& name = std::get<std::string>(cursor);
     if (name == "pin") return 15;
@@ -340,7 +340,8 @@ std::vector<vyr::core::DisplayInfo> WinuiBackend::displays() {
     for (auto& d : display_records()) {
         out.push_back(vyr::core::DisplayInfo{{d.bounds.x, d.bounds.y, d.bounds.width, d.bounds.height},
                                              {d.work_area.x, d.work_area.y, d.work_area.width, d.work_area.height},
-                                             d.scale, d.name});
+                                             d.scale,
+                                             d.name});
     }
     return out;
 }
@@ -359,8 +360,8 @@ std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const Secure
         if (auto it = tokens->find(view); it != tokens->end()) token = it->second;
     }
     if (!token) return std::nullopt;
-    void* rebuilt = vyr_xaml_field_set_secure(view, options.secure ? 1 : 0, *token, &on_text_changed,
-                                              &on_focus_changed);
+    void* rebuilt =
+        vyr_xaml_field_set_secure(view, options.secure ? 1 : 0, *token, &on_text_changed, &on_focus_changed);
     void* current = rebuilt != nullptr ? rebuilt : view;
     if (options.secure && vyr_xaml_field_is_secure(current) == 0) {
         vyr::process::log_warn(kLogTarget,
@@ -368,10 +369,10 @@ std::optional<void*> WinuiBackend::rebuild_secure_field(void* view, const Secure
                                "characters are showing");
     }
     // The keyboard of each content kind, 0 to 11.
-    static constexpr std::int32_t input_kinds[12] = {
-        VYR_INPUT_DEFAULT, VYR_INPUT_NAME,    VYR_INPUT_EMAIL,   VYR_INPUT_URL,
-        VYR_INPUT_PHONE,   VYR_INPUT_NUMBER,  VYR_INPUT_NUMBER,  VYR_INPUT_DEFAULT,
-        VYR_INPUT_DEFAULT, VYR_INPUT_DEFAULT, VYR_INPUT_NUMBER,  VYR_INPUT_DEFAULT};
+    static constexpr std::int32_t input_kinds[12] = {VYR_INPUT_DEFAULT, VYR_INPUT_NAME,    VYR_INPUT_EMAIL,
+                                                     VYR_INPUT_URL,     VYR_INPUT_PHONE,   VYR_INPUT_NUMBER,
+                                                     VYR_INPUT_NUMBER,  VYR_INPUT_DEFAULT, VYR_INPUT_DEFAULT,
+                                                     VYR_INPUT_DEFAULT, VYR_INPUT_NUMBER,  VYR_INPUT_DEFAULT};
     static constexpr std::int32_t no_suggestions[12] = {0, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0};
     std::uint8_t kind = options.content_kind < 12 ? options.content_kind : 0;
     vyr_xaml_field_set_type(current, options.read_only ? 1 : 0, input_kinds[kind], no_suggestions[kind]);

@@ -101,7 +101,10 @@ std::int32_t on_drop_query(void* view, double x, double y, const char* types, st
             if (end == std::string_view::npos) break;
             text.remove_prefix(end + 1);
         }
-        return vyr::spec::transfer_drop_hover(*target, offer_of(std::move(offered), x, y, inside)) == vyr::spec::kTransferCopy ? 1 : 0;
+        return vyr::spec::transfer_drop_hover(*target, offer_of(std::move(offered), x, y, inside)) ==
+                       vyr::spec::kTransferCopy
+                   ? 1
+                   : 0;
     });
 }
 
@@ -114,7 +117,8 @@ std::int32_t on_drop(void* view, double x, double y, const std::uint8_t* data, s
         auto target = find_in(tables().targets, view);
         if (!target) return 0;
         vyr::spec::DropOffer offer = offer_of(vyr::spec::transfer_types_list(*payload), x, y, inside);
-        return vyr::spec::transfer_drop_deliver(*target, offer, std::move(*payload)) == vyr::spec::kTransferCopy ? 1 : 0;
+        return vyr::spec::transfer_drop_deliver(*target, offer, std::move(*payload)) == vyr::spec::kTransferCopy ? 1
+                                                                                                                 : 0;
     });
 }
 

@@ -102,11 +102,13 @@ std::optional<ImageInfo> WinuiBackend::image_info(std::uint64_t key) {
     });
 }
 
-void WinuiBackend::capture_view(std::uint64_t request, vyr::core::NativeView view, std::optional<vyr::core::Size> size) {
+void WinuiBackend::capture_view(std::uint64_t request, vyr::core::NativeView view,
+                                std::optional<vyr::core::Size> size) {
     std::int32_t length = 0;
     std::uint8_t* png = vyr_xaml_capture_element(native_handle(view), size ? saturate_i32(size->width) : 0,
                                                  size ? saturate_i32(size->height) : 0, &length);
-    dispatch_native_event(kMainWindowKey, NativeEvent{vyr::core::ev::ViewCaptured{request, take_native_bytes(png, length)}});
+    dispatch_native_event(kMainWindowKey,
+                          NativeEvent{vyr::core::ev::ViewCaptured{request, take_native_bytes(png, length)}});
 }
 
 void WinuiBackend::image_bytes(std::uint64_t request, std::uint64_t key, const vyr::core::ImageBytesOptions& options) {
@@ -138,12 +140,12 @@ void WinuiBackend::render_canvas_image(std::uint64_t key, std::shared_ptr<const 
     dispatch_native_event(kMainWindowKey, NativeEvent{std::move(outcome)});
 }
 
-void WinuiBackend::paint_canvas(vyr::core::NativeView view, const std::shared_ptr<const vyr::core::PaintCommands>& commands,
-                                double, double) {
+void WinuiBackend::paint_canvas(vyr::core::NativeView view,
+                                const std::shared_ptr<const vyr::core::PaintCommands>& commands, double, double) {
     EncodedCommands encoded = encode(commands ? *commands : vyr::core::PaintCommands{});
     CText strings = to_c_string(encoded.strings);
-    vyr_xaml_canvas_update(native_handle(view), encoded.buffer.records.data(),
-                           length_of(encoded.buffer.records.size()), strings.c_str());
+    vyr_xaml_canvas_update(native_handle(view), encoded.buffer.records.data(), length_of(encoded.buffer.records.size()),
+                           strings.c_str());
 }
 
 }  // namespace vyr::winui

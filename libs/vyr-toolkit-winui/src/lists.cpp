@@ -132,7 +132,8 @@ void build_row_actions(void* list, const ListNativeCallbacks& content, std::uint
     vyr_winui_list_actions_begin(list, context);
     if (content.swipe_actions) {
         for (std::uint8_t edge = 0; edge < 2; ++edge) {
-            std::vector<vyr::core::ListSwipeAction> actions = content.swipe_actions(static_cast<std::uint64_t>(row), edge);
+            std::vector<vyr::core::ListSwipeAction> actions =
+                content.swipe_actions(static_cast<std::uint64_t>(row), edge);
             for (std::size_t i = 0; i < actions.size(); ++i) {
                 const vyr::core::ListSwipeAction& action = actions[i];
                 std::string glyph;
@@ -240,8 +241,8 @@ void reconcile(void* list, NativeViewKey key) {
         vyr_winui_list_configure(list, record.key, record.binding, record.width, height);
         // A width within the slack keeps the one the row was laid out at.
         const bool same_width = current && std::abs(before->second.width - record.width) <= kWidthSlack;
-        memory[record.key] = Remembered{record.row, record.binding, row_key,
-                                        same_width ? before->second.width : record.width};
+        memory[record.key] =
+            Remembered{record.row, record.binding, row_key, same_width ? before->second.width : record.width};
         if (record.visible != 0) {
             if (!first_visible) first_visible = last_visible = record.row;
             first_visible = std::min(*first_visible, record.row);
@@ -501,18 +502,20 @@ bool list_scroll_to(void* list, const vyr::core::ListScrollRequest& request) {
 void list_apply_patch(void* list, ListPatch patch, const std::vector<std::uint64_t>& rows) {
     using Request = vyr::core::ListScrollRequest;
     switch (patch) {
-    case ListPatch::Reload:
-    case ListPatch::RowsChanged: request_reconcile(list, true); break;
-    case ListPatch::Relayout: request_reconcile(list, false); break;
-    case ListPatch::RevealEnd: post_reveal(list, -1, Request::kBottom, false); break;
-    case ListPatch::RevealRow: post_reveal(list, rows.empty() ? -1 : clamp_row(rows.front()), Request::kTop, false); break;
-    case ListPatch::Select:
-        with_record(list, [&](ListRecord& record) {
-            record.selection.clear();
-            for (std::uint64_t row : rows) record.selection.insert(clamp_row(row));
-        });
-        apply_selection(list);
-        break;
+        case ListPatch::Reload:
+        case ListPatch::RowsChanged: request_reconcile(list, true); break;
+        case ListPatch::Relayout: request_reconcile(list, false); break;
+        case ListPatch::RevealEnd: post_reveal(list, -1, Request::kBottom, false); break;
+        case ListPatch::RevealRow:
+            post_reveal(list, rows.empty() ? -1 : clamp_row(rows.front()), Request::kTop, false);
+            break;
+        case ListPatch::Select:
+            with_record(list, [&](ListRecord& record) {
+                record.selection.clear();
+                for (std::uint64_t row : rows) record.selection.insert(clamp_row(row));
+            });
+            apply_selection(list);
+            break;
     }
 }
 
@@ -521,26 +524,26 @@ void list_update(void* list, const std::any& patch) {
     const auto* update = std::any_cast<ListUpdate>(&patch);
     if (update == nullptr) return;
     switch (update->tag) {
-    case ListUpdate::kChanges: {
-        // Rows whose content changed in place are bound again; any other change
-        // moves rows around and renews them all.
-        std::vector<std::uint64_t> rows;
-        if (update->changes.empty()) return list_apply_patch(list, ListPatch::RowsChanged, {});
-        for (const vyr::core::ListChange& change : update->changes) {
-            if (change.kind != vyr::core::ListChange::kContent)
-                return list_apply_patch(list, ListPatch::RowsChanged, {});
-            rows.push_back(change.row);
+        case ListUpdate::kChanges: {
+            // Rows whose content changed in place are bound again; any other change
+            // moves rows around and renews them all.
+            std::vector<std::uint64_t> rows;
+            if (update->changes.empty()) return list_apply_patch(list, ListPatch::RowsChanged, {});
+            for (const vyr::core::ListChange& change : update->changes) {
+                if (change.kind != vyr::core::ListChange::kContent)
+                    return list_apply_patch(list, ListPatch::RowsChanged, {});
+                rows.push_back(change.row);
+            }
+            request_reconcile(list, false, rows);
+            break;
         }
-        request_reconcile(list, false, rows);
-        break;
-    }
-    case ListUpdate::kReload: list_apply_patch(list, ListPatch::Reload, {}); break;
-    case ListUpdate::kRelayout: list_apply_patch(list, ListPatch::Relayout, {}); break;
-    case ListUpdate::kRevealEnd: list_apply_patch(list, ListPatch::RevealEnd, {}); break;
-    case ListUpdate::kRevealRow: list_apply_patch(list, ListPatch::RevealRow, update->rows); break;
-    case ListUpdate::kSelect: list_apply_patch(list, ListPatch::Select, update->rows); break;
-    case ListUpdate::kByte: break;  // its byte means nothing to this backend
-    default: break;
+        case ListUpdate::kReload: list_apply_patch(list, ListPatch::Reload, {}); break;
+        case ListUpdate::kRelayout: list_apply_patch(list, ListPatch::Relayout, {}); break;
+        case ListUpdate::kRevealEnd: list_apply_patch(list, ListPatch::RevealEnd, {}); break;
+        case ListUpdate::kRevealRow: list_apply_patch(list, ListPatch::RevealRow, update->rows); break;
+        case ListUpdate::kSelect: list_apply_patch(list, ListPatch::Select, update->rows); break;
+        case ListUpdate::kByte: break;  // its byte means nothing to this backend
+        default: break;
     }
 }
 

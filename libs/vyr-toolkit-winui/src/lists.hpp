@@ -29,8 +29,8 @@ enum class ListPatch : std::uint8_t {
     RowsChanged = 1,  // the same
     Relayout = 2,     // a reconcile that reads the heights again
     RevealEnd = 3,
-    RevealRow = 4,    // rows.front()
-    Select = 5,       // rows replace the selection
+    RevealRow = 4,  // rows.front()
+    Select = 5,     // rows replace the selection
 };
 void list_apply_patch(void* list, ListPatch patch, const std::vector<std::uint64_t>& rows);
 // The tree's update of a list (a vyr::core::ListUpdate); other patches are ignored.

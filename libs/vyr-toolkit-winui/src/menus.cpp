@@ -48,8 +48,9 @@ void WinuiBackend::register_view_callback(vyr::core::NativeView view, vyr::core:
     void* native = native_handle(view);
     ViewMenu menu{native,
                   [key]() -> std::optional<std::vector<MenuItem>> {
-                      auto own = vyr::core::try_with_tree(
-                          [&](vyr::core::TreeOps& tree) { return tree.tree_own_menu_of(vyr::core::node_id_unpack(key)); });
+                      auto own = vyr::core::try_with_tree([&](vyr::core::TreeOps& tree) {
+                          return tree.tree_own_menu_of(vyr::core::node_id_unpack(key));
+                      });
                       if (!own || !*own) return std::nullopt;
                       return (*own)->items();
                   },
@@ -73,8 +74,8 @@ void WinuiBackend::set_status_items(const std::vector<StatusItem>& items) {
         const std::string& tooltip = item.tooltip && !item.tooltip->empty() ? *item.tooltip : item.title;
         CText id = to_c_string(item.id), tip = to_c_string(tooltip), glyph_c = to_c_string(glyph),
               image_c = to_c_string(image), menu = to_c_string(menu_record_text(item.menu));
-        vyr_xaml_status_icon_set(id.c_str(), tip.c_str(), glyph_c.c_str(), image_c.c_str(), item.image_flag,
-                                 item.value, menu.c_str());
+        vyr_xaml_status_icon_set(id.c_str(), tip.c_str(), glyph_c.c_str(), image_c.c_str(), item.image_flag, item.value,
+                                 menu.c_str());
         if (i > 0) ids.push_back('\n');
         ids += item.id;
     }

@@ -55,7 +55,8 @@ void WinuiBackend::set_size(NativeView view, double width, double height) {
     vyr_xaml_resize(native_handle(view), width, height);
 }
 
-void WinuiBackend::set_opacity(NativeView view, double opacity, const std::optional<vyr::core::AnimationSpec>& animation) {
+void WinuiBackend::set_opacity(NativeView view, double opacity,
+                               const std::optional<vyr::core::AnimationSpec>& animation) {
     auto anim = anim_spec_to_c(animation);
     vyr_xaml_set_opacity(native_handle(view), opacity, anim ? anim->get() : nullptr);
 }
@@ -67,7 +68,9 @@ void WinuiBackend::set_transform(NativeView view, const vyr::core::Transform& t,
                            anim ? anim->get() : nullptr);
 }
 
-void WinuiBackend::set_visible(NativeView view, bool visible) { vyr_xaml_set_visible(native_handle(view), visible ? 1 : 0); }
+void WinuiBackend::set_visible(NativeView view, bool visible) {
+    vyr_xaml_set_visible(native_handle(view), visible ? 1 : 0);
+}
 
 void WinuiBackend::set_hit_slop(NativeView view, NativeViewKey, const vyr::core::HitSlop& insets) {
     double left = insets[1], right = insets[3];
@@ -136,7 +139,8 @@ void WinuiBackend::set_inert(NativeView view, NativeViewKey, bool inert) {
     vyr_xaml_set_inert(native_handle(view), inert ? 0 : 1);
 }
 
-void WinuiBackend::set_layout_direction(NativeView native, std::string_view kind, vyr::core::LayoutDirection direction) {
+void WinuiBackend::set_layout_direction(NativeView native, std::string_view kind,
+                                        vyr::core::LayoutDirection direction) {
     if (kind == "vyr.nav" || kind == "vyr.list" || kind == "vyr.scroll" || kind == "vyr.nav_page" ||
         kind == "vyr.container")
         return;

@@ -24,9 +24,7 @@ void run_posted_job(void* data) noexcept {
     });
 }
 
-void winui_post_to_ui(vyr::reactive::Job job) {
-    vyr_xaml_post(&run_posted_job, new PostedJob{std::move(job)});
-}
+void winui_post_to_ui(vyr::reactive::Job job) { vyr_xaml_post(&run_posted_job, new PostedJob{std::move(job)}); }
 
 void winui_post_delayed(std::uint32_t delay_ms, vyr::reactive::Job job) {
     constexpr std::uint32_t step = 0x7FFFFFFFu;

@@ -25,9 +25,7 @@ double WinuiBackend::system_text_scale() {
 
 bool WinuiBackend::reduce_motion() { return vyr_xaml_reduce_motion() != 0; }
 
-std::uint8_t WinuiBackend::primary_input_kind() {
-    return pointer_kind_of(vyr_xaml_primary_pointer());
-}
+std::uint8_t WinuiBackend::primary_input_kind() { return pointer_kind_of(vyr_xaml_primary_pointer()); }
 
 bool WinuiBackend::system_dark() { return vyr_xaml_is_dark_theme() != 0; }
 
@@ -78,7 +76,7 @@ std::optional<WinuiBackend::TextMetrics> WinuiBackend::measure_text_metrics(std:
                               font.italic ? 1 : 0, c_family.c_str(), &out) != 0) {
         return std::nullopt;
     }
-    return TextMetrics{out.ink_x,  out.ink_y,      out.ink_width, out.ink_height,
+    return TextMetrics{out.ink_x, out.ink_y,  out.ink_width, out.ink_height,
                        out.width, out.height, out.baseline,  out.cap_height};
 }
 
@@ -96,13 +94,13 @@ void WinuiBackend::call_kind_hook(std::string_view kind, vyr::core::NativeView v
     if (it != kind_hooks.end() && it->second.destroy) it->second.destroy(*this, view);
 }
 
-
 std::uint8_t WinuiBackend::capability_support(std::uint8_t code) { return winui_capability_support(code); }
 
 std::string_view capability_name(std::uint8_t cap) { return vyr::core::cap_name(cap); }
 
 std::uint8_t framework_capability_level(std::uint8_t cap) {
     using enum vyr::core::Cap;
+    // clang-format off
     static constexpr vyr::core::Cap level_one[] = {Stepper,      PullRefresh, Pager,  NavReorder,   BaselineAlignment,
                                                    Cover,        TextSelectable, Cursor, ListSections, ScrollSnap};
     static constexpr vyr::core::Cap unsupported[] = {
@@ -111,6 +109,7 @@ std::uint8_t framework_capability_level(std::uint8_t cap) {
         NavContentList,     CoverSheet,       StatusBarHidden,  AppBadgeText,    Split,             ImageProperties,
         CanvasPdf,          WindowTabbing,    DockMenu,         TransparentWindow, DockVisibility,  ShareActions,
         ScrollKeyboardDismiss, PagerProgress};
+    // clang-format on
     if (cap >= vyr::core::cap_code(NavDrawer)) return 2;
     if (cap == vyr::core::cap_code(WindowMaterial)) return vyr_xaml_modern_windows() != 0 ? 0 : 2;
     const auto named = static_cast<vyr::core::Cap>(cap);

@@ -104,8 +104,9 @@ void on_date_value(std::uint64_t key, std::int32_t year, std::int32_t month, std
 }
 
 void on_time_value(std::uint64_t key, std::int64_t value) noexcept {
-    vyr::process::ffi_guard(
-        [&] { dispatch_native_event(key, ev::Piece{std::string(), "timepicker:value", static_cast<double>(value)}); });
+    vyr::process::ffi_guard([&] {
+        dispatch_native_event(key, ev::Piece{std::string(), "timepicker:value", static_cast<double>(value)});
+    });
 }
 
 // ---- disclosure ----
@@ -137,16 +138,14 @@ Size disclosure_size(WinuiBackend&, NativeView view, std::optional<double> width
 NativeView color_create(WinuiBackend&, const std::any& props, NativeViewKey key) {
     const auto& p = props_as<ColorProps>(props, "vyr renderer: props are not ColorProps");
     std::string label = control_text(p.label);
-    return native_view(vyr_colorpicker_xaml_new(p.red, p.green, p.blue, p.alpha, p.option, label.c_str(), key,
-                                                &on_color_value));
+    return native_view(
+        vyr_colorpicker_xaml_new(p.red, p.green, p.blue, p.alpha, p.option, label.c_str(), key, &on_color_value));
 }
 void color_update(WinuiBackend&, NativeView view, const std::any& patch) {
     if (const auto* p = std::any_cast<ColorPatch>(&patch))
         vyr_colorpicker_xaml_set_color(handle(view), p->red, p->green, p->blue, p->alpha);
 }
-Size color_size(WinuiBackend&, NativeView view, std::optional<double>) {
-    return at_least(natural_size(view), 88, 32);
-}
+Size color_size(WinuiBackend&, NativeView view, std::optional<double>) { return at_least(natural_size(view), 88, 32); }
 
 // ---- search field ----
 
@@ -244,27 +243,20 @@ void time_update(WinuiBackend&, NativeView view, const std::any& patch) {
 
 }  // namespace vyr::winui
 
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kDisclosureKind,
-                                                                    &vyr::winui::disclosure_create,
-                                                                    &vyr::winui::disclosure_update,
-                                                                    &vyr::winui::disclosure_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kColorpickerKind,
-                                                                    &vyr::winui::color_create,
-                                                                    &vyr::winui::color_update,
-                                                                    &vyr::winui::color_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kSearchfieldKind,
-                                                                    &vyr::winui::search_create,
-                                                                    &vyr::winui::search_update,
-                                                                    &vyr::winui::search_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kComboboxKind,
-                                                                    &vyr::winui::combo_create,
-                                                                    &vyr::winui::combo_update,
-                                                                    &vyr::winui::combo_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kDatepickerKind,
-                                                                    &vyr::winui::date_create,
-                                                                    &vyr::winui::date_update,
-                                                                    &vyr::winui::picker_size})
-VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kTimepickerKind,
-                                                                    &vyr::winui::time_create,
-                                                                    &vyr::winui::time_update,
-                                                                    &vyr::winui::picker_size})
+VYR_REGISTER(vyr::winui::PieceRenderers,
+             vyr::winui::PieceRenderer{vyr::winui::kDisclosureKind, &vyr::winui::disclosure_create,
+                                       &vyr::winui::disclosure_update, &vyr::winui::disclosure_size})
+VYR_REGISTER(vyr::winui::PieceRenderers,
+             vyr::winui::PieceRenderer{vyr::winui::kColorpickerKind, &vyr::winui::color_create,
+                                       &vyr::winui::color_update, &vyr::winui::color_size})
+VYR_REGISTER(vyr::winui::PieceRenderers,
+             vyr::winui::PieceRenderer{vyr::winui::kSearchfieldKind, &vyr::winui::search_create,
+                                       &vyr::winui::search_update, &vyr::winui::search_size})
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{vyr::winui::kComboboxKind, &vyr::winui::combo_create,
+                                                                   &vyr::winui::combo_update, &vyr::winui::combo_size})
+VYR_REGISTER(vyr::winui::PieceRenderers,
+             vyr::winui::PieceRenderer{vyr::winui::kDatepickerKind, &vyr::winui::date_create, &vyr::winui::date_update,
+                                       &vyr::winui::picker_size})
+VYR_REGISTER(vyr::winui::PieceRenderers,
+             vyr::winui::PieceRenderer{vyr::winui::kTimepickerKind, &vyr::winui::time_create, &vyr::winui::time_update,
+                                       &vyr::winui::picker_size})

@@ -293,8 +293,7 @@ void set_container_background(void* view, const std::optional<ContainerBackgroun
 
 LabelFont text_style_font(std::uint8_t kind, double own_size) {
     static constexpr double sizes[kTextStyleOwnSize] = {28, 20, 18, 16, 14, 12, 14, 13, 12, 12, 11};
-    static constexpr std::int32_t weights[kTextStyleOwnSize] = {600, 600, 400, 600, 600, 400,
-                                                                400, 400, 400, 400, 400};
+    static constexpr std::int32_t weights[kTextStyleOwnSize] = {600, 600, 400, 600, 600, 400, 400, 400, 400, 400, 400};
     if (kind < kTextStyleOwnSize) return LabelFont{sizes[kind], weights[kind], 0, 0};
     return LabelFont{own_size, 400, 0, 0};
 }
@@ -327,9 +326,7 @@ void set_label_color(void* label, const std::optional<ThemeColor>& color) {
 
 namespace {
 
-bool on_boundary(const std::string& text, std::size_t at) {
-    return vyr::process::utf8_floor(text, at) == at;
-}
+bool on_boundary(const std::string& text, std::size_t at) { return vyr::process::utf8_floor(text, at) == at; }
 
 void add_label_run(void* label, const std::string& piece, const LabelRun* run, const ThemePalette& palette) {
     CText text = to_c_string(piece);
@@ -545,8 +542,8 @@ void apply_button_style(void* button, std::uint32_t kind, const std::optional<Th
                         const ThemePalette& palette) {
     Rgba resolved = tint ? vyr::spec::theme_resolve_color(*tint, palette) : Rgba{0, 0, 0, 0};
     Rgba black{0, 0, 0, 1}, white{1, 1, 1, 1};
-    bool use_black = vyr::geometry::color_contrast_ratio(resolved, black) >=
-                     vyr::geometry::color_contrast_ratio(resolved, white);
+    bool use_black =
+        vyr::geometry::color_contrast_ratio(resolved, black) >= vyr::geometry::color_contrast_ratio(resolved, white);
     std::uint32_t text = use_black ? 0xFF000000u : 0xFFFFFFFFu;
     vyr_xaml_button_set_style(button, kind, vyr::spec::color_pack_argb(resolved), text);
 }

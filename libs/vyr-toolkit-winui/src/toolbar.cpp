@@ -14,18 +14,18 @@ namespace vyr::winui {
 
 namespace {
 
-using vyr::core::ToolbarItemKind;
 using vyr::core::sanitize_record_field;
+using vyr::core::ToolbarItemKind;
 
 char kind_letter(ToolbarItemKind kind) {
     switch (kind) {
-    case ToolbarItemKind::Toggle: return 'T';
-    case ToolbarItemKind::Menu: return 'M';
-    case ToolbarItemKind::SearchField: return 'F';
-    case ToolbarItemKind::Segmented: return 'G';
-    case ToolbarItemKind::Label: return 'L';
-    case ToolbarItemKind::Separator: return '-';
-    case ToolbarItemKind::Button: break;
+        case ToolbarItemKind::Toggle: return 'T';
+        case ToolbarItemKind::Menu: return 'M';
+        case ToolbarItemKind::SearchField: return 'F';
+        case ToolbarItemKind::Segmented: return 'G';
+        case ToolbarItemKind::Label: return 'L';
+        case ToolbarItemKind::Separator: return '-';
+        case ToolbarItemKind::Button: break;
     }
     return 'B';
 }
@@ -33,19 +33,21 @@ char kind_letter(ToolbarItemKind kind) {
 std::string_view placement_word(std::uint8_t placement) {
     using P = vyr::core::ToolbarPlacement;
     switch (static_cast<P>(placement)) {
-    case P::Content: case P::ContentAlso: return "content";
-    case P::Primary: return "primary";
-    case P::Secondary: case P::SecondaryAlso: return "secondary";
-    case P::Automatic: break;
+        case P::Content:
+        case P::ContentAlso: return "content";
+        case P::Primary: return "primary";
+        case P::Secondary:
+        case P::SecondaryAlso: return "secondary";
+        case P::Automatic: break;
     }
     return "automatic";  // also for codes past the last
 }
 
 std::string_view display_word(vyr::core::ToolbarDisplay display) {
     switch (display) {
-    case vyr::core::ToolbarDisplay::IconOnly: return "icon";
-    case vyr::core::ToolbarDisplay::TitleOnly: return "title";
-    case vyr::core::ToolbarDisplay::Default: break;
+        case vyr::core::ToolbarDisplay::IconOnly: return "icon";
+        case vyr::core::ToolbarDisplay::TitleOnly: return "title";
+        case vyr::core::ToolbarDisplay::Default: break;
     }
     return "";
 }
@@ -105,7 +107,8 @@ std::string toolbar_record_text(const std::vector<vyr::core::ToolbarItemSpec>& i
     return text;
 }
 
-std::uint8_t WinuiBackend::set_toolbar_items(vyr::core::NativeView root_view, const vyr::core::ToolbarChanges& changes) {
+std::uint8_t WinuiBackend::set_toolbar_items(vyr::core::NativeView root_view,
+                                             const vyr::core::ToolbarChanges& changes) {
     void* key = native_handle(root_view);
     void* window = find_window(key);
     if (window == nullptr) return 0;

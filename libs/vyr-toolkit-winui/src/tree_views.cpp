@@ -254,21 +254,21 @@ void tree_view_update(void* tree, const std::any& patch) {
     const auto* update = std::any_cast<TreeViewUpdate>(&patch);
     if (update == nullptr) return;
     switch (update->tag) {
-    case TreeViewUpdate::kRebuild: post_pass(tree, true); break;
-    case TreeViewUpdate::kExpand:
-        vyr_xaml_tree_expand(tree, update->key, update->flag ? 1 : 0);
-        post_pass(tree, false);
-        break;
-    case TreeViewUpdate::kSelect:
-        with_record(tree, [&](TreeRecord& record) { record.selection = update->keys; });
-        vyr_xaml_tree_select(tree, update->keys.data(), static_cast<std::int32_t>(update->keys.size()));
-        break;
-    case TreeViewUpdate::kReveal:
-        vyr_xaml_tree_reveal(tree, update->key);
-        post_pass(tree, false);
-        break;
-    case TreeViewUpdate::kRelayout: post_pass(tree, false); break;
-    default: break;
+        case TreeViewUpdate::kRebuild: post_pass(tree, true); break;
+        case TreeViewUpdate::kExpand:
+            vyr_xaml_tree_expand(tree, update->key, update->flag ? 1 : 0);
+            post_pass(tree, false);
+            break;
+        case TreeViewUpdate::kSelect:
+            with_record(tree, [&](TreeRecord& record) { record.selection = update->keys; });
+            vyr_xaml_tree_select(tree, update->keys.data(), static_cast<std::int32_t>(update->keys.size()));
+            break;
+        case TreeViewUpdate::kReveal:
+            vyr_xaml_tree_reveal(tree, update->key);
+            post_pass(tree, false);
+            break;
+        case TreeViewUpdate::kRelayout: post_pass(tree, false); break;
+        default: break;
     }
 }
 

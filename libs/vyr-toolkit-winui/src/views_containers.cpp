@@ -30,9 +30,9 @@ void* scroll_create(const std::any& props, NativeViewKey key) {
     if (content != nullptr) (*toolkit_state().content_hosts.borrow())[scroll] = content;
     if (given) {
         vyr_xaml_scroll_configure(scroll, key, p.hide_bars ? 1 : 0, p.indicator_mode,
-                                  p.indicator_mode == VYR_SNAP_INTERVAL ? p.indicator_value : 0.0, p.zoom ? p.min_zoom : 0.0,
-                                  p.zoom ? p.max_zoom : 0.0, p.report_offsets ? 1 : 0, p.report_phases ? 1 : 0,
-                                  &on_scroll);
+                                  p.indicator_mode == VYR_SNAP_INTERVAL ? p.indicator_value : 0.0,
+                                  p.zoom ? p.min_zoom : 0.0, p.zoom ? p.max_zoom : 0.0, p.report_offsets ? 1 : 0,
+                                  p.report_phases ? 1 : 0, &on_scroll);
     } else {
         vyr_xaml_scroll_configure(scroll, key, 0, 0, 0.0, 0.0, 0.0, 0, 0, &on_scroll);
     }
@@ -57,8 +57,8 @@ void* inspector_create(const std::any& props, NativeViewKey key) {
     if (const auto* given = props_of<InspectorProps>(props)) p = *given;
     void* content = nullptr;
     void* pane = nullptr;
-    void* inspector = vyr_xaml_inspector_new(key, p.width, p.open ? 1 : 0, p.pane_left ? 1 : 0, &on_inspector_pane,
-                                             &content, &pane);
+    void* inspector =
+        vyr_xaml_inspector_new(key, p.width, p.open ? 1 : 0, p.pane_left ? 1 : 0, &on_inspector_pane, &content, &pane);
     (*toolkit_state().inspectors.borrow())[inspector] = InspectorRecord{key, pane, content};
     (*toolkit_state().inspector_panes.borrow())[key] = {};
     return inspector;
@@ -75,16 +75,18 @@ void show_cover(WinuiBackend& backend, void* cover, const std::optional<ThemeCol
         vyr_xaml_container_set_background(cover, packed_color(*background));
         if (background->uses_theme()) {
             ThemeColor c = *background;
-            set_theme_hook(cover, 0,
-                           std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
-                               [c](void* v, const ThemePalette& p) { vyr_xaml_container_set_background(v, packed_color(c, p)); }));
+            set_theme_hook(
+                cover, 0,
+                std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
+                    [c](void* v, const ThemePalette& p) { vyr_xaml_container_set_background(v, packed_color(c, p)); }));
         } else {
             set_theme_hook(cover, 0, nullptr);
         }
     } else {
         vyr_xaml_default_background(cover);
-        set_theme_hook(cover, 0, std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
-                                     [](void* v, const ThemePalette&) { vyr_xaml_default_background(v); }));
+        set_theme_hook(cover, 0,
+                       std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
+                           [](void* v, const ThemePalette&) { vyr_xaml_default_background(v); }));
     }
     // Lifted above everything else of the main window.
     if (backend.main_window != nullptr) {

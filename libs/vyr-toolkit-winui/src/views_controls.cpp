@@ -19,8 +19,7 @@ namespace {
 
 // A symbolic icon travels as its glyph; a named icon as its name and its vector
 // geometry.
-void set_button_content(void* button, const std::string& title, const std::optional<ButtonIcon>& icon,
-                        bool icon_only) {
+void set_button_content(void* button, const std::string& title, const std::optional<ButtonIcon>& icon, bool icon_only) {
     std::string glyph, image, geometry;
     if (icon) {
         if (const auto* symbol = std::get_if<std::uint32_t>(&icon->value)) {
@@ -208,7 +207,8 @@ void update_progress(void* view, const std::any& patch) {
         if (const auto* v = std::get_if<patches::Value>(p)) vyr_xaml_progress_set_value(view, progress_milli(v->value));
         else vyr_progress_ring_xaml_set_active(view, std::get<patches::Ring>(*p).active ? 1 : 0);
     } else if (const auto* core = patch_of<cp::OptionalValue>(patch)) {
-        if (const auto* v = std::get_if<cp::NumberValue>(core)) vyr_xaml_progress_set_value(view, progress_milli(v->value));
+        if (const auto* v = std::get_if<cp::NumberValue>(core))
+            vyr_xaml_progress_set_value(view, progress_milli(v->value));
     }
 }
 

@@ -86,8 +86,8 @@ void update_image_source(void* view, const ImageSource& source) {
             vyr_xaml_image_set_uri(view, c.c_str());
         }
     } else if (auto* bytes = std::get_if<ImageSource::Bytes>(&source.value)) {
-        vyr_xaml_image_set_image_bytes(view, bytes->data.data(),
-                                       static_cast<std::int32_t>(std::min<std::size_t>(bytes->data.size(), 0x7FFFFFFF)));
+        vyr_xaml_image_set_image_bytes(
+            view, bytes->data.data(), static_cast<std::int32_t>(std::min<std::size_t>(bytes->data.size(), 0x7FFFFFFF)));
     } else {
         vyr_xaml_image_set_id(view, std::get<ImageSource::Record>(source.value).id);
     }

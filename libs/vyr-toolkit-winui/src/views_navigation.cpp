@@ -119,8 +119,7 @@ void fill_nav_items(void* nav, const MenuTexts& t, std::int32_t selected) {
     CText a = to_c_string(t.titles), b = to_c_string(t.icons), c = to_c_string(t.icon_geometries),
           d = to_c_string(t.icon_tints), e = to_c_string(t.trailing), f = to_c_string(t.trailing_geometries),
           g = to_c_string(t.trailing_tints), h = to_c_string(t.sections);
-    vyr_xaml_nav_set_items(nav, a.c_str(), b.c_str(), c.c_str(), d.c_str(), e.c_str(), f.c_str(), g.c_str(),
-                           h.c_str());
+    vyr_xaml_nav_set_items(nav, a.c_str(), b.c_str(), c.c_str(), d.c_str(), e.c_str(), f.c_str(), g.c_str(), h.c_str());
     vyr_xaml_nav_set_tab(nav, selected);
 }
 

@@ -65,8 +65,10 @@ std::array<std::uint32_t, 7> accent_shades(const vyr::geometry::LightDark& tint)
     const auto& l = tint.light;
     const auto& d = tint.dark;
     auto m = vyr::geometry::color_lerp_oklab(l, d, 0.5);
+    // clang-format off
     return {pack_rgb(l), pack_rgb(m), pack_rgb(d), pack_rgb(shift_lightness(d, 0.07)), pack_rgb(l),
             pack_rgb(shift_lightness(l, -0.07)), pack_rgb(shift_lightness(l, -0.14))};
+    // clang-format on
 }
 
 }  // namespace vyr::winui

@@ -27,8 +27,8 @@ TEST_F(AccessibilityInfo, RolesAndHeadingLevels) {
     struct Case {
         std::int32_t role, level;
         std::uint8_t role_read, level_read;
-    } cases[] = {{3, 0, 3, 0}, {12, 0, 12, 0}, {5, 0, 5, 1}, {5, 4, 5, 4}, {5, 30, 5, 9},
-                 {13, 0, 0, 0}, {-1, 0, 0, 0}, {0, 2, 0, 0}};
+    } cases[] = {{3, 0, 3, 0},  {12, 0, 12, 0}, {5, 0, 5, 1},  {5, 4, 5, 4},
+                 {5, 30, 5, 9}, {13, 0, 0, 0},  {-1, 0, 0, 0}, {0, 2, 0, 0}};
     for (const Case& c : cases) {
         AccessibilityAnswer answer;
         answer.role = c.role;

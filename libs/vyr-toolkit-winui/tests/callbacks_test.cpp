@@ -60,7 +60,9 @@ TEST_F(CallbackTest, ForwardedCommandLineKeepsEmptyArguments) {
 }
 
 TEST_F(CallbackTest, LabelSelectionTurnsUtf16OffsetsIntoBytes) {
-    const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80" "b";  // a é 😀 b: 8 bytes, 5 UTF-16 units
+    const std::string text =
+        "a\xC3\xA9\xF0\x9F\x98\x80"
+        "b";  // a é 😀 b: 8 bytes, 5 UTF-16 units
     (*toolkit_state().selectable_label_texts.borrow())[5] = text;
     struct Case {
         int start, end;
@@ -71,7 +73,8 @@ TEST_F(CallbackTest, LabelSelectionTurnsUtf16OffsetsIntoBytes) {
     toolkit_state().selectable_label_texts.borrow()->clear();
     ASSERT_EQ(sink.events.size(), 5u);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(event_at<ev::TextSelectionChanged>(i), (ev::TextSelectionChanged{cases[i].bytes_start, cases[i].bytes_end}))
+        EXPECT_EQ(event_at<ev::TextSelectionChanged>(i),
+                  (ev::TextSelectionChanged{cases[i].bytes_start, cases[i].bytes_end}))
             << i;
     }
     EXPECT_EQ(event_at<ev::TextSelectionChanged>(4), (ev::TextSelectionChanged{0, 0}));
@@ -117,21 +120,19 @@ TEST(PointerRecords, FieldRules) {
     };
     for (const auto& c : cases) {
         auto samples = parse_pointer_records(c.record);
-        if (c.sample)
-            EXPECT_EQ(samples, std::vector<PointerSample>{*c.sample}) << c.record;
-        else
-            EXPECT_TRUE(samples.empty()) << c.record;
+        if (c.sample) EXPECT_EQ(samples, std::vector<PointerSample>{*c.sample}) << c.record;
+        else EXPECT_TRUE(samples.empty()) << c.record;
     }
 }
 
 TEST_F(CallbackTest, TextFieldKeysOnlyForAcceptingViewsAndReleases) {
     vyr::core::spec_registry_add_key_target(9);
-    EXPECT_EQ(on_text_field_key(9, "Escape", 1), 0);        // Shift held
-    EXPECT_EQ(on_text_field_key(9, "ArrowLeft", 0), 0);     // not one of the three
-    EXPECT_EQ(on_text_field_key(8, "Escape", 0), 0);        // view does not accept keys
+    EXPECT_EQ(on_text_field_key(9, "Escape", 1), 0);     // Shift held
+    EXPECT_EQ(on_text_field_key(9, "ArrowLeft", 0), 0);  // not one of the three
+    EXPECT_EQ(on_text_field_key(8, "Escape", 0), 0);     // view does not accept keys
     EXPECT_EQ(on_text_field_key(9, nullptr, 0), 0);
-    EXPECT_EQ(on_text_field_key(9, "ArrowUp", 0x100), 1);   // repeat
-    EXPECT_EQ(on_text_field_key(8, "q", 0x200 | 2), 1);     // any release
+    EXPECT_EQ(on_text_field_key(9, "ArrowUp", 0x100), 1);  // repeat
+    EXPECT_EQ(on_text_field_key(8, "q", 0x200 | 2), 1);    // any release
     vyr::core::spec_registry_remove(9);
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[0].first, 9u);
@@ -185,7 +186,8 @@ TEST_F(CallbackTest, GesturesBecomeTheirEvents) {
     };
     for (const auto& c : cases) on_gesture(11, c.kind, 1, 2, 3, 4);
     ASSERT_EQ(sink.events.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(sink.events[i].second, cases[i].event) << cases[i].kind;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sink.events[i].second, cases[i].event) << cases[i].kind;
 }
 
 TEST_F(CallbackTest, ControlReports) {
@@ -201,10 +203,12 @@ TEST_F(CallbackTest, ControlReports) {
     on_tab_command(6, 1, 3, nullptr);
     on_text_area_changed(7, nullptr);
     std::vector<NativeEvent> expected = {
+        // clang-format off
         ev::ValueChanging{0.25},   ev::ValueCommitted{0.25},   ev::ValueChanging{0.5},
         ev::Toggled{true},         ev::Submit{},               ev::FocusChanged{false},
         ev::SelectionChanged{-1},  ev::ScrollPhaseChanged{2},  ev::ScrollPhaseChanged{0},
         ev::ZoomChanged{1.5},      ev::Piece{"", "vyr:tab-close", 3}, ev::TextChanged{""},
+        // clang-format on
     };
     ASSERT_EQ(sink.events.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(sink.events[i].second, expected[i]) << i;
@@ -247,10 +251,12 @@ TEST_F(CallbackTest, WindowReports) {
     on_dialog_result(12, 3, 0, "/a\x1F/b");
     on_menu_bar_item(77);
     std::vector<std::pair<NativeViewKey, NativeEvent>> expected = {
+        // clang-format off
         {kMainWindowKey, ev::Lifecycle{2}},       {kMainWindowKey, ev::Lifecycle{7}},
         {kMainWindowKey, ev::WindowStateChanged{2}}, {44, ev::WindowStateChanged{0}},
         {kMainWindowKey, ev::CloseRequested{}},   {44, ev::CloseRequested{}},
         {44, ev::WindowActivated{true}},           {44, ev::WindowResized{300, 200}},
+        // clang-format on
         {kMainWindowKey, ev::DialogResponse{3, 0, "/a\x1F/b", 12}},
         {kMainWindowKey, ev::MenuBarItem{77}},
     };
@@ -291,7 +297,7 @@ TEST_F(CallbackTest, NavigationAndInspectorReportsGoToTheirContent) {
     (*toolkit_state().nav_views.borrow())[30] = NavRecord{31, 41, {40, 41}};
     (*toolkit_state().inspector_panes.borrow())[50] = {51, 52};
     on_nav_selection(30, 2);
-    on_nav_selection(99, 2);     // unknown navigation view
+    on_nav_selection(99, 2);  // unknown navigation view
     on_nav_pane_size(30, 1, 200, 100);
     on_nav_pane_size(30, 0, 200, 100);
     on_nav_pane_size(30, 0, 0, 100);  // not positive
@@ -309,22 +315,25 @@ TEST_F(CallbackTest, ButtonWithMenuShowsItInsteadOfClicking) {
     void* button = reinterpret_cast<void*>(0x3000);
     bool valid = true;
     (*toolkit_state().view_menus.borrow())[8] = ViewMenu{button, [&]() -> std::optional<std::vector<MenuItem>> {
-        if (!valid) return std::nullopt;
-        vyr::core::MenuAction open;
-        open.label = "Open";
-        open.action = 5;
-        return std::vector<MenuItem>{MenuItem{open}};
-    }};
+                                                             if (!valid) return std::nullopt;
+                                                             vyr::core::MenuAction open;
+                                                             open.label = "Open";
+                                                             open.action = 5;
+                                                             return std::vector<MenuItem>{MenuItem{open}};
+                                                         }};
     on_button_click(7);  // no menu: a click
     on_button_click(8);
     valid = false;
     on_button_click(8);  // handler gone: nothing
     // A build that registers the view again is stale: its items are dropped.
     valid = true;
-    (*toolkit_state().view_menus.borrow())[9] = ViewMenu{button, [&]() -> std::optional<std::vector<MenuItem>> {
-        (*toolkit_state().view_menus.borrow())[9].registration = 2;
-        return std::vector<MenuItem>{MenuItem{vyr::core::MenuSeparator{}}};
-    }, 1};
+    (*toolkit_state().view_menus.borrow())[9] =
+        ViewMenu{button,
+                 [&]() -> std::optional<std::vector<MenuItem>> {
+                     (*toolkit_state().view_menus.borrow())[9].registration = 2;
+                     return std::vector<MenuItem>{MenuItem{vyr::core::MenuSeparator{}}};
+                 },
+                 1};
     on_button_click(9);
     toolkit_state().view_menus.borrow()->clear();
     ASSERT_EQ(sink.events.size(), 1u);
@@ -381,7 +390,8 @@ TEST_F(CallbackTest, InsetForMainWindowBeforeTreeIsKept) {
 
 TEST_F(CallbackTest, FrameTickRunsTheKeyedCallbackOnALaterTurn) {
     std::optional<double> seen;
-    std::uint64_t id = vyr::core::frame_callback_insert([&](const vyr::core::FrameArgument& a) { seen = a.frame_time; });
+    std::uint64_t id =
+        vyr::core::frame_callback_insert([&](const vyr::core::FrameArgument& a) { seen = a.frame_time; });
     frame_callback_entry(id, 1.5);
     EXPECT_FALSE(seen.has_value());
     fake().run_posts();
@@ -403,8 +413,9 @@ TEST_F(CallbackTest, CancelledFrameNeverRuns) {
 TEST_F(CallbackTest, ThemeChangePushesThePalette) {
     int pushes = 0;
     void* view = vyr_xaml_container_new();
-    set_theme_hook(view, 0, std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
-                                [&](void* v, const ThemePalette&) { pushes += v == view; }));
+    set_theme_hook(view, 0,
+                   std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
+                       [&](void* v, const ThemePalette&) { pushes += v == view; }));
     on_system_theme_changed();
     set_theme_hook(view, 0, nullptr);
     EXPECT_EQ(pushes, 1);
@@ -423,11 +434,17 @@ TEST_F(CallbackTest, TrayEntryRunsItsMenuAction) {
 TEST(Utf8, InvalidBytesAreReplaced) {
     EXPECT_EQ(native_text("ok"), "ok");
     EXPECT_EQ(native_text(nullptr), "");
-    EXPECT_EQ(native_text("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(native_text("a\xFF"
+                          "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(native_text("\xE2\x82"), "\xEF\xBF\xBD");
     // One replacement for each maximal subpart: an overlong form and a surrogate are no prefix of any character.
     EXPECT_EQ(native_text("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(native_text("\xED\xA0\x80" "a"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "a");
+    EXPECT_EQ(native_text("\xED\xA0\x80"
+                          "a"),
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+              "a");
     EXPECT_EQ(native_text("\xF8\x88\x80\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 

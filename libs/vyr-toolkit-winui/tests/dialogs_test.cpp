@@ -19,7 +19,9 @@ protected:
         VyrXamlChrome chrome{};
         backend.main_window = vyr_xaml_window_new("main", 800, 600, 0, 0, &chrome);
     }
-    void present(std::uint64_t id, DialogSpec spec) { backend.present_dialog(id, vyr::core::PresentationRequest{id, spec}); }
+    void present(std::uint64_t id, DialogSpec spec) {
+        backend.present_dialog(id, vyr::core::PresentationRequest{id, spec});
+    }
 };
 
 TEST_F(DialogTest, MessageDialogJoinsButtons) {
@@ -31,7 +33,9 @@ TEST_F(DialogTest, MessageDialogJoinsButtons) {
     EXPECT_EQ(call.u(0), 4u);
     EXPECT_EQ(call.s(1), "Unsaved");
     EXPECT_EQ(call.s(2), "");
-    EXPECT_EQ(call.s(3), "Save\x1F" "Cancel");
+    EXPECT_EQ(call.s(3),
+              "Save\x1F"
+              "Cancel");
     EXPECT_EQ(call.s(4), "0,1");
     EXPECT_EQ(call.h(5), backend.main_window);
     m.buttons.clear();

@@ -52,11 +52,13 @@ TEST(EventSink, VariantNumbersMatchTheInterface) {
         NativeEvent event;
         int tag;
     } cases[] = {
+        // clang-format off
         {ev::Click{}, 0},        {ev::TextChanged{}, 1},     {ev::Toggled{}, 3},          {ev::Tap{}, 12},
         {ev::PointerFrame{}, 18}, {ev::Pan{}, 22},           {ev::Resized{}, 32},         {ev::Key{}, 35},
         {ev::WindowResized{}, 36}, {ev::DialogResponse{}, 38}, {ev::Piece{}, 43},         {ev::MenuBarItem{}, 44},
         {ev::ToolbarItem{}, 45}, {ev::Lifecycle{}, 50},      {ev::CloseRequested{}, 51},  {ev::WindowActivated{}, 52},
         {ev::WindowStateChanged{}, 53}, {ev::PopoverDismissed{}, 59}, {ev::CoverHidden{}, 60},
+        // clang-format on
         {ev::TreeSelectionChanged{}, 64},
     };
     for (const auto& c : cases) EXPECT_EQ(c.event.tag(), c.tag);

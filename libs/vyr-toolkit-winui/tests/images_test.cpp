@@ -29,8 +29,10 @@ std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height) 
 }
 
 std::vector<std::uint8_t> jpeg_header(std::uint16_t width, std::uint16_t height) {
+    // clang-format off
     return {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, std::uint8_t(height >> 8), std::uint8_t(height),
             std::uint8_t(width >> 8), std::uint8_t(width), 0x03, 0, 0, 0, 0, 0};
+    // clang-format on
 }
 
 class Images : public ::testing::Test {
@@ -100,14 +102,14 @@ TEST_F(Images, CanvasViewsGetTheirEncodedCommands) {
     auto commands = std::make_shared<vyr::core::PaintCommands>();
     using vyr::spec::PaintCommand;
     using vyr::spec::Shape;
-    commands->push_back(PaintCommand{PaintCommand::Fill{Shape{Shape::Polygon{{{0, 0}, {1, 1}}}},
-                                                        vyr::spec::Brush{}}});
-    commands->push_back(PaintCommand{PaintCommand::Fill{Shape{Shape::Polygon{{{2, 2}, {3, 3}}}},
-                                                        vyr::spec::Brush{}}});
+    commands->push_back(PaintCommand{PaintCommand::Fill{Shape{Shape::Polygon{{{0, 0}, {1, 1}}}}, vyr::spec::Brush{}}});
+    commands->push_back(PaintCommand{PaintCommand::Fill{Shape{Shape::Polygon{{{2, 2}, {3, 3}}}}, vyr::spec::Brush{}}});
     backend.paint_canvas(native_view(canvas), commands, 10, 10);
     call = fake().last("vyr_xaml_canvas_update");
     EXPECT_EQ(call.i(2), 18);
-    EXPECT_EQ(call.s(3), "0,0 1,1\x1f" "2,2 3,3");
+    EXPECT_EQ(call.s(3),
+              "0,0 1,1\x1f"
+              "2,2 3,3");
 }
 
 TEST_F(Images, AViewsCaptureAndARegisteredImagesBytesArriveAsCaptures) {
@@ -121,7 +123,7 @@ TEST_F(Images, AViewsCaptureAndARegisteredImagesBytesArriveAsCaptures) {
     backend.register_image(30, png_header(4, 4));
     backend.image_bytes(23, 30, {});
     backend.image_bytes(24, 31, {std::optional(vyr::core::Size{10, 5}), false});  // never registered
-    backend.image_bytes(25, 30, {std::nullopt, true});                           // fails at once
+    backend.image_bytes(25, 30, {std::nullopt, true});                            // fails at once
     EXPECT_EQ(fake().count("vyr_xaml_export_canvas"), 2u);
     EXPECT_EQ(fake().last("vyr_xaml_export_canvas").i(1), 10);
     EXPECT_EQ(fake().last("vyr_xaml_export_canvas").i(2), 5);
@@ -154,7 +156,11 @@ TEST_F(Images, CanvasTextNamesAPackagedFontByItsFile) {
     backend.paint_canvas(native_view(canvas), commands, 10, 10);
     const std::string strings = fake().last("vyr_xaml_canvas_update").s(3);
     const std::string file = "file://" + (dir.path() / "Serif.ttf").string() + "#DejaVu Serif";
-    EXPECT_EQ(strings, file + "\x1f" "Aa\x1f" "No Such Family\x1f" "Aa");
+    EXPECT_EQ(strings, file +
+                           "\x1f"
+                           "Aa\x1f"
+                           "No Such Family\x1f"
+                           "Aa");
     vyr::winui::toolkit_state().font_families.borrow()->clear();
 }
 

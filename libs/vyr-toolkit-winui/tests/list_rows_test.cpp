@@ -57,9 +57,9 @@ protected:
         spec->build_row = [this](std::uint64_t item, NodeId cell) -> vyr::core::RowRebind {
             ++built;
             NodeId label = vyr::core::with_tree([&](TreeOps& t) {
-                NodeId l = t.tree_create_node("vyr.label", vyr::core::props::StyledText{std::nullopt, text_of(item)},
-                                              nullptr, vyr::core::TextStyle{}, true, false,
-                                              vyr::reactive::reactive_current_owner());
+                NodeId l =
+                    t.tree_create_node("vyr.label", vyr::core::props::StyledText{std::nullopt, text_of(item)}, nullptr,
+                                       vyr::core::TextStyle{}, true, false, vyr::reactive::reactive_current_owner());
                 t.tree_append_child(cell, l);
                 return l;
             });

@@ -24,7 +24,7 @@ using vyr::core::ListNativeCallbacks;
 struct Content {
     std::vector<std::uint64_t> keys;
     std::set<std::uint64_t> headers;
-    std::map<std::uint64_t, double> heights;  // by container
+    std::map<std::uint64_t, double> heights;                       // by container
     std::vector<std::pair<std::uint64_t, std::uint64_t>> created;  // row, container
     std::vector<std::uint64_t> released, invalidated;
     std::vector<std::pair<std::uint64_t, double>> widths;
@@ -41,7 +41,9 @@ struct Content {
         c->release_row = [this](std::uint64_t container) { released.push_back(container); };
         c->invalidate_row = [this](std::uint64_t container) { invalidated.push_back(container); };
         c->set_row_size = [this](std::uint64_t container, double width) { widths.emplace_back(container, width); };
-        c->row_height = [this](std::uint64_t container) { return heights.contains(container) ? heights[container] : 0; };
+        c->row_height = [this](std::uint64_t container) {
+            return heights.contains(container) ? heights[container] : 0;
+        };
         c->is_section_header = [this](std::uint64_t row) { return headers.contains(row); };
         c->reorder_target = [this](std::uint64_t, std::uint64_t to) {
             return guard < 0 ? -1 : static_cast<std::int64_t>(to) + guard;
@@ -156,7 +158,7 @@ TEST_F(ListsTest, SelectionFollowsTheClickRules) {
         std::vector<Step> steps;
     } cases[] = {
         {true,
-         {{1, 2, {1}},           // shift without an anchor: the row alone, no anchor
+         {{1, 2, {1}},  // shift without an anchor: the row alone, no anchor
           {4, 2, {4}},
           {1, 0, {1}},           // a click sets the anchor
           {5, 2, {1, 2, 4, 5}},  // shift-extend leaves the header out

@@ -75,7 +75,9 @@ TEST(Queries, FontFamiliesAreParsedAndReleased) {
     vyr::xaml::FakeScope scope;
     WinuiBackend backend;
     EXPECT_TRUE(backend.font_families().empty());
+    // clang-format off
     fake().set_font_families("DejaVu Sans\x1F" "Book\x1F" "3\x1F" "0\x1E" "Mono\x1F" "Bold\x1F" "6\x1F" "1");
+    // clang-format on
     auto families = backend.font_families();
     EXPECT_EQ(families, (std::vector<std::string>{"DejaVu Sans", "Mono"}));
     EXPECT_TRUE(fake().faults().empty());

@@ -24,8 +24,8 @@ protected:
 };
 
 TEST_F(RendererTest, RegistryHoldsTheSixControls) {
-    for (auto kind : {kDisclosureKind, kColorpickerKind, kSearchfieldKind, kComboboxKind, kDatepickerKind,
-                      kTimepickerKind})
+    for (auto kind :
+         {kDisclosureKind, kColorpickerKind, kSearchfieldKind, kComboboxKind, kDatepickerKind, kTimepickerKind})
         EXPECT_EQ(backend.kind_hooks.count(std::string(kind)), 1u) << kind;
 }
 
@@ -36,8 +36,9 @@ vyr::core::NativeView made_b(WinuiBackend&, const std::any&, vyr::core::NativeVi
 
 TEST_F(RendererTest, LaterDuplicateWinsWithOneWarning) {
     vyr::process::LogCapture logs;
-    auto registry = build_renderer_registry({PieceRenderer{"vyr.piece.x", &made_a}, PieceRenderer{"vyr.piece.y", &made_a},
-                                             PieceRenderer{"vyr.piece.x", &made_b}});
+    auto registry =
+        build_renderer_registry({PieceRenderer{"vyr.piece.x", &made_a}, PieceRenderer{"vyr.piece.y", &made_a},
+                                 PieceRenderer{"vyr.piece.x", &made_b}});
     EXPECT_EQ(registry.size(), 2u);
     EXPECT_EQ(registry.at("vyr.piece.x").create, &made_b);
     EXPECT_EQ(logs.messages("vyr_spec"),
@@ -94,7 +95,8 @@ TEST_F(RendererTest, DisclosureTitleWithNulIsEmptyAndTogglesReport) {
     EXPECT_EQ(fake().last("vyr_xaml_disclosure_set_title").s(1), "More");
     EXPECT_EQ(fake().last("vyr_xaml_disclosure_expand").i(1), 0);
     fake().clear_calls();
-    backend.update_native_view(view, kDisclosureKind, std::any{SearchPatch{"x"}}, std::nullopt);  // other patch: nothing
+    backend.update_native_view(view, kDisclosureKind, std::any{SearchPatch{"x"}},
+                               std::nullopt);  // other patch: nothing
     EXPECT_TRUE(fake().names().empty());
 }
 
@@ -128,7 +130,10 @@ TEST_F(RendererTest, DatePickerReportsDaysSinceTheEpoch) {
     struct Case {
         int y, m, d;
         std::optional<double> code;
-    } cases[] = {{1970, 1, 1, 0}, {1969, 12, 31, -1}, {2023, 2, 29, std::nullopt}, {2024, 2, 29, 19782},
+    } cases[] = {{1970, 1, 1, 0},
+                 {1969, 12, 31, -1},
+                 {2023, 2, 29, std::nullopt},
+                 {2024, 2, 29, 19782},
                  {2000, 13, 1, std::nullopt}};
     for (const auto& c : cases) {
         sink.events.clear();
@@ -162,8 +167,8 @@ TEST_F(RendererTest, ColourAndTimeValuesBecomePieceEvents) {
 TEST_F(RendererTest, RemovalHookOnlyForRenderersWithOne) {
     static int destroyed = 0;
     destroyed = 0;
-    WinuiBackend with_hook(build_renderer_registry(
-        {PieceRenderer{"vyr.piece.z", &made_a, nullptr, nullptr, [](WinuiBackend&, vyr::core::NativeView) { ++destroyed; }}}));
+    WinuiBackend with_hook(build_renderer_registry({PieceRenderer{
+        "vyr.piece.z", &made_a, nullptr, nullptr, [](WinuiBackend&, vyr::core::NativeView) { ++destroyed; }}}));
     with_hook.call_kind_hook("vyr.piece.z", 1);
     with_hook.call_kind_hook("vyr.piece.unknown", 1);
     backend.call_kind_hook(kDisclosureKind, 1);

@@ -75,9 +75,12 @@ TEST_F(RunTest, CallsTheNativeLayerInOrderAndMountsOnce) {
     winui_run(std::make_unique<WinuiBackend>(), d, recorder(m));
 
     std::vector<std::string> expected = {
-        "vyr_xaml_set_forward_callback",       "vyr_xaml_claim_instance",
-        "vyr_xaml_set_inset_callback",         "vyr_xaml_window_new",
+        "vyr_xaml_set_forward_callback",
+        "vyr_xaml_claim_instance",
+        "vyr_xaml_set_inset_callback",
+        "vyr_xaml_window_new",
         "vyr_xaml_set_about_info",
+        // clang-format off
         "vyr_xaml_set_status_icon_callback",   "vyr_xaml_set_jump_list",
         "vyr_xaml_set_menu_callback",          "vyr_xaml_label_link_callback",
         "vyr_xaml_set_toolbar_callback",       "vyr_xaml_set_main_activate_callback",
@@ -87,6 +90,7 @@ TEST_F(RunTest, CallsTheNativeLayerInOrderAndMountsOnce) {
         "vyr_xaml_set_content_size_callback",  "vyr_xaml_set_request_close_callback",
         "vyr_xaml_set_appearance_callback",    "vyr_xaml_watch_reduce_motion",
         "vyr_xaml_set_window_callbacks",       "vyr_xaml_window_show",
+        // clang-format on
         "vyr_xaml_run",
     };
     EXPECT_EQ(names_without({"vyr_xaml_window_get_size"}), expected);
@@ -119,8 +123,7 @@ TEST_F(RunTest, TheAboutBoxNamesTheApplicationAndItsVersion) {
         std::optional<std::string> name, version;
         std::string shown_name, shown_version;
     } cases[] = {
-        {"Notes", "2.0", "Notes", "2.0"},
-        {std::nullopt, std::nullopt, "Vyr Editor", ""},  // called by its title
+        {"Notes", "2.0", "Notes", "2.0"}, {std::nullopt, std::nullopt, "Vyr Editor", ""},  // called by its title
     };
     for (const Case& c : cases) {
         fake().reset();
@@ -272,9 +275,7 @@ protected:
         fs::create_directories(dir / "exe");
         previous = vyr::platform::exchange_executable_dir_for_tests(dir / "exe");
     }
-    void TearDown() override {
-        vyr::platform::exchange_executable_dir_for_tests(previous);
-    }
+    void TearDown() override { vyr::platform::exchange_executable_dir_for_tests(previous); }
     static void write(const fs::path& p, std::string_view text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p) << text;
@@ -351,8 +352,9 @@ TEST(JumpList, CallerEntriesThenRegisteredOnesSanitized) {
     EnvScope scheme("VYR_APP_SCHEME", std::nullopt);
     update_jump_list({});
     EXPECT_EQ(fake().last("vyr_xaml_set_jump_list").s(1), "");
-    auto runtime_entries = std::exchange(winui_hooks().registered_jump_entries,
-                                         [] { return std::vector<JumpListEntry>{{"recent", "Recent"}}; });
+    auto runtime_entries = std::exchange(winui_hooks().registered_jump_entries, [] {
+        return std::vector<JumpListEntry>{{"recent", "Recent"}};
+    });
     update_jump_list({{"open?x=1", "Open\tthis"}});
     winui_hooks().registered_jump_entries = std::move(runtime_entries);
     EXPECT_EQ(fake().last("vyr_xaml_set_jump_list").s(1), "Open this\teditor://open?x=1\nRecent\teditor://recent");

@@ -265,9 +265,11 @@ TEST_F(ShellTest, OnlyWebAndMailLinksReachTheLauncher) {
         std::string url;
         bool opened;
     } cases[] = {
+        // clang-format off
         {"https://example.org/a?b", true}, {"http://example.org", true},   {"HTTPS://example.org", true},
         {"mailto:someone@example.org", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
         {"/usr/bin/xterm", false},         {"https:", false},              {"", false},
+        // clang-format on
         {"editor://open", false},
     };
     for (const auto& c : cases) {
@@ -282,7 +284,8 @@ TEST_F(ShellTest, OnlyWebAndMailLinksReachTheLauncher) {
 }
 
 TEST(Cursor, KindsAndNames) {
-    const std::int32_t expected[25] = {0, 12, 2, 2, 4, 10, 12, 12, 11, 3, 13, 14, 1, 1, 1, 4, 1, 1, 17, 9, 8, 7, 6, 8, 9};
+    const std::int32_t expected[25] = {0, 12, 2, 2, 4, 10, 12, 12, 11, 3, 13, 14, 1,
+                                       1, 1,  4, 1, 1, 17, 9,  8,  7,  6, 8,  9};
     for (std::uint8_t k = 0; k < 25; ++k) EXPECT_EQ(cursor_code(Cursor{k}), expected[k]) << int(k);
     EXPECT_EQ(cursor_code(Cursor{std::uint8_t{25}}), 0);
     struct Named {
@@ -377,9 +380,10 @@ TEST_F(ShellTest, SecureRequestNotCarriedOutWarns) {
     (*toolkit_state().callback_tokens.borrow())[field] = 43;
     fake().answer_null("vyr_xaml_field_set_secure");
     EXPECT_FALSE(backend.rebuild_secure_field(field, {true, false, 0}).has_value());
-    EXPECT_EQ(logs.count_containing(
-                  "vyr-toolkit-winui: a secure text field could not be rebuilt as a PasswordBox; its characters are showing"),
-              1u);
+    EXPECT_EQ(
+        logs.count_containing(
+            "vyr-toolkit-winui: a secure text field could not be rebuilt as a PasswordBox; its characters are showing"),
+        1u);
     toolkit_state().callback_tokens.borrow()->clear();
 }
 

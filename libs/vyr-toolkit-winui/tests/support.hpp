@@ -19,7 +19,8 @@ namespace vyr::winui::test {
 class SinkRecorder {
 public:
     SinkRecorder() {
-        install_event_sink([this](NativeViewKey key, NativeEvent event) { events.emplace_back(key, std::move(event)); });
+        install_event_sink(
+            [this](NativeViewKey key, NativeEvent event) { events.emplace_back(key, std::move(event)); });
     }
     ~SinkRecorder() { install_event_sink(nullptr); }
     SinkRecorder(const SinkRecorder&) = delete;

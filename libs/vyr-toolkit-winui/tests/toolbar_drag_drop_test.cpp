@@ -42,7 +42,8 @@ TEST(ToolbarRecords, EachKindWritesFifteenFieldsAndItsExtraLines) {
     vyr::process::testing::TempDir dir;
     std::filesystem::create_directories(dir.path() / "geometry");
     std::filesystem::create_directories(dir.path() / "images");
-    vyr::process::testing::write_file(dir.path() / "geometry" / "bolt.xamlgeom", "V 16 16\nP #FF000000 0 none 0\tM 0 0 L 9 0 Z\n");
+    vyr::process::testing::write_file(dir.path() / "geometry" / "bolt.xamlgeom",
+                                      "V 16 16\nP #FF000000 0 none 0\tM 0 0 L 9 0 Z\n");
     vyr::process::testing::write_file(dir.path() / "images" / "bolt.png", "not read here");
     test::EnvScope vectors("VYR_VECTOR_XAML_ROOT", (dir.path() / "geometry").string());
     test::EnvScope images("VYR_IMAGE_ROOT", (dir.path() / "images").string());
@@ -59,7 +60,8 @@ TEST(ToolbarRecords, EachKindWritesFifteenFieldsAndItsExtraLines) {
     search.tooltip = "Look up";
     search.placement = vyr::core::kToolbarPlacementContent;
     ToolbarItemSpec group = spec(ToolbarItemKind::Segmented, "view", "View");
-    group.segments = {{"Add", vyr::core::ToolbarIcon{std::uint32_t{2}}}, {"Bolt", vyr::core::ToolbarIcon{std::string("bolt")}},
+    group.segments = {{"Add", vyr::core::ToolbarIcon{std::uint32_t{2}}},
+                      {"Bolt", vyr::core::ToolbarIcon{std::string("bolt")}},
                       {"Plain", std::nullopt}};
     group.selected = 1;
     group.placement = 5;
@@ -85,15 +87,23 @@ TEST(ToolbarRecords, EachKindWritesFifteenFieldsAndItsExtraLines) {
         std::vector<std::string> extra;
     };
     const Case cases[] = {
-        {toggle, {"T", "wrap", "9", "1", "1", "E710", "", "Wrap lines", "Wrap lines", "", "", "", "", "automatic", "icon"}, {}},
+        {toggle,
+         {"T", "wrap", "9", "1", "1", "E710", "", "Wrap lines", "Wrap lines", "", "", "", "", "automatic", "icon"},
+         {}},
         {search,
-         {"F", "find", "9", "1", "0", "", "", "Find", "Look up", "abc", "Search here", "a\x1f" "b", "", "content", ""},
+         {"F", "find", "9", "1", "0", "", "", "Find", "Look up", "abc", "Search here",
+          "a\x1f"
+          "b",
+          "", "content", ""},
          {}},
         // Segments: title, image file name, glyph.
-        {group, {"G", "view", "9", "1", "1", "", "", "View", "View", "", "", "", "", "secondary", ""},
+        {group,
+         {"G", "view", "9", "1", "1", "", "", "View", "View", "", "", "", "", "secondary", ""},
          {"g\tAdd\t\tE74D", "g\tBolt\tbolt.png\t", "g\tPlain\t\t", "X\t"}},
+        // clang-format off
         {button, {"B", "go", "9", "0", "0", "", "bolt.png", "Go", "Go", "", "", "", bolt_geometry, "content", "title"}, {}},
         {menu, {"M", "more", "9", "1", "0", "", "", "More", "More", "", "", "", "", "secondary", ""},
+         // clang-format on
          {"A\t41\t-1\t0\t0\t1\tOpen\tE74E\t-1", "X\t"}},
         {label, {"L", "note", "9", "1", "0", "", "", "Note", "Note", "", "", "", "", "primary", ""}, {}},
     };
@@ -121,8 +131,8 @@ TEST_F(BackendShellTest, ToolbarEditsRebuildThenSyncAndCommandsMapToTheirEntries
     changes.changes.emplace_back(std::in_place_index<0>, t::Insert{2, spec(ToolbarItemKind::Button, "go", "Go")});
     static_assert(std::is_same_v<Change, decltype(changes.changes)::value_type>);
     EXPECT_EQ(backend.set_toolbar_items(native_view(backend.main_root), changes), 1);
-    EXPECT_EQ(fake().names(),
-              (std::vector<std::string>{"vyr_xaml_toolbar_remove", "vyr_xaml_toolbar_insert", "vyr_xaml_toolbar_sync"}));
+    EXPECT_EQ(fake().names(), (std::vector<std::string>{"vyr_xaml_toolbar_remove", "vyr_xaml_toolbar_insert",
+                                                        "vyr_xaml_toolbar_sync"}));
     auto insert = fake().last("vyr_xaml_toolbar_insert");
     EXPECT_EQ(insert.h(0), backend.main_window);
     EXPECT_EQ(insert.i(1), 0);

@@ -21,10 +21,10 @@ namespace ev = vyr::core::ev;
 // A hierarchy as a map from parent (0 the top level) to children.
 struct Outline {
     std::map<std::uint64_t, std::vector<std::uint64_t>> children;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> bound;  // key, container
-    std::vector<std::uint64_t> released, given_back;  // invalidated, then released with their host
-    std::map<std::uint64_t, std::uint64_t> node_of;   // container -> key it was bound to
-    std::map<std::uint64_t, double> heights;          // by key; none answers 0
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bound;       // key, container
+    std::vector<std::uint64_t> released, given_back;                  // invalidated, then released with their host
+    std::map<std::uint64_t, std::uint64_t> node_of;                   // container -> key it was bound to
+    std::map<std::uint64_t, double> heights;                          // by key; none answers 0
     std::vector<std::tuple<std::uint64_t, double, double>> measured;  // key, width, extent
 
     std::shared_ptr<vyr::core::TreeViewNativeCallbacks> callbacks() {
@@ -127,9 +127,9 @@ TEST_F(TreeViewsTest, RowChangesMergeIntoOneLightPassContentChangesDoNot) {
     EXPECT_EQ(fake().count("vyr_xaml_tree_begin"), 0u);
     // Expansions and reveals from the tree are applied at once, then one light pass follows.
     fake().clear_calls();
-    for (const vyr::core::TreeViewUpdate& update : {vyr::core::TreeViewUpdate{1, 1, true, {}},
-                                                   vyr::core::TreeViewUpdate{1, 1, false, {}},
-                                                   vyr::core::TreeViewUpdate{3, 1, false, {}}})
+    for (const vyr::core::TreeViewUpdate& update :
+         {vyr::core::TreeViewUpdate{1, 1, true, {}}, vyr::core::TreeViewUpdate{1, 1, false, {}},
+          vyr::core::TreeViewUpdate{3, 1, false, {}}})
         backend.update_native_view(native_view(tree), "vyr.tree", update, std::nullopt);
     EXPECT_EQ(fake().count("vyr_xaml_tree_expand"), 2u);
     EXPECT_EQ(fake().count("vyr_xaml_tree_reveal"), 1u);

@@ -70,7 +70,8 @@ TEST_F(ControlViewsTest, AFailingConstructorLeavesNoNullKeyedEntryAndNoCallOnNul
 TEST_F(ControlViewsTest, ButtonIconsTravelAsGlyphOrAsNameAndGeometry) {
     vyr::process::testing::TempDir dir;
     std::filesystem::create_directories(dir.path() / "geometry");
-    vyr::process::testing::write_file(dir.path() / "geometry" / "star.xamlgeom", "V 16 16\nP #FF000000 0 none 0\tM 0 0 L 16 0 Z\n");
+    vyr::process::testing::write_file(dir.path() / "geometry" / "star.xamlgeom",
+                                      "V 16 16\nP #FF000000 0 none 0\tM 0 0 L 16 0 Z\n");
     test::EnvScope root("VYR_VECTOR_XAML_ROOT", (dir.path() / "geometry").string());
     struct Case {
         ButtonIcon icon;
@@ -83,7 +84,8 @@ TEST_F(ControlViewsTest, ButtonIconsTravelAsGlyphOrAsNameAndGeometry) {
         {ButtonIcon{std::string("missing")}, "", "missing", ""},
     };
     for (const Case& c : cases) {
-        void* button = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Star", false, std::uint8_t{0}, c.icon, true}, 7));
+        void* button = native_handle(
+            backend.create_native_view("vyr.button", ButtonProps{"Star", false, std::uint8_t{0}, c.icon, true}, 7));
         auto call = fake().last("vyr_xaml_button_set_content");
         EXPECT_EQ(call.h(0), button);
         EXPECT_EQ(call.s(1), "Star");
@@ -96,8 +98,8 @@ TEST_F(ControlViewsTest, ButtonIconsTravelAsGlyphOrAsNameAndGeometry) {
     // Without an icon no content call is made at creation; a content patch without one sends the label alone.
     void* plain = native_handle(backend.create_native_view("vyr.button", ButtonProps{"Plain"}, 8));
     EXPECT_EQ(fake().count("vyr_xaml_button_set_content"), 4u);
-    backend.update_native_view(native_view(plain), "vyr.button", patches::Button{patches::ButtonContent{"New", std::nullopt, false}},
-                               std::nullopt);
+    backend.update_native_view(native_view(plain), "vyr.button",
+                               patches::Button{patches::ButtonContent{"New", std::nullopt, false}}, std::nullopt);
     auto call = fake().last("vyr_xaml_button_set_content");
     EXPECT_EQ(call.h(0), plain);
     EXPECT_EQ(call.s(1), "New");

@@ -186,8 +186,8 @@ TEST_F(ViewsTest, NavMenuFillsThePendingSidebarNavigation) {
 
 TEST_F(ViewsTest, NavigationStylesAskForTheirPaneMode) {
     // 0 is the left pane the view starts with, 1 the tab strip: no mode is asked for.
-    for (const auto& [style, mode] : {std::pair{0, -1}, std::pair{1, -1}, std::pair{2, 2}, std::pair{3, 3},
-                                     std::pair{4, -1}, std::pair{5, -1}}) {
+    for (const auto& [style, mode] :
+         {std::pair{0, -1}, std::pair{1, -1}, std::pair{2, 2}, std::pair{3, 3}, std::pair{4, -1}, std::pair{5, -1}}) {
         fake().clear_calls();
         void* nav = create("vyr.nav", NavProps{std::uint8_t(style)});
         EXPECT_EQ(fake().last("vyr_xaml_nav_new").i(7), style == 1 ? 1 : 0) << style;
@@ -353,7 +353,10 @@ TEST_F(ViewsTest, MeasurementRules) {
     } cases[] = {
         {"vyr.slider", SliderProps{}, {50, 18}, {}, {180, 24}},
         {"vyr.text_field", TextFieldProps{}, {10, 32}, {400.0, std::nullopt}, {400, 32}},
-        {"vyr.text_area", TextAreaProps{11, 14, "", "", true, true, false, 1, 0}, {0, 10}, {120.0, std::nullopt},
+        {"vyr.text_area",
+         TextAreaProps{11, 14, "", "", true, true, false, 1, 0},
+         {0, 10},
+         {120.0, std::nullopt},
          {160, 32}},
         {"vyr.picker", PickerProps{}, {90, 20}, {}, {120, 32}},
         {"vyr.divider", DividerProps{}, {5, 5}, {}, {0, 1}},
@@ -570,9 +573,9 @@ TEST_F(ViewsTest, TextStyleKindsGiveLabelsAndTextAreasTheirFonts) {
     const Case cases[] = {
         {0, std::nullopt, 1, 99, 28, 600, 28, 600},
         {2, std::nullopt, 1, 99, 18, 400, 18, 400},
-        {4, std::nullopt, 2, 99, 28, 600, 14, 600},     // the scale is the label's alone
+        {4, std::nullopt, 2, 99, 28, 600, 14, 600},  // the scale is the label's alone
         {10, std::nullopt, 1, 99, 11, 400, 11, 400},
-        {11, std::nullopt, 1, 17, 17, 400, 17, 400},    // the style's own size
+        {11, std::nullopt, 1, 17, 17, 400, 17, 400},  // the style's own size
         {12, std::nullopt, 0.5, 17, 8.5, 400, 17, 400},
         {200, std::nullopt, 1, 0.25, 1, 400, 1, 400},   // never below 1
         {6, std::uint8_t{0}, 1, 99, 14, 200, 14, 400},  // ultra light; text areas keep the kind's weight
@@ -619,7 +622,8 @@ TEST_F(ViewsTest, FrameIsRoundedHalvesAwayFromZero) {
     void* view = create("vyr.container", std::any{});
     backend.set_frame(native_view(view), {10.5, 20.49, 100.5, 50.5}, std::nullopt);
     auto g = fake().last("vyr_xaml_set_geometry");
-    EXPECT_EQ((std::vector<std::int64_t>{g.i(1), g.i(2), g.i(3), g.i(4)}), (std::vector<std::int64_t>{11, 20, 101, 51}));
+    EXPECT_EQ((std::vector<std::int64_t>{g.i(1), g.i(2), g.i(3), g.i(4)}),
+              (std::vector<std::int64_t>{11, 20, 101, 51}));
     backend.set_frame(native_view(view), {std::nan(""), -1e300, 1e300, 0}, std::nullopt);
     g = fake().last("vyr_xaml_set_geometry");
     EXPECT_EQ(g.i(1), 0);
@@ -628,8 +632,8 @@ TEST_F(ViewsTest, FrameIsRoundedHalvesAwayFromZero) {
 }
 
 TEST(Geometry, AnimationSampleCounts) {
-    for (auto [duration, samples] : std::initializer_list<std::pair<std::uint32_t, std::size_t>>{
-             {0, 2}, {17, 3}, {1000, 61}}) {
+    for (auto [duration, samples] :
+         std::initializer_list<std::pair<std::uint32_t, std::size_t>>{{0, 2}, {17, 3}, {1000, 61}}) {
         vyr::core::AnimationSpec spec;
         spec.duration_ms = duration;
         spec.repeat = 0xFFFFFFFFu;
@@ -786,10 +790,9 @@ TEST_F(ViewsTest, DragRegionIsUnmarkedBeforeTheDestroy) {
 TEST_F(ViewsTest, ChildWindowsOfTheViewAreFreedInOrder) {
     void* view = create("vyr.container", std::any{});
     void* other = create("vyr.container", std::any{});
-    backend.windows = {WindowEntry{reinterpret_cast<void*>(0x10), view, 1},
-                       WindowEntry{reinterpret_cast<void*>(0x20), other, 2},
-                       WindowEntry{reinterpret_cast<void*>(0x30), view, 3},
-                       WindowEntry{reinterpret_cast<void*>(0x40), other, 4}};
+    backend.windows = {
+        WindowEntry{reinterpret_cast<void*>(0x10), view, 1}, WindowEntry{reinterpret_cast<void*>(0x20), other, 2},
+        WindowEntry{reinterpret_cast<void*>(0x30), view, 3}, WindowEntry{reinterpret_cast<void*>(0x40), other, 4}};
     backend.destroy_native_view(native_view(view));
     auto frees = fake().calls("vyr_xaml_window_free");
     ASSERT_EQ(frees.size(), 2u);
@@ -814,7 +817,8 @@ TEST_F(ViewsTest, DestroyedViewLeavesNoEntryInAnyTable) {
     void* area = create("vyr.text_area", TextAreaProps{});
     void* inspector = create("vyr.inspector", InspectorProps{}, 64);
     void* cover = create("vyr.cover", CoverProps{false, false, true}, 65);
-    update(cover, "vyr.cover", patches::Cover{patches::CoverShow{ThemeColor::slot(vyr::spec::PaletteSlot::background)}});
+    update(cover, "vyr.cover",
+           patches::Cover{patches::CoverShow{ThemeColor::slot(vyr::spec::PaletteSlot::background)}});
     void* canvas = create("vyr.canvas", std::any{}, 66);
     backend.add_gesture(native_view(canvas), 66, 0);
     ContainerStyle style;
@@ -857,8 +861,9 @@ TEST_F(ViewsTest, ViewAtAReusedAddressInheritsNothing) {
     LabelProps p{"abc"};
     p.selectable = true;
     void* label = create("vyr.label", p, 70);
-    set_theme_hook(label, 1, std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
-                                 [](void*, const ThemePalette&) { ADD_FAILURE() << "a dead view's hook ran"; }));
+    set_theme_hook(label, 1,
+                   std::make_shared<const std::function<void(void*, const ThemePalette&)>>(
+                       [](void*, const ThemePalette&) { ADD_FAILURE() << "a dead view's hook ran"; }));
     backend.destroy_native_view(native_view(label));
     // Whatever reuses the address starts clean.
     EXPECT_FALSE(has_theme_hook(label, 1));

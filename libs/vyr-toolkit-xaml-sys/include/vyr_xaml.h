@@ -48,10 +48,10 @@ typedef struct VyrXamlChrome {
 typedef struct VyrAnim {
     int32_t delay_ms;
     int32_t duration_ms;
-    uint32_t repeat;        /* 0xFFFFFFFF forever, else n means n + 1 passes */
-    uint32_t reverse;       /* non-zero plays back and forth */
+    uint32_t repeat;  /* 0xFFFFFFFF forever, else n means n + 1 passes */
+    uint32_t reverse; /* non-zero plays back and forth */
     int32_t sample_count;
-    const double* samples;  /* progress at equal time steps, 0 start value .. 1 end value */
+    const double* samples; /* progress at equal time steps, 0 start value .. 1 end value */
 } VyrAnim;
 
 #define VYR_ANIM_REPEAT_FOREVER 0xFFFFFFFFu
@@ -102,9 +102,9 @@ typedef struct VyrAccessibilityFacts {
     char* value_text;
     int32_t has_number;
     double number;
-    int32_t toggled;       /* -1 not a toggle, else 0 or 1 */
-    int32_t enabled;       /* -1 not a control or picker, else 0 or 1 */
-    int32_t shown;         /* -1 not in a window, 0 hidden, 1 shown */
+    int32_t toggled; /* -1 not a toggle, else 0 or 1 */
+    int32_t enabled; /* -1 not a control or picker, else 0 or 1 */
+    int32_t shown;   /* -1 not in a window, 0 hidden, 1 shown */
     int32_t has_bounds;
     double x, y, width, height;
 } VyrAccessibilityFacts;
@@ -119,7 +119,7 @@ typedef struct VyrTextMetrics {
 
 /* One bound cell of a native list, written by vyr_winui_list_fetch_visible; 40 bytes. */
 typedef struct WinuiListVisibleRow {
-    uint64_t key;     /* element handle of the cell's content canvas, as an integer */
+    uint64_t key; /* element handle of the cell's content canvas, as an integer */
     int64_t row;
     uint64_t binding; /* grows each time the cell is bound or freed */
     double width;
@@ -141,11 +141,11 @@ typedef struct VyrCivilDate {
 /* Callback types                                                          */
 /* ===================================================================== */
 
-typedef void (*VyrPostFn)(void* data);                         /* owns its data */
+typedef void (*VyrPostFn)(void* data); /* owns its data */
 typedef void (*VyrVoidFn)(void);
 typedef void (*VyrTokenFn)(uint64_t token);
 
-typedef void (*VyrMainActivateFn)(int32_t state);              /* 2 activated, 3 deactivated */
+typedef void (*VyrMainActivateFn)(int32_t state); /* 2 activated, 3 deactivated */
 typedef void (*VyrInsetFn)(uint64_t token, double inset);
 /* What the window-state callback reports and vyr_xaml_window_set_immersive asks for. */
 enum VyrWindowState {
@@ -172,8 +172,7 @@ typedef void (*VyrToolbarFn)(uint64_t action, uint64_t kind, uint64_t value, con
 typedef uint8_t* (*VyrDragPayloadFn)(void* element, double x, double y, uint64_t* length);
 typedef void (*VyrDragFreeFn)(uint8_t* buffer, uint64_t length);
 typedef int32_t (*VyrDropOverFn)(void* element, double x, double y, const char* types, int32_t inside);
-typedef int32_t (*VyrDropFn)(void* element, double x, double y, const uint8_t* data, uint64_t length,
-                             int32_t inside);
+typedef int32_t (*VyrDropFn)(void* element, double x, double y, const uint8_t* data, uint64_t length, int32_t inside);
 typedef void (*VyrDropLeaveFn)(void* element);
 
 /* Element callbacks: the caller's token first. */
@@ -220,12 +219,12 @@ typedef void (*VyrTimeFn)(uint64_t token, int64_t seconds);
 typedef void (*WinuiListFn)(void* list);
 /* What a row-invoked call asks, in its code: a click or key sends its Ctrl and Shift bits. */
 enum WinuiListRowCode {
-    WINUI_LIST_ROW_TOGGLE = 1,     /* Ctrl: the row in or out of the selection */
-    WINUI_LIST_ROW_RANGE = 2,      /* Shift: the rows from the anchor to this one */
+    WINUI_LIST_ROW_TOGGLE = 1, /* Ctrl: the row in or out of the selection */
+    WINUI_LIST_ROW_RANGE = 2,  /* Shift: the rows from the anchor to this one */
     WINUI_LIST_ROW_ACTIVATE = 4,
     WINUI_LIST_ROW_SELECT_ALL = 16,
-    WINUI_LIST_ROW_ADD = 32,       /* the row into the selection */
-    WINUI_LIST_ROW_REMOVE = 64     /* the row out of the selection */
+    WINUI_LIST_ROW_ADD = 32,   /* the row into the selection */
+    WINUI_LIST_ROW_REMOVE = 64 /* the row out of the selection */
 };
 typedef void (*WinuiListRowInvokedFn)(void* list, int32_t row, int32_t code); /* a WinuiListRowCode */
 typedef void (*WinuiListRowActionsFn)(void* list, uint64_t cell_key, int32_t row);
@@ -252,14 +251,13 @@ typedef void (*VyrWebDialogFn)(uint64_t token, uint8_t open);
    (size negative when unknown). */
 typedef void (*VyrWebDialogPromptFn)(uint64_t token, uint64_t request, uint8_t kind, const char* message,
                                      const char* default_text, const char* url);
-typedef void (*VyrWebAuthPromptFn)(uint64_t token, uint64_t request, const char* host, const char* realm,
-                                   uint8_t proxy, uint32_t failures);
+typedef void (*VyrWebAuthPromptFn)(uint64_t token, uint64_t request, const char* host, const char* realm, uint8_t proxy,
+                                   uint32_t failures);
 typedef void (*VyrWebDownloadPromptFn)(uint64_t token, uint64_t request, const char* url, const char* name,
                                        const char* mime, int64_t size);
 /* A load of the top document ended: loaded (1) or not, the engine's number (0, an HTTP
    status or a network error), the address and the engine's text. */
-typedef void (*VyrWebNavigationFn)(uint64_t token, const char* url, const char* text, uint64_t value,
-                                   uint8_t loaded);
+typedef void (*VyrWebNavigationFn)(uint64_t token, const char* url, const char* text, uint64_t value, uint8_t loaded);
 /* The view's history: address, title and "1" (the current entry) or "0" of each entry,
    every field joined to the next by U+001F. */
 typedef void (*VyrWebHistoryFn)(uint64_t token, const char* entries);
@@ -271,8 +269,8 @@ typedef void (*VyrWebHistoryFn)(uint64_t token, const char* entries);
 /* Seven 0xRRGGBB accent tints (accent, light 1-3, dark 1-3); only before the first window. */
 void vyr_xaml_set_tint_colors(const uint32_t* colors);
 /* Starts the application and opens the main window; null when start failed. Sizes in device-independent pixels. */
-void* vyr_xaml_window_new(const char* title, int32_t width, int32_t height, int32_t min_width,
-                          int32_t min_height, const VyrXamlChrome* chrome);
+void* vyr_xaml_window_new(const char* title, int32_t width, int32_t height, int32_t min_width, int32_t min_height,
+                          const VyrXamlChrome* chrome);
 /* A new element handle of the main window's content canvas. */
 void* vyr_xaml_window_root(void* window);
 
@@ -319,8 +317,8 @@ void vyr_xaml_window_raise(void* window);
 void vyr_xaml_window_flash(void* window, int32_t flag);
 void vyr_xaml_window_set_title(void* window, const char* title);
 /* Position (x, y) and/or content size (width, height), device-independent pixels. */
-void vyr_xaml_window_place(void* window, int32_t has_position, double x, double y, int32_t has_size,
-                           double width, double height);
+void vyr_xaml_window_place(void* window, int32_t has_position, double x, double y, int32_t has_size, double width,
+                           double height);
 /* Content size limits in device-independent pixels, 0 for none. */
 void vyr_xaml_window_set_content_limits(void* window, double min_width, double min_height, double max_width,
                                         double max_height);
@@ -433,8 +431,7 @@ void vyr_xaml_show_context_menu(void* element, const char* menu);
  * callback(token, id) instead of the menu callback; a null callback gives them back to it. */
 void vyr_xaml_set_view_menu_callback(void* element, uint64_t token, VyrViewMenuFn callback);
 /* Shows content in a popover at anchor; callback(token) on user dismissal. 1 when shown. */
-int32_t vyr_xaml_popover(void* anchor, void* content, double width, double height, uint64_t token,
-                         VyrTokenFn callback);
+int32_t vyr_xaml_popover(void* anchor, void* content, double width, double height, uint64_t token, VyrTokenFn callback);
 /* Closes the popover showing content (given to vyr_xaml_popover); no callback. */
 void vyr_xaml_close_popover(void* content);
 
@@ -448,10 +445,10 @@ void vyr_xaml_toolbar_insert(void* window, int32_t second, int32_t index, const 
 void vyr_xaml_toolbar_sync(void* window, int32_t second);
 /* The kind a toolbar callback reports, with what value and text carry. */
 enum VyrToolbarEvent {
-    VYR_TOOLBAR_TOGGLED = 0,        /* value: 1 checked, 0 not */
-    VYR_TOOLBAR_TEXT_CHANGED = 1,   /* text: the search box's text */
-    VYR_TOOLBAR_SEGMENT = 2,        /* value: the selected segment's index */
-    VYR_TOOLBAR_TEXT_SUBMITTED = 3  /* text: the search box's text */
+    VYR_TOOLBAR_TOGGLED = 0,       /* value: 1 checked, 0 not */
+    VYR_TOOLBAR_TEXT_CHANGED = 1,  /* text: the search box's text */
+    VYR_TOOLBAR_SEGMENT = 2,       /* value: the selected segment's index */
+    VYR_TOOLBAR_TEXT_SUBMITTED = 3 /* text: the search box's text */
 };
 /* kind: a VyrToolbarEvent. */
 void vyr_xaml_set_toolbar_callback(VyrToolbarFn callback);
@@ -478,13 +475,11 @@ void vyr_xaml_set_present_callback(VyrPresentFn callback);
 void vyr_xaml_present_dialog(uint64_t token, const char* title, const char* message, const char* buttons,
                              const char* codes, void* window);
 void vyr_xaml_present_prompt(uint64_t token, const char* title, const char* message, const char* placeholder,
-                             const char* initial, const char* ok_label, const char* cancel_label,
-                             void* window);
+                             const char* initial, const char* ok_label, const char* cancel_label, void* window);
 /* filters: "Label|ext,ext" items joined by U+001F. */
-void vyr_xaml_present_file_open(uint64_t token, const char* title, const char* filters, int32_t multiple,
+void vyr_xaml_present_file_open(uint64_t token, const char* title, const char* filters, int32_t multiple, void* window);
+void vyr_xaml_present_file_save(uint64_t token, const char* title, const char* suggested_name, const char* filters,
                                 void* window);
-void vyr_xaml_present_file_save(uint64_t token, const char* title, const char* suggested_name,
-                                const char* filters, void* window);
 void vyr_xaml_present_folder_open(uint64_t token, const char* title, void* window);
 /* Closes the request's dialog or picker; its completion answers. */
 void vyr_xaml_dismiss_dialog(uint64_t token);
@@ -610,8 +605,8 @@ void vyr_xaml_set_geometry(void* element, int32_t x, int32_t y, int32_t width, i
 void vyr_xaml_set_geometry_animated(void* element, double x, double y, double width, double height,
                                     const VyrAnim* anim);
 /* Rotation in degrees about the centre; anim null sets at once. */
-void vyr_xaml_set_transform(void* element, double translate_x, double translate_y, double scale_x,
-                            double scale_y, double rotation, const VyrAnim* anim);
+void vyr_xaml_set_transform(void* element, double translate_x, double translate_y, double scale_x, double scale_y,
+                            double rotation, const VyrAnim* anim);
 void vyr_xaml_set_opacity(void* element, double opacity, const VyrAnim* anim);
 /* callback(token, seconds) once at the next frame. */
 void vyr_xaml_request_frame(uint64_t token, VyrFrameFn callback);
@@ -720,9 +715,9 @@ void* vyr_xaml_scroll_new(void** content, int32_t horizontal);
 /* Where a scroll comes to rest: anywhere, on whole pages, or on multiples of snap_interval. */
 enum VyrScrollSnap { VYR_SNAP_NONE = 0, VYR_SNAP_PAGES = 1, VYR_SNAP_INTERVAL = 2 };
 /* snap_mode: a VyrScrollSnap, any other the interval; max_zoom > 0 enables zoom. */
-void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, int32_t snap_mode,
-                               double snap_interval, double min_zoom, double max_zoom, int32_t report_offsets,
-                               int32_t report_phases, VyrScrollFn callback);
+void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t hide_bars, int32_t snap_mode, double snap_interval,
+                               double min_zoom, double max_zoom, int32_t report_offsets, int32_t report_phases,
+                               VyrScrollFn callback);
 void vyr_xaml_scroll_size_content(void* content, int32_t width, int32_t height);
 /* Scrolls as little as needed to show the rectangle (content coordinates). */
 void vyr_xaml_scroll_reveal(void* scroll, double x, double y, double width, double height, int32_t animated);
@@ -774,8 +769,7 @@ uint8_t* vyr_xaml_export_canvas(uint64_t id, int32_t max_width, int32_t max_heig
 void* vyr_winui_list_new(double row_height, int32_t selectable, int32_t activatable, int32_t reorderable,
                          WinuiListFn request_reconcile, WinuiListRowInvokedFn row_invoked,
                          WinuiListRowActionsFn row_actions, WinuiListActionInvokedFn action_invoked,
-                         WinuiListMoveTargetFn move_target, WinuiListRowMovedFn row_moved,
-                         WinuiListFn user_scrolled);
+                         WinuiListMoveTargetFn move_target, WinuiListRowMovedFn row_moved, WinuiListFn user_scrolled);
 void vyr_winui_list_free(void* list);
 void vyr_winui_list_geometry(void* list, double width, double height);
 void vyr_winui_list_set_count(void* list, int32_t count);
@@ -826,7 +820,8 @@ enum VyrButtonStyle {
     VYR_BUTTON_SUBTLE = 4,
     VYR_BUTTON_CLEAR = 5
 };
-void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background, uint32_t foreground); /* a VyrButtonStyle */
+void vyr_xaml_button_set_style(void* button, uint32_t style, uint32_t background,
+                               uint32_t foreground); /* a VyrButtonStyle */
 void vyr_xaml_button_set_prominent(void* button, int32_t prominent);
 
 void* vyr_xaml_checkbox_new(int32_t checked, uint64_t token, VyrStateFn callback);
@@ -877,11 +872,9 @@ void vyr_xaml_label_set_alignment(void* element, int32_t code);
 void vyr_xaml_label_set_direction(void* label, int32_t right_to_left, int32_t code);
 void vyr_xaml_label_set_color(void* label, uint32_t color);
 void vyr_xaml_label_set_typography(void* label, int32_t small_caps, int32_t old_style_figures);
-void vyr_xaml_label_set_text_style(void* label, double size, int32_t weight, int32_t italic,
-                                   int32_t tabular_figures);
+void vyr_xaml_label_set_text_style(void* label, double size, int32_t weight, int32_t italic, int32_t tabular_figures);
 void vyr_xaml_label_set_font_name(void* label, const char* family);
-void vyr_xaml_label_set_lines(void* label, int32_t wrap, int32_t max_lines, double letter_spacing,
-                              double line_height);
+void vyr_xaml_label_set_lines(void* label, int32_t wrap, int32_t max_lines, double letter_spacing, double line_height);
 void vyr_xaml_label_set_secondary(void* label);
 void vyr_xaml_label_set_selectable(void* label, int32_t selectable);
 void vyr_xaml_label_report_selection(void* label, uint64_t token, VyrRangeFn callback);
@@ -938,8 +931,8 @@ void vyr_textarea_xaml_set_text(void* area, const char* text);
 /* ===================================================================== */
 
 void* vyr_xaml_nav_new(uint64_t token, VyrIndexFn selection, VyrPartSizeFn content_size, VyrTokenFn back,
-                       void** content, int32_t minimal, int32_t right_to_left, int32_t tabbed,
-                       int32_t show_add_button, const char* add_button_label, VyrTabCommandFn tab_command);
+                       void** content, int32_t minimal, int32_t right_to_left, int32_t tabbed, int32_t show_add_button,
+                       const char* add_button_label, VyrTabCommandFn tab_command);
 void vyr_xaml_nav_set_pane_content(void* navigation, void* element);
 void vyr_xaml_nav_set_back_visible(void* navigation, int32_t shown);
 void vyr_xaml_nav_set_header(void* navigation, const char* title);
@@ -983,8 +976,8 @@ void* vyr_xaml_navlist_new(uint64_t token, VyrIndexFn selection);
 /* labels and headers: parallel LF-separated lists. */
 void vyr_xaml_navlist_set_items(void* list, const char* labels, const char* headers);
 void vyr_xaml_navlist_set_selected(void* list, int32_t index);
-void* vyr_xaml_inspector_new(uint64_t token, double pane_width, int32_t open, int32_t pane_left,
-                             VyrPartSizeFn size, void** content, void** pane);
+void* vyr_xaml_inspector_new(uint64_t token, double pane_width, int32_t open, int32_t pane_left, VyrPartSizeFn size,
+                             void** content, void** pane);
 void vyr_xaml_inspector_set_pane(void* inspector, int32_t open);
 
 /* ===================================================================== */
@@ -1003,9 +996,8 @@ void* vyr_combo_xaml_new(const char* items, const char* text, const char* placeh
                          VyrTextFn callback);
 void vyr_combo_xaml_set_items(void* combo, const char* items);
 void vyr_combo_xaml_set_text(void* combo, const char* text);
-void* vyr_datetime_xaml_date_new(int32_t inline_calendar, VyrCivilDate value, int32_t has_minimum,
-                                 VyrCivilDate minimum, int32_t has_maximum, VyrCivilDate maximum, uint64_t token,
-                                 VyrDateFn callback);
+void* vyr_datetime_xaml_date_new(int32_t inline_calendar, VyrCivilDate value, int32_t has_minimum, VyrCivilDate minimum,
+                                 int32_t has_maximum, VyrCivilDate maximum, uint64_t token, VyrDateFn callback);
 void vyr_datetime_xaml_date_set(void* picker, VyrCivilDate value);
 /* Seconds since midnight. */
 void* vyr_datetime_xaml_time_new(int64_t seconds, uint64_t token, VyrTimeFn callback);
@@ -1018,9 +1010,8 @@ void vyr_datetime_xaml_time_set(void* picker, int64_t seconds);
 /* A view, or the parked view registered under a non-null reuse_key. */
 void* vyr_webview_xaml_new(const char* start_url, uint64_t token, VyrWebUrlFn url_callback, const char* site_name,
                            const char* entry_page, const char* asset_folder, VyrWebUrlFn link_callback,
-                           uint8_t transparent, void* reuse_key, const char* profile_name,
-                           const char* user_data_folder, uint8_t private_mode, uint64_t resource_site,
-                           const char* resource_base);
+                           uint8_t transparent, void* reuse_key, const char* profile_name, const char* user_data_folder,
+                           uint8_t private_mode, uint64_t resource_site, const char* resource_base);
 void vyr_webview_xaml_free(void* view);
 void vyr_webview_xaml_navigate(void* view, const char* url);
 void vyr_webview_xaml_go_back(void* view);

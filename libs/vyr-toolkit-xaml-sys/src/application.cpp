@@ -99,9 +99,9 @@ void prepare_engine_flags() {
     QOpenGLContext* shared = QOpenGLContext::globalShareContext();
     const bool gl_missing = shared == nullptr || !shared->isValid();
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const std::string flags = engine_flags(std::string_view(given.constData(), static_cast<std::size_t>(given.size())),
-                                           gl_missing, vyr::process::log_enabled(vyr::process::Level::Debug),
-                                           accessibility_wanted());
+    const std::string flags =
+        engine_flags(std::string_view(given.constData(), static_cast<std::size_t>(given.size())), gl_missing,
+                     vyr::process::log_enabled(vyr::process::Level::Debug), accessibility_wanted());
     if (flags != std::string_view(given.constData(), static_cast<std::size_t>(given.size())))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags.data(), static_cast<qsizetype>(flags.size())));
 }
@@ -124,7 +124,8 @@ std::optional<std::string> shared_gl_renderer() {
 // window for every frame the page sends (each caret blink), where Qt Quick's
 // software renderer copies only the page's own picture.
 void choose_scene_graph() {
-    const bool user_chose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    const bool user_chose =
+        qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
     if (user_chose) return;
     const std::optional<std::string> renderer = shared_gl_renderer();
     if (!software_scene_graph_wanted(renderer)) return;
@@ -159,7 +160,8 @@ std::string engine_flags(std::string_view given, bool gl_missing, bool verbose, 
         std::size_t start = given.find_first_not_of(" \t", at);
         if (start == std::string_view::npos) break;
         std::size_t end = given.find_first_of(" \t", start);
-        std::string_view flag = given.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view flag =
+            given.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         has_gpu_flag = has_gpu_flag || flag == "--disable-gpu";
         has_log_level = has_log_level || flag.starts_with("--log-level");
         has_accessibility = has_accessibility || flag.ends_with("-renderer-accessibility");

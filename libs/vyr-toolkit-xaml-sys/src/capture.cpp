@@ -62,8 +62,7 @@ extern "C" uint8_t* vyr_xaml_capture_element(void* element, int32_t max_width, i
                 std::min({1.0, double(max_width) / image.width(), double(max_height) / image.height()});
             const QSize target(std::max(1L, std::lround(image.width() * factor)),
                                std::max(1L, std::lround(image.height() * factor)));
-            if (target != image.size())
-                image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (target != image.size()) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         return png_for_caller(image, length);
     });

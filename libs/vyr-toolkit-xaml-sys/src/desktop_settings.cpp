@@ -126,9 +126,9 @@ void setting_changed(const QString& name_space, const QString& key, const QVaria
 
 std::string_view miss_text(PortalMiss miss) {
     switch (miss) {
-    case PortalMiss::no_bus: return "there is no session bus";
-    case PortalMiss::no_portal: return "the desktop has no settings portal";
-    case PortalMiss::no_key: break;
+        case PortalMiss::no_bus: return "there is no session bus";
+        case PortalMiss::no_portal: return "the desktop has no settings portal";
+        case PortalMiss::no_key: break;
     }
     return "the settings portal does not give it";
 }

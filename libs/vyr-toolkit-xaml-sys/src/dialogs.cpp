@@ -114,7 +114,8 @@ std::vector<Filter> read_filters(const char* filters) {
         filter.label = QString::fromStdString(item.substr(0, bar));
         if (bar != std::string::npos) {
             for (std::string_view ext : split_text(std::string_view(item).substr(bar + 1), ',')) {
-                if (!ext.empty()) filter.patterns << "*." + QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size()));
+                if (!ext.empty())
+                    filter.patterns << "*." + QString::fromUtf8(ext.data(), static_cast<qsizetype>(ext.size()));
             }
         }
         if (!filter.patterns.isEmpty()) result.push_back(filter);
@@ -150,7 +151,8 @@ void size_detail_columns(QFileDialog* dialog) {
         for (int column : {size_column, type_column}) view->resizeColumnToContents(column);
     };
     // The rows are laid out a turn after the folder is read.
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view, fit] { QTimer::singleShot(0, view, fit); });
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view,
+                     [view, fit] { QTimer::singleShot(0, view, fit); });
     fit();
 }
 
@@ -334,7 +336,8 @@ extern "C" void vyr_xaml_present_dialog(uint64_t token, const char* title, const
             entry_guard([&] {
                 int index = result - MessageDialog::first_code;
                 if (index < 0 || index > 1) index = 2;  // Escape, dismissal, the third button
-                if (static_cast<std::size_t>(index) < count) complete(token, dialog, button, static_cast<uint64_t>(index), {});
+                if (static_cast<std::size_t>(index) < count)
+                    complete(token, dialog, button, static_cast<uint64_t>(index), {});
                 else complete(token, dialog, cancelled, 0, {});
             });
         });
@@ -353,8 +356,9 @@ extern "C" void vyr_xaml_present_prompt(uint64_t token, const char* title, const
         }
         QString ok = qt_text(ok_label);
         QString cancel = qt_text(cancel_label);
-        auto* dialog = new PromptDialog(parent, qt_text(title), qt_text(message), qt_text(placeholder),
-                                        qt_text(initial), ok.isEmpty() ? "OK" : ok, cancel.isEmpty() ? "Cancel" : cancel);
+        auto* dialog =
+            new PromptDialog(parent, qt_text(title), qt_text(message), qt_text(placeholder), qt_text(initial),
+                             ok.isEmpty() ? "OK" : ok, cancel.isEmpty() ? "Cancel" : cancel);
         QObject::connect(dialog, &QDialog::finished, dialog, [token, dialog](int result) {
             entry_guard([&] {
                 if (result == QDialog::Accepted) complete(token, dialog, text, 0, dialog->field->text().toStdString());
@@ -373,15 +377,16 @@ extern "C" void vyr_xaml_present_file_open(uint64_t token, const char*, const ch
             answer(token, cancelled, 0, {});
             return;
         }
-        QFileDialog* dialog = make_picker(parent, multiple != 0 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        QFileDialog* dialog =
+            make_picker(parent, multiple != 0 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         QStringList names = name_filters(read_filters(filters));
         if (!names.isEmpty()) dialog->setNameFilters(names);
         open_picker(token, dialog);
     });
 }
 
-extern "C" void vyr_xaml_present_file_save(uint64_t token, const char*, const char* suggested_name,
-                                           const char* filters, void* window) {
+extern "C" void vyr_xaml_present_file_save(uint64_t token, const char*, const char* suggested_name, const char* filters,
+                                           void* window) {
     entry_guard([&] {
         QWidget* parent = dialog_parent(window);
         if (parent == nullptr) {
@@ -394,7 +399,8 @@ extern "C" void vyr_xaml_present_file_save(uint64_t token, const char*, const ch
         // A later choice with the same label replaces an earlier one.
         std::vector<Filter> unique;
         for (const Filter& choice : choices) {
-            auto same = std::find_if(unique.begin(), unique.end(), [&](const Filter& f) { return f.label == choice.label; });
+            auto same =
+                std::find_if(unique.begin(), unique.end(), [&](const Filter& f) { return f.label == choice.label; });
             if (same != unique.end()) *same = choice;
             else unique.push_back(choice);
         }

@@ -121,28 +121,28 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            bool accepted = false;
-            entry_guard([&] { accepted = copy_allowed(*drag) && query_over(*state_, drag->mimeData(), drag->position()); });
-            accept(*drag, accepted);
-            return true;
-        }
-        case QEvent::DragLeave:
-            entry_guard([&] {
-                if (state_->alive && state_->leave != nullptr) state_->leave(state_->element);
-            });
-            return true;
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            bool accepted = false;
-            entry_guard([&] { accepted = deliver(*drop); });
-            accept(*drop, accepted);
-            return true;
-        }
-        default:
-            return false;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                bool accepted = false;
+                entry_guard(
+                    [&] { accepted = copy_allowed(*drag) && query_over(*state_, drag->mimeData(), drag->position()); });
+                accept(*drag, accepted);
+                return true;
+            }
+            case QEvent::DragLeave:
+                entry_guard([&] {
+                    if (state_->alive && state_->leave != nullptr) state_->leave(state_->element);
+                });
+                return true;
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                bool accepted = false;
+                entry_guard([&] { accepted = deliver(*drop); });
+                accept(*drop, accepted);
+                return true;
+            }
+            default: return false;
         }
     }
 

@@ -47,8 +47,9 @@ bool is_drag_widget(QObject* object) {
 
 void erase_drag_region(void* handle) {
     auto& regions = drag_regions();
-    regions.erase(std::remove_if(regions.begin(), regions.end(), [&](const DragRegion& r) { return r.handle == handle; }),
-                  regions.end());
+    regions.erase(
+        std::remove_if(regions.begin(), regions.end(), [&](const DragRegion& r) { return r.handle == handle; }),
+        regions.end());
 }
 
 // A press that reaches a drag area (no control under it took it) moves the
@@ -105,8 +106,7 @@ ThemeChangeHook theme_change_hook = nullptr;
 
 void set_theme_change_hook(ThemeChangeHook hook) { theme_change_hook = hook; }
 
-HostWindow::HostWindow(bool main, uint64_t token, QWidget* owner)
-    : QWidget(owner, Qt::Window), main_(main) {
+HostWindow::HostWindow(bool main, uint64_t token, QWidget* owner) : QWidget(owner, Qt::Window), main_(main) {
     chrome.token = token;
     setAttribute(Qt::WA_DeleteOnClose, false);
     root = new QWidget(this);
@@ -327,7 +327,8 @@ void apply_chrome(HostWindow* window, const VyrXamlChrome* chrome, bool owned) {
     entry = WindowChrome{};
     entry.token = token;
     if (chrome != nullptr) {
-        entry.title_bar_mode = (chrome->title_bar_mode == 1 || chrome->title_bar_mode == 2) ? chrome->title_bar_mode : 0;
+        entry.title_bar_mode =
+            (chrome->title_bar_mode == 1 || chrome->title_bar_mode == 2) ? chrome->title_bar_mode : 0;
         entry.resizable = chrome->resizable != 0;
         entry.flag = chrome->flag != 0;
         // No system backdrops here: the request is kept, nothing is applied.
@@ -370,7 +371,8 @@ void apply_placement(HostWindow* window, const VyrXamlChrome* chrome) {
         if (screen == nullptr) return;
         QRect work = screen->availableGeometry();
         QSize outer = window->frameGeometry().size();
-        window->move(work.left() + (work.width() - outer.width()) / 2, work.top() + (work.height() - outer.height()) / 2);
+        window->move(work.left() + (work.width() - outer.width()) / 2,
+                     work.top() + (work.height() - outer.height()) / 2);
         return;
     }
     window->move(rounded(chrome->x), rounded(chrome->y));
@@ -380,7 +382,9 @@ void apply_placement(HostWindow* window, const VyrXamlChrome* chrome) {
 
 using namespace vyr::xaml;
 
-extern "C" void vyr_xaml_set_main_activate_callback(VyrMainActivateFn callback) { callbacks().main_activate = callback; }
+extern "C" void vyr_xaml_set_main_activate_callback(VyrMainActivateFn callback) {
+    callbacks().main_activate = callback;
+}
 extern "C" void vyr_xaml_set_request_close_callback(VyrVoidFn callback) { callbacks().request_close = callback; }
 extern "C" void vyr_xaml_set_appearance_callback(VyrVoidFn callback) { callbacks().appearance = callback; }
 extern "C" void vyr_xaml_set_inset_callback(VyrInsetFn callback) { callbacks().inset = callback; }

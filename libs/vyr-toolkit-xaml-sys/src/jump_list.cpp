@@ -227,7 +227,8 @@ private:
     }
 
     VyrMenuLayout root(int depth, const QStringList& names) const {
-        VyrMenuLayout layout{kRootId, only({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names), {}};
+        VyrMenuLayout layout{
+            kRootId, only({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names), {}};
         if (depth == 0) return layout;
         for (const JumpTask& task : tasks_) layout.children.push_back({task.id, properties(task, names), {}});
         return layout;
@@ -273,15 +274,16 @@ QString show_jump_list(const std::vector<std::pair<std::string, std::string>>& e
     if (!bus.isConnected()) {
         static bool said = false;
         if (!entries.empty() && !std::exchange(said, true))
-            vyr::process::log_info("vyr_toolkit_xaml_sys", "there is no session bus: the jump list is kept but shown nowhere");
+            vyr::process::log_info("vyr_toolkit_xaml_sys",
+                                   "there is no session bus: the jump list is kept but shown nowhere");
         return {};
     }
     JumpMenu* menu = exported_menu();
     static bool registered = false;
     if (!registered) {
-        registered = bus.registerObject(kMenuPath, menu,
-                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                            QDBusConnection::ExportAllProperties);
+        registered = bus.registerObject(
+            kMenuPath, menu,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties);
     }
     // On the bus first, so the layout's change is announced.
     menu->replace(entries);

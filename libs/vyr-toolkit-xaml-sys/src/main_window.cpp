@@ -36,8 +36,8 @@ void wait_until_exposed(QWidget* window, int limit_ms) {
     QCoreApplication::processEvents();
 }
 
-HostWindow* start_main_window(const char* title, int32_t width, int32_t height, int32_t min_width,
-                              int32_t min_height, const VyrXamlChrome* chrome) {
+HostWindow* start_main_window(const char* title, int32_t width, int32_t height, int32_t min_width, int32_t min_height,
+                              const VyrXamlChrome* chrome) {
     if (ensure_application() == nullptr) {
         diagnostic_text("XAML Islands init failed (unknown C++ exception)");
         return nullptr;
@@ -48,7 +48,8 @@ HostWindow* start_main_window(const char* title, int32_t width, int32_t height, 
 
     auto* window = new HostWindow(true, VYR_XAML_MAIN_WINDOW_TOKEN, nullptr);
     window->main_minimum = QSize(min_width, min_height);
-    window->setWindowTitle(QString::fromUtf8(text_or_empty(title).data(), static_cast<qsizetype>(text_or_empty(title).size())));
+    window->setWindowTitle(
+        QString::fromUtf8(text_or_empty(title).data(), static_cast<qsizetype>(text_or_empty(title).size())));
     apply_chrome(window, chrome, false);
     // Sizes are device-independent: a scaled screen shows the window larger, as far as its work area allows.
     window->resize(std::max(width, 0), std::max(height, 0));

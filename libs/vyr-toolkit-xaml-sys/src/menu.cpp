@@ -41,7 +41,7 @@ std::vector<Accelerator>& accelerator_table() {
 struct Punctuation {
     int32_t key;
     char shown;
-    int scan_code;    // the physical key's XKB keycode (evdev code + 8)
+    int scan_code;  // the physical key's XKB keycode (evdev code + 8)
     Qt::Key unshifted;
     Qt::Key shifted;  // the same key with Shift on a US layout
 };
@@ -81,27 +81,27 @@ int qt_key_of_virtual(int32_t vk) {
     if (vk >= vkey::F1 && vk <= vkey::F24) return Qt::Key_F1 + (vk - vkey::F1);
     if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9) return Qt::Key_0 + (vk - vkey::Numpad0);
     switch (vk) {
-    case vkey::Backspace: return Qt::Key_Backspace;
-    case vkey::Tab: return Qt::Key_Tab;
-    case vkey::Enter: return Qt::Key_Return;
-    case vkey::Escape: return Qt::Key_Escape;
-    case vkey::Space: return Qt::Key_Space;
-    case vkey::PageUp: return Qt::Key_PageUp;
-    case vkey::PageDown: return Qt::Key_PageDown;
-    case vkey::End: return Qt::Key_End;
-    case vkey::Home: return Qt::Key_Home;
-    case vkey::Left: return Qt::Key_Left;
-    case vkey::Up: return Qt::Key_Up;
-    case vkey::Right: return Qt::Key_Right;
-    case vkey::Down: return Qt::Key_Down;
-    case vkey::Insert: return Qt::Key_Insert;
-    case vkey::Delete: return Qt::Key_Delete;
-    case vkey::NumpadMultiply: return Qt::Key_Asterisk;
-    case vkey::NumpadAdd: return Qt::Key_Plus;
-    case vkey::NumpadSubtract: return Qt::Key_Minus;
-    case vkey::NumpadDecimal: return Qt::Key_Period;
-    case vkey::NumpadDivide: return Qt::Key_Slash;
-    default: return 0;
+        case vkey::Backspace: return Qt::Key_Backspace;
+        case vkey::Tab: return Qt::Key_Tab;
+        case vkey::Enter: return Qt::Key_Return;
+        case vkey::Escape: return Qt::Key_Escape;
+        case vkey::Space: return Qt::Key_Space;
+        case vkey::PageUp: return Qt::Key_PageUp;
+        case vkey::PageDown: return Qt::Key_PageDown;
+        case vkey::End: return Qt::Key_End;
+        case vkey::Home: return Qt::Key_Home;
+        case vkey::Left: return Qt::Key_Left;
+        case vkey::Up: return Qt::Key_Up;
+        case vkey::Right: return Qt::Key_Right;
+        case vkey::Down: return Qt::Key_Down;
+        case vkey::Insert: return Qt::Key_Insert;
+        case vkey::Delete: return Qt::Key_Delete;
+        case vkey::NumpadMultiply: return Qt::Key_Asterisk;
+        case vkey::NumpadAdd: return Qt::Key_Plus;
+        case vkey::NumpadSubtract: return Qt::Key_Minus;
+        case vkey::NumpadDecimal: return Qt::Key_Period;
+        case vkey::NumpadDivide: return Qt::Key_Slash;
+        default: return 0;
     }
 }
 
@@ -136,10 +136,7 @@ public:
     }
 };
 
-
-QString qt_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Menus show "&" as a mnemonic marker: write each one twice.
 QString literal_label(std::string_view text) {
@@ -177,7 +174,11 @@ void post_close(HostWindow* window) {
     if (window == nullptr) return;
     QPointer<HostWindow> target(window);
     QMetaObject::invokeMethod(
-        window, [target] { if (target) target->close(); }, Qt::QueuedConnection);
+        window,
+        [target] {
+            if (target) target->close();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- standard items the application left to the platform
@@ -220,14 +221,14 @@ void toggle_full_screen(HostWindow* window) { window->setWindowState(window->win
 
 std::optional<QKeySequence::StandardKey> edit_key(MenuRole role) {
     switch (role) {
-    case MenuRole::Cut: return QKeySequence::Cut;
-    case MenuRole::Copy: return QKeySequence::Copy;
-    case MenuRole::Paste: return QKeySequence::Paste;
-    case MenuRole::SelectAll: return QKeySequence::SelectAll;
-    case MenuRole::Undo: return QKeySequence::Undo;
-    case MenuRole::Redo: return QKeySequence::Redo;
-    case MenuRole::Delete: return QKeySequence::Delete;
-    default: return std::nullopt;
+        case MenuRole::Cut: return QKeySequence::Cut;
+        case MenuRole::Copy: return QKeySequence::Copy;
+        case MenuRole::Paste: return QKeySequence::Paste;
+        case MenuRole::SelectAll: return QKeySequence::SelectAll;
+        case MenuRole::Undo: return QKeySequence::Undo;
+        case MenuRole::Redo: return QKeySequence::Redo;
+        case MenuRole::Delete: return QKeySequence::Delete;
+        default: return std::nullopt;
     }
 }
 
@@ -278,18 +279,18 @@ std::function<void()> standard_action(MenuRole role, QAction* item, const QStrin
         };
     }
     switch (role) {
-    case MenuRole::About: return [window, label] { show_about_box(window(), label); };
-    case MenuRole::Quit: return [] { post_close(main_window()); };
-    case MenuRole::Minimize:
-        return [window] {
-            if (HostWindow* host = window()) host->showMinimized();
-        };
-    case MenuRole::Close: return [window] { post_close(window()); };
-    case MenuRole::Fullscreen:
-        return [window] {
-            if (HostWindow* host = window()) toggle_full_screen(host);
-        };
-    default: return {};
+        case MenuRole::About: return [window, label] { show_about_box(window(), label); };
+        case MenuRole::Quit: return [] { post_close(main_window()); };
+        case MenuRole::Minimize:
+            return [window] {
+                if (HostWindow* host = window()) host->showMinimized();
+            };
+        case MenuRole::Close: return [window] { post_close(window()); };
+        case MenuRole::Fullscreen:
+            return [window] {
+                if (HostWindow* host = window()) toggle_full_screen(host);
+            };
+        default: return {};
     }
 }
 
@@ -346,7 +347,6 @@ std::optional<char16_t> choose_access_key(std::u16string_view title, std::u16str
 QString literal_menu_label(std::string_view text) { return literal_label(text); }
 
 void clear_accelerators() { accelerator_table().clear(); }
-
 
 void install_accelerator_filter() {
     static AcceleratorFilter* filter = nullptr;
@@ -431,10 +431,8 @@ void drop_shadowed_shortcuts(QMenu* menu, QList<QKeySequence>& taken) {
         }
         QKeySequence keys = action->shortcut();
         if (keys.isEmpty()) continue;
-        if (taken.contains(keys))
-            action->setShortcut(QKeySequence());
-        else
-            taken.push_back(keys);
+        if (taken.contains(keys)) action->setShortcut(QKeySequence());
+        else taken.push_back(keys);
     }
 }
 
@@ -513,9 +511,7 @@ extern "C" void vyr_xaml_set_app_menu(void* window, const char* menu) {
 extern "C" void vyr_xaml_set_menu_callback(VyrMenuFn callback) { callbacks().menu = callback; }
 
 extern "C" void vyr_xaml_set_about_info(const char* name, const char* version) {
-    entry_guard([&] {
-        about_info() = {qt_text(text_or_empty(name)), qt_text(text_or_empty(version))};
-    });
+    entry_guard([&] { about_info() = {qt_text(text_or_empty(name)), qt_text(text_or_empty(version))}; });
 }
 
 extern "C" void vyr_xaml_window_set_menu(void* window, const char* menu) {

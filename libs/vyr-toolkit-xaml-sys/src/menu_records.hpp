@@ -17,11 +17,11 @@ using vyr::spec::MenuRole;
 inline constexpr int32_t kMenuCtrl = 1, kMenuShift = 2, kMenuAlt = 4;
 
 struct MenuRecord {
-    std::string kind;      // "S", "E", "-", "A", or a standard item
-    uint64_t id = 0;       // "A" only
-    int64_t role = -1;     // a MenuRole; standard items only
-    int32_t key = 0;       // virtual-key code, 0 none
-    int32_t modifiers = 0; // kMenuCtrl, kMenuShift, kMenuAlt
+    std::string kind;       // "S", "E", "-", "A", or a standard item
+    uint64_t id = 0;        // "A" only
+    int64_t role = -1;      // a MenuRole; standard items only
+    int32_t key = 0;        // virtual-key code, 0 none
+    int32_t modifiers = 0;  // kMenuCtrl, kMenuShift, kMenuAlt
     bool enabled = true;
     std::string label;
     uint16_t glyph = 0;    // 0 no icon

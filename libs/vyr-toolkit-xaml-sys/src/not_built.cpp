@@ -15,8 +15,7 @@ namespace {
     if (said.exchange(true)) return;
     try {
         vyr::process::log_warn("vyr_toolkit_xaml_sys", "vyr-toolkit-winui: {} is not built yet", entry);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace

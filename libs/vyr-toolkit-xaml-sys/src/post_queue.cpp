@@ -43,8 +43,8 @@ void run_contained(const std::function<void()>& task) noexcept {
 // Sends one task to the receiver; the caller holds the mutex.
 void send_locked(PostState& s, std::function<void()> task) {
     if (s.receiver == nullptr ||
-        !QMetaObject::invokeMethod(s.receiver, [task = std::move(task)] { run_contained(task); },
-                                   Qt::QueuedConnection)) {
+        !QMetaObject::invokeMethod(
+            s.receiver, [task = std::move(task)] { run_contained(task); }, Qt::QueuedConnection)) {
         diagnostic_text("a post was dropped: the UI thread no longer runs");
     }
 }

@@ -48,16 +48,16 @@ QtMessageHandler previous_handler = nullptr;
 void route_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     // Without the program's logger (a test of this layer alone) Qt writes as it would;
     // so does the reason for a fatal end that the level would hide.
-    if (vyr::process::current_logger() == nullptr ||
-        (type == QtFatalMsg && !vyr::process::log_enabled(Level::Error))) {
+    if (vyr::process::current_logger() == nullptr || (type == QtFatalMsg && !vyr::process::log_enabled(Level::Error))) {
         if (previous_handler != nullptr) previous_handler(type, context, message);
         return;
     }
     try {
         const QByteArray text = message.toUtf8();
         const std::string_view category = context.category != nullptr ? context.category : "";
-        for (const QtLogLine& line : qt_log_lines(type, category, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                                   headless_platform()))
+        for (const QtLogLine& line :
+             qt_log_lines(type, category, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                          headless_platform()))
             vyr::process::log_text(line.level, kQtLogTarget, line.message);
         if (type == QtFatalMsg)
             if (vyr::process::Logger* logger = vyr::process::current_logger()) logger->flush();
@@ -79,8 +79,7 @@ Level qt_log_level(QtMsgType type) {
     return Level::Warn;
 }
 
-std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, std::string_view text,
-                                    bool headless) {
+std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, std::string_view text, bool headless) {
     Level level = qt_log_level(type);
     if (headless)
         for (std::string_view note : kHeadlessNotes)
@@ -99,7 +98,8 @@ std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, s
         if (end == std::string_view::npos) end = text.size();
         std::string_view piece = text.substr(start, end - start);
         if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        if (piece.find_first_not_of(" \t") != std::string_view::npos) lines.push_back({level, prefix + std::string(piece)});
+        if (piece.find_first_not_of(" \t") != std::string_view::npos)
+            lines.push_back({level, prefix + std::string(piece)});
         start = end + 1;
     }
     return lines;

@@ -54,8 +54,7 @@ struct QtLogLine {
 vyr::process::Level qt_log_level(QtMsgType type);
 // The records one message becomes at the current maximum level (none when it is
 // filtered out); on a headless platform its known notes about what it lacks are debug lines.
-std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, std::string_view text,
-                                    bool headless);
+std::vector<QtLogLine> qt_log_lines(QtMsgType type, std::string_view category, std::string_view text, bool headless);
 // Gives XDG_RUNTIME_DIR a private folder of this user's (0700) when the session
 // set none; answers the runtime folder, or nothing when no safe one was found.
 std::optional<std::string> ensure_runtime_folder();
@@ -223,8 +222,7 @@ void build_menu_tree(class QMenu* menu, std::string_view text,
 using MenuActionSink = std::function<void(uint64_t id)>;
 // Builds the items of a menu record text into menu; register_accelerators fills the
 // punctuation table (main menu bar only). Without a sink, actions call the menu callback.
-void build_menu_items(class QMenu* menu, std::string_view text, bool register_accelerators,
-                      MenuActionSink sink = {});
+void build_menu_items(class QMenu* menu, std::string_view text, bool register_accelerators, MenuActionSink sink = {});
 // Replaces the window's menu bar with one built from the text (null text: none).
 void build_menubar(HostWindow* window, std::string_view text, bool register_accelerators);
 void clear_accelerators();
@@ -326,7 +324,7 @@ struct LauncherState {
     uint32_t badge_count = 0;
     int32_t progress_state = VYR_APP_PROGRESS_NONE;  // a VyrAppProgress
     double progress_value = 0;
-    QIcon app_icon;              // the last icon a window was given; the tray's fallback picture
+    QIcon app_icon;  // the last icon a window was given; the tray's fallback picture
     std::string jump_app_id;
     std::vector<std::pair<std::string, std::string>> jump_entries;  // title, URL
     QString quicklist;  // the jump list menu's object path while it has tasks on the bus, else empty
@@ -350,10 +348,10 @@ struct StatusIcon {
     std::string id;
     uint64_t number = 0;  // never reused
     std::unique_ptr<QSystemTrayIcon> icon;
-    QString tooltip;      // at most 127 UTF-16 units
+    QString tooltip;  // at most 127 UTF-16 units
     std::string menu_text;
-    uint64_t token = 0;   // 0: a click opens the menu
-    std::string glyph;    // hexadecimal code point
+    uint64_t token = 0;  // 0: a click opens the menu
+    std::string glyph;   // hexadecimal code point
     std::string image_path;
     bool template_image = false;
 };

@@ -115,7 +115,8 @@ std::string own_arguments() {
     QByteArray all = file.readAll();
     if (all.endsWith('\0')) all.chop(1);
     std::vector<std::string> arguments;
-    for (const QByteArray& piece : all.split('\0')) arguments.emplace_back(piece.constData(), static_cast<std::size_t>(piece.size()));
+    for (const QByteArray& piece : all.split('\0'))
+        arguments.emplace_back(piece.constData(), static_cast<std::size_t>(piece.size()));
     if (!arguments.empty()) arguments.erase(arguments.begin());
     bool all_values = false;
     bool next_value = false;
@@ -206,9 +207,7 @@ void serve(QLocalSocket* socket) {
     if (socket->bytesAvailable() > 0) read();
 }
 
-void call_forward(const std::string& bytes) {
-    forward_callback(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
+void call_forward(const std::string& bytes) { forward_callback(bytes.data(), static_cast<uint32_t>(bytes.size())); }
 
 int32_t claim(std::string_view app_id) {
     if (app_id.empty()) return 1;

@@ -43,7 +43,8 @@ QVariantMap launcher_properties(const LauncherState& state) {
     properties.insert(QStringLiteral("urgent"), state.badge_kind != 0 && state.badge_kind != 1);
     const bool shows_value =
         state.progress_state >= VYR_APP_PROGRESS_NORMAL && state.progress_state <= VYR_APP_PROGRESS_ERROR;
-    properties.insert(QStringLiteral("progress"), shows_value ? progress_thousandths(state.progress_value) / 1000.0 : 0.0);
+    properties.insert(QStringLiteral("progress"),
+                      shows_value ? progress_thousandths(state.progress_value) / 1000.0 : 0.0);
     properties.insert(QStringLiteral("progress-visible"),
                       state.progress_state > VYR_APP_PROGRESS_NONE && state.progress_state <= VYR_APP_PROGRESS_ERROR);
     // The dock reads this menu from the signal's sender; empty takes a shown list away.
@@ -71,9 +72,9 @@ void apply_launcher_state() {
     if (main_window() == nullptr) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/vyr/LauncherEntry"),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/com/vyr/LauncherEntry"),
+                                   QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     signal << launcher_app_uri() << launcher_properties(launcher());
     bus.send(signal);
 }

@@ -41,7 +41,9 @@ struct StateAtoms {
     xcb_atom_t state = XCB_ATOM_NONE;
     xcb_atom_t skip_taskbar = XCB_ATOM_NONE;
     xcb_atom_t skip_pager = XCB_ATOM_NONE;
-    bool valid() const { return state != XCB_ATOM_NONE && skip_taskbar != XCB_ATOM_NONE && skip_pager != XCB_ATOM_NONE; }
+    bool valid() const {
+        return state != XCB_ATOM_NONE && skip_taskbar != XCB_ATOM_NONE && skip_pager != XCB_ATOM_NONE;
+    }
 };
 
 StateAtoms state_atoms(xcb_connection_t* c) {
@@ -51,8 +53,8 @@ StateAtoms state_atoms(xcb_connection_t* c) {
 // An unmapped window's own property: the window manager reads it when the window maps.
 void write_state_property(xcb_connection_t* c, xcb_window_t window, const StateAtoms& atoms, bool skip) {
     std::vector<xcb_atom_t> states;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, atoms.state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atoms.state, XCB_ATOM_ATOM, 0, 1024), nullptr);
     if (reply != nullptr && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
         const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
         states.assign(values, values + xcb_get_property_value_length(reply) / 4);

@@ -30,7 +30,8 @@ public:
         toast_->setMaximumWidth(std::max(1, w - 24));
         QSize hint = toast_->sizeHint();
         int width = std::min(hint.width(), toast_->maximumWidth());
-        int height = toast_->hasHeightForWidth() ? std::max(hint.height(), toast_->heightForWidth(width)) : hint.height();
+        int height =
+            toast_->hasHeightForWidth() ? std::max(hint.height(), toast_->heightForWidth(width)) : hint.height();
         toast_->setGeometry(std::max(0, (w - width) / 2), std::max(0, h - height - 16), width, height);
         toast_->raise();
     }
@@ -64,9 +65,9 @@ extern "C" void vyr_xaml_toast(void* element, const char* text) {
         toast->setAttribute(Qt::WA_TransparentForMouseEvents);
         toast->setFocusPolicy(Qt::NoFocus);
         const QPalette palette = widget->palette();
-        toast->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 8px 12px; border-radius: 6px; }")
-                                 .arg(palette.color(QPalette::Window).darker(112).name(),
-                                      palette.color(QPalette::WindowText).name()));
+        toast->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; padding: 8px 12px; border-radius: 6px; }")
+                .arg(palette.color(QPalette::Window).darker(112).name(), palette.color(QPalette::WindowText).name()));
         new ToastPlacer(toast, root);
         toast->show();
         QPointer<QLabel> shown(toast);

@@ -329,21 +329,21 @@ void wire_inline_segment(const std::shared_ptr<SegmentGroup>& group, std::size_t
 // A toolbar item record's fields, in the order the writer puts them on the
 // line. A record cut short reads its missing fields as empty.
 enum class ToolbarField : std::size_t {
-    Kind,         // one letter: '-', 'F', 'L', 'T', 'G', 'M'; anything else is a button
+    Kind,  // one letter: '-', 'F', 'L', 'T', 'G', 'M'; anything else is a button
     Id,
-    Action,       // the command's number, 0 none
-    Enabled,      // "0" disabled
-    State,        // a toggle's 1 or 0, a group's selected segment
-    Glyph,        // the icon: a glyph, an image name, a vector geometry
+    Action,   // the command's number, 0 none
+    Enabled,  // "0" disabled
+    State,    // a toggle's 1 or 0, a group's selected segment
+    Glyph,    // the icon: a glyph, an image name, a vector geometry
     Image,
     Label,
     Tooltip,
-    SearchText,   // a search box's text, placeholder and suggestions
+    SearchText,  // a search box's text, placeholder and suggestions
     Placeholder,
     Suggestions,  // cut at U+001F
     Geometry,
-    Placement,    // "content", "primary", "secondary", "automatic"
-    Display,      // "icon", "title" or empty
+    Placement,  // "content", "primary", "secondary", "automatic"
+    Display,    // "icon", "title" or empty
 };
 
 // A segment's record after its group's: "g", then these.
@@ -492,7 +492,7 @@ void make_search_box(ItemParts& parts) {
     box->setText(qt_text_of(parts.fields[F::SearchText]));
     box->setPlaceholderText(placeholder);
     box->setEnabled(parts.enabled);
-    box->setAccessibleName(!parts.label.isEmpty() ? parts.label
+    box->setAccessibleName(!parts.label.isEmpty()   ? parts.label
                            : !placeholder.isEmpty() ? placeholder
                                                     : QStringLiteral("Search"));
     auto* completer = new QCompleter(new QStringListModel(box), box);
@@ -595,10 +595,8 @@ void make_group(ItemParts& parts, const std::vector<std::string_view>& segment_r
     item.kind = 'G';
     item.area = parts.area;
     item.group = group;
-    if (parts.secondary)
-        make_menu_group(parts, group);
-    else
-        make_inline_group(parts, group);
+    if (parts.secondary) make_menu_group(parts, group);
+    else make_inline_group(parts, group);
 }
 
 // The menu is the menu records after the item's.

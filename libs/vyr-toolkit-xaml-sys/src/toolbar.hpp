@@ -32,17 +32,17 @@ struct SegmentGroup {
 
 struct ToolbarItem {
     std::string id;
-    char kind = 'B';      // '-', 'F', 'L', 'T', 'G', 'M', 'B'; 0 for the placeholder
-    int area = -1;        // 0 content, 1 primary, 2 overflow menu, -1 none
-    int placement = 0;    // 1 automatic, 2 primary, 3 the search box, 0 other
+    char kind = 'B';    // '-', 'F', 'L', 'T', 'G', 'M', 'B'; 0 for the placeholder
+    int area = -1;      // 0 content, 1 primary, 2 overflow menu, -1 none
+    int placement = 0;  // 1 automatic, 2 primary, 3 the search box, 0 other
     uint64_t action_number = 0;
-    QPointer<QAction> action;   // the item's command (buttons, toggles, menus, separators)
-    QPointer<QWidget> widget;   // what the bar shows for it in areas 0 and 1
-    QPointer<QAction> holder;   // the widget's place among the primary commands
+    QPointer<QAction> action;  // the item's command (buttons, toggles, menus, separators)
+    QPointer<QWidget> widget;  // what the bar shows for it in areas 0 and 1
+    QPointer<QAction> holder;  // the widget's place among the primary commands
     std::shared_ptr<SegmentGroup> group;
-    QString last_text;          // the search text last reported
-    int overflow_order = 0;     // primary commands: when it leaves the bar for the "More" menu; 0 unset
-    bool overflowed = false;    // a primary command shown in the "More" menu for want of room
+    QString last_text;        // the search text last reported
+    int overflow_order = 0;   // primary commands: when it leaves the bar for the "More" menu; 0 unset
+    bool overflowed = false;  // a primary command shown in the "More" menu for want of room
 };
 
 struct ToolbarState {

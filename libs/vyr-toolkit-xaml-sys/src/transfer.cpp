@@ -77,9 +77,7 @@ std::expected<std::vector<TransferEntry>, std::string> transfer_first_entries(co
     return entries;
 }
 
-QByteArray file_uri_line(const QString& path) {
-    return QUrl::fromLocalFile(path).toEncoded() + "\r\n";
-}
+QByteArray file_uri_line(const QString& path) { return QUrl::fromLocalFile(path).toEncoded() + "\r\n"; }
 
 std::vector<QString> uri_list_paths(const QByteArray& text) {
     std::vector<QString> paths;
@@ -116,8 +114,7 @@ std::expected<QByteArray, std::string> drop_blob(const QMimeData& data) {
     if (!files.isEmpty()) entries.push_back({"text/uri-list", files});
     uint64_t total = 0;
     for (const QString& format : data.formats()) {
-        if (!is_mime_name(format) || format == QLatin1String(kSessionFormat) ||
-            format == QLatin1String(kQtImageFormat))
+        if (!is_mime_name(format) || format == QLatin1String(kSessionFormat) || format == QLatin1String(kQtImageFormat))
             continue;
         std::string mime = format.toStdString();
         if (has(mime)) continue;

@@ -137,9 +137,8 @@ void build_status_menu(QMenu* menu, std::string_view text, void (*choose)(int32_
 
 using namespace vyr::xaml;
 
-extern "C" void vyr_xaml_status_icon_set(const char* id, const char* tooltip, const char* glyph,
-                                         const char* image_path, int32_t template_image, uint64_t token,
-                                         const char* menu) {
+extern "C" void vyr_xaml_status_icon_set(const char* id, const char* tooltip, const char* glyph, const char* image_path,
+                                         int32_t template_image, uint64_t token, const char* menu) {
     entry_guard([&] {
         if (ensure_application() == nullptr) return;
         const std::string key(text_or_empty(id));

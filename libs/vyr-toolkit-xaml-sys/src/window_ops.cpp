@@ -20,7 +20,9 @@ namespace {
 
 int rounded(double value) { return std::isfinite(value) ? clamp_round(value) : 0; }
 
-QString qt_text(const char* text) { return QString::fromUtf8(text_or_empty(text).data(), static_cast<qsizetype>(text_or_empty(text).size())); }
+QString qt_text(const char* text) {
+    return QString::fromUtf8(text_or_empty(text).data(), static_cast<qsizetype>(text_or_empty(text).size()));
+}
 
 void copy_field(char* field, std::size_t size, const QByteArray& text) {
     copy_utf8_field(field, size, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
@@ -28,21 +30,21 @@ void copy_field(char* field, std::size_t size, const QByteArray& text) {
 
 Qt::CursorShape cursor_shape(int32_t kind) {
     switch (kind) {
-    case VYR_CURSOR_IBEAM: return Qt::IBeamCursor;
-    case VYR_CURSOR_WAIT: return Qt::WaitCursor;
-    case VYR_CURSOR_CROSS: return Qt::CrossCursor;
-    case VYR_CURSOR_UP_ARROW: return Qt::UpArrowCursor;
-    case VYR_CURSOR_RESIZE_NW_SE: return Qt::SizeFDiagCursor;
-    case VYR_CURSOR_RESIZE_NE_SW: return Qt::SizeBDiagCursor;
-    case VYR_CURSOR_RESIZE_W_E: return Qt::SizeHorCursor;
-    case VYR_CURSOR_RESIZE_N_S: return Qt::SizeVerCursor;
-    case VYR_CURSOR_MOVE: return Qt::SizeAllCursor;
-    case VYR_CURSOR_NOT_ALLOWED: return Qt::ForbiddenCursor;
-    case VYR_CURSOR_HAND: return Qt::PointingHandCursor;
-    case VYR_CURSOR_APP_STARTING: return Qt::BusyCursor;
-    case VYR_CURSOR_HELP: return Qt::WhatsThisCursor;
-    case VYR_CURSOR_HIDDEN: return Qt::BlankCursor;
-    default: return Qt::ArrowCursor;  // pin and person have no system cursor here
+        case VYR_CURSOR_IBEAM: return Qt::IBeamCursor;
+        case VYR_CURSOR_WAIT: return Qt::WaitCursor;
+        case VYR_CURSOR_CROSS: return Qt::CrossCursor;
+        case VYR_CURSOR_UP_ARROW: return Qt::UpArrowCursor;
+        case VYR_CURSOR_RESIZE_NW_SE: return Qt::SizeFDiagCursor;
+        case VYR_CURSOR_RESIZE_NE_SW: return Qt::SizeBDiagCursor;
+        case VYR_CURSOR_RESIZE_W_E: return Qt::SizeHorCursor;
+        case VYR_CURSOR_RESIZE_N_S: return Qt::SizeVerCursor;
+        case VYR_CURSOR_MOVE: return Qt::SizeAllCursor;
+        case VYR_CURSOR_NOT_ALLOWED: return Qt::ForbiddenCursor;
+        case VYR_CURSOR_HAND: return Qt::PointingHandCursor;
+        case VYR_CURSOR_APP_STARTING: return Qt::BusyCursor;
+        case VYR_CURSOR_HELP: return Qt::WhatsThisCursor;
+        case VYR_CURSOR_HIDDEN: return Qt::BlankCursor;
+        default: return Qt::ArrowCursor;  // pin and person have no system cursor here
     }
 }
 
@@ -64,10 +66,12 @@ void set_mode(HostWindow* window, uint32_t mode) {
         window->setWindowState(states[mode]);
     } else {
         switch (mode) {
-        case VYR_WINDOW_STATE_NORMAL: window->showNormal(); break;
-        case VYR_WINDOW_STATE_MINIMIZED: if (!window->isMinimized()) window->showMinimized(); break;
-        case VYR_WINDOW_STATE_MAXIMIZED: window->showMaximized(); break;
-        case VYR_WINDOW_STATE_FULL_SCREEN: window->showFullScreen(); break;
+            case VYR_WINDOW_STATE_NORMAL: window->showNormal(); break;
+            case VYR_WINDOW_STATE_MINIMIZED:
+                if (!window->isMinimized()) window->showMinimized();
+                break;
+            case VYR_WINDOW_STATE_MAXIMIZED: window->showMaximized(); break;
+            case VYR_WINDOW_STATE_FULL_SCREEN: window->showFullScreen(); break;
         }
     }
     window->switching_mode = false;
@@ -168,8 +172,8 @@ extern "C" void vyr_xaml_window_place(void* window, int32_t has_position, double
     });
 }
 
-extern "C" void vyr_xaml_window_set_content_limits(void* window, double min_width, double min_height,
-                                                   double max_width, double max_height) {
+extern "C" void vyr_xaml_window_set_content_limits(void* window, double min_width, double min_height, double max_width,
+                                                   double max_height) {
     entry_guard([&] {
         HostWindow* host = window_from_handle(window);
         if (host == nullptr) return;
@@ -188,27 +192,27 @@ extern "C" void vyr_xaml_window_set_controls(void* window, int32_t which, int32_
         if (host == nullptr) return;
         bool on = flag != 0;
         switch (which) {
-        case VYR_WINDOW_TOPMOST: set_window_flag(host, Qt::WindowStaysOnTopHint, on); break;
-        case VYR_WINDOW_HIDDEN_FROM_TASKBAR:
-            host->chrome.hidden_from_taskbar = on;
-            apply_taskbar_presence(host);
-            break;
-        case VYR_WINDOW_RESIZABLE:
-            host->chrome.resizable = on;
-            if (on) {
-                host->setMinimumSize(0, 0);
-                host->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            }
-            host->apply_size_limits();
-            break;
-        case VYR_WINDOW_MAXIMIZE_BOX: set_window_flag(host, Qt::WindowMaximizeButtonHint, on); break;
-        case VYR_WINDOW_MINIMIZE_BOX: set_window_flag(host, Qt::WindowMinimizeButtonHint, on); break;
-        case VYR_WINDOW_CLOSABLE:
-            host->chrome.closable = on;
-            set_window_flag(host, Qt::WindowCloseButtonHint, on);
-            break;
-        case VYR_WINDOW_SHOWN: host->setVisible(on); break;
-        default: break;
+            case VYR_WINDOW_TOPMOST: set_window_flag(host, Qt::WindowStaysOnTopHint, on); break;
+            case VYR_WINDOW_HIDDEN_FROM_TASKBAR:
+                host->chrome.hidden_from_taskbar = on;
+                apply_taskbar_presence(host);
+                break;
+            case VYR_WINDOW_RESIZABLE:
+                host->chrome.resizable = on;
+                if (on) {
+                    host->setMinimumSize(0, 0);
+                    host->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+                }
+                host->apply_size_limits();
+                break;
+            case VYR_WINDOW_MAXIMIZE_BOX: set_window_flag(host, Qt::WindowMaximizeButtonHint, on); break;
+            case VYR_WINDOW_MINIMIZE_BOX: set_window_flag(host, Qt::WindowMinimizeButtonHint, on); break;
+            case VYR_WINDOW_CLOSABLE:
+                host->chrome.closable = on;
+                set_window_flag(host, Qt::WindowCloseButtonHint, on);
+                break;
+            case VYR_WINDOW_SHOWN: host->setVisible(on); break;
+            default: break;
         }
     });
 }

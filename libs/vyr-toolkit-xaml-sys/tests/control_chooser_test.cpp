@@ -167,8 +167,9 @@ TEST(ControlChooser, DatesReportChangesAndStayInRange) {
         EXPECT_EQ(days, (std::vector<Day>{{2024, 3, 31}}));
         vyr_datetime_xaml_date_set(picker, VyrCivilDate{2024, 2, 30});  // no such day
         EXPECT_EQ(days.size(), 1u);
-        vyr_datetime_xaml_date_set(picker, VyrCivilDate{2030, 1, 1});   // past the maximum
-        QDate shown = inline_calendar != 0 ? as<QCalendarWidget>(picker)->selectedDate() : as<QDateEdit>(picker)->date();
+        vyr_datetime_xaml_date_set(picker, VyrCivilDate{2030, 1, 1});  // past the maximum
+        QDate shown =
+            inline_calendar != 0 ? as<QCalendarWidget>(picker)->selectedDate() : as<QDateEdit>(picker)->date();
         EXPECT_LE(shown, QDate(2024, 12, 31));
         vyr_xaml_destroy(picker);
     }

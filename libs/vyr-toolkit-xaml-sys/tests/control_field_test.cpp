@@ -33,7 +33,9 @@ TEST(ControlField, TextPlaceholderAndSelectionInCodePoints) {
     field->setFocus();
     field->end(false);
     QTest::keyClicks(field, "e");
-    EXPECT_EQ(reports(), (std::vector<Report>{{3, 0, 0, "a\xF0\x9F\x98\x80" "cde"}}));
+    EXPECT_EQ(reports(), (std::vector<Report>{{3, 0, 0,
+                                               "a\xF0\x9F\x98\x80"
+                                               "cde"}}));
     vyr_xaml_text_field_set_plain(handle);
     EXPECT_FALSE(field->hasFrame());
     // Not a field: nothing happens.
@@ -105,10 +107,10 @@ TEST(ControlField, KeyboardKindsOfPlainFields) {
         int no_autocorrect;
         Qt::InputMethodHints hints;
     };
-    for (const Case& c : {Case{0, 0, Qt::ImhNone}, Case{2, 0, Qt::ImhEmailCharactersOnly},
-                          Case{3, 1, Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText},
-                          Case{4, 0, Qt::ImhDialableCharactersOnly}, Case{5, 0, Qt::ImhFormattedNumbersOnly},
-                          Case{42, 0, Qt::ImhNone}}) {
+    for (const Case& c :
+         {Case{0, 0, Qt::ImhNone}, Case{2, 0, Qt::ImhEmailCharactersOnly},
+          Case{3, 1, Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText}, Case{4, 0, Qt::ImhDialableCharactersOnly},
+          Case{5, 0, Qt::ImhFormattedNumbersOnly}, Case{42, 0, Qt::ImhNone}}) {
         vyr_xaml_field_set_type(handle, 0, c.kind, c.no_autocorrect);
         EXPECT_EQ(field->inputMethodHints(), c.hints) << c.kind;
     }

@@ -232,7 +232,10 @@ TEST(ControlNavigation, DocumentTabsReconcileByKey) {
 TEST(ControlNavigation, TabCommandsAndSelection) {
     Scene scene = open_scene();
     void* nav = tabbed_view(scene);
-    vyr_xaml_doc_tab_set_items(nav, "One\x1FTwo\x1FThree", "1\x1F" "2\x1F" "3");
+    vyr_xaml_doc_tab_set_items(nav, "One\x1FTwo\x1FThree",
+                               "1\x1F"
+                               "2\x1F"
+                               "3");
     QTabBar* strip = strip_of(nav);
     commands.clear();
     reports().clear();
@@ -296,7 +299,9 @@ TEST(ControlNavigation, InspectorsReportBothPartsAndOpenTheirPane) {
     };
     static std::vector<Part> parts;
     parts.clear();
-    auto on_part = [](uint64_t, int32_t part, int32_t width, int32_t height) { parts.push_back({part, width, height}); };
+    auto on_part = [](uint64_t, int32_t part, int32_t width, int32_t height) {
+        parts.push_back({part, width, height});
+    };
     void* content = nullptr;
     void* pane = nullptr;
     void* inspector = vyr_xaml_inspector_new(1, 120, 1, 0, on_part, &content, &pane);
@@ -332,9 +337,10 @@ constexpr QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255);
 const std::vector<std::string> kLabels = {"Home", "Files", "Search", "Settings"};
 
 void* filled_view(const Scene& scene, int width, bool right_to_left = false) {
-    void* nav = placed(scene, vyr_xaml_nav_new(9, &on_index, &on_size, &on_click, nullptr, 0, right_to_left ? 1 : 0, 0,
-                                               0, "", nullptr),
-                       0, 0, width, 300);
+    void* nav = placed(
+        scene,
+        vyr_xaml_nav_new(9, &on_index, &on_size, &on_click, nullptr, 0, right_to_left ? 1 : 0, 0, 0, "", nullptr), 0, 0,
+        width, 300);
     const std::string square(kSquare);
     const std::string vectors = square + "\n" + square + "\n" + square + "\n" + square;
     const std::string red = std::to_string(0xFFFF0000u), blue = std::to_string(0xFF0000FFu);
@@ -398,8 +404,8 @@ struct PaneCase {
     int mode;
     int width;
     Shows shows;
-    int pane_width;     // the pane beside the pages; 0 when it is away or a strip
-    bool toggle;        // the pane toggle is there
+    int pane_width;         // the pane beside the pages; 0 when it is away or a strip
+    bool toggle;            // the pane toggle is there
     bool overflow = false;  // the strip's items do not all fit
     bool right_to_left = false;
 };
@@ -439,7 +445,8 @@ void check_menu(void* nav, const PaneCase& c) {
         rows.push_back(menu->visualItemRect(item));
         SCOPED_TRACE(label);
         EXPECT_EQ(count_in(shown, rows.back(), kRed), 16 * 16) << "the whole leading icon in its tint";
-        EXPECT_EQ(count_in(shown, rows.back(), kBlue), label == "Files" ? 14 * 14 : 0) << "the trailing icon in its tint";
+        EXPECT_EQ(count_in(shown, rows.back(), kBlue), label == "Files" ? 14 * 14 : 0)
+            << "the trailing icon in its tint";
         const int besides = drawn_besides_icons(shown, rows.back());
         if (c.shows != Shows::Icons) {
             // The leading icon leads: at the left, or at the right where the view reads from there.
@@ -544,4 +551,3 @@ TEST(ControlNavigation, ThePaneToggleFoldsTheLeftPaneToItsIcons) {
     EXPECT_EQ(last_size.width, 600 - 240);
     EXPECT_EQ(tooltip_at(menu_of(nav), menu_of(nav)->item(0)).toStdString(), "") << "labels shown: no tooltip";
 }
-

@@ -110,7 +110,7 @@ TEST(ControlPicker, RefillsKeepThePositionAndTheEnabledState) {
         int expected;
     };
     const Case cases[] = {
-        {0, "a\nb\nc", 2, "x\ny", 1}, {0, "a\nb\nc", 2, "", -1}, {0, "a\nb", -1, "x\ny", 0},
+        {0, "a\nb\nc", 2, "x\ny", 1}, {0, "a\nb\nc", 2, "", -1},       {0, "a\nb", -1, "x\ny", 0},
         {1, "a\nb\nc", 2, "x\ny", 1}, {2, "a\nb\nc", 1, "x\ny\nz", 1}, {2, "a\nb\nc", 2, "", -1},
     };
     for (const Case& c : cases) {

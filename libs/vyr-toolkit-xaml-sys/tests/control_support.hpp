@@ -18,9 +18,9 @@ namespace control_test {
 
 struct Report {
     uint64_t token = 0;
-    double value = 0;   // index, state or slider value
-    int phase = 0;      // the slider's phase
-    std::string text;   // text callbacks
+    double value = 0;  // index, state or slider value
+    int phase = 0;     // the slider's phase
+    std::string text;  // text callbacks
     bool operator==(const Report&) const = default;
 };
 

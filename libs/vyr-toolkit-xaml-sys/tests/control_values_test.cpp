@@ -35,7 +35,9 @@ void* nav_with(const char* labels, uint64_t token) {
     return nav;
 }
 
-QRgb accent(bool dark) { return vyr::xaml::color_from_packed(*vyr::xaml::theme_resource_color("AccentFillColorDefaultBrush", dark)).rgb(); }
+QRgb accent(bool dark) {
+    return vyr::xaml::color_from_packed(*vyr::xaml::theme_resource_color("AccentFillColorDefaultBrush", dark)).rgb();
+}
 
 }  // namespace
 
@@ -51,37 +53,56 @@ TEST(ControlValues, ProgrammaticChangesAreReportedByEachControlsOwnRule) {
         std::vector<Report> other_reports;  // after set_other
     };
     const Case cases[] = {
-        {"menu picker", [] { return vyr_picker_xaml_new(0, "a\nb\nc", 1, 1, &on_index); },
-         [](void* h) { vyr_picker_xaml_set_selected(h, 1); }, [](void* h) { vyr_picker_xaml_set_selected(h, 2); },
+        {"menu picker",
+         [] { return vyr_picker_xaml_new(0, "a\nb\nc", 1, 1, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 1); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 2); },
          {{1, 2, 0, {}}}},
-        {"segmented picker", [] { return vyr_picker_xaml_new(1, "a\nb\nc", 1, 2, &on_index); },
-         [](void* h) { vyr_picker_xaml_set_selected(h, 1); }, [](void* h) { vyr_picker_xaml_set_selected(h, 0); },
+        {"segmented picker",
+         [] { return vyr_picker_xaml_new(1, "a\nb\nc", 1, 2, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 1); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 0); },
          {{2, 0, 0, {}}}},
-        {"inline picker", [] { return vyr_picker_xaml_new(2, "a\nb\nc", 1, 3, &on_index); },
-         [](void* h) { vyr_picker_xaml_set_selected(h, 1); }, [](void* h) { vyr_picker_xaml_set_selected(h, 2); },
+        {"inline picker",
+         [] { return vyr_picker_xaml_new(2, "a\nb\nc", 1, 3, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 1); },
+         [](void* h) { vyr_picker_xaml_set_selected(h, 2); },
          {{3, 2, 0, {}}}},
-        {"menu picker refill", [] { return vyr_picker_xaml_new(0, "a\nb\nc", 2, 4, &on_index); },
-         [](void* h) { vyr_picker_xaml_set_items(h, "x\ny\nz"); }, [](void* h) { vyr_picker_xaml_set_items(h, "x\ny"); },
+        {"menu picker refill",
+         [] { return vyr_picker_xaml_new(0, "a\nb\nc", 2, 4, &on_index); },
+         [](void* h) { vyr_picker_xaml_set_items(h, "x\ny\nz"); },
+         [](void* h) { vyr_picker_xaml_set_items(h, "x\ny"); },
          {{4, 1, 0, {}}}},
+        // clang-format off
         {"menu picker emptied", [] { return vyr_picker_xaml_new(0, "a\nb", 1, 5, &on_index); },
          [](void* h) { vyr_picker_xaml_set_items(h, "p\nq"); }, [](void* h) { vyr_picker_xaml_set_items(h, ""); }, {}},
         {"toggle switch", [] { return vyr_xaml_toggle_new(1, 6, &on_state); },
          [](void* h) { vyr_xaml_toggle_set_on(h, 1); }, [](void* h) { vyr_xaml_toggle_set_on(h, 0); },
+         // clang-format on
          {{6, 0, 0, {}}}},
-        {"check box", [] { return vyr_xaml_checkbox_new(0, 7, &on_state); },
-         [](void* h) { vyr_xaml_toggle_set_on(h, 0); }, [](void* h) { vyr_xaml_toggle_set_on(h, 1); },
+        {"check box",
+         [] { return vyr_xaml_checkbox_new(0, 7, &on_state); },
+         [](void* h) { vyr_xaml_toggle_set_on(h, 0); },
+         [](void* h) { vyr_xaml_toggle_set_on(h, 1); },
          {{7, 1, 0, {}}}},
+        // clang-format off
         {"slider", [] { return vyr_xaml_slider_new(5, 0, 10, 1, 8, &on_slider); },
          [](void* h) { vyr_xaml_slider_set_value(h, 5); }, [](void* h) { vyr_xaml_slider_set_value(h, 7); }, {}},
         {"text field", [] { return vyr_xaml_text_field_new("one", "", 9, &on_text); },
          [](void* h) { vyr_xaml_text_field_set_text(h, "one"); }, [](void* h) { vyr_xaml_text_field_set_text(h, "two"); },
+         // clang-format on
          {{9, 0, 0, "two"}}},
-        {"text area", [] { return vyr_textarea_xaml_new("", "a\nb", 10, &on_text); },
-         [](void* h) { vyr_textarea_xaml_set_text(h, "a\nb"); }, [](void* h) { vyr_textarea_xaml_set_text(h, "a\nc"); },
+        {"text area",
+         [] { return vyr_textarea_xaml_new("", "a\nb", 10, &on_text); },
+         [](void* h) { vyr_textarea_xaml_set_text(h, "a\nb"); },
+         [](void* h) { vyr_textarea_xaml_set_text(h, "a\nc"); },
          {{10, 0, 0, "a\nc"}}},
-        {"search field", [] { return vyr_search_xaml_new("", "q", 11, &on_text); },
-         [](void* h) { vyr_search_xaml_set_text(h, "q"); }, [](void* h) { vyr_search_xaml_set_text(h, "r"); },
+        {"search field",
+         [] { return vyr_search_xaml_new("", "q", 11, &on_text); },
+         [](void* h) { vyr_search_xaml_set_text(h, "q"); },
+         [](void* h) { vyr_search_xaml_set_text(h, "r"); },
          {{11, 0, 0, "r"}}},
+        // clang-format off
         {"combo box", [] { return vyr_combo_xaml_new("a\nb", "a", "", 12, &on_text); },
          [](void* h) { vyr_combo_xaml_set_text(h, "a"); }, [](void* h) { vyr_combo_xaml_set_text(h, "b"); }, {}},
         {"disclosure", [] { return vyr_xaml_disclosure_new("D", 1, 13, &on_state); },
@@ -91,12 +112,17 @@ TEST(ControlValues, ProgrammaticChangesAreReportedByEachControlsOwnRule) {
          [](void* h) { vyr_colorpicker_xaml_set_color(h, 0, 1, 0, 1); }, {}},
         {"time picker", [] { return vyr_datetime_xaml_time_new(3600, 15, &on_time_seconds); },
          [](void* h) { vyr_datetime_xaml_time_set(h, 3630); }, [](void* h) { vyr_datetime_xaml_time_set(h, 7200); },
+         // clang-format on
          {{15, 7200, 0, {}}}},
-        {"navigation list", [] { return navlist_with("a\nb", 16); },
-         [](void* h) { vyr_xaml_navlist_set_selected(h, -1); }, [](void* h) { vyr_xaml_navlist_set_selected(h, 1); },
+        {"navigation list",
+         [] { return navlist_with("a\nb", 16); },
+         [](void* h) { vyr_xaml_navlist_set_selected(h, -1); },
+         [](void* h) { vyr_xaml_navlist_set_selected(h, 1); },
          {{16, 1, 0, {}}}},
+        // clang-format off
         {"navigation view", [] { return nav_with("a\nb", 17); }, [](void* h) { vyr_xaml_nav_set_tab(h, -1); },
          [](void* h) { vyr_xaml_nav_set_tab(h, 1); }, {}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -128,7 +154,8 @@ TEST(ControlValues, ButtonsClickAndShowTheirContent) {
         bool shows_icon_only;
     };
     // A glyph whose low 16 bits are 0 is no icon: the label shows and there is no tooltip.
-    for (const Case& c : {Case{"E710", 1, true}, Case{"0", 1, false}, Case{"10000", 1, false}, Case{"E710", 0, false}}) {
+    for (const Case& c :
+         {Case{"E710", 1, true}, Case{"0", 1, false}, Case{"10000", 1, false}, Case{"E710", 0, false}}) {
         SCOPED_TRACE(c.glyph);
         vyr_xaml_button_set_content(handle, "Add", c.glyph, "", "", c.icon_only);
         EXPECT_EQ(button->toolTip(), c.shows_icon_only ? "Add" : "");
@@ -204,9 +231,9 @@ TEST(ControlValues, ChecksSwitchesAndSlidersReportTheUsersChanges) {
         std::vector<int> path;  // pressed at the first x, moved through the rest, let go at the last
         double low, high;       // where the value ends
     };
-    for (const Gesture& g : {Gesture{"click on the track", {150}, 6.5, 8.5},
-                             Gesture{"drag from there", {150, 120, 90, 60}, 2, 4},
-                             Gesture{"click back on the track", {190}, 9, 10}}) {
+    for (const Gesture& g :
+         {Gesture{"click on the track", {150}, 6.5, 8.5}, Gesture{"drag from there", {150, 120, 90, 60}, 2, 4},
+          Gesture{"click back on the track", {190}, 9, 10}}) {
         SCOPED_TRACE(g.name);
         reports().clear();
         const int y = slider->height() / 2;
@@ -252,8 +279,8 @@ TEST(ControlValues, ProgressBarsRingsAndDividers) {
         void* handle;
         int kind;
     };
-    for (const Case& c : {Case{bar, 0}, Case{ring, 1}, Case{other_ring, 1}, Case{vyr_xaml_container_new(), 0},
-                          Case{nullptr, 0}})
+    for (const Case& c :
+         {Case{bar, 0}, Case{ring, 1}, Case{other_ring, 1}, Case{vyr_xaml_container_new(), 0}, Case{nullptr, 0}})
         EXPECT_EQ(vyr_xaml_progress_kind(c.handle), c.kind);
     EXPECT_TRUE(vyr::xaml::progress_ring_active(widget(ring)));
     EXPECT_FALSE(vyr::xaml::progress_ring_active(widget(other_ring)));

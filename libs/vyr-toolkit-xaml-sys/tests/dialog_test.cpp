@@ -44,12 +44,14 @@ HostWindow* window_for_dialogs() {
 template <class T>
 T* open_dialog() {
     T* found = nullptr;
-    spin_until([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible()) found = dialog;
-        }
-        return found != nullptr;
-    }, 2000);
+    spin_until(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible()) found = dialog;
+            }
+            return found != nullptr;
+        },
+        2000);
     return found;
 }
 
@@ -85,16 +87,22 @@ TEST(Dialogs, MessageDialogButtonsEscapeAndDismissalAnswer) {
         uint64_t index;
     };
     const Case cases[] = {
+        // clang-format off
         {"Save\x1f" "Discard\x1f" "Cancel", Act::Click0, 1, 0},
         {"Save\x1f" "Discard\x1f" "Cancel", Act::Click1, 1, 1},
         {"Save\x1f" "Discard\x1f" "Cancel", Act::Click2, 1, 2},
         {"Save\x1f" "Discard\x1f" "Cancel", Act::Escape, 1, 2},
         {"Save\x1f" "Discard\x1f" "Cancel", Act::Dismiss, 1, 2},
+        // clang-format on
         {"Yes\x1fNo", Act::Escape, 0, 0},
         {"Yes\x1fNo", Act::Dismiss, 0, 0},
         {"Yes\x1f\x1fNo", Act::Click1, 1, 1},
         {"", Act::Escape, 0, 0},
-        {"A\x1f" "B\x1f" "C\x1f" "D", Act::Click2, 1, 2},
+        {"A\x1f"
+         "B\x1f"
+         "C\x1f"
+         "D",
+         Act::Click2, 1, 2},
     };
     ASSERT_NE(window_for_dialogs(), nullptr);
     uint64_t token = 100;
@@ -109,11 +117,11 @@ TEST(Dialogs, MessageDialogButtonsEscapeAndDismissalAnswer) {
         QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
         EXPECT_LE(buttons.size(), 3);
         switch (c.act) {
-        case Act::Click0: buttons.at(0)->click(); break;
-        case Act::Click1: buttons.at(1)->click(); break;
-        case Act::Click2: buttons.at(2)->click(); break;
-        case Act::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
-        case Act::Dismiss: vyr_xaml_dismiss_dialog(token); break;
+            case Act::Click0: buttons.at(0)->click(); break;
+            case Act::Click1: buttons.at(1)->click(); break;
+            case Act::Click2: buttons.at(2)->click(); break;
+            case Act::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+            case Act::Dismiss: vyr_xaml_dismiss_dialog(token); break;
         }
         ASSERT_TRUE(spin_until([] { return !answers.empty(); }));
         spin_for(10);
@@ -179,7 +187,8 @@ TEST(Dialogs, PromptAnswersItsTextOrCancelled) {
     for (const Case& c : cases) {
         answers.clear();
         ++token;
-        vyr_xaml_present_prompt(token, "Rename", "New name:", "Name", c.initial, nullptr, nullptr, vyr::xaml::main_window());
+        vyr_xaml_present_prompt(token, "Rename", "New name:", "Name", c.initial, nullptr, nullptr,
+                                vyr::xaml::main_window());
         QDialog* dialog = open_plain_dialog();
         ASSERT_NE(dialog, nullptr);
         auto* field = dialog->findChild<QLineEdit*>();
@@ -356,11 +365,12 @@ TEST_F(Pickers, TheSizeAndTypeColumnsShowTheirWholeText) {
     ASSERT_NE(view, nullptr);
     QHeaderView* header = static_cast<QTreeView*>(view)->header();
     const auto fits = [view, header](int column) {
-        return view->model()->rowCount(view->rootIndex()) == 5 && header->sectionSize(column) >= view->sizeHintForColumn(column);
+        return view->model()->rowCount(view->rootIndex()) == 5 &&
+               header->sectionSize(column) >= view->sizeHintForColumn(column);
     };
-    EXPECT_TRUE(spin_until([&] { return fits(1); }, 3000)) << "size column " << header->sectionSize(1) << " < "
-                                                           << view->sizeHintForColumn(1);
-    EXPECT_TRUE(spin_until([&] { return fits(2); }, 3000)) << "type column " << header->sectionSize(2) << " < "
-                                                           << view->sizeHintForColumn(2);
+    EXPECT_TRUE(spin_until([&] { return fits(1); }, 3000))
+        << "size column " << header->sectionSize(1) << " < " << view->sizeHintForColumn(1);
+    EXPECT_TRUE(spin_until([&] { return fits(2); }, 3000))
+        << "type column " << header->sectionSize(2) << " < " << view->sizeHintForColumn(2);
     picker->reject();
 }

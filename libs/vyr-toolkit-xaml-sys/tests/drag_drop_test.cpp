@@ -34,7 +34,8 @@ QByteArray u32(uint32_t v) {
 QByteArray blob_of(std::initializer_list<std::pair<const char*, QByteArray>> entries, uint32_t items = 1) {
     QByteArray out("VYRDND\x00\x01", 8);
     out += u32(items) + u32(static_cast<uint32_t>(entries.size()));
-    for (const auto& [mime, data] : entries) out += u32(static_cast<uint32_t>(strlen(mime))) + u32(data.size()) + mime + data;
+    for (const auto& [mime, data] : entries)
+        out += u32(static_cast<uint32_t>(strlen(mime))) + u32(data.size()) + mime + data;
     return out;
 }
 
@@ -124,7 +125,8 @@ TEST(DragSource, APressAndMoveAsksForThePayloadOnceAndFreesIt) {
     start_dragging(widget);  // no payload: no drag
     EXPECT_EQ(seen.asked, 1);
     EXPECT_TRUE(seen.freed.empty());
-    QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), QPoint(35, 35)));
+    QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, {},
+                        widget->mapTo(widget->window(), QPoint(35, 35)));
 
     seen.payload = blob_of({{"text/plain", "dragged"}});
     start_dragging(widget);

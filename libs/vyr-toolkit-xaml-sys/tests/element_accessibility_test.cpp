@@ -71,12 +71,12 @@ TEST(ElementAccessibility, RolesAndHeadingLevelsReadBackByTheTable) {
         int32_t role_back, level_back;
         QAccessible::Role peer;
     } cases[] = {
-        {1, 0, 1, 0, QAccessible::Button},        {2, 0, 2, 0, QAccessible::CheckBox},
-        {4, 0, 4, 0, QAccessible::EditableText},  {8, 0, 8, 0, QAccessible::Grouping},
-        {10, 0, 10, 0, QAccessible::TreeItem},    {11, 0, 0, 0, QAccessible::PageTab},
-        {12, 0, 0, 0, QAccessible::PageTabList},  {5, 0, 5, 1, QAccessible::Heading},
-        {5, 4, 5, 4, QAccessible::Heading},       {5, 12, 5, 9, QAccessible::Heading},
-        {13, 0, 0, 0, QAccessible::Client},       {0, 3, 0, 0, QAccessible::Client},
+        {1, 0, 1, 0, QAccessible::Button},       {2, 0, 2, 0, QAccessible::CheckBox},
+        {4, 0, 4, 0, QAccessible::EditableText}, {8, 0, 8, 0, QAccessible::Grouping},
+        {10, 0, 10, 0, QAccessible::TreeItem},   {11, 0, 0, 0, QAccessible::PageTab},
+        {12, 0, 0, 0, QAccessible::PageTabList}, {5, 0, 5, 1, QAccessible::Heading},
+        {5, 4, 5, 4, QAccessible::Heading},      {5, 12, 5, 9, QAccessible::Heading},
+        {13, 0, 0, 0, QAccessible::Client},      {0, 3, 0, 0, QAccessible::Client},
     };
     for (const Case& c : cases) {
         void* box = placed_container(scene, 0, 0, 40, 40);
@@ -241,17 +241,15 @@ TEST(ElementAccessibility, EveryKindOfElementReadsBackItsValueToggleEnabledAndId
          std::nullopt},
         {"drop-down picker, disabled", picker_off(vyr_picker_xaml_new(0, "Plain\nMarkdown", 0, 0, nullptr)), "Plain",
          kNone, 0, std::nullopt},
-        {"segmented picker", vyr_picker_xaml_new(1, "Day\nWeek\nMonth", 1, 0, nullptr), "Week", kNone, 1,
+        {"segmented picker", vyr_picker_xaml_new(1, "Day\nWeek\nMonth", 1, 0, nullptr), "Week", kNone, 1, std::nullopt},
+        {"segmented picker, disabled", picker_off(vyr_picker_xaml_new(1, "Day\nWeek", 0, 0, nullptr)), "Day", kNone, 0,
          std::nullopt},
-        {"segmented picker, disabled", picker_off(vyr_picker_xaml_new(1, "Day\nWeek", 0, 0, nullptr)), "Day", kNone,
-         0, std::nullopt},
-        {"segmented picker, none chosen", vyr_picker_xaml_new(1, "Day\nWeek", -1, 0, nullptr), std::nullopt, kNone,
-         1, std::nullopt},
+        {"segmented picker, none chosen", vyr_picker_xaml_new(1, "Day\nWeek", -1, 0, nullptr), std::nullopt, kNone, 1,
+         std::nullopt},
         {"radio picker", vyr_picker_xaml_new(2, "Small\nLarge", 1, 0, nullptr), "Large", kNone, 1, std::nullopt},
-        {"radio picker, disabled", picker_off(vyr_picker_xaml_new(2, "Small\nLarge", 0, 0, nullptr)), "Small", kNone,
-         0, std::nullopt},
-        {"picker without options", vyr_picker_xaml_new(1, "", 0, 0, nullptr), std::nullopt, kNone, kNone,
+        {"radio picker, disabled", picker_off(vyr_picker_xaml_new(2, "Small\nLarge", 0, 0, nullptr)), "Small", kNone, 0,
          std::nullopt},
+        {"picker without options", vyr_picker_xaml_new(1, "", 0, 0, nullptr), std::nullopt, kNone, kNone, std::nullopt},
         {"text field", vyr_xaml_text_field_new("typed", "", 0, nullptr), "typed", kNone, 1, std::nullopt},
         {"label", vyr_xaml_label_new("Title", 0), "Title", kNone, kNone, std::nullopt},
         {"container", vyr_xaml_container_new(), std::nullopt, kNone, kNone, std::nullopt},
@@ -411,7 +409,8 @@ TEST(EngineFlags, TheRendererIsAccessibleOnlyWhenAsked) {
         {"--disable-renderer-accessibility", true, "--disable-renderer-accessibility --log-level=3"},
         {"--force-renderer-accessibility", true, "--force-renderer-accessibility --log-level=3"},
     };
-    for (const Case& c : cases) EXPECT_EQ(vyr::xaml::engine_flags(c.given, false, false, c.accessible), c.flags) << c.given;
+    for (const Case& c : cases)
+        EXPECT_EQ(vyr::xaml::engine_flags(c.given, false, false, c.accessible), c.flags) << c.given;
 }
 
 // How the automation driver's focus step moves keyboard focus into a view that

@@ -90,10 +90,12 @@ TEST(ElementAnimation, ReversedPassesEndAtTheEndValue) {
     const VyrAnim anim = curve(samples, 2, 60, 0, 1, 1);
     vyr_xaml_set_opacity(box, 0.0, &anim);
     double lowest = 1;
-    ASSERT_TRUE(shell_test::spin_until([&] {
-        lowest = std::min(lowest, opacity_of(box));
-        return !animation_running(box, "Opacity");
-    }, 3000));
+    ASSERT_TRUE(shell_test::spin_until(
+        [&] {
+            lowest = std::min(lowest, opacity_of(box));
+            return !animation_running(box, "Opacity");
+        },
+        3000));
     EXPECT_LT(lowest, 0.5);
     EXPECT_EQ(opacity_of(box), 0.0);
 }
@@ -189,7 +191,8 @@ TEST(ElementAnimation, AnimatedGeometryJumpsAnAutomaticSizeAndMovesTheRest) {
     // An immediate geometry stops every geometry animation.
     vyr_xaml_set_geometry_animated(box, 0, 0, 10, 10, &anim);
     vyr_xaml_set_geometry(box, 5, 5, 5, 5);
-    for (const char* key : {"(Canvas.Left)", "(Canvas.Top)", "Width", "Height"}) EXPECT_FALSE(animation_running(box, key));
+    for (const char* key : {"(Canvas.Left)", "(Canvas.Top)", "Width", "Height"})
+        EXPECT_FALSE(animation_running(box, key));
     shell_test::spin_for(300);
     EXPECT_EQ(handle_widget(box)->geometry(), QRect(5, 5, 5, 5));
 }

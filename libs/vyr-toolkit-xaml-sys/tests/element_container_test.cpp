@@ -9,8 +9,8 @@
 #include "element_support.hpp"
 
 using namespace element_test;
-using vyr::xaml::ContainerWidget;
 using vyr::xaml::container_of;
+using vyr::xaml::ContainerWidget;
 using vyr::xaml::handle_widget;
 
 namespace {
@@ -79,7 +79,8 @@ TEST(ElementContainer, CardAndPageBackgroundsFollowThemeChanges) {
     for (const Step& step : steps) {
         vyr_xaml_set_app_theme(step.app_theme);
         vyr_xaml_window_set_theme(scene.window, step.window_theme);
-        const std::string label = "app " + std::to_string(step.app_theme) + " window " + std::to_string(step.window_theme);
+        const std::string label =
+            "app " + std::to_string(step.app_theme) + " window " + std::to_string(step.window_theme);
         EXPECT_EQ(container_of(card)->looks.bg_color, step.card) << label;
         EXPECT_EQ(pixel(scene.content, 70, 20), step.page.rgb()) << label;
     }

@@ -59,8 +59,8 @@ TEST(VectorIcon, Parsing) {
         std::size_t paths;
         uint32_t fill;
     };
-    for (const Case& c : {Case{"V 1 1\nP #FF000000 0 none\tM 0 0", 0, 0},   // three head fields
-                          Case{"V 1 1\nP #F00 0 none 0\tM 0 0", 1, 0},       // four-character colour
+    for (const Case& c : {Case{"V 1 1\nP #FF000000 0 none\tM 0 0", 0, 0},     // three head fields
+                          Case{"V 1 1\nP #F00 0 none 0\tM 0 0", 1, 0},        // four-character colour
                           Case{"V 1 1\nP #FF0000000 0 none 0\tM 0 0", 1, 0},  // ten characters
                           Case{"V 1 1\nP #80FF0000 1 #FF00FF00 2.5 Round Bevel\tM 0 0", 1, 0x80FF0000},
                           Case{"V 1 1\n P #FF000000 0 none 0\tM 0 0", 0, 0}}) {  // nothing may precede the letter
@@ -88,15 +88,15 @@ TEST(VectorIcon, ElementsDrawTheirColoursAndFitModes) {
     Scene scene = open_scene();
     ASSERT_NE(scene.window, nullptr);
     void* own = placed(scene, vyr_xaml_vector_image_new(kTriangle, 0, 0, 0), 0, 0, 48, 48);
-    void* tinted = placed(scene, vyr_xaml_vector_image_new("V 24 24\nP #80FF0000 0 none 0\tM 0 0 L 24 0 L 24 24 Z", 0,
-                                                            0xFF00FF00, 1),
-                          60, 0, 48, 48);
+    void* tinted = placed(
+        scene, vyr_xaml_vector_image_new("V 24 24\nP #80FF0000 0 none 0\tM 0 0 L 24 0 L 24 24 Z", 0, 0xFF00FF00, 1), 60,
+        0, 48, 48);
     vyr_xaml_container_set_background(placed(scene, vyr_xaml_container_new(), 120, 0, 48, 48), 0xFFFFFFFF);
     ASSERT_NE(own, nullptr);
     ASSERT_NE(tinted, nullptr);
     const QImage image = pixels(scene.content);
-    EXPECT_EQ(image.pixel(40, 8), qRgb(0, 0, 0));   // inside the triangle
-    EXPECT_NE(image.pixel(8, 40), qRgb(0, 0, 0));   // below its diagonal
+    EXPECT_EQ(image.pixel(40, 8), qRgb(0, 0, 0));  // inside the triangle
+    EXPECT_NE(image.pixel(8, 40), qRgb(0, 0, 0));  // below its diagonal
     // Tinted: the tint's colour at the fill's alpha (128) times the tint's (255),
     // half over the window's background.
     const QRgb behind = image.pixel(100, 56), green = image.pixel(100, 8);
@@ -118,10 +118,11 @@ TEST(VectorIcon, ElementsDrawTheirColoursAndFitModes) {
         const char* text;
         std::optional<QRectF> bounds;
     };
-    for (const Outline& c : {Outline{kTriangle, QRectF(0, 0, 16, 16)},
-                             Outline{"V 24 12\nP #FF000000 0 none 0\tM 0 0 L 24 0 L 24 12 L 0 12 Z", QRectF(0, 0, 16, 8)},
-                             Outline{"V 24 12\n", std::nullopt},                        // no path
-                             Outline{"P #FF000000 0 none 0\tM 0 0 L 9 9 Z", std::nullopt}}) {  // no size
+    for (const Outline& c :
+         {Outline{kTriangle, QRectF(0, 0, 16, 16)},
+          Outline{"V 24 12\nP #FF000000 0 none 0\tM 0 0 L 24 0 L 24 12 L 0 12 Z", QRectF(0, 0, 16, 8)},
+          Outline{"V 24 12\n", std::nullopt},                               // no path
+          Outline{"P #FF000000 0 none 0\tM 0 0 L 9 9 Z", std::nullopt}}) {  // no size
         std::optional<ScaledOutline> scaled = scaled_icon_outline(c.text, 16);
         ASSERT_EQ(scaled.has_value(), c.bounds.has_value()) << c.text;
         if (scaled) {
@@ -151,7 +152,8 @@ TEST(ImageElement, KeptBytesAndTints) {
     EXPECT_EQ(pixel(scene.content, 10, 10), qRgb(0, 0, 255));
 
     // A tint turns every visible pixel into its colour; off again gives the own colours.
-    void* bytes = placed(scene, vyr_xaml_image_from_bytes(red.data(), static_cast<int32_t>(red.size()), 2), 30, 0, 20, 20);
+    void* bytes =
+        placed(scene, vyr_xaml_image_from_bytes(red.data(), static_cast<int32_t>(red.size()), 2), 30, 0, 20, 20);
     vyr_xaml_image_set_template(bytes, 0xFF00FF00, 1);
     EXPECT_EQ(pixel(scene.content, 40, 10), qRgb(0, 255, 0));
     vyr_xaml_image_set_color(bytes, 0xFF0000FF);
@@ -236,7 +238,8 @@ TEST(ImageElement, NamedImagesStayInsideTheImageRoots) {
     const std::string names[] = {"ok", "../" + elsewhere.path().filename().string() + "/secret.png",
                                  (elsewhere.path() / "secret.png").string()};
     for (std::size_t i = 0; i < std::size(names); ++i)
-        placed(scene, vyr_xaml_image_with_name(names[i].c_str(), 2, 0xFF00FF00, 1), static_cast<int>(i) * 20, 0, 10, 10);
+        placed(scene, vyr_xaml_image_with_name(names[i].c_str(), 2, 0xFF00FF00, 1), static_cast<int>(i) * 20, 0, 10,
+               10);
     const QImage image = pixels(scene.content);
     EXPECT_EQ(image.pixel(5, 5), qRgb(0, 255, 0));
     EXPECT_NE(image.pixel(25, 5), qRgb(0, 255, 0)) << names[1];
@@ -254,9 +257,9 @@ TEST(CanvasElement, ReplaysTheLastBufferWithinItsOwnPixels) {
     vyr_xaml_canvas_update(canvas, nullptr, 0, nullptr);
     EXPECT_EQ(pixel(scene.content, 30, 30), qRgb(255, 0, 0));
     const double first[] = {0, 0, 0, 40, 40, 0, 0, 0, double(0xFF00FF00u)};
-    const double second[] = {0, 0, 0, 40, 40, 0, 0, 0, double(0xFF0000FFu),  //
-                             25, 7, 0, 0, 0, 0, 0, 0, 0,                     //
-                             0, 10, 10, 10, 10, 0, 0, 0, double(0xFF000000u)};
+    const double second[] = {0,  0,  0,  40, 40, 0, 0, 0, double(0xFF0000FFu),  //
+                             25, 7,  0,  0,  0,  0, 0, 0, 0,                    //
+                             0,  10, 10, 10, 10, 0, 0, 0, double(0xFF000000u)};
     vyr_xaml_canvas_update(canvas, first, 9, "");
     vyr_xaml_canvas_update(canvas, second, 27, "");
     const QImage image = pixels(scene.content);
@@ -312,8 +315,8 @@ TEST(IconBuilder, GlyphVectorOrNamedImageInOneColour) {
         QPoint drawn, clear;  // a pixel in the icon's colour, one left transparent
     };
     const Case cases[] = {
-        {"10000", "", vector, {13, 2}, {2, 13}},      // zero low 16 bits: the vector text
-        {"", name, "", {4, 8}, {12, 8}},              // the image as a mask
+        {"10000", "", vector, {13, 2}, {2, 13}},             // zero low 16 bits: the vector text
+        {"", name, "", {4, 8}, {12, 8}},                     // the image as a mask
         {"", name, "V 1 1\x1fnot a path", {4, 8}, {12, 8}},  // no icon from the text: the image
     };
     for (const Case& c : cases) {

@@ -74,10 +74,8 @@ private:
             const std::string path = line.size() > 1 ? line[1].toStdString() : "";
             asked_.insert(path);
             auto it = routes_.find(path);
-            if (it != routes_.end())
-                it->second(socket);
-            else
-                answer(socket, "404 Not Found", {});
+            if (it != routes_.end()) it->second(socket);
+            else answer(socket, "404 Not Found", {});
         });
     }
 
@@ -123,9 +121,11 @@ TEST(ImageElementWeb, PicturesFromTheWebShowOnlyWhenTheyComeWholeInTimeFromTheWe
     server.route("/undeclared-large.png",
                  [&](QTcpSocket* s) { PictureServer::answer(s, "200 OK", padded(kLimit + 1), false); });
     // The whole picture comes, but the length it declares is past the limit.
-    server.route("/declared-large.png", [&](QTcpSocket* s) { s->write(PictureServer::head("200 OK", kLimit + 1) + red); });
-    server.route("/stalled.png",
-                 [&](QTcpSocket* s) { s->write(PictureServer::head("200 OK", red.size()) + red.left(red.size() / 2)); });
+    server.route("/declared-large.png",
+                 [&](QTcpSocket* s) { s->write(PictureServer::head("200 OK", kLimit + 1) + red); });
+    server.route("/stalled.png", [&](QTcpSocket* s) {
+        s->write(PictureServer::head("200 OK", red.size()) + red.left(red.size() / 2));
+    });
     // A byte at a time, never quiet for long, never done.
     server.route("/trickle.png", [&](QTcpSocket* s) {
         s->write(PictureServer::head("200 OK", kLimit));
@@ -178,7 +178,8 @@ TEST(ImageElementWeb, PicturesFromTheWebShowOnlyWhenTheyComeWholeInTimeFromTheWe
         elements.push_back(element);
     }
     ASSERT_TRUE(shell_test::spin_until(
-        [&] { return std::none_of(elements.begin(), elements.end(), [](void* e) { return image_fetching(e); }); }, 5000));
+        [&] { return std::none_of(elements.begin(), elements.end(), [](void* e) { return image_fetching(e); }); },
+        5000));
     PictureOnFailure picture(scene.content, "pictures");
     const QImage image = pixels(scene.content);
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -196,7 +197,9 @@ TEST(ImageElementWeb, ANewAddressEmptiesThePictureUntilItsOwnCame) {
     PictureServer server;
     ASSERT_TRUE(server.listening());
     const QByteArray red = bytes_of(solid_png(4, 4, QColor(255, 0, 0)));
-    auto late = [&](QTcpSocket* s) { QTimer::singleShot(300, s, [s, red] { PictureServer::answer(s, "200 OK", red); }); };
+    auto late = [&](QTcpSocket* s) {
+        QTimer::singleShot(300, s, [s, red] { PictureServer::answer(s, "200 OK", red); });
+    };
     server.route("/late.png", late);
     server.route("/leaving.png", late);
     server.route("/broken.png", [&](QTcpSocket* s) { PictureServer::answer(s, "200 OK", "not a picture"); });

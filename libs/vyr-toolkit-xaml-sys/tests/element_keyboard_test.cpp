@@ -137,10 +137,9 @@ TEST_F(ElementKeyboard, HeldKeysRepeatAndCharactersOutsideTheBasicPlaneArriveWho
     QKeyEvent repeat_up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(f.widget, &repeat_up);
     QTest::keyRelease(f.widget, Qt::Key_Down);
-    EXPECT_EQ(reports, (std::vector<Report>{{"ArrowDown", "-", 0},
-                                            {"ArrowDown", "-", 0},
-                                            {"ArrowDown", "-", 0x100},
-                                            {"ArrowDown", "-", 0x200}}));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{
+                  {"ArrowDown", "-", 0}, {"ArrowDown", "-", 0}, {"ArrowDown", "-", 0x100}, {"ArrowDown", "-", 0x200}}));
     reports.clear();
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, emoji);
@@ -248,9 +247,9 @@ TEST_F(ElementKeyboard, KeyNamesAndChordTexts) {
         const char* name;
         const char* chord;
     } cases[] = {
-        {8, 0, "Backspace", ""}, {13, 0, "Enter", ""},  {46, 0, "Delete", ""}, {112, 0, "F1", ""},
-        {123, 0, "F12", ""},     {65, 0, "", "a"},      {65, 1, "", "A"},      {49, 0, "", "1"},
-        {186, 0, "", ";"},       {32, 0, "", " "},      {16, 0, "", ""},       {124, 0, "", ""},
+        {8, 0, "Backspace", ""}, {13, 0, "Enter", ""}, {46, 0, "Delete", ""}, {112, 0, "F1", ""},
+        {123, 0, "F12", ""},     {65, 0, "", "a"},     {65, 1, "", "A"},      {49, 0, "", "1"},
+        {186, 0, "", ";"},       {32, 0, "", " "},     {16, 0, "", ""},       {124, 0, "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vyr::xaml::key_name_for_vk(c.vk), c.name) << c.vk;

@@ -17,8 +17,8 @@
 #include "elements/list.hpp"
 
 using namespace element_test;
-using vyr::xaml::ListView;
 using vyr::xaml::handle_widget;
+using vyr::xaml::ListView;
 
 namespace {
 
@@ -68,8 +68,8 @@ protected:
     }
 
     void make(int32_t count, bool selectable = true, bool activatable = true, bool reorderable = false) {
-        list = vyr_winui_list_new(44.0, selectable, activatable, reorderable, on_reconcile, on_invoked,
-                                  on_row_actions, on_action, on_move_target, on_moved, on_user_scrolled);
+        list = vyr_winui_list_new(44.0, selectable, activatable, reorderable, on_reconcile, on_invoked, on_row_actions,
+                                  on_action, on_move_target, on_moved, on_user_scrolled);
         ASSERT_NE(list, nullptr);
         vyr_xaml_add_child(scene.root, list);
         vyr_xaml_set_geometry(list, 0, 0, 300, 220);
@@ -84,7 +84,8 @@ protected:
         vyr_winui_list_invalidate(list);
         for (const WinuiListVisibleRow& row : visible_rows(list))
             if (row.row >= 0 && row.width > 0)
-                vyr_winui_list_configure(list, row.key, row.binding, row.width, height_of(static_cast<int32_t>(row.row)));
+                vyr_winui_list_configure(list, row.key, row.binding, row.width,
+                                         height_of(static_cast<int32_t>(row.row)));
     }
 
     void scroll_to(int value) {
@@ -204,14 +205,12 @@ TEST_F(NativeListTest, SetCountClampsFocusAndEmptiesToZero) {
 TEST_F(NativeListTest, RevealAlignsTheRequestedRow) {
     struct Case {
         int32_t count, row, alignment;
-        int32_t shown;     // the row that must stand in place
-        double top;        // its top inside the 220-high viewport
+        int32_t shown;  // the row that must stand in place
+        double top;     // its top inside the 220-high viewport
     } cases[] = {
         {10, -1, 1, 9, 220 - 44},  // the last row always at the bottom
-        {100, 50, 1, 50, 0},
-        {100, 50, 2, 50, (220 - 44) / 2.0},
-        {100, 50, 3, 50, 220 - 44},
-        {100, 500, 1, 99, 220 - 44},  // beyond the end: the last row, clamped by the extent
+        {100, 50, 1, 50, 0},        {100, 50, 2, 50, (220 - 44) / 2.0},
+        {100, 50, 3, 50, 220 - 44}, {100, 500, 1, 99, 220 - 44},  // beyond the end: the last row, clamped by the extent
     };
     for (const Case& c : cases) {
         TearDown();
@@ -338,8 +337,8 @@ TEST_F(NativeListTest, DraggingARowAsksTheGuardAndReportsTheMove) {
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(from, &move);
         const QPoint drop = from->mapFromGlobal(to->mapToGlobal(QPoint(10, 10)));
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(drop), from->mapToGlobal(QPointF(drop)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(drop), from->mapToGlobal(QPointF(drop)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(from, &release);
         if (c.reported) {
             ASSERT_EQ(calls.moved.size(), 1u);
@@ -381,8 +380,8 @@ TEST_F(NativeListTest, PinnedHeaderShowsTheSectionScrolledUnderTheTop) {
 TEST_F(NativeListTest, OnlyAWheelThatMovesTheListCountsAsUserScroll) {
     make(100);
     auto wheel = [&](int delta) {
-        QWheelEvent event(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &event);
     };
     wheel(-120);

@@ -95,7 +95,7 @@ TEST_F(ScrollViewTest, SnapsAtTheEndOfAGesture) {
         std::vector<double> phases;
     } cases[] = {
         {2, 100, 149, 100, {1, 2, 0}},
-        {2, 100, 100, 100, {1, 0}},  // on a snap point: no correction
+        {2, 100, 100, 100, {1, 0}},   // on a snap point: no correction
         {1, 0, 520, 200, {1, 2, 0}},  // one page at most from where the drag began
         {0, 0, 149, 149, {1, 0}},
     };
@@ -104,7 +104,8 @@ TEST_F(ScrollViewTest, SnapsAtTheEndOfAGesture) {
         vyr_xaml_scroll_configure(scroll, 5, 0, c.snap_mode, c.interval, 0, 0, 1, 1, on_scroll);
         reports.clear();
         drag_to(c.stop);
-        EXPECT_TRUE(shell_test::spin_until([&] { return bar->value() == c.settled && phases().size() >= c.phases.size(); }, 2000))
+        EXPECT_TRUE(shell_test::spin_until(
+            [&] { return bar->value() == c.settled && phases().size() >= c.phases.size(); }, 2000))
             << c.snap_mode << " " << c.stop << " at " << bar->value();
         EXPECT_EQ(phases(), c.phases) << c.snap_mode << " " << c.stop;
         ASSERT_FALSE(reports.empty());
@@ -211,7 +212,8 @@ TEST_F(ScrollZoomTest, ZoomsAboutTheCentreWithinItsLimitsAndDrawsTheContentScale
                 auto near_edge = [](double v) { return std::abs(v - 90) < 0.5 || std::abs(v - 110) < 0.5; };
                 if (near_edge(cx) || near_edge(cy)) continue;
                 const bool in_red = cx > 90 && cx < 110 && cy > 90 && cy < 110;
-                EXPECT_EQ(shot.pixel(x, y) == 0xFFFF0000u, in_red) << x << "," << y << " shows content " << cx << "," << cy;
+                EXPECT_EQ(shot.pixel(x, y) == 0xFFFF0000u, in_red)
+                    << x << "," << y << " shows content " << cx << "," << cy;
                 checked += in_red ? 1 : 0;
             }
         EXPECT_GT(checked, 0) << "the red square is in view";
@@ -312,8 +314,7 @@ TEST_F(ScrollZoomTest, ContentThatChangesWhileZoomedIsRedrawnOnScreen) {
     ASSERT_TRUE(shell_test::spin_until([&] { return on_screen() == 0xFFFF0000u; }, 2000));
     vyr_xaml_container_set_background(red, 0xFF0000FF);
     PictureOnFailure picture(viewport()->window(), "recoloured");
-    EXPECT_TRUE(shell_test::spin_until([&] { return on_screen() == 0xFF0000FFu; }, 2000))
-        << std::hex << on_screen();
+    EXPECT_TRUE(shell_test::spin_until([&] { return on_screen() == 0xFF0000FFu; }, 2000)) << std::hex << on_screen();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void add_overflowing_child(void* parent) {
 }
 
 struct Probe {
-    int x, y;  // in the element
+    int x, y;           // in the element
     bool shows_behind;  // else `colour`
     QRgb colour = 0;
 };
@@ -57,8 +57,10 @@ TEST(ElementSize, ClipsSurfacesAndImagesFollowTheSize) {
     // Rounded corners of radius 16 cut the element's corner pixel, not its edges' middles.
     auto rounded = [](QRgb inside) {
         return [inside](int w, int h) {
+            // clang-format off
             return std::vector<Probe>{{1, 1, true},          {w - 2, h - 2, true},      {w - 2, 1, true},
                                       {1, h - 2, true},      {w - 2, h / 2, false, inside}, {w / 2, h - 2, false, inside},
+                                      // clang-format on
                                       {w / 2, h / 2, false, inside}};
         };
     };
@@ -103,8 +105,10 @@ TEST(ElementSize, ClipsSurfacesAndImagesFollowTheSize) {
          [&] { return vyr_xaml_image_from_bytes(wide_red.data(), static_cast<int32_t>(wide_red.size()), 0); },
          contained_wide},
         {"vector picture, contained",
-         [] { return vyr_xaml_vector_image_new("V 200 100\nP #FFFF0000 0 none 0\tM 0 0 L 200 0 L 200 100 L 0 100 Z", 0,
-                                               0, 0); },
+         [] {
+             return vyr_xaml_vector_image_new("V 200 100\nP #FFFF0000 0 none 0\tM 0 0 L 200 0 L 200 100 L 0 100 Z", 0,
+                                              0, 0);
+         },
          contained_wide},
     };
     struct Change {

@@ -69,8 +69,8 @@ TEST(Entries, AnEntryNotBuiltYetSaysSoOnceAndAnswersAFailure) {
         {"vyr_winui_list_next_unmeasured", [&] { return vyr_winui_list_next_unmeasured(nullptr, &key, &width); }},
         {"vyr_xaml_popover", [] { return vyr_xaml_popover(nullptr, nullptr, 10, 10, 1, nullptr) == 0 ? -1 : 0; }},
     };
-    const auto* unbuilt = std::find_if(std::begin(candidates), std::end(candidates),
-                                       [](const auto& c) { return not_built(c.first); });
+    const auto* unbuilt =
+        std::find_if(std::begin(candidates), std::end(candidates), [](const auto& c) { return not_built(c.first); });
     if (unbuilt == std::end(candidates)) GTEST_SKIP() << "every candidate is built";
     vyr::process::LogCapture capture;
     EXPECT_EQ(unbuilt->second(), -1);

@@ -26,10 +26,12 @@ void on_dismiss(uint64_t token) { dismissed.push_back(token); }
 
 QMenu* open_popup_menu() {
     QMenu* shown = nullptr;
-    spin_until([&] {
-        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return shown != nullptr && shown->isVisible();
-    }, 2000);
+    spin_until(
+        [&] {
+            shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return shown != nullptr && shown->isVisible();
+        },
+        2000);
     return shown;
 }
 

@@ -67,7 +67,9 @@ protected:
         return runtime.path() + "/vyr/instance-" + QString::fromLatin1(digest.toHex().left(32));
     }
 
-    std::string in_cwd(const std::string& name) { return QDir(cwd.path()).absoluteFilePath(QString::fromStdString(name)).toStdString(); }
+    std::string in_cwd(const std::string& name) {
+        return QDir(cwd.path()).absoluteFilePath(QString::fromStdString(name)).toStdString();
+    }
 
     QTemporaryDir runtime;
     QTemporaryDir cwd;
@@ -93,14 +95,23 @@ TEST_F(SingleInstance, ASecondProcessHandsItsArgumentsOverAndExitsWithZero) {
         vyr_xaml_set_forward_callback(on_forward);
         window->showMinimized();
 
-        QStringList arguments{"rel/file.txt", "", "/abs/x", "--vyr-open-url", "https://example.com/a", "--flag",
-                              QString::fromUtf8("é.txt"), "--vyr-open-files", "-dash", "u://x", "./dot/../n"};
+        QStringList arguments{"rel/file.txt",
+                              "",
+                              "/abs/x",
+                              "--vyr-open-url",
+                              "https://example.com/a",
+                              "--flag",
+                              QString::fromUtf8("é.txt"),
+                              "--vyr-open-files",
+                              "-dash",
+                              "u://x",
+                              "./dot/../n"};
         ASSERT_EQ(run_second("vyr.test.forward", arguments), 0);
         ASSERT_TRUE(spin_until([] { return !forwarded.empty(); }));
         ASSERT_EQ(forwarded.size(), 1u);
-        std::string expected = joined({in_cwd("rel/file.txt"), "", "/abs/x", "--vyr-open-url", "https://example.com/a",
-                                       "--flag", in_cwd("é.txt"), "--vyr-open-files", in_cwd("-dash"), "u://x",
-                                       in_cwd("n")});
+        std::string expected =
+            joined({in_cwd("rel/file.txt"), "", "/abs/x", "--vyr-open-url", "https://example.com/a", "--flag",
+                    in_cwd("é.txt"), "--vyr-open-files", in_cwd("-dash"), "u://x", in_cwd("n")});
         EXPECT_EQ(forwarded[0], expected);
         // The first instance comes to the front.
         EXPECT_FALSE(window->isMinimized());
@@ -249,10 +260,12 @@ TEST_F(SingleInstance, StalledHandOversAreDroppedInTimeAndHoldLittleTogether) {
     EXPECT_GE(closed, 2) << "the ones past the bound are refused at once";
     EXPECT_LT(closed, 5) << "the others are still heard";
     // At the deadline every stalled one is dropped and what they held is free.
-    EXPECT_TRUE(spin_until([&] {
-        return std::all_of(senders.begin(), senders.end(),
-                           [](auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
-    }, 3000));
+    EXPECT_TRUE(spin_until(
+        [&] {
+            return std::all_of(senders.begin(), senders.end(),
+                               [](auto& s) { return s->state() == QLocalSocket::UnconnectedState; });
+        },
+        3000));
     EXPECT_EQ(vyr::xaml::hand_over_bytes_held(), 0);
     EXPECT_TRUE(forwarded.empty());
     // A real hand-over still gets through.

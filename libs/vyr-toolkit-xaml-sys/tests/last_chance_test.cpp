@@ -47,7 +47,8 @@ TEST(LastChance, StartFailureLineKeepsTheFailuresText) {
         std::string line;
     };
     const Case cases[] = {
-        {std::make_exception_ptr(std::runtime_error("no display")), "XAML Islands init failed: hr=0x80004005 no display"},
+        {std::make_exception_ptr(std::runtime_error("no display")),
+         "XAML Islands init failed: hr=0x80004005 no display"},
         {std::make_exception_ptr(vyr::Panic("tree missing")), "XAML Islands init failed: hr=0x80004005 tree missing"},
         {std::make_exception_ptr(std::string("thrown text")), "XAML Islands init failed: hr=0x80004005 thrown text"},
         {std::make_exception_ptr(42), "XAML Islands init failed (unknown C++ exception)"},

@@ -189,11 +189,11 @@ TEST(MenuBar, PunctuationShortcutsGoThroughTheAcceleratorTableWithExactModifiers
         std::vector<uint64_t> expected;
     };
     const Press presses[] = {
-        {Qt::Key_Equal, Qt::ControlModifier, {1}},                        // the first of two entries
-        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, {}},       // Ctrl+Shift+= is not Ctrl+=
-        {Qt::Key_Minus, Qt::ControlModifier, {}},                          // disabled item
-        {Qt::Key_Period, Qt::NoModifier, {}},                              // no modifier: never in the table
-        {Qt::Key_Less, Qt::ControlModifier | Qt::ShiftModifier, {5}},      // shifted comma
+        {Qt::Key_Equal, Qt::ControlModifier, {1}},                     // the first of two entries
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, {}},   // Ctrl+Shift+= is not Ctrl+=
+        {Qt::Key_Minus, Qt::ControlModifier, {}},                      // disabled item
+        {Qt::Key_Period, Qt::NoModifier, {}},                          // no modifier: never in the table
+        {Qt::Key_Less, Qt::ControlModifier | Qt::ShiftModifier, {5}},  // shifted comma
         {Qt::Key_Comma, Qt::ControlModifier, {}},
     };
     for (const Press& press : presses) {
@@ -439,7 +439,8 @@ TEST(MenuBar, FullScreenAndMinimizeActOnTheWindowTheItemIsShownIn) {
     ASSERT_NE(window, nullptr);
     auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Second", 300, 200, 42, 0, nullptr));
     ASSERT_NE(second, nullptr);
-    vyr_xaml_window_set_menu(second, "S\t\t\t\t\t\tWindow\nR\t0\t12\t0\t0\t1\tFull Screen\nR\t0\t10\t0\t0\t1\tMinimize\nE");
+    vyr_xaml_window_set_menu(second,
+                             "S\t\t\t\t\t\tWindow\nR\t0\t12\t0\t0\t1\tFull Screen\nR\t0\t10\t0\t0\t1\tMinimize\nE");
     states.clear();
     vyr_xaml_set_window_state_callback(on_state);
 
@@ -476,8 +477,8 @@ QMessageBox* about_box() {
 
 TEST(MenuBar, AboutWithoutTheApplicationsHandlerShowsTheAboutBox) {
     vyr_xaml_set_about_info("Notes <b>", "2.0");
-    HostWindow* window = window_with_menu(
-        "S\t\t\t\t\t\tAide\nR\t0\t7\t0\t0\t1\tÀ propos\nA\t5\t-1\t0\t0\t1\tÀ propos de Notes\nE");
+    HostWindow* window =
+        window_with_menu("S\t\t\t\t\t\tAide\nR\t0\t7\t0\t0\t1\tÀ propos\nA\t5\t-1\t0\t0\t1\tÀ propos de Notes\nE");
     ASSERT_NE(window, nullptr);
     QMenu* help = top_menu(window, 0);
     // The application's own about item reaches the application only.
@@ -550,7 +551,8 @@ TEST(MenuBar, IconGlyphsAreDrawnInTheIconFont) {
 }
 
 TEST(MenuBar, AltWithTheAccessKeyOpensItsMenu) {
-    HostWindow* window = window_with_menu("S\t\t\t\t\t\tFile\nA\t1\t\t\t\t1\tNew\nE\nS\t\t\t\t\t\tEdit\nA\t2\t\t\t\t1\tUndo\nE");
+    HostWindow* window =
+        window_with_menu("S\t\t\t\t\t\tFile\nA\t1\t\t\t\t1\tNew\nE\nS\t\t\t\t\t\tEdit\nA\t2\t\t\t\t1\tUndo\nE");
     ASSERT_NE(window, nullptr);
     QMenu* edit = top_menu(window, 1);
     ASSERT_EQ(edit->title(), "&Edit");

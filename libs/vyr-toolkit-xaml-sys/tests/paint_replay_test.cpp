@@ -48,7 +48,8 @@ QImage render(const Commands& c, int width = 40, int height = 40, float scale = 
     shell_test::start_main();  // fonts need the application
     const std::string strings = c.joined();
     DisplayList list = make_display_list(c.values.data(), static_cast<int32_t>(c.values.size()), strings.c_str());
-    QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale), QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     paint_canvas(painter, list, QSizeF(width, height), scale);
@@ -98,30 +99,38 @@ TEST(PaintReplay, ShapesAndStrokes) {
     const QRgb blue = qRgba(0, 0, 255, 255), none = qRgba(0, 0, 0, 0);
     std::vector<Case> cases;
     cases.push_back({"ellipse", Commands().op({3, 0, 0, 40, 40, 0, 0, 0, kBlue}), {{{20, 20}, blue}, {{1, 1}, none}}});
-    cases.push_back({"stroke rect", Commands().op({1, 10, 10, 20, 20, 0, 0, 4, kBlue}),
-                     {{{10, 20}, blue}, {{20, 20}, none}}});
-    cases.push_back({"stroke of width 0 draws nothing", Commands().op({1, 10, 10, 20, 20, 0, 0, 0, kBlue}),
-                     {{{10, 20}, none}}});
-    cases.push_back({"stroke of NaN width draws nothing", Commands().op({6, 0, 20, 40, 20, 0, 0, kNaN, kBlue}),
+    cases.push_back(
+        {"stroke rect", Commands().op({1, 10, 10, 20, 20, 0, 0, 4, kBlue}), {{{10, 20}, blue}, {{20, 20}, none}}});
+    cases.push_back(
+        {"stroke of width 0 draws nothing", Commands().op({1, 10, 10, 20, 20, 0, 0, 0, kBlue}), {{{10, 20}, none}}});
+    cases.push_back({"stroke of NaN width draws nothing",
+                     Commands().op({6, 0, 20, 40, 20, 0, 0, kNaN, kBlue}),
                      {{{20, 20}, none}}});
-    cases.push_back({"polygon", Commands().op({11, 0, 0, 0, 0, 0, 0, 0, kBlue}).text("0,0 40,0 0,40"),
+    cases.push_back({"polygon",
+                     Commands().op({11, 0, 0, 0, 0, 0, 0, 0, kBlue}).text("0,0 40,0 0,40"),
                      {{{5, 5}, blue}, {{35, 35}, none}}});
     cases.push_back({"even-odd path leaves the inner square empty",
-                     Commands().op({15, 0, 0, 0, 0, 0, 1, 0, kBlue})
+                     Commands()
+                         .op({15, 0, 0, 0, 0, 0, 1, 0, kBlue})
                          .text("M 0 0 L 40 0 L 40 40 L 0 40 Z M 10 10 L 30 10 L 30 30 L 10 30 Z"),
                      {{{5, 5}, blue}, {{20, 20}, none}}});
     cases.push_back({"non-zero path fills it",
-                     Commands().op({15, 0, 0, 0, 0, 0, 0, 0, kBlue})
+                     Commands()
+                         .op({15, 0, 0, 0, 0, 0, 0, 0, kBlue})
                          .text("M 0 0 L 40 0 L 40 40 L 0 40 Z M 10 10 L 30 10 L 30 30 L 10 30 Z"),
                      {{{20, 20}, blue}}});
-    cases.push_back({"M0 is no command", Commands().op({15, 0, 0, 0, 0, 0, 0, 0, kBlue}).text("M0 0 L 40 0 L 0 40 Z"),
+    cases.push_back({"M0 is no command",
+                     Commands().op({15, 0, 0, 0, 0, 0, 0, 0, kBlue}).text("M0 0 L 40 0 L 0 40 Z"),
                      {{{5, 5}, none}}});
-    cases.push_back({"transform acts in the current system",
-                     Commands().op({10, 1, 0, 0, 1, 20, 0}).op({10, 0.5, 0, 0, 0.5, 0, 0}).op({0, 0, 0, 20, 20, 0, 0, 0, kBlue}),
-                     {{{25, 5}, blue}, {{15, 5}, none}, {{35, 5}, none}}});
+    cases.push_back(
+        {"transform acts in the current system",
+         Commands().op({10, 1, 0, 0, 1, 20, 0}).op({10, 0.5, 0, 0, 0.5, 0, 0}).op({0, 0, 0, 20, 20, 0, 0, 0, kBlue}),
+         {{{25, 5}, blue}, {{15, 5}, none}, {{35, 5}, none}}});
     cases.push_back({"two points draw the shape twice, then once",
+                     // clang-format off
                      Commands().op({20, 2}).op({21, 0, 0, 20, 20}).op({0, 0, 0, 10, 10, 0, 0, 0, kBlue}).op(
                          {0, 0, 30, 5, 5, 0, 0, 0, kBlue}),
+                     // clang-format on
                      {{{5, 5}, blue}, {{25, 25}, blue}, {{25, 5}, none}, {{2, 32}, blue}, {{22, 32}, none}}});
     cases.push_back({"instances read one string; the next command reads the following one",
                      Commands()
@@ -143,23 +152,28 @@ TEST(PaintReplay, ShapesAndStrokes) {
                          .op({9})
                          .op({0, 0, 20, 40, 20, 0, 0, 0, kBlue}),
                      {{{5, 5}, blue}, {{30, 5}, none}, {{30, 30}, blue}}});
-    cases.push_back({"two clips meet in their intersection",
-                     Commands().op({17, 0, 0, 30, 40, 0, 0}).op({17, 10, 0, 30, 40, 0, 0}).op(
-                         {0, 0, 0, 40, 40, 0, 0, 0, kBlue}),
-                     {{{5, 5}, none}, {{20, 5}, blue}, {{35, 5}, none}}});
+    cases.push_back(
+        {"two clips meet in their intersection",
+         Commands().op({17, 0, 0, 30, 40, 0, 0}).op({17, 10, 0, 30, 40, 0, 0}).op({0, 0, 0, 40, 40, 0, 0, 0, kBlue}),
+         {{{5, 5}, none}, {{20, 5}, blue}, {{35, 5}, none}}});
     cases.push_back({"an unknown opcode uses up the gradient",
+                     // clang-format off
                      Commands().op({14, 0, 0, 1, 0, 0, 0}).text("0,ffff0000 1,ff00ff00").op({99}).op(
                          {0, 0, 0, 40, 40, 0, 0, 0, kBlue}),
+                     // clang-format on
                      {{{2, 20}, blue}, {{38, 20}, blue}}});
     cases.push_back({"non-finite and huge coordinates refuse or cut",
+                     // clang-format off
                      Commands().op({0, kNaN, 0, 40, 40, 0, 0, 0, kRed}).op({0, 0, 0, kInf, 40, 0, 0, 0, kRed}).op(
                          {0, -1e30, -1e30, 2e30, 2e30, 0, 0, 0, kBlue}).op({3, 0, 0, 1e300, 1e300, 0, 0, 0, kBlue}),
+                     // clang-format on
                      {{{20, 20}, blue}}});
     for (const Case& c : cases) {
         const QImage image = render(c.commands);
         for (const auto& [point, colour] : c.expect)
             EXPECT_TRUE(near(at(image, point.x(), point.y()), colour))
-                << c.name << " at " << point.x() << "," << point.y() << ": " << std::hex << at(image, point.x(), point.y());
+                << c.name << " at " << point.x() << "," << point.y() << ": " << std::hex
+                << at(image, point.x(), point.y());
     }
 }
 
@@ -173,27 +187,32 @@ TEST(PaintReplay, DashesFollowTheStrokeWidth) {
 
 TEST(PaintReplay, Gradients) {
     // Stops written out of order are sorted: green at 0, blue at 1.
-    const QImage linear = render(Commands().op({14, 0, 0, 1, 0, 0, 0}).text("1,ff0000ff 0,ff00ff00").op(
-        {0, 0, 0, 40, 40, 0, 0, 0, kRed}));
+    const QImage linear = render(
+        Commands().op({14, 0, 0, 1, 0, 0, 0}).text("1,ff0000ff 0,ff00ff00").op({0, 0, 0, 40, 40, 0, 0, 0, kRed}));
     EXPECT_TRUE(near(at(linear, 0, 20), qRgb(0, 255, 0), 16));
     EXPECT_TRUE(near(at(linear, 39, 20), qRgb(0, 0, 255), 16));
     // One stop leaves the solid colour.
-    EXPECT_EQ(at(render(Commands().op({14, 0, 0, 1, 0}).text("0,ff00ff00").op({0, 0, 0, 40, 40, 0, 0, 0, kRed})), 20, 20),
-              qRgb(255, 0, 0));
-    const QImage radial = render(Commands().op({14, 0.5, 0.5, 0.5, 0.5, 0, 1}).text("0,ffff0000 1,ff0000ff").op(
-        {0, 0, 0, 40, 40, 0, 0, 0, kWhite}));
+    EXPECT_EQ(
+        at(render(Commands().op({14, 0, 0, 1, 0}).text("0,ff00ff00").op({0, 0, 0, 40, 40, 0, 0, 0, kRed})), 20, 20),
+        qRgb(255, 0, 0));
+    const QImage radial = render(Commands()
+                                     .op({14, 0.5, 0.5, 0.5, 0.5, 0, 1})
+                                     .text("0,ffff0000 1,ff0000ff")
+                                     .op({0, 0, 0, 40, 40, 0, 0, 0, kWhite}));
     EXPECT_TRUE(near(at(radial, 20, 20), qRgb(255, 0, 0), 16));
     EXPECT_TRUE(near(at(radial, 0, 20), qRgb(0, 0, 255), 16));
     // Conic: red at the start (3 o'clock), turning clockwise to blue.
-    const QImage conic = render(Commands().op({14, 0.5, 0.5, 0, 0, 0, 2}).text("0,ffff0000 1,ff0000ff").op(
-        {0, 0, 0, 40, 40, 0, 0, 0, kWhite}));
-    EXPECT_TRUE(near(at(conic, 38, 21), qRgb(255, 0, 0), 12));         // just past the start
-    EXPECT_TRUE(near(at(conic, 20, 38), qRgb(191, 0, 64), 12));        // a quarter turn: 6 o'clock
-    EXPECT_TRUE(near(at(conic, 2, 20), qRgb(128, 0, 127), 12));        // half
-    EXPECT_TRUE(near(at(conic, 38, 19), qRgb(0, 0, 255), 12));         // just before the end
+    const QImage conic = render(
+        Commands().op({14, 0.5, 0.5, 0, 0, 0, 2}).text("0,ffff0000 1,ff0000ff").op({0, 0, 0, 40, 40, 0, 0, 0, kWhite}));
+    EXPECT_TRUE(near(at(conic, 38, 21), qRgb(255, 0, 0), 12));   // just past the start
+    EXPECT_TRUE(near(at(conic, 20, 38), qRgb(191, 0, 64), 12));  // a quarter turn: 6 o'clock
+    EXPECT_TRUE(near(at(conic, 2, 20), qRgb(128, 0, 127), 12));  // half
+    EXPECT_TRUE(near(at(conic, 38, 19), qRgb(0, 0, 255), 12));   // just before the end
     // A start angle of 90 turns the whole gradient a quarter turn clockwise.
-    const QImage turned = render(Commands().op({14, 0.5, 0.5, 90, 0, 0, 2}).text("0,ffff0000 1,ff0000ff").op(
-        {0, 0, 0, 40, 40, 0, 0, 0, kWhite}));
+    const QImage turned = render(Commands()
+                                     .op({14, 0.5, 0.5, 90, 0, 0, 2})
+                                     .text("0,ffff0000 1,ff0000ff")
+                                     .op({0, 0, 0, 40, 40, 0, 0, 0, kWhite}));
     EXPECT_TRUE(near(at(turned, 19, 38), qRgb(255, 0, 0), 12));
 }
 
@@ -224,8 +243,10 @@ TEST(PaintReplay, Text) {
     EXPECT_NEAR((left + right) / 2.0, 50, 3);
     EXPECT_NEAR((top + bottom) / 2.0, 20, 4);
     // Size 0 draws nothing but still takes its string: the next text reads the following one.
+    // clang-format off
     const QImage skipped = render(
         Commands().op({7, 0, 0, 0, 0, 0, 0, 0, kBlue}).text("A").op({11, 0, 0, 0, 0, 0, 0, 0, kBlue}).text("0,0 40,0 0,40"));
+    // clang-format on
     EXPECT_EQ(at(skipped, 5, 5), qRgb(0, 0, 255));
 }
 
@@ -261,20 +282,19 @@ TEST(PaintReplay, KeptImages) {
 }
 
 TEST(PaintReplay, ShadowsAndBlendModes) {
-    const QImage shadow = render(Commands()
-                                     .op({24, 10, 10, 0, 0, 0, 0, 0, double(0xFF000000u)})
-                                     .op({0, 5, 5, 15, 15, 0, 0, 0, kBlue}));
+    const QImage shadow =
+        render(Commands().op({24, 10, 10, 0, 0, 0, 0, 0, double(0xFF000000u)}).op({0, 5, 5, 15, 15, 0, 0, 0, kBlue}));
     EXPECT_EQ(at(shadow, 10, 10), qRgb(0, 0, 255));  // the item on top
     EXPECT_EQ(at(shadow, 27, 27), qRgb(0, 0, 0));    // the shadow below, offset
     EXPECT_EQ(qAlpha(at(shadow, 35, 5)), 0);
     // A blurred shadow fades out; alpha 0 turns it off.
-    const QImage blurred = render(Commands()
-                                      .op({24, 0, 0, 8, 0, 0, 0, 0, double(0xFF000000u)})
-                                      .op({0, 15, 15, 10, 10, 0, 0, 0, kBlue}), 40, 40);
+    const QImage blurred = render(
+        Commands().op({24, 0, 0, 8, 0, 0, 0, 0, double(0xFF000000u)}).op({0, 15, 15, 10, 10, 0, 0, 0, kBlue}), 40, 40);
     const int fade = qAlpha(at(blurred, 13, 20));
     EXPECT_GT(fade, 20);
     EXPECT_LT(fade, 250);
-    const QImage off = render(Commands().op({24, 10, 10, 0, 0, 0, 0, 0, double(0x00000000u)}).op({0, 5, 5, 15, 15, 0, 0, 0, kBlue}));
+    const QImage off =
+        render(Commands().op({24, 10, 10, 0, 0, 0, 0, 0, double(0x00000000u)}).op({0, 5, 5, 15, 15, 0, 0, 0, kBlue}));
     EXPECT_EQ(qAlpha(at(off, 27, 27)), 0);
 
     const double grey = 0xFF808080u;
@@ -286,12 +306,15 @@ TEST(PaintReplay, ShadowsAndBlendModes) {
     for (const Case& c : {Case{1, qRgba(128, 0, 0, 255)}, Case{2, qRgba(255, 128, 128, 255)},
                           Case{6, qRgba(255, 255, 255, 255)}, Case{12, qRgba(255, 0, 0, 255)}}) {
         const double colour = c.mode == 6 ? grey : kRed;
-        const QImage image = render(Commands().op({0, 0, 0, 40, 40, 0, 0, 0, grey}).op({25, double(c.mode)}).op(
-            {0, 10, 10, 20, 20, 0, 0, 0, colour}));
+        const QImage image = render(Commands()
+                                        .op({0, 0, 0, 40, 40, 0, 0, 0, grey})
+                                        .op({25, double(c.mode)})
+                                        .op({0, 10, 10, 20, 20, 0, 0, 0, colour}));
         EXPECT_TRUE(near(at(image, 20, 20), c.expect, 2)) << "mode " << c.mode << std::hex << " " << at(image, 20, 20);
         EXPECT_TRUE(near(at(image, 2, 2), qRgba(128, 128, 128, 255), 1)) << "mode " << c.mode;
     }
-    const QImage erased = render(Commands().op({0, 0, 0, 40, 40, 0, 0, 0, grey}).op({25, 7}).op({3, 10, 10, 20, 20, 0, 0, 0, kBlue}));
+    const QImage erased =
+        render(Commands().op({0, 0, 0, 40, 40, 0, 0, 0, grey}).op({25, 7}).op({3, 10, 10, 20, 20, 0, 0, 0, kBlue}));
     EXPECT_EQ(qAlpha(at(erased, 20, 20)), 0);
     EXPECT_EQ(qAlpha(at(erased, 2, 2)), 255);
     // Restore brings the mode back.

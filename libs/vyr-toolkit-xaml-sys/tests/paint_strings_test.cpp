@@ -15,9 +15,10 @@ TEST(PaintStrings, Numbers) {
         std::size_t used;
     };
     const Case cases[] = {
-        {"12.5x", 12.5f, 4}, {"-.5", -0.5f, 3}, {"1e1,5", 10.f, 3}, {"1e", 1.f, 1}, {"+1", std::nullopt, 0},
-        {"0x10", 0.f, 1},    {"INF", INFINITY, 3}, {"-Infinity", -INFINITY, 9}, {".", std::nullopt, 0},
-        {"1e999", INFINITY, 5}, {"-1e-999", -0.f, 7}, {"3e38", 3e38f, 4}, {"1e39", INFINITY, 4},
+        {"12.5x", 12.5f, 4},     {"-.5", -0.5f, 3},      {"1e1,5", 10.f, 3},   {"1e", 1.f, 1},
+        {"+1", std::nullopt, 0}, {"0x10", 0.f, 1},       {"INF", INFINITY, 3}, {"-Infinity", -INFINITY, 9},
+        {".", std::nullopt, 0},  {"1e999", INFINITY, 5}, {"-1e-999", -0.f, 7}, {"3e38", 3e38f, 4},
+        {"1e39", INFINITY, 4},
     };
     for (const Case& c : cases) {
         std::size_t used = 99;

@@ -27,9 +27,8 @@ public:
         if (widget_.isNull() || (!failed && asked.isEmpty())) return;
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString folder = !asked.isEmpty() ? asked : QString::fromStdString(::testing::TempDir());
-        QTemporaryFile file(QDir(folder).filePath(QString("%1.%2.%3.XXXXXX.png")
-                                                      .arg(test->test_suite_name(), test->name(),
-                                                           QString::fromStdString(label_))));
+        QTemporaryFile file(QDir(folder).filePath(
+            QString("%1.%2.%3.XXXXXX.png").arg(test->test_suite_name(), test->name(), QString::fromStdString(label_))));
         file.setAutoRemove(false);
         if (file.open() && widget_->grab().save(&file, "PNG"))
             std::cout << "picture of " << label_ << ": " << file.fileName().toStdString() << std::endl;

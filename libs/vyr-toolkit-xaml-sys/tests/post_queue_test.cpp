@@ -205,4 +205,3 @@ TEST_F(MessageLoop, FailingPostedWorkDoesNotStopTheLoop) {
     ASSERT_TRUE(spin_until([] { return ran_count() == 1; }));
     EXPECT_EQ(ran[0].value, 2);
 }
-

@@ -42,22 +42,28 @@ TEST(QtMessages, LevelsLinesAndTheEnginesChatter) {
         {"warning", QtWarningMsg, "default", "a widget broke", false, Level::Info, {{Level::Warn, "a widget broke"}}},
         {"critical", QtCriticalMsg, "default", "bad", false, Level::Info, {{Level::Error, "bad"}}},
         {"fatal", QtFatalMsg, "", "gone", false, Level::Warn, {{Level::Error, "gone"}}},
+        // clang-format off
         {"category named", QtWarningMsg, "qt.qpa.xcb", "no screen", false, Level::Info,
+         // clang-format on
          {{Level::Warn, "qt.qpa.xcb: no screen"}}},
         {"warning above the maximum", QtWarningMsg, "default", "a widget broke", false, Level::Error, {}},
         {"engine dump at the default level", QtInfoMsg, "qt.webenginecontext", dump, false, Level::Info, {}},
+        // clang-format off
         {"engine dump asked for", QtInfoMsg, "qt.webenginecontext", dump, false, Level::Debug,
+         // clang-format on
          {{Level::Info, "qt.webenginecontext: GL Type: disabled"},
           {Level::Info, "qt.webenginecontext: Init Parameters:"},
           {Level::Info, "qt.webenginecontext:   *  no-sandbox "}}},
         {"debug below debug", QtDebugMsg, "default", "detail", false, Level::Info, {}},
         {"debug asked for", QtDebugMsg, "default", "detail", false, Level::Debug, {{Level::Debug, "detail"}}},
+        // clang-format off
         {"headless note", QtWarningMsg, "default", "This plugin does not support propagateSizeHints()", true,
          Level::Info, {}},
         {"headless note asked for", QtWarningMsg, "default", "No suitable graphics backend found\n", true,
          Level::Debug, {{Level::Debug, "No suitable graphics backend found"}}},
         {"same note on a real display", QtWarningMsg, "default", "No suitable graphics backend found\n", false,
          Level::Info, {{Level::Warn, "No suitable graphics backend found"}}},
+        // clang-format on
         {"blank message", QtWarningMsg, "default", " \n\n", false, Level::Info, {}},
     };
     for (const Case& c : cases) {

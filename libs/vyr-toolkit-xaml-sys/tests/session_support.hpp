@@ -21,8 +21,8 @@ public:
     PrivateBus() {
         const std::filesystem::path config = folder_ / "session.conf";
         vyr::process::testing::write_file(config, kConfig);
-        daemon_.start("dbus-daemon", {"--config-file=" + QString::fromStdString(config.string()), "--nofork",
-                                      "--print-address=1"});
+        daemon_.start("dbus-daemon",
+                      {"--config-file=" + QString::fromStdString(config.string()), "--nofork", "--print-address=1"});
         if (!daemon_.waitForStarted(5000)) return;
         for (int i = 0; i < 100 && !address_.contains('\n'); ++i) {
             daemon_.waitForReadyRead(100);
@@ -39,7 +39,8 @@ public:
     QString address() const { return QString::fromUtf8(address_); }
 
 private:
-    static constexpr const char* kConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    static constexpr const char* kConfig =
+        R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>

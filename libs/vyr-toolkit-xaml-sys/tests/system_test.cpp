@@ -57,7 +57,8 @@ TEST(SystemQueries, FontListGroupsFacesWithWeightAndItalicFields) {
 }
 
 TEST(SystemQueries, FaceWeightsRoundToTheNearestHundredWithinRange) {
-    const std::pair<int, int> cases[] = {{350, 400}, {349, 300}, {949, 900}, {1, 100}, {0, 100}, {1000, 900}, {700, 700}};
+    const std::pair<int, int> cases[] = {{350, 400}, {349, 300},  {949, 900}, {1, 100},
+                                         {0, 100},   {1000, 900}, {700, 700}};
     for (const auto& [weight, listed] : cases) {
         EXPECT_EQ(vyr::xaml::listed_face_weight(weight), listed) << weight;
     }
@@ -79,9 +80,18 @@ TEST(SystemQueries, OnlyWebAndMailAddressesAreOpened) {
         QDesktopServices::setUrlHandler(scheme, &catcher, "open");
     }
     const char* urls[] = {
-        "https://example.com/a?b=1", "http://example.com", "mailto:someone@example.com", "file:///etc/passwd",
-        "javascript:alert(1)",       "ftp://example.com/x", "vyr-resource://app/x",       "data:text/plain,hi",
-        "not a url",                 "https://",           "",                            nullptr,
+        "https://example.com/a?b=1",
+        "http://example.com",
+        "mailto:someone@example.com",
+        "file:///etc/passwd",
+        "javascript:alert(1)",
+        "ftp://example.com/x",
+        "vyr-resource://app/x",
+        "data:text/plain,hi",
+        "not a url",
+        "https://",
+        "",
+        nullptr,
     };
     for (const char* url : urls) vyr_xaml_open_url(url);
     EXPECT_EQ(catcher.opened,
@@ -101,11 +111,13 @@ TEST(WaylandStart, ThePlatformQtTriesFirstDecidesWhetherTheCompositorIsAsked) {
         bool wayland_first;
     };
     const Case cases[] = {
+        // clang-format off
         {"wayland", nullptr, nullptr, true},        {"wayland-egl", nullptr, nullptr, true},
         {"wayland;xcb", nullptr, "x11", true},      {"xcb;wayland", "wayland-0", "wayland", false},
         {"offscreen", "wayland-0", nullptr, false}, {"", "wayland-1", nullptr, true},
         {nullptr, nullptr, "wayland", true},        {nullptr, nullptr, "x11", false},
         {nullptr, "", nullptr, false},              {nullptr, nullptr, nullptr, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vyr::xaml::wayland_platform_first(c.platform, c.wayland_display, c.session_type), c.wayland_first)

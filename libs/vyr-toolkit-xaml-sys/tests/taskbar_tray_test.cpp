@@ -73,10 +73,12 @@ const vyr::xaml::StatusIcon* icon_named(const std::string& id) {
 
 QMenu* shown_status_menu() {
     QMenu* menu = nullptr;
-    spin_until([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu != nullptr && menu->objectName() == "vyr_status_menu";
-    }, 2000);
+    spin_until(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr && menu->objectName() == "vyr_status_menu";
+        },
+        2000);
     return menu;
 }
 
@@ -148,7 +150,8 @@ TEST(Launcher, WithoutABusTheStateIsKept) {
 
 TEST(Launcher, JumpListKeepsOnlyLinesWithTitleAndUrl) {
     ASSERT_NE(shell_test::start_main(), nullptr);
-    vyr_xaml_set_jump_list("vyr.editor", "New\tvyr://new\nbroken\n\tvyr://no-title\nNo URL\t\nOpen\tvyr://open\textra\n");
+    vyr_xaml_set_jump_list("vyr.editor",
+                           "New\tvyr://new\nbroken\n\tvyr://no-title\nNo URL\t\nOpen\tvyr://open\textra\n");
     using Entries = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(vyr::xaml::launcher_state().jump_entries, (Entries{{"New", "vyr://new"}, {"Open", "vyr://open"}}));
     EXPECT_EQ(vyr::xaml::launcher_state().jump_app_id, "vyr.editor");
@@ -275,8 +278,8 @@ TEST(Tray, WithAHostTheIconIsRegisteredAndNothingIsLogged) {
 
         // The item Qt put on the bus carries the tooltip's text.
         const QString service = watcher.items().front();
-        QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
-                                                          "Get");
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
         get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
         // Qt answers for the item on this thread: wait with the loop turning.
         QDBusPendingCall pending = host.asyncCall(get, 3000);

@@ -44,8 +44,10 @@ TEST_F(Theme, OnlyExactlyDarkOrLightOverrides) {
         int32_t expected;
     };
     const Case cases[] = {
+        // clang-format off
         {"dark", 2},          {"light", 1},        {"Dark", 0},  {"dark ", 0}, {"", 0},
         {"darkdarkdarkdark", 0}, {"lightlightlightlight", 0}, {nullptr, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         set_theme_variable(c.value);

@@ -37,9 +37,9 @@ void on_menu(uint64_t id) { menu_ids.push_back(id); }
 
 // kind, id, action, enabled, state, glyph, image, label, tooltip, text, placeholder,
 // suggestions, vector, placement, display
-std::string record(const std::string& kind, const std::string& id, const std::string& action,
-                   const std::string& label, const std::string& placement = "", const std::string& state = "",
-                   const std::string& glyph = "", const std::string& display = "") {
+std::string record(const std::string& kind, const std::string& id, const std::string& action, const std::string& label,
+                   const std::string& placement = "", const std::string& state = "", const std::string& glyph = "",
+                   const std::string& display = "") {
     return kind + "\t" + id + "\t" + action + "\t1\t" + state + "\t" + glyph + "\t\t" + label + "\t\t\t\t\t\t" +
            placement + "\t" + display + "\n";
 }
@@ -132,7 +132,9 @@ TEST(Toolbar, SearchBoxReportsUserTextAndSubmitsOnlyNewQueries) {
 }
 
 TEST(Toolbar, InlineGroupKeepsOneSegmentAndReportsOnlyTheUsersChoice) {
-    Bar bar = bar_with("G\tview\t5\t1\t0\nZ\tskipped\t\t\n" "g\tOne\t\t\ng\tTwo\t\t\ng\tThree\t\t\nX\n");
+    Bar bar = bar_with(
+        "G\tview\t5\t1\t0\nZ\tskipped\t\t\n"
+        "g\tOne\t\t\ng\tTwo\t\t\ng\tThree\t\t\nX\n");
     ASSERT_NE(bar.state, nullptr);
     auto group = bar.item("view")->group;
     ASSERT_EQ(group->segments.size(), 3u);
@@ -189,8 +191,9 @@ TEST(Toolbar, MenusAreReadByTheCommandThatOpensThem) {
 }
 
 TEST(Toolbar, LabelsTooltipsDisplayAndDividers) {
-    Bar bar = bar_with(record("L", "status", "", "Ready") + record("B", "go", "1", "Go", "", "", "E72A", "icon") +
-                       record("B", "plain", "2", "Plain", "", "", "E72A", "title") + record("-", "div", "", "", "content"));
+    Bar bar =
+        bar_with(record("L", "status", "", "Ready") + record("B", "go", "1", "Go", "", "", "E72A", "icon") +
+                 record("B", "plain", "2", "Plain", "", "", "E72A", "title") + record("-", "div", "", "", "content"));
     ASSERT_NE(bar.state, nullptr);
     auto* label = qobject_cast<QLabel*>(bar.item("status")->widget.data());
     vyr_xaml_toolbar_set_label(bar.scene.window, "status", "Busy", "ignored");
@@ -212,8 +215,8 @@ TEST(Toolbar, LabelsTooltipsDisplayAndDividers) {
 }
 
 TEST(Toolbar, RemovalForgetsTheIdAndSyncDropsAnEmptyBar) {
-    Bar bar = bar_with(record("F", "find", "9", "") + record("B", "sidebar", "0", "", "") +
-                       "B\tvyr::sidebar_toggle\t0\n");
+    Bar bar =
+        bar_with(record("F", "find", "9", "") + record("B", "sidebar", "0", "", "") + "B\tvyr::sidebar_toggle\t0\n");
     ASSERT_NE(bar.state, nullptr);
     vyr_xaml_toolbar_remove(bar.scene.window, "nothing here");
     vyr_xaml_toolbar_remove(bar.scene.window, "find");
@@ -328,9 +331,12 @@ TEST(ToolbarOverflow, PrimaryCommandsLeaveANarrowingBarInTheirOrderAndComeBack) 
         return ids;
     };
     // Leaving order: Beta with the separator after it, then Alpha, Gamma, the search box, Delta.
-    const std::vector<std::vector<std::string>> expected_sets = {
-        {}, {"b", "sep"}, {"a", "b", "sep"}, {"a", "b", "sep", "c"}, {"a", "b", "sep", "c", "find"},
-        {"a", "b", "sep", "c", "d", "find"}};
+    const std::vector<std::vector<std::string>> expected_sets = {{},
+                                                                 {"b", "sep"},
+                                                                 {"a", "b", "sep"},
+                                                                 {"a", "b", "sep", "c"},
+                                                                 {"a", "b", "sep", "c", "find"},
+                                                                 {"a", "b", "sep", "c", "d", "find"}};
     std::vector<std::vector<std::string>> seen;
     for (int width = 900; width >= 60; width -= 10) {
         resize_to(width);

@@ -306,9 +306,11 @@ TEST(SecondWindows, AHiddenWindowKeepsAModeForItsNextShowWithoutShowing) {
     auto* second = static_cast<HostWindow*>(vyr_xaml_window_new2("Hidden", 200, 100, 78, 0, nullptr));
     ASSERT_NE(second, nullptr);
     second->hide();
-    const std::pair<uint32_t, Qt::WindowState> steps[] = {
-        {2, Qt::WindowMaximized}, {3, Qt::WindowFullScreen}, {1, Qt::WindowMinimized}, {0, Qt::WindowNoState},
-        {2, Qt::WindowMaximized}};
+    const std::pair<uint32_t, Qt::WindowState> steps[] = {{2, Qt::WindowMaximized},
+                                                          {3, Qt::WindowFullScreen},
+                                                          {1, Qt::WindowMinimized},
+                                                          {0, Qt::WindowNoState},
+                                                          {2, Qt::WindowMaximized}};
     for (const auto& [mode, state] : steps) {
         vyr_xaml_window_set_immersive(second, mode);
         spin_for(5);
@@ -360,8 +362,8 @@ TEST(Cursors, KindsMapToCursorShapesAndZeroClears) {
     void* handle = vyr_xaml_window_root(window);
     QWidget* content = vyr::xaml::handle_widget(handle);
     const std::pair<int32_t, Qt::CursorShape> cases[] = {
-        {2, Qt::IBeamCursor}, {8, Qt::SizeHorCursor}, {12, Qt::PointingHandCursor},
-        {15, Qt::ArrowCursor}, {17, Qt::BlankCursor}, {99, Qt::ArrowCursor},
+        {2, Qt::IBeamCursor},  {8, Qt::SizeHorCursor}, {12, Qt::PointingHandCursor},
+        {15, Qt::ArrowCursor}, {17, Qt::BlankCursor},  {99, Qt::ArrowCursor},
     };
     for (const auto& [kind, shape] : cases) {
         vyr_xaml_set_cursor(handle, kind);
@@ -382,8 +384,10 @@ TEST(Monitors, TextFieldsAreCutAtACharacterBoundary) {
     const Case cases[] = {
         {"DISPLAY1", 160, "DISPLAY1"},
         {"abcdef", 4, "abc"},
-        {"ab\xC3\xA9", 4, "ab"},             // é would need bytes 3 and 4
-        {"a\xE2\x82\xAC" "b", 5, "a\xE2\x82\xAC"},  // € fits exactly
+        {"ab\xC3\xA9", 4, "ab"},  // é would need bytes 3 and 4
+        {"a\xE2\x82\xAC"
+         "b",
+         5, "a\xE2\x82\xAC"},  // € fits exactly
         {"a\xE2\x82\xAC", 3, "a"},
         {"", 1, ""},
     };

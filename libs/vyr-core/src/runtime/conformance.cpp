@@ -25,7 +25,8 @@ struct Captures {
     std::optional<std::vector<std::string>> second;
 };
 
-thread_local vyr::process::BorrowCell<std::vector<ConformanceRegistration>> registrations{"the conformance registrations"};
+thread_local vyr::process::BorrowCell<std::vector<ConformanceRegistration>> registrations{
+    "the conformance registrations"};
 thread_local vyr::process::BorrowCell<Running> running_case{"the running conformance case"};
 thread_local vyr::process::BorrowCell<Captures> captures{"the conformance captures"};
 
@@ -61,9 +62,8 @@ std::vector<ConformanceCase> conformance_tests_collect() {
         c.library = conformance_library_name(r.module_path);
         cases.push_back(std::move(c));
     }
-    std::stable_sort(cases.begin(), cases.end(), [](const ConformanceCase& a, const ConformanceCase& b) {
-        return a.name < b.name;
-    });
+    std::stable_sort(cases.begin(), cases.end(),
+                     [](const ConformanceCase& a, const ConformanceCase& b) { return a.name < b.name; });
     return cases;
 }
 

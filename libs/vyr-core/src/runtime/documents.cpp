@@ -27,7 +27,7 @@ std::atomic<bool> args_read{false};
 thread_local std::shared_ptr<OpenDocumentsHandler> handler_slot;
 
 bool is_regular_file(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -35,15 +35,16 @@ bool is_regular_file(const std::string& path) {
 // ("-platform offscreen", "--style Fusion"): that value is not a document.
 bool toolkit_option_with_value(std::string_view arg) {
     if (arg.starts_with("--")) arg.remove_prefix(1);
-    for (std::string_view option : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qmljsdebugger",
-                                    "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session", "-display",
-                                    "-geometry", "-style", "-stylesheet"})
+    for (std::string_view option :
+         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qmljsdebugger", "-qwindowgeometry",
+          "-qwindowicon", "-qwindowtitle", "-session", "-display", "-geometry", "-style", "-stylesheet"})
         if (arg == option) return true;
     return false;
 }
 
 bool scheme_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
 }
 
 // "scheme:" with at least two scheme characters, not a file: URL.

@@ -59,14 +59,14 @@ std::string_view lifecycle_phase_name(LifecyclePhase phase) {
 }
 
 void lifecycle_register(LifecyclePhase phase, LifecycleHandler handler) {
-    registry.cell.with([&](Registry& r) { r.handlers[phase].push_back(std::make_shared<LifecycleHandler>(std::move(handler))); });
+    registry.cell.with(
+        [&](Registry& r) { r.handlers[phase].push_back(std::make_shared<LifecycleHandler>(std::move(handler))); });
 }
 
 void lifecycle_deliver(LifecyclePhase phase) {
     if (phase == LifecyclePhase::DidBecomeActive || phase == LifecyclePhase::WillEnterForeground)
         frames_set_suspended(false);
-    else if (phase == LifecyclePhase::DidEnterBackground)
-        frames_set_suspended(true);
+    else if (phase == LifecyclePhase::DidEnterBackground) frames_set_suspended(true);
 
     auto handlers = registry.cell.with([&](Registry& r) {
         auto it = r.handlers.find(phase);
@@ -80,7 +80,8 @@ void lifecycle_deliver(LifecyclePhase phase) {
                 (*h)(phase);
             } catch (...) {
                 failed = true;
-                vyr::process::log_warn(kLogTarget, "an on_lifecycle({}) handler panicked and was contained — the app continues.",
+                vyr::process::log_warn(kLogTarget,
+                                       "an on_lifecycle({}) handler panicked and was contained — the app continues.",
                                        lifecycle_phase_name(phase));
                 // As after any other contained failure, before the next handler runs.
                 if (vyr::process::ResetHook hook = vyr::process::reset_hook()) hook();
@@ -102,12 +103,13 @@ std::string lifecycle_exit_line() {
     }
     std::string elapsed = "an unknown time";
     if (app.start) {
-        auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *app.start).count();
+        auto secs =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - *app.start).count();
         elapsed = fmt::format("{:02}:{:02}:{:02}", secs / 3600, (secs / 60) % 60, secs % 60);
     }
     std::string memory = ws.ok ? megabytes_text(ws.bytes) + " MB" : std::string("unknown");
-    std::string line = fmt::format("Clean exit for {}{} ({}) after {}. Memory usage: {}", name, version, "release",
-                                   elapsed, memory);
+    std::string line =
+        fmt::format("Clean exit for {}{} ({}) after {}. Memory usage: {}", name, version, "release", elapsed, memory);
     if (auto report = memory_profile_finish(ws)) line += ". " + *report;
     return line;
 }

@@ -83,20 +83,16 @@ bool items_equal(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b)
 template <class F>
 void walk_actions(std::vector<MenuItem>& items, F&& f) {
     for (MenuItem& item : items) {
-        if (auto* a = std::get_if<MenuAction>(&item.value))
-            f(*a);
-        else if (auto* s = std::get_if<MenuSubmenu>(&item.value))
-            walk_actions(s->items, f);
+        if (auto* a = std::get_if<MenuAction>(&item.value)) f(*a);
+        else if (auto* s = std::get_if<MenuSubmenu>(&item.value)) walk_actions(s->items, f);
     }
 }
 
 template <class F>
 void walk_actions(const std::vector<MenuItem>& items, F&& f) {
     for (const MenuItem& item : items) {
-        if (auto* a = std::get_if<MenuAction>(&item.value))
-            f(*a);
-        else if (auto* s = std::get_if<MenuSubmenu>(&item.value))
-            walk_actions(s->items, f);
+        if (auto* a = std::get_if<MenuAction>(&item.value)) f(*a);
+        else if (auto* s = std::get_if<MenuSubmenu>(&item.value)) walk_actions(s->items, f);
     }
 }
 
@@ -201,7 +197,9 @@ std::vector<std::uint64_t> standard_ids() {
 bool menu_items_same_structure(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
     return items_equal<false>(a, b);
 }
-bool menu_items_equal(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) { return items_equal<true>(a, b); }
+bool menu_items_equal(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
+    return items_equal<true>(a, b);
+}
 
 std::string_view menu_role_key(std::uint8_t role) {
     if (role >= kMenuRoleCount) return {};
@@ -239,8 +237,8 @@ std::uint64_t command_handler_new(MenuActionHandler handler) {
 }
 
 std::uint64_t command_handler_new(std::function<void()> callback) {
-    return command_handler_new(std::make_shared<const std::function<void(std::uint64_t)>>(
-        [cb = std::move(callback)](std::uint64_t) {
+    return command_handler_new(
+        std::make_shared<const std::function<void(std::uint64_t)>>([cb = std::move(callback)](std::uint64_t) {
             if (cb) cb();
         }));
 }
@@ -417,7 +415,8 @@ void menu_bar_compose(std::vector<MenuItem> menus) {
         walk(menus);
         if (!found) {
             MenuItem p = role_item(MenuRole::Preferences, prefs);
-            std::get<MenuAction>(p.value).shortcut = menu_role_shortcut(static_cast<std::uint8_t>(MenuRole::Preferences));
+            std::get<MenuAction>(p.value).shortcut =
+                menu_role_shortcut(static_cast<std::uint8_t>(MenuRole::Preferences));
             std::vector<MenuItem>* into = &menus;
             for (MenuItem& item : menus)
                 if (auto* s = std::get_if<MenuSubmenu>(&item.value)) {

@@ -41,15 +41,17 @@ struct NamedCode {
 };
 
 constexpr std::array<NamedCode, 16> kNamedCodes{{
+    // clang-format off
     {"Up", 38}, {"Down", 40}, {"Left", 37}, {"Right", 39}, {"Home", 36}, {"End", 35},
     {"Tab", 9}, {"Space", 32}, {"Enter", 13}, {"Return", 13}, {"Esc", 27}, {"Escape", 27},
     {"Del", 46}, {"Delete", 46}, {"Back", 8}, {"Backspace", 8},
+    // clang-format on
 }};
 
 void write_action(const MenuAction& a, std::string& out, const MenuGlyphLookup& glyph) {
     bool has_role = a.role < kMenuRoleCount;
-    std::string title = has_role && a.label.empty() ? std::string(kRoleDefaults[a.role].title)
-                                                    : sanitize_record_field(a.label);
+    std::string title =
+        has_role && a.label.empty() ? std::string(kRoleDefaults[a.role].title) : sanitize_record_field(a.label);
     std::uint32_t vk = 0, mods = 0;
     if (!a.shortcut) {
         if (has_role) std::tie(vk, mods) = menu_role_default_keys(a.role);
@@ -65,10 +67,8 @@ void write_action(const MenuAction& a, std::string& out, const MenuGlyphLookup& 
         if (auto* symbol = std::get_if<std::uint32_t>(&a.icon->value))
             if (auto g = glyph(*symbol)) glyph_text = *g;
     int checked = a.checked ? (*a.checked ? 1 : 0) : -1;
-    if (has_role && a.action == 0)
-        fmt::format_to(std::back_inserter(out), "R\t0\t{}", a.role);
-    else
-        fmt::format_to(std::back_inserter(out), "A\t{}\t-1", a.action);
+    if (has_role && a.action == 0) fmt::format_to(std::back_inserter(out), "R\t0\t{}", a.role);
+    else fmt::format_to(std::back_inserter(out), "A\t{}\t-1", a.action);
     fmt::format_to(std::back_inserter(out), "\t{}\t{}\t{}\t{}\t{}\t{}\n", vk, mods, a.enabled ? 1 : 0, title,
                    glyph_text, checked);
 }

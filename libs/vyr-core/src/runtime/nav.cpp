@@ -130,10 +130,8 @@ DeepLink deep_link_parse(std::string_view text) {
     if (has_query) {
         for (auto item : split(query, '&')) {
             auto eq = item.find('=');
-            if (eq == std::string_view::npos)
-                link.query.emplace_back(route_unescape(item), std::string());
-            else
-                link.query.emplace_back(route_unescape(item.substr(0, eq)), route_unescape(item.substr(eq + 1)));
+            if (eq == std::string_view::npos) link.query.emplace_back(route_unescape(item), std::string());
+            else link.query.emplace_back(route_unescape(item.substr(0, eq)), route_unescape(item.substr(eq + 1)));
         }
     }
     return link;

@@ -55,9 +55,7 @@ std::vector<std::string> split_lines(std::string_view text) {
     return lines;
 }
 
-bool key_is_writable(std::string_view key) {
-    return key.find_first_of("\t\n\r") == std::string_view::npos;
-}
+bool key_is_writable(std::string_view key) { return key.find_first_of("\t\n\r") == std::string_view::npos; }
 
 }  // namespace
 
@@ -135,7 +133,8 @@ void frames_save(std::string_view key, const WindowFrame& frame) {
     }
     if (!std::isfinite(frame.x) || !std::isfinite(frame.y) || !std::isfinite(frame.width) ||
         !std::isfinite(frame.height) || frame.width <= 0 || frame.height <= 0) {
-        vyr::process::log_debug(kLogTarget, "remembered window frame not saved: {}", "the frame is not a usable rectangle");
+        vyr::process::log_debug(kLogTarget, "remembered window frame not saved: {}",
+                                "the frame is not a usable rectangle");
         return;
     }
     // Lines are kept byte for byte, readable or not; a file that cannot be read

@@ -61,10 +61,8 @@ const BackendRegistration*& running_backend() {
 
 template <class F, class... Args>
 void call_hook(const char* name, F& hook, Args&&... args) {
-    if (hook)
-        hook(std::forward<Args>(args)...);
-    else
-        hook_missing(name);
+    if (hook) hook(std::forward<Args>(args)...);
+    else hook_missing(name);
 }
 
 // The navigation state of navigators, kept in the preferences store.
@@ -137,8 +135,7 @@ NodeId view_mount_with_wrappers(RootView view, NodeId parent) {
     for (auto& wrapper : view.wrappers) current = wrapper(std::move(current));
     NodeId outer = current.build(parent);
     for (auto& callback : current.mount_callbacks) callback(outer);
-    if (!view.wrappers.empty() && *inner_node)
-        with_tree([&](TreeOps& t) { t.tree_link_node(**inner_node, outer); });
+    if (!view.wrappers.empty() && *inner_node) with_tree([&](TreeOps& t) { t.tree_link_node(**inner_node, outer); });
     for (auto& callback : view.mount_callbacks) callback(outer);
     return outer;
 }
@@ -195,11 +192,11 @@ void run_winui_backend(const BackendRegistration& backend, AppDescriptor descrip
     vyr::reactive::install_delayed_poster([](std::uint32_t ms, vyr::reactive::Job job) {
         installed.post_delayed(ms, [job = std::move(job)]() mutable { run_or_defer(std::move(job)); });
     });
-    vyr::reactive::reactive_set_scheduler([] {
-        vyr::reactive::post_to_main([] { run_or_defer([] { vyr::reactive::reactive_drain(); }); });
-    });
+    vyr::reactive::reactive_set_scheduler(
+        [] { vyr::reactive::post_to_main([] { run_or_defer([] { vyr::reactive::reactive_drain(); }); }); });
     using Spawner = std::function<TaskId(Task<void>)>;
-    vyr::reactive::reactive_set_spawn_hook(std::make_shared<Spawner>([](Task<void> task) { return spawn_on_ui(std::move(task)); }));
+    vyr::reactive::reactive_set_spawn_hook(
+        std::make_shared<Spawner>([](Task<void> task) { return spawn_on_ui(std::move(task)); }));
     frame_hook_install(&request_window_frame);
     core_wire_runtime();
     if (backend_name() != "mock") std::atexit(&exit_hook);
@@ -243,9 +240,7 @@ void mount_window_content(std::unique_ptr<Backend> backend, NativeView root_view
     lifecycle_emit(LifecyclePhase::DidLaunch);
     vyr::reactive::post_to_main([] { launch_deep_link_task(); });
     if (const char* script = std::getenv("VYR_AUTODRIVE"); script && vyr::process::utf8_valid(script)) {
-        vyr::reactive::post_delayed(800, [text = std::string(script)] {
-            autodrive_run(text);
-        });
+        vyr::reactive::post_delayed(800, [text = std::string(script)] { autodrive_run(text); });
     }
 }
 

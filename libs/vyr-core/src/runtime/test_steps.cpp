@@ -24,10 +24,14 @@ json optional_point(const std::optional<TestPoint>& p) { return p ? point(*p) : 
 }  // namespace
 
 TestStep tap(std::string id) { return make(K::Tap, {{"id", std::move(id)}}); }
-TestStep input(std::string id, std::string text) { return make(K::Input, {{"id", std::move(id)}, {"text", std::move(text)}}); }
+TestStep input(std::string id, std::string text) {
+    return make(K::Input, {{"id", std::move(id)}, {"text", std::move(text)}});
+}
 TestStep toggle(std::string id, bool value) { return make(K::Toggle, {{"id", std::move(id)}, {"value", value}}); }
+// clang-format off
 TestStep set_value(std::string id, double value) { return make(K::SetValue, {{"id", std::move(id)}, {"value", value}}); }
 TestStep select(std::string id, std::int64_t index) { return make(K::Select, {{"id", std::move(id)}, {"index", index}}); }
+// clang-format on
 TestStep focus(std::string id) { return make(K::Focus, {{"id", std::move(id)}}); }
 TestStep submit(std::string id) { return make(K::Submit, {{"id", std::move(id)}}); }
 TestStep navigate(std::string route) { return make(K::Navigate, {{"route", std::move(route)}}); }
@@ -86,7 +90,9 @@ TestStep assert_announced(std::string text) { return make(K::AssertAnnounced, {{
 TestStep assert_number(std::string id, double value) {
     return make(K::AssertNumber, {{"id", std::move(id)}, {"value", value}});
 }
-TestStep assert_flag(std::string id, bool value) { return make(K::AssertFlag, {{"id", std::move(id)}, {"value", value}}); }
+TestStep assert_flag(std::string id, bool value) {
+    return make(K::AssertFlag, {{"id", std::move(id)}, {"value", value}});
+}
 TestStep assert_focused(std::string id, bool focused) {
     return make(K::AssertFocused, {{"id", std::move(id)}, {"focused", focused}});
 }
@@ -139,12 +145,12 @@ TestStep activate(std::string id, std::uint64_t index) {
 TestStep reorder(std::string id, std::uint64_t from, std::uint64_t to) {
     return make(K::Reorder, {{"id", std::move(id)}, {"from", from}, {"to", to}});
 }
-TestStep delete_row(std::string id, std::uint64_t row) { return make(K::DeleteRow, {{"id", std::move(id)}, {"row", row}}); }
+TestStep delete_row(std::string id, std::uint64_t row) {
+    return make(K::DeleteRow, {{"id", std::move(id)}, {"row", row}});
+}
 TestStep swipe_row(std::string id, std::uint64_t row, std::uint64_t action, bool leading) {
-    return make(K::SwipeRow, {{"id", std::move(id)},
-                              {"row", row},
-                              {"action", action},
-                              {"edge", leading ? "leading" : "trailing"}});
+    return make(K::SwipeRow,
+                {{"id", std::move(id)}, {"row", row}, {"action", action}, {"edge", leading ? "leading" : "trailing"}});
 }
 TestStep scroll_to(std::string id, std::optional<std::string> edge) {
     json fields = {{"id", std::move(id)}};
@@ -155,9 +161,11 @@ TestStep expand(std::string id, std::string row, bool expanded) {
     return make(K::Expand, {{"id", std::move(id)}, {"row", std::move(row)}, {"expanded", expanded}});
 }
 TestStep nav_back() { return make(K::NavBack); }
-TestStep tree_move(std::string id, std::string row, std::optional<std::string> parent, std::optional<std::uint64_t> index) {
-    return make(K::TreeMove,
-                {{"id", std::move(id)}, {"row", std::move(row)}, {"parent", optional(parent)}, {"index", optional(index)}});
+TestStep tree_move(std::string id, std::string row, std::optional<std::string> parent,
+                   std::optional<std::uint64_t> index) {
+    return make(
+        K::TreeMove,
+        {{"id", std::move(id)}, {"row", std::move(row)}, {"parent", optional(parent)}, {"index", optional(index)}});
 }
 TestStep context_menu(std::string id, std::string item) {
     return make(K::ContextMenu, {{"id", std::move(id)}, {"item", std::move(item)}});
@@ -166,7 +174,9 @@ TestStep menu(std::string id) { return make(K::Menu, {{"id", std::move(id)}}); }
 TestStep toolbar(std::string item) { return make(K::Toolbar, {{"item", std::move(item)}}); }
 TestStep toolbar_set(std::string item, bool on) { return make(K::ToolbarSet, {{"item", std::move(item)}, {"on", on}}); }
 TestStep dialog_mode(bool native) { return make(K::DialogMode, {{"mode", native ? "native" : "scripted"}}); }
-TestStep assert_presented(std::optional<std::string> title) { return make(K::AssertPresented, {{"title", optional(title)}}); }
+TestStep assert_presented(std::optional<std::string> title) {
+    return make(K::AssertPresented, {{"title", optional(title)}});
+}
 TestStep respond_button(std::optional<std::int64_t> button) {
     if (button) return make(K::RespondButton, {{"button", *button}});
     return make(K::RespondButton, {{"dismiss", true}});

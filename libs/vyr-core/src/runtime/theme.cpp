@@ -62,7 +62,8 @@ vyr::reactive::Signal<T> create_under_own_root(T value) {
         ~Done() { state.creating = false; }
     } done;
     auto owner = vyr::reactive::reactive_create_root_owner();
-    return vyr::reactive::reactive_with_owner(owner, [&] { return vyr::reactive::signal_new_core_a(std::move(value)); });
+    return vyr::reactive::reactive_with_owner(owner,
+                                              [&] { return vyr::reactive::signal_new_core_a(std::move(value)); });
 }
 
 vyr::reactive::Signal<bool> dark_signal() {
@@ -106,10 +107,8 @@ void theme_refresh() {
     if (!tree_reachable()) return;
     bool dark = tree_system_dark();
     pump_and_flush();
-    if (state.dark)
-        state.dark->set(dark);
-    else
-        state.dark = create_under_own_root(dark);
+    if (state.dark) state.dark->set(dark);
+    else state.dark = create_under_own_root(dark);
     auto palette = compute_palette();
     if (state.palette) state.palette->set(palette);
 }

@@ -25,7 +25,6 @@ bool operator==(const ToolbarItemSpec& a, const ToolbarItemSpec& b) {
     return fields(a) == fields(b) && menu_items_equal(a.menu, b.menu);
 }
 
-
 bool toolbar_update_apply(ToolbarItemSpec& item, const ToolbarUpdate& update) {
     using K = ToolbarItemKind;
     return std::visit(
@@ -171,9 +170,10 @@ std::optional<ToolbarValue> toolbar_invoke(std::uint64_t key, const ToolbarValue
                 for (auto& entry : list)
                     if (entry.first == scope) apply_to(entry.second, *change);
             });
-            if (scope) window_items.with([&](auto& m) {
-                if (auto it = m.find(*scope); it != m.end()) apply_to(it->second, *change);
-            });
+            if (scope)
+                window_items.with([&](auto& m) {
+                    if (auto it = m.find(*scope); it != m.end()) apply_to(it->second, *change);
+                });
         }
     }
     std::uint64_t command = toolbar_command_lookup(key);
@@ -193,9 +193,10 @@ std::optional<ToolbarValue> toolbar_set_state(std::uint64_t key, const ToolbarVa
             NodeId window = *found->first;
             ToolbarUpdate change{toolbar::Text{found->second, *text}};
             bool sent = with_tree([&](TreeOps& t) { return t.tree_toolbar_command(window, change); });
-            if (sent) window_items.with([&](auto& m) {
-                if (auto it = m.find(window); it != m.end()) apply_to(it->second, change);
-            });
+            if (sent)
+                window_items.with([&](auto& m) {
+                    if (auto it = m.find(window); it != m.end()) apply_to(it->second, change);
+                });
         }
     }
     return toolbar_invoke(key, value);

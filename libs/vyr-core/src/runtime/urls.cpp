@@ -40,7 +40,8 @@ void urls_register_handler(UrlHandler handler) {
 }
 
 std::vector<std::shared_ptr<UrlHandler>> urls_handlers_snapshot() {
-    return handlers.with([](auto& list) { return std::vector<std::shared_ptr<UrlHandler>>(list.rbegin(), list.rend()); });
+    return handlers.with(
+        [](auto& list) { return std::vector<std::shared_ptr<UrlHandler>>(list.rbegin(), list.rend()); });
 }
 
 void drain_urls() {

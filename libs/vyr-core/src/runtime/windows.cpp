@@ -51,7 +51,9 @@ WindowServices default_services() {
     s.set_title = [](NodeId w, std::string title) {
         tree_later([w, title = std::move(title)](TreeOps& t) { t.tree_set_window_title(w, title); });
     };
-    s.command = [](NodeId w, const WindowCommand& c) { tree_later([w, c](TreeOps& t) { t.tree_window_command(w, c); }); };
+    s.command = [](NodeId w, const WindowCommand& c) {
+        tree_later([w, c](TreeOps& t) { t.tree_window_command(w, c); });
+    };
     s.window_frame = [](NodeId w) -> std::optional<Rect> {
         auto r = try_with_tree([w](TreeOps& t) { return t.tree_window_frame(w); });
         return r ? *r : std::nullopt;
@@ -102,7 +104,8 @@ void save_frame(const WindowRecord& r) {
     if (!frame) return;
     auto content = try_with_tree([root](TreeOps& t) { return t.tree_node_frame(root); });
     Rect size = content && *content ? **content : *frame;
-    frames_save(*r.frame_key, WindowFrame{frame->x, frame->y, size.width, size.height, state == WindowState::Maximized});
+    frames_save(*r.frame_key,
+                WindowFrame{frame->x, frame->y, size.width, size.height, state == WindowState::Maximized});
 }
 
 void terminate() {
@@ -138,10 +141,8 @@ void on_window_event(WindowId id, const NativeEvent& event) {
                    [&](const ev::WindowActivated& e) {
                        windows_cell.with([&](WindowsState& s) {
                            for (WindowRecord& r : s.records) {
-                               if (r.id == id)
-                                   r.active = e.active;
-                               else if (e.active)
-                                   r.active = false;
+                               if (r.id == id) r.active = e.active;
+                               else if (e.active) r.active = false;
                            }
                        });
                        bump_revision();
@@ -174,8 +175,8 @@ vyr::reactive::Signal<std::uint64_t> windows_revision() {
     return made;
 }
 
-void window_record_register(WindowId id, std::optional<std::string> key, bool auxiliary,
-                            vyr::reactive::OwnerKey owner, bool native) {
+void window_record_register(WindowId id, std::optional<std::string> key, bool auxiliary, vyr::reactive::OwnerKey owner,
+                            bool native) {
     windows_cell.with([](WindowsState& s) {
         for (WindowRecord& r : s.records) r.active = false;
     });
@@ -197,7 +198,8 @@ void window_record_register(WindowId id, std::optional<std::string> key, bool au
                 if (*handled == value) return;
                 vyr::reactive::untrack_core([&] {
                     if (value != *cell && native)
-                        window_services().command(root, WindowCommand{WindowCommand::kShowState, value, std::nullopt, std::nullopt});
+                        window_services().command(
+                            root, WindowCommand{WindowCommand::kShowState, value, std::nullopt, std::nullopt});
                 });
                 *handled = value;
             },
@@ -338,7 +340,8 @@ void window_restore_frame(WindowId id, std::string key) {
     });
     auto r = find_record(id);
     if (r && r->native) {
-        WindowCommand command{WindowCommand::kFrame, WindowState::Normal, std::nullopt, Size{frame->width, frame->height}};
+        WindowCommand command{WindowCommand::kFrame, WindowState::Normal, std::nullopt,
+                              Size{frame->width, frame->height}};
         if (usable) command.position = std::pair{frame->x, frame->y};
         window_services().command(root, command);
     }
@@ -411,11 +414,12 @@ void windows_install_hooks() {
     if (!ports.windows_save_frames) ports.windows_save_frames = [] { windows_save_frames(); };
     // A request from outside (a second start) comes to the window the person was
     // in, else to the last one mounted.
-    if (!ports.window_bring_forward) ports.window_bring_forward = [] {
-        std::optional<WindowId> id = focused_window_id();
-        if (!id) id = mounted_window_id();
-        if (id) window_activate(*id);
-    };
+    if (!ports.window_bring_forward)
+        ports.window_bring_forward = [] {
+            std::optional<WindowId> id = focused_window_id();
+            if (!id) id = mounted_window_id();
+            if (id) window_activate(*id);
+        };
 }
 
 void windows_reset_for_tests() {

@@ -97,8 +97,9 @@ AmbientRecord ambient_entry_get(NodeId node) {
     }
     Insets start = initial_insets(pending);
     AmbientRecord record = vyr::reactive::reactive_with_owner(vyr::reactive::reactive_root_owner(), [&] {
-        return AmbientRecord{vyr::reactive::signal_new_core_a(SizeClass{}), vyr::reactive::signal_new_core_a(SizeClass{}),
-                             vyr::reactive::signal_new_core_a(false), vyr::reactive::signal_new_core_a(start)};
+        return AmbientRecord{vyr::reactive::signal_new_core_a(SizeClass{}),
+                             vyr::reactive::signal_new_core_a(SizeClass{}), vyr::reactive::signal_new_core_a(false),
+                             vyr::reactive::signal_new_core_a(start)};
     });
     ambient_cell().borrow()->records.emplace_back(node, record);
     return record;

@@ -48,7 +48,9 @@ ColorRgba Backend::theme_color(std::uint8_t, bool) {
     return missing<ColorRgba>("backend theme_color", ColorRgba{0, 0, 0, 1});
 }
 bool Backend::reduce_motion() { return missing<bool>("backend reduce_motion", false); }
-std::uint8_t Backend::capability_support(std::uint8_t) { return missing<std::uint8_t>("backend capability_support", 2); }
+std::uint8_t Backend::capability_support(std::uint8_t) {
+    return missing<std::uint8_t>("backend capability_support", 2);
+}
 std::vector<std::uint8_t> Backend::empty_report() {
     return missing<std::vector<std::uint8_t>>("backend empty_report", std::vector<std::uint8_t>{0});
 }
@@ -66,7 +68,9 @@ void Backend::update_jump_list(const JumpListEntries&) { missing("backend update
 void Backend::present_dialog(std::uint64_t, const PresentationRequest&) { missing("backend present_dialog"); }
 void Backend::dismiss_dialog(std::uint64_t) { missing("backend dismiss_dialog"); }
 
-void Backend::set_manipulation_axes(NativeView, NativeViewKey, std::uint8_t) { missing("backend set_manipulation_axes"); }
+void Backend::set_manipulation_axes(NativeView, NativeViewKey, std::uint8_t) {
+    missing("backend set_manipulation_axes");
+}
 void Backend::set_hit_slop(NativeView, NativeViewKey, const HitSlop&) { missing("backend set_hit_slop"); }
 void Backend::set_drag_source(NativeView, std::shared_ptr<const DragSource>) { missing("backend set_drag_source"); }
 void Backend::set_drop_target(NativeView, std::shared_ptr<const DropTarget>) { missing("backend set_drop_target"); }
@@ -88,7 +92,9 @@ std::pair<bool, NativeView> Backend::make_secure_field(NativeView view, const Se
     return missing<std::pair<bool, NativeView>>("backend make_secure_field", {false, view});
 }
 
-void Backend::list_set_content(NativeView, std::shared_ptr<ListNativeCallbacks>) { missing("backend list_set_content"); }
+void Backend::list_set_content(NativeView, std::shared_ptr<ListNativeCallbacks>) {
+    missing("backend list_set_content");
+}
 bool Backend::list_update_state(NativeView, const ListScrollRequest&) {
     return missing<bool>("backend list_update_state", false);
 }

@@ -60,9 +60,8 @@ ElementRegistry element_decls_check(std::vector<OwnedElementIdDecl> decls) {
 const ElementRegistry& element_registry() {
     static std::once_flag once;
     static ElementRegistry registry;
-    std::call_once(once, [] {
-        registry = element_decls_check(element_decls_collect(ElementIdDeclarations::list().records()));
-    });
+    std::call_once(
+        once, [] { registry = element_decls_check(element_decls_collect(ElementIdDeclarations::list().records())); });
     return registry;
 }
 

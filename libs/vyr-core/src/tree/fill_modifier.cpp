@@ -16,16 +16,15 @@ class FillLayout final : public LayoutBehaviour {
 public:
     FillLayout(bool width, bool height) : width_(width), height_(height) {}
 
-    Size measure(LayoutContext& context, const std::vector<NodeId>& children,
-                 const LayoutProposal& proposal) override {
+    Size measure(LayoutContext& context, const std::vector<NodeId>& children, const LayoutProposal& proposal) override {
         Size child = children.empty() ? Size{} : context.measure_child(children.front(), proposal);
         return Size{fill(width_, child.width, proposal.width), fill(height_, child.height, proposal.height)};
     }
     void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect& bounds) override {
         if (children.empty()) return;
         Size child = context.measure_child(children.front(), LayoutProposal{bounds.width, bounds.height});
-        context.place_child(children.front(), Rect{0, 0, width_ ? bounds.width : child.width,
-                                                   height_ ? bounds.height : child.height});
+        context.place_child(children.front(),
+                            Rect{0, 0, width_ ? bounds.width : child.width, height_ ? bounds.height : child.height});
     }
 
 private:

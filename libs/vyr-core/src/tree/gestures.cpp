@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kLogTarget = "vyr_core::tree";
 constexpr int kViewSearchDepth = 15;
 
-constexpr std::array<std::string_view, 10> kGestureNames{"Tap",  "LongPress", "DoubleTap", "Press", "Touches",
+constexpr std::array<std::string_view, 10> kGestureNames{"Tap",  "LongPress", "DoubleTap", "Press",  "Touches",
                                                          "Drag", "Hover",     "Pinch",     "Rotate", "Pan"};
 
 std::string_view gesture_name(std::uint8_t kind) { return kind < kGestureNames.size() ? kGestureNames[kind] : "?"; }

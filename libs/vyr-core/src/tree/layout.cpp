@@ -138,8 +138,7 @@ public:
         if (children.empty()) return;
         Size c = context.measure_child(children.front(), LayoutProposal{bounds.width, bounds.height});
         double h = std::isnan(bounds.height) ? c.height : std::min(c.height, bounds.height);
-        context.place_child(children.front(),
-                            Rect{0, std::max(0.0, (bounds.height - c.height) * 0.5), c.width, h});
+        context.place_child(children.front(), Rect{0, std::max(0.0, (bounds.height - c.height) * 0.5), c.width, h});
     }
     std::optional<double> baseline(LayoutContext& context, const std::vector<NodeId>& children, double width,
                                    double height) override {
@@ -238,10 +237,8 @@ void Tree::apply_direction(NodeId node, LayoutDirection direction) {
     LayoutDirection amb = ambient_direction();
     auto it = applied_directions_.find(node);
     if (it != applied_directions_.end() ? it->second == direction : direction == amb) return;
-    if (direction == amb)
-        applied_directions_.erase(node);
-    else
-        applied_directions_[node] = direction;
+    if (direction == amb) applied_directions_.erase(node);
+    else applied_directions_[node] = direction;
     if (n->native_view) backend_->set_layout_direction(*n->native_view, n->kind, direction);
 }
 

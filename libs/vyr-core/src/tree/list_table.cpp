@@ -21,8 +21,8 @@ std::uint64_t list_section_id(std::uint64_t key, std::uint64_t repeat) {
 }
 
 bool RowTable::needed(const ListSpec& spec) {
-    return spec.section_key || spec.top_inset > 0 || spec.bottom_inset > 0 || spec.build_header ||
-           spec.build_footer || spec.build_empty_state;
+    return spec.section_key || spec.top_inset > 0 || spec.bottom_inset > 0 || spec.build_header || spec.build_footer ||
+           spec.build_empty_state;
 }
 
 void RowTable::refresh() {
@@ -100,10 +100,10 @@ std::optional<std::uint64_t> RowTable::section_at(std::uint64_t flat) {
 std::uint64_t RowTable::row_key(std::uint64_t flat) {
     const RowEntry e = entry(flat);
     switch (e.kind) {
-    case RowEntry::kItem: return spec_->row_key ? spec_->row_key(e.index) : e.index;
-    case RowEntry::kSectionHeader: return section_at(flat).value_or(0);
-    case RowEntry::kDecoration: return kDecorationKeyBase + e.sub;
-    case RowEntry::kNone: break;
+        case RowEntry::kItem: return spec_->row_key ? spec_->row_key(e.index) : e.index;
+        case RowEntry::kSectionHeader: return section_at(flat).value_or(0);
+        case RowEntry::kDecoration: return kDecorationKeyBase + e.sub;
+        case RowEntry::kNone: break;
     }
     return 0;
 }

@@ -59,14 +59,16 @@ void report_range(NodeId list, const ListSpec& spec, RowTable* table, RangeMemor
     }
     const RangeMemory previous = memory;
     memory = RangeMemory{has_extent ? 1 : 0, extent, first, end, count};
-    const bool same = previous.state != 2 && previous.first == first && previous.end == end &&
-                      previous.count == count &&
-                      ((previous.state == 0 && !has_extent) || (previous.state == 1 && has_extent && previous.extent == extent));
+    const bool same =
+        previous.state != 2 && previous.first == first && previous.end == end && previous.count == count &&
+        ((previous.state == 0 && !has_extent) || (previous.state == 1 && has_extent && previous.extent == extent));
     if (same) return;
     tree_event_deliver(node_id_pack(list), NativeEvent{ev::ListRangeChanged{first, end, has_extent, extent}});
 }
 
-bool is_item(RowTable* table, std::uint64_t flat) { return table == nullptr || table->entry(flat).kind == RowEntry::kItem; }
+bool is_item(RowTable* table, std::uint64_t flat) {
+    return table == nullptr || table->entry(flat).kind == RowEntry::kItem;
+}
 
 std::uint64_t item_of(RowTable* table, std::uint64_t flat) { return table ? table->entry(flat).index : flat; }
 
@@ -84,10 +86,10 @@ std::pair<CellKind, std::uint64_t> classify(RowTable* table, std::uint64_t flat)
     if (table == nullptr) return {CellKind::Item, flat};
     const RowEntry e = table->entry(flat);
     switch (e.kind) {
-    case RowEntry::kSectionHeader: return {CellKind::SectionHeader, e.index};
-    case RowEntry::kDecoration: return {static_cast<CellKind>(e.sub), 0};
-    case RowEntry::kItem: return {CellKind::Item, e.index};
-    case RowEntry::kNone: break;
+        case RowEntry::kSectionHeader: return {CellKind::SectionHeader, e.index};
+        case RowEntry::kDecoration: return {static_cast<CellKind>(e.sub), 0};
+        case RowEntry::kItem: return {CellKind::Item, e.index};
+        case RowEntry::kNone: break;
     }
     return {CellKind::Item, flat};
 }
@@ -98,15 +100,15 @@ RowRebind build_content(const ListSpec& spec, CellKind kind, std::uint64_t index
         return RowRebind{};
     };
     switch (kind) {
-    case CellKind::Header: return decoration(spec.build_header);
-    case CellKind::EmptyState: return decoration(spec.build_empty_state);
-    case CellKind::Footer: return decoration(spec.build_footer);
-    case CellKind::TopInset:
-    case CellKind::BottomInset: return RowRebind{};
-    case CellKind::SectionHeader:
-        if (spec.section_key && spec.build_section_header) return spec.build_section_header(index, cell);
-        [[fallthrough]];
-    case CellKind::Item: return spec.build_row ? spec.build_row(index, cell) : RowRebind{};
+        case CellKind::Header: return decoration(spec.build_header);
+        case CellKind::EmptyState: return decoration(spec.build_empty_state);
+        case CellKind::Footer: return decoration(spec.build_footer);
+        case CellKind::TopInset:
+        case CellKind::BottomInset: return RowRebind{};
+        case CellKind::SectionHeader:
+            if (spec.section_key && spec.build_section_header) return spec.build_section_header(index, cell);
+            [[fallthrough]];
+        case CellKind::Item: return spec.build_row ? spec.build_row(index, cell) : RowRebind{};
     }
     return RowRebind{};
 }
@@ -117,16 +119,15 @@ void list_cell_create(NodeId list, const std::shared_ptr<const ListSpec>& spec, 
                       std::uint64_t flat, std::uint64_t container, bool remeasure) {
     const auto [kind, index] = classify(table.get(), flat);
     const std::uint64_t key = table ? table->row_key(flat) : spec->row_key ? spec->row_key(flat) : flat;
-    auto made = try_with_tree([&](TreeOps& t) {
-        return t.tree_create_list_cell(list, container, static_cast<std::uint8_t>(kind), key);
-    });
+    auto made = try_with_tree(
+        [&](TreeOps& t) { return t.tree_create_list_cell(list, container, static_cast<std::uint8_t>(kind), key); });
     if (!made || !*made) return;
     const RowCell cell = **made;
     if (cell.reused) {
         if (cell.rebind && (kind == CellKind::Item || kind == CellKind::SectionHeader)) (*cell.rebind)(index);
     } else {
-        RowRebind rebind =
-            vyr::reactive::reactive_with_owner(cell.owner, [&] { return build_content(*spec, kind, index, cell.cell); });
+        RowRebind rebind = vyr::reactive::reactive_with_owner(
+            cell.owner, [&] { return build_content(*spec, kind, index, cell.cell); });
         auto record = std::make_shared<ListRowRecord>(ListRowRecord{
             cell.cell, cell.owner, rebind ? std::make_shared<const RowRebind>(std::move(rebind)) : nullptr, kind, key});
         try_with_tree([&](TreeOps& t) { t.tree_list_insert_row(list, container, record); });
@@ -158,7 +159,8 @@ std::shared_ptr<ListNativeCallbacks> list_build(NodeId list, const std::shared_p
     };
     // Never inside another tree operation: the row's owner runs cleanups.
     c->release_row = [list](std::uint64_t container) {
-        run_or_defer([list, container] { try_with_tree([&](TreeOps& t) { t.tree_list_remove_row(list, container); }); });
+        run_or_defer(
+            [list, container] { try_with_tree([&](TreeOps& t) { t.tree_list_remove_row(list, container); }); });
     };
     c->set_row_size = [list](std::uint64_t container, double width) {
         try_with_tree([&](TreeOps& t) { t.tree_list_set_row_size(list, container, width); });
@@ -186,9 +188,7 @@ std::shared_ptr<ListNativeCallbacks> list_build(NodeId list, const std::shared_p
     }
     if (table && (spec->top_inset > 0 || spec->bottom_inset > 0 || spec->build_header || spec->build_footer ||
                   spec->build_empty_state))
-        c->is_decoration = [table](std::uint64_t flat) {
-            return table->entry(flat).kind == RowEntry::kDecoration;
-        };
+        c->is_decoration = [table](std::uint64_t flat) { return table->entry(flat).kind == RowEntry::kDecoration; };
     if (table && spec->section_key)
         c->is_section_header = [table](std::uint64_t flat) {
             return table->entry(flat).kind == RowEntry::kSectionHeader;
@@ -341,7 +341,7 @@ void Tree::list_reveal_empty_state(NodeId node, ListState& state) {
 bool Tree::list_scroll_reveal(NodeId node, const ScrollTarget& target, bool animated) {
     auto state = std::dynamic_pointer_cast<const ListState>(list_states_.at(node));
     if (!state) return false;
-    const std::uint64_t rows = state->row_table ? state->row_table->flat_count()
+    const std::uint64_t rows = state->row_table         ? state->row_table->flat_count()
                                : state->spec->row_count ? state->spec->row_count()
                                                         : 0;
     const bool top = std::holds_alternative<ScrollTarget::Top>(target.value);

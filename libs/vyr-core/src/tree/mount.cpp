@@ -9,8 +9,8 @@ namespace vyr::core {
 
 NodeId in_tree_create_layout_node(TreeOps& tree, std::shared_ptr<LayoutBehaviour> behaviour,
                                   const TextStyle& text_style, bool invalidation_stop) {
-    return tree.tree_create_node("vyr.layout", std::any{}, std::move(behaviour), text_style, false,
-                                 invalidation_stop, vyr::reactive::reactive_current_owner());
+    return tree.tree_create_node("vyr.layout", std::any{}, std::move(behaviour), text_style, false, invalidation_stop,
+                                 vyr::reactive::reactive_current_owner());
 }
 
 NodeId in_tree_create_piece_node(TreeOps& tree, std::string_view kind, const std::any& properties,
@@ -22,15 +22,13 @@ NodeId in_tree_create_piece_node(TreeOps& tree, std::string_view kind, const std
 NodeId layout_node_mount(NodeId parent, std::shared_ptr<LayoutBehaviour> behaviour, const TextStyle& text_style,
                          bool invalidation_stop) {
     // with_tree pumps what the creation queued before the node is attached.
-    NodeId node = with_tree([&](TreeOps& t) {
-        return in_tree_create_layout_node(t, std::move(behaviour), text_style, invalidation_stop);
-    });
+    NodeId node = with_tree(
+        [&](TreeOps& t) { return in_tree_create_layout_node(t, std::move(behaviour), text_style, invalidation_stop); });
     with_tree_append_child(parent, node);
     return node;
 }
 
-NodeId piece_mount_node(NodeId parent, std::string_view kind, const std::any& properties,
-                        const TextStyle& text_style) {
+NodeId piece_mount_node(NodeId parent, std::string_view kind, const std::any& properties, const TextStyle& text_style) {
     NodeId node = with_tree([&](TreeOps& t) { return in_tree_create_piece_node(t, kind, properties, text_style); });
     with_tree_append_child(parent, node);
     return node;

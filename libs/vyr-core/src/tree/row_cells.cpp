@@ -215,20 +215,20 @@ void Tree::layout_list_row(NodeId list, std::uint64_t container, bool notify) {
     auto measure = [&] { return layout_measure_node(cell, LayoutProposal{width, std::nullopt}).height; };
     double height = 0;
     switch (kind) {
-    case CellKind::TopInset: height = spec.top_inset; break;
-    case CellKind::BottomInset: height = spec.bottom_inset; break;
-    case CellKind::Item: height = spec.item_height.measured ? measure() : spec.item_height.fixed; break;
-    case CellKind::EmptyState: {
-        double taken = std::max(spec.top_inset, 0.0) + std::max(spec.bottom_inset, 0.0);
-        for (const auto& [other, row] : state->rows)
-            if ((row.kind == CellKind::Header || row.kind == CellKind::Footer) && row.measured_height)
-                taken += *row.measured_height;
-        const Node* n = lookup(list);
-        const double frame = n && n->frame ? n->frame->height : 0;
-        height = std::max(measure(), std::max(frame - taken, 0.0));
-        break;
-    }
-    default: height = measure(); break;
+        case CellKind::TopInset: height = spec.top_inset; break;
+        case CellKind::BottomInset: height = spec.bottom_inset; break;
+        case CellKind::Item: height = spec.item_height.measured ? measure() : spec.item_height.fixed; break;
+        case CellKind::EmptyState: {
+            double taken = std::max(spec.top_inset, 0.0) + std::max(spec.bottom_inset, 0.0);
+            for (const auto& [other, row] : state->rows)
+                if ((row.kind == CellKind::Header || row.kind == CellKind::Footer) && row.measured_height)
+                    taken += *row.measured_height;
+            const Node* n = lookup(list);
+            const double frame = n && n->frame ? n->frame->height : 0;
+            height = std::max(measure(), std::max(frame - taken, 0.0));
+            break;
+        }
+        default: height = measure(); break;
     }
     // The measure may have run application code; look the row up again.
     it = state->rows.find(container);
@@ -241,8 +241,7 @@ void Tree::layout_list_row(NodeId list, std::uint64_t container, bool notify) {
     // The rows stay what they are: the native list only reads the heights again.
     if (notify && changed && row.height_read) {
         if (const Node* n = lookup(list); n && n->native_view)
-            backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{ListUpdate::kRelayout},
-                                         std::nullopt);
+            backend_->update_native_view(*n->native_view, "vyr.list", ListUpdate{ListUpdate::kRelayout}, std::nullopt);
     }
     if (changed && (kind == CellKind::Header || kind == CellKind::Footer)) {
         for (const auto& [other, r] : state->rows)
@@ -293,7 +292,8 @@ void Tree::drop_row_content(OwnerRef owner, NodeId cell) {
         const NativeView container = *c->native_view;
         for (NodeId child : std::vector<NodeId>(c->children))
             for (NodeId v : top_native_views(child))
-                if (const Node* vn = lookup(v); vn && vn->native_view) backend_->remove_child(container, *vn->native_view);
+                if (const Node* vn = lookup(v); vn && vn->native_view)
+                    backend_->remove_child(container, *vn->native_view);
     }
     remove_subtree(cell);
 }

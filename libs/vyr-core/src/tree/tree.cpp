@@ -426,8 +426,8 @@ void Tree::remove_subtree(NodeId start) {
         }
         // A popover's content removed on its own is dismissed too, so no root
         // entry is left behind for a dead node.
-        if (lookup(x) && std::any_of(roots_.begin(), roots_.end(),
-                                     [&](const RootEntry& e) { return e.id == x && e.anchor; })) {
+        if (lookup(x) &&
+            std::any_of(roots_.begin(), roots_.end(), [&](const RootEntry& e) { return e.id == x && e.anchor; })) {
             std::erase_if(popover_anchors_, [&](const auto& kv) { return kv.second == x; });
             std::erase_if(roots_, [&](const RootEntry& e) { return e.id == x && e.anchor; });
             if (const Node* xn = lookup(x); xn && xn->native_view) backend_->dismiss_popover(*xn->native_view);
@@ -487,8 +487,7 @@ void Tree::tree_set_children(NodeId node, std::vector<NodeId> children) {
     std::sort(b.begin(), b.end(), less);
     if (a != b) {
         vyr::process::log_warn(kLogTarget,
-                               "tree_set_children for {} ignored: the list is not a reordering of its children",
-                               node);
+                               "tree_set_children for {} ignored: the list is not a reordering of its children", node);
         return;
     }
     n->children = children;
@@ -695,8 +694,8 @@ std::optional<NativeProbe> Tree::tree_native_probe(NodeId node) {
             if (cur == node) probe.rect = info.rect;
             if (info.offset) {
                 auto sum = probe.offset.value_or(std::pair<double, double>{0, 0});
-                probe.offset = std::pair<double, double>{sum.first + info.offset->first,
-                                                         sum.second + info.offset->second};
+                probe.offset =
+                    std::pair<double, double>{sum.first + info.offset->first, sum.second + info.offset->second};
             }
             if (!probe.second_rect && info.second_rect) probe.second_rect = info.second_rect;
         }
@@ -716,8 +715,7 @@ std::vector<AccessibilitySnapshot> Tree::tree_accessibility_snapshots() {
     for (std::size_t i = 1; i < slots_.size(); ++i) {
         const Slot& s = slots_[i];
         NodeId id{static_cast<std::uint32_t>(i), s.generation};
-        if (s.node && (s.node->parent.is_null() || s.node->parent == id || !lookup(s.node->parent)))
-            tops.push_back(id);
+        if (s.node && (s.node->parent.is_null() || s.node->parent == id || !lookup(s.node->parent))) tops.push_back(id);
     }
     std::vector<AccessibilitySnapshot> out;
     std::vector<bool> seen(slots_.size(), false);

@@ -154,10 +154,8 @@ void tree_event_deliver(std::uint64_t target, NativeEvent event) {
     } else {
         pending_op_push(PendingOp{target, std::move(event)});
     }
-    if (!tree_is_held())
-        run_pump();
-    else
-        tree_state().ops_queued = true;
+    if (!tree_is_held()) run_pump();
+    else tree_state().ops_queued = true;
 }
 
 std::optional<NodeId> focused_node() {
@@ -168,10 +166,8 @@ std::optional<NodeId> focused_node() {
 
 void focused_node_record(NodeId node, bool focused) {
     TreeThreadState& s = tree_state();
-    if (focused)
-        s.focused = node;
-    else if (s.focused == node)
-        s.focused = NodeId{0, 0};
+    if (focused) s.focused = node;
+    else if (s.focused == node) s.focused = NodeId{0, 0};
 }
 
 std::optional<std::uint8_t> pointer_kind_current() {

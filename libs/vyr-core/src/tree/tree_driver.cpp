@@ -29,7 +29,6 @@
 #include "vyr/reactive/signal.hpp"
 #include "tree/gestures.hpp"
 
-
 namespace vyr::core {
 
 namespace {
@@ -113,8 +112,7 @@ bool filtered_input(const NativeEvent& e) {
         case tag_of<ev::Pinch>:
         case tag_of<ev::Rotate>:
         case tag_of<ev::PanBy>:
-        case tag_of<ev::Key>:
-            return true;
+        case tag_of<ev::Key>: return true;
         case tag_of<ev::Press>: return e.get_if<ev::Press>()->down;
         case tag_of<ev::Hover>: return e.get_if<ev::Hover>()->phase != ev::kPhaseEnded;
         default: return false;
@@ -193,9 +191,7 @@ void route(PendingOp op) {
         case tag_of<ev::ImageRegistered>:
         case tag_of<ev::CanvasImageRendered>:
         case tag_of<ev::ViewCaptured>:
-        case tag_of<ev::ImageResult>:
-            image_outcome_deliver(e);
-            return;
+        case tag_of<ev::ImageResult>: image_outcome_deliver(e); return;
         case tag_of<ev::MenuBarItem>:
             if (op.target != kNoTarget) route_node_menu_command(op.target, e.get_if<ev::MenuBarItem>()->id);
             else route_menu_command(e.get_if<ev::MenuBarItem>()->id);
@@ -208,8 +204,7 @@ void route(PendingOp op) {
         case tag_of<ev::Lifecycle>:
             lifecycle_emit(static_cast<LifecyclePhase>(e.get_if<ev::Lifecycle>()->phase));
             return;
-        default:
-            break;
+        default: break;
     }
     if (e.is<ev::BackRequested>() && op.target == kNoTarget) {
         nav_release_back();
@@ -293,10 +288,8 @@ void pump_pending_ops() {
     }
     if (contained && !detail::tree_state().queue.empty()) {
         // The kept results run in a fresh pump on the next turn of the loop.
-        if (vyr::reactive::main_poster_installed())
-            vyr::reactive::post_to_main([] { pump_pending_ops(); });
-        else
-            detail::tree_state().ops_queued = true;
+        if (vyr::reactive::main_poster_installed()) vyr::reactive::post_to_main([] { pump_pending_ops(); });
+        else detail::tree_state().ops_queued = true;
     }
 }
 
@@ -371,12 +364,10 @@ bool with_tree_synthesize_text(NodeId node, std::string_view text) {
     std::string kind;
     bool patched = with_tree([&](TreeOps& t) {
         kind = std::string(t.tree_node_kind(node).value_or(std::string_view()));
-        if (kind == "vyr.text_area")
-            t.tree_update_node(node, std::any(patch::TextArea{std::string(text)}), false);
+        if (kind == "vyr.text_area") t.tree_update_node(node, std::any(patch::TextArea{std::string(text)}), false);
         else if (kind == "vyr.text_field")
             t.tree_update_node(node, std::any(patch::TextField{patch::Text{std::string(text)}}), false);
-        else
-            return false;
+        else return false;
         return true;
     });
     if (patched) return true;
@@ -388,13 +379,12 @@ bool with_tree_synthesize_text(NodeId node, std::string_view text) {
 
 std::optional<std::string> with_tree_describe_node(std::uint64_t packed) {
     NodeId node = node_id_unpack(packed);
-    std::optional<std::optional<std::string>> label =
-        try_with_tree([&](TreeOps& t) -> std::optional<std::string> {
-            if (auto record = t.tree_accessibility_record(node); record && record->label && !record->label->empty())
-                return record->label;
-            if (auto d = t.tree_describe_node(node); d && !d->text.empty()) return d->text;
-            return std::nullopt;
-        });
+    std::optional<std::optional<std::string>> label = try_with_tree([&](TreeOps& t) -> std::optional<std::string> {
+        if (auto record = t.tree_accessibility_record(node); record && record->label && !record->label->empty())
+            return record->label;
+        if (auto d = t.tree_describe_node(node); d && !d->text.empty()) return d->text;
+        return std::nullopt;
+    });
     return label ? *label : std::nullopt;
 }
 

@@ -123,10 +123,8 @@ void Tree::tree_set_tooltip(NodeId node, std::string text) {
     Node& n = live(*v);
     backend_->set_tooltip(*n.native_view, text);
     n.tooltip_set = true;
-    if (text.empty())
-        n.content.tooltip.reset();
-    else
-        n.content.tooltip = std::move(text);
+    if (text.empty()) n.content.tooltip.reset();
+    else n.content.tooltip = std::move(text);
 }
 
 bool Tree::tree_show_popover(NodeId anchor, NodeId content) {

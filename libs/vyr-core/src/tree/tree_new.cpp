@@ -29,11 +29,9 @@ Tree::Tree(std::unique_ptr<Backend> backend, NativeView window_view, double widt
 
 Tree::~Tree() = default;
 
-std::unique_ptr<Tree> tree_new(std::unique_ptr<Backend> backend, NativeView window_view, double width,
-                               double height) {
+std::unique_ptr<Tree> tree_new(std::unique_ptr<Backend> backend, NativeView window_view, double width, double height) {
     return std::make_unique<Tree>(std::move(backend), window_view, width, height);
 }
-
 
 NodeId Tree::tree_create_node(std::string_view kind, const std::any& properties,
                               std::shared_ptr<LayoutBehaviour> behaviour, const TextStyle& text_style,

@@ -109,8 +109,9 @@ bool Tree::tree_supports_lifecycle_event(std::uint8_t kind) { return kind < 4 ||
 
 PlatformMetrics Tree::tree_platform_metrics() {
     const ListCellInsets& row = kListItemRowInsets;
-    return PlatformMetrics{{16, 16, 16, 16, 4, 12, 4, 12, 24, 40, 56, 4, 0, row.top, row.leading, row.bottom,
-                            row.trailing, row.min_height, 14, 14, 14, 14, 16, 10}};
+    return PlatformMetrics{{16, 16, 16, 16, 4,       12,          4,          12,           24,
+                            40, 56, 4,  0,  row.top, row.leading, row.bottom, row.trailing, row.min_height,
+                            14, 14, 14, 14, 16,      10}};
 }
 
 std::optional<HitSlop> Tree::tree_hit_slop_of(NodeId node) {

@@ -20,9 +20,8 @@ void treeview_cell_create(NodeId tree_view, const std::shared_ptr<const TreeView
     if (cell.reused) {
         (*cell.rebind)(key);
     } else {
-        RowRebind rebind = vyr::reactive::reactive_with_owner(cell.owner, [&] {
-            return spec->build_cell ? spec->build_cell(key, cell.cell) : RowRebind{};
-        });
+        RowRebind rebind = vyr::reactive::reactive_with_owner(
+            cell.owner, [&] { return spec->build_cell ? spec->build_cell(key, cell.cell) : RowRebind{}; });
         auto record = std::make_shared<TreeViewRowRecord>(TreeViewRowRecord{
             cell.cell, cell.owner, rebind ? std::make_shared<const RowRebind>(std::move(rebind)) : nullptr});
         try_with_tree([&](TreeOps& t) { t.tree_treeview_insert_row(tree_view, container, record); });

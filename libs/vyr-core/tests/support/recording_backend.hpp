@@ -159,7 +159,9 @@ public:
         log_->frame_callbacks.push_back(std::move(callback));
         rec("request_frame", view);
         std::uint64_t id = log_->frame_callbacks.size();
-        return FrameRequestHandle{id, [log = log_, id] { log->calls.push_back(Call{"cancel_frame", {std::to_string(id)}}); }};
+        return FrameRequestHandle{id, [log = log_, id] {
+                                      log->calls.push_back(Call{"cancel_frame", {std::to_string(id)}});
+                                  }};
     }
     void paint_canvas(NativeView view, const std::shared_ptr<const PaintCommands>& commands, double width,
                       double height) override {
@@ -203,7 +205,9 @@ public:
     }
     void close_window(NativeView v) override { rec("close_window", v); }
     void activate_window(NativeView v) override { rec("activate_window", v); }
-    void set_window_title(NativeView v, std::string_view title) override { rec("set_window_title", v, std::string(title)); }
+    void set_window_title(NativeView v, std::string_view title) override {
+        rec("set_window_title", v, std::string(title));
+    }
     void set_visible(NativeView v, bool visible) override { rec("set_visible", v, visible); }
     std::optional<Rect> window_frame(NativeView v) override {
         rec("window_frame", v);
@@ -228,12 +232,15 @@ public:
         rec("image_info", key);
         return std::nullopt;
     }
-    void capture_view(std::uint64_t request, NativeView v, std::optional<Size>) override { rec("capture_view", request, v); }
+    void capture_view(std::uint64_t request, NativeView v, std::optional<Size>) override {
+        rec("capture_view", request, v);
+    }
     void image_bytes(std::uint64_t request, std::uint64_t key, const ImageBytesOptions& options) override {
         rec("image_bytes", request, key, options.size ? options.size->width : -1.0,
             options.size ? options.size->height : -1.0);
     }
-    void render_canvas_image(std::uint64_t key, std::shared_ptr<const PaintCommands>, Size size, double scale) override {
+    void render_canvas_image(std::uint64_t key, std::shared_ptr<const PaintCommands>, Size size,
+                             double scale) override {
         rec("render_canvas_image", key, size.width, size.height, scale);
     }
     void quit() override { rec("quit"); }

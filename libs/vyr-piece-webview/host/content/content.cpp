@@ -62,8 +62,9 @@ value:Object.freeze({postMessage:function(t){send(n,String(t)).catch(function(){
 )JS";
     // The channel's wake needs no answer: a bare message, without a reply to settle.
     if (std::find(names.begin(), names.end(), kWakeName) != names.end()) {
-        text += "Object.defineProperty(window,'__vyrChannelWake',{writable:false,value:function(){"
-                "var w=window.chrome&&window.chrome.webview;if(!w)throw new Error('no host');w.postMessage(";
+        text +=
+            "Object.defineProperty(window,'__vyrChannelWake',{writable:false,value:function(){"
+            "var w=window.chrome&&window.chrome.webview;if(!w)throw new Error('no host');w.postMessage(";
         text += json_string(kWakeMessage);
         text += ");}});\n";
     }

@@ -71,13 +71,15 @@ extern "C" void xaml_on_link(std::uint64_t token, const char* url) {
 extern "C" void xaml_on_navigation_request(std::uint64_t token, const char* url, std::uint8_t background) {
     guarded([&] {
         if (url == nullptr) return;
-        raise(token, Piece{new_tab_request_write(NewTabRequest{native_text(url), background != 0}), "webview:new-tab", host_event_code(HostEvent::NewTab)});
+        raise(token, Piece{new_tab_request_write(NewTabRequest{native_text(url), background != 0}), "webview:new-tab",
+                           host_event_code(HostEvent::NewTab)});
     });
 }
 extern "C" void xaml_on_context_menu(std::uint64_t token, const char* id, const char* url, const char* document) {
     guarded([&] {
-        raise(token, Piece{web_menu_action_write(WebMenuAction{native_text(id), native_text(url), native_text(document)}),
-                           "webview:context-menu", host_event_code(HostEvent::ContextMenu)});
+        raise(token,
+              Piece{web_menu_action_write(WebMenuAction{native_text(id), native_text(url), native_text(document)}),
+                    "webview:context-menu", host_event_code(HostEvent::ContextMenu)});
     });
 }
 extern "C" void xaml_on_message(std::uint64_t token, const char* message, const char* source) {
@@ -102,10 +104,10 @@ extern "C" void xaml_on_dialog_prompt(std::uint64_t token, std::uint64_t request
                                       const char* message, const char* default_text, const char* url) {
     guarded([&] {
         if (kind > static_cast<std::uint8_t>(DialogKind::Prompt)) return;
-        raise(token, Piece{prompt_report_write(prompt::Dialog{request, static_cast<DialogKind>(kind),
-                                                               native_text(message), native_text(default_text),
-                                                               native_text(url)}),
-                           "webview:prompt", host_event_code(HostEvent::Prompt)});
+        raise(token,
+              Piece{prompt_report_write(prompt::Dialog{request, static_cast<DialogKind>(kind), native_text(message),
+                                                       native_text(default_text), native_text(url)}),
+                    "webview:prompt", host_event_code(HostEvent::Prompt)});
     });
 }
 extern "C" void xaml_on_auth_prompt(std::uint64_t token, std::uint64_t request, const char* host, const char* realm,
@@ -116,33 +118,39 @@ extern "C" void xaml_on_auth_prompt(std::uint64_t token, std::uint64_t request, 
                            "webview:prompt", host_event_code(HostEvent::Prompt)});
     });
 }
-extern "C" void xaml_on_download_prompt(std::uint64_t token, std::uint64_t request, const char* url,
-                                        const char* name, const char* mime, std::int64_t size) {
+extern "C" void xaml_on_download_prompt(std::uint64_t token, std::uint64_t request, const char* url, const char* name,
+                                        const char* mime, std::int64_t size) {
     guarded([&] {
-        raise(token, Piece{prompt_report_write(prompt::Download{request, native_text(url), native_text(name),
-                                                                native_text(mime), size}),
+        raise(token, Piece{prompt_report_write(
+                               prompt::Download{request, native_text(url), native_text(name), native_text(mime), size}),
                            "webview:prompt", host_event_code(HostEvent::Prompt)});
     });
 }
 extern "C" void xaml_on_navigation(std::uint64_t token, const char* url, const char* text, std::uint64_t value,
                                    std::uint8_t loaded) {
     guarded([&] {
-        NavigationEvent event{NavigationEventKind::Reported, native_text(url), native_text(text), value, loaded != 0, {}};
-        raise(token, Piece{navigation_report_write(event), "webview:navigation", host_event_code(HostEvent::Navigation)});
+        NavigationEvent event{
+            NavigationEventKind::Reported, native_text(url), native_text(text), value, loaded != 0, {}};
+        raise(token,
+              Piece{navigation_report_write(event), "webview:navigation", host_event_code(HostEvent::Navigation)});
     });
 }
 extern "C" void xaml_on_history(std::uint64_t token, const char* entries) {
     guarded([&] {
-        if (entries != nullptr) raise(token, Piece{native_text(entries), "webview:history", host_event_code(HostEvent::History)});
+        if (entries != nullptr)
+            raise(token, Piece{native_text(entries), "webview:history", host_event_code(HostEvent::History)});
     });
 }
 extern "C" void xaml_on_notice(std::uint64_t token, const char* notice) {
     guarded([&] {
-        if (notice != nullptr) raise(token, Piece{native_text(notice), "webview:notice", host_event_code(HostEvent::Notice)});
+        if (notice != nullptr)
+            raise(token, Piece{native_text(notice), "webview:notice", host_event_code(HostEvent::Notice)});
     });
 }
 extern "C" void xaml_on_page_dialog(std::uint64_t token, std::uint8_t open) {
-    guarded([&] { raise(token, Piece{open != 0 ? "1" : "0", "webview:page-dialog", host_event_code(HostEvent::PageDialog)}); });
+    guarded([&] {
+        raise(token, Piece{open != 0 ? "1" : "0", "webview:page-dialog", host_event_code(HostEvent::PageDialog)});
+    });
 }
 extern "C" std::uint8_t xaml_request_filter_c(std::uint64_t key, const char* url, const char* unused,
                                               std::int32_t context, std::uint8_t main, const char* method) {
@@ -234,8 +242,7 @@ std::int32_t key_modifiers(const cmd::Key& key) {
 
 const WebProps& props_of(const std::any& props) {
     if (const auto* direct = std::any_cast<WebProps>(&props)) return *direct;
-    if (const auto* shared = std::any_cast<std::shared_ptr<const WebProps>>(&props); shared && *shared)
-        return **shared;
+    if (const auto* shared = std::any_cast<std::shared_ptr<const WebProps>>(&props); shared && *shared) return **shared;
     vyr::panic("vyr renderer: props are not WebProps");
 }
 
@@ -257,9 +264,8 @@ void renderer_destroy(vyr::winui::WinuiBackend&, vyr::core::NativeView view) {
 
 }  // namespace
 
-VYR_REGISTER(vyr::winui::PieceRenderers,
-             vyr::winui::PieceRenderer{kWebViewKind, &renderer_create, &renderer_update, &renderer_size,
-                                       &renderer_destroy});
+VYR_REGISTER(vyr::winui::PieceRenderers, vyr::winui::PieceRenderer{kWebViewKind, &renderer_create, &renderer_update,
+                                                                   &renderer_size, &renderer_destroy});
 
 std::string reply_message_json(std::uint64_t id, const std::optional<std::string>& value) {
     nlohmann::json object;
@@ -353,8 +359,7 @@ Piece message_event(const char* message, const char* source, bool& raised) {
     std::string value;
     try {
         value = message_report_write(report);
-    } catch (...) {
-    }
+    } catch (...) {}
     raised = true;
     return Piece{std::move(value), "webview:message", host_event_code(HostEvent::Message)};
 }
@@ -375,14 +380,14 @@ void* xaml_view_create(const WebProps& props, std::uint64_t token) {
     }
     const std::string inline_address =
         props.inline_site != 0 && props.start_at_inline_site ? resource_site_prefix(props.inline_site) : std::string();
-    const std::string start = c_text(props.start_url), site = c_text(props.site_name),
-                      entry = c_text(props.entry_page), profile = c_text(props.profile_key),
+    const std::string start = c_text(props.start_url), site = c_text(props.site_name), entry = c_text(props.entry_page),
+                      profile = c_text(props.profile_key),
                       data = c_text(props.user_data_folder.value_or(std::string()));
     void* keep = reinterpret_cast<void*>(static_cast<std::uintptr_t>(props.keep_key));
-    void* handle = vyr_webview_xaml_new(start.c_str(), token, &xaml_on_url, site.c_str(), entry.c_str(),
-                                        c_text(folder).c_str(), &xaml_on_link, props.flag ? 1 : 0, keep,
-                                        profile.c_str(), data.c_str(), props.private_mode ? 1 : 0, props.inline_site,
-                                        c_text(inline_address).c_str());
+    void* handle =
+        vyr_webview_xaml_new(start.c_str(), token, &xaml_on_url, site.c_str(), entry.c_str(), c_text(folder).c_str(),
+                             &xaml_on_link, props.flag ? 1 : 0, keep, profile.c_str(), data.c_str(),
+                             props.private_mode ? 1 : 0, props.inline_site, c_text(inline_address).c_str());
     vyr_webview_xaml_configure(handle, props.zoom, props.javascript ? 1 : 0);
     // A handle the host gives out again keeps no filter of its earlier view.
     filter_key_release(handle);

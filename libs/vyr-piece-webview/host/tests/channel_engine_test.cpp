@@ -38,12 +38,14 @@ TEST(WebHostChannel, CallsBothWaysStreamsAndAReconnectWithANewEpoch) {
         co_return Json{{"host", method}, {"v", value}};
     });
     std::vector<std::string> uploads;
-    channel_on_bytes(channel, [&](std::string method, std::vector<std::uint8_t> bytes, std::uint64_t, std::uint64_t,
-                                  bool end) -> vyr::core::Task<Reply<void>> {
-        uploads.push_back(method + ":" + std::to_string(bytes.size()) + ":" + (end ? "end" : "more"));
-        co_return Reply<void>{};
-    });
-    ASSERT_TRUE(vyr::reactive::reactive_with_owner(p.owner, [&] { return channel_attach(channel, state, "site", true, false); }));
+    channel_on_bytes(channel,
+                     [&](std::string method, std::vector<std::uint8_t> bytes, std::uint64_t, std::uint64_t,
+                         bool end) -> vyr::core::Task<Reply<void>> {
+                         uploads.push_back(method + ":" + std::to_string(bytes.size()) + ":" + (end ? "end" : "more"));
+                         co_return Reply<void>{};
+                     });
+    ASSERT_TRUE(vyr::reactive::reactive_with_owner(
+        p.owner, [&] { return channel_attach(channel, state, "site", true, false); }));
     p.context.target = {node, false};
     p.context.channel = channel;
 

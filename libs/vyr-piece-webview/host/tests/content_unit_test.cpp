@@ -56,8 +56,8 @@ TEST(RequestFilter, BlockedLoadsAreReportedWithTheBestPageAddress) {
     // An allowed main-frame document becomes the tracked page.
     EXPECT_FALSE(content_filter_run(*context, {{}, {}, "https://a.test/", "GET", 0, true}));
     EXPECT_TRUE(content_filter_run(*context, {{}, {}, "https://a.test/y.png", "GET", 4, false}));
-    EXPECT_TRUE(content_filter_run(*context, {{}, std::string("https://a.test/frame"), "https://a.test/z.png", "GET", 4,
-                                              false}));
+    EXPECT_TRUE(content_filter_run(*context,
+                                   {{}, std::string("https://a.test/frame"), "https://a.test/z.png", "GET", 4, false}));
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[2].page_url, "https://a.test/");
     const auto reports = take(*context->backlog);
@@ -74,7 +74,8 @@ TEST(RequestFilter, AFilterThatFailsBlocksButStillTracksNothing) {
     EXPECT_EQ(context->page_url, "");
     ASSERT_FALSE(captured.lines.empty());
     // The page's path, query and credentials stay out of the log.
-    EXPECT_EQ(captured.lines.back(), "vyr-piece-webview: a request filter panicked; blocking a request to https://a.test");
+    EXPECT_EQ(captured.lines.back(),
+              "vyr-piece-webview: a request filter panicked; blocking a request to https://a.test");
     EXPECT_EQ(take(*context->backlog).size(), 1u);
 }
 
@@ -96,7 +97,8 @@ TEST(BlockedLoads, TheBacklogHoldsTwoThousandAndCountsTheRest) {
     ASSERT_NE(waiter, nullptr);
     int woken = 0;
     (*waiter)->wake = [&] { ++woken; };
-    for (int i = 0; i < 2001; ++i) blocked_load_backlog(backlog, {"u" + std::to_string(i), "p", BlockedLoadKind::Image});
+    for (int i = 0; i < 2001; ++i)
+        blocked_load_backlog(backlog, {"u" + std::to_string(i), "p", BlockedLoadKind::Image});
     EXPECT_EQ(woken, 1);
     const auto reports = take(backlog);
     EXPECT_EQ(reports.size(), 2000u);

@@ -78,8 +78,10 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
     // What this host does: it serves sites, prints, finds and hands choosers over; clearing leaves the
     // pages' storage.
     const Json caps = Json::parse(data(view, {{"operation", "capabilities"}}).substr(2));
+    // clang-format off
     EXPECT_EQ(caps, (Json{{"inline", true}, {"menus", true}, {"profiles", true}, {"clear", false}, {"print", true},
                           {"resources", true}, {"find", true}, {"files", true}}));
+    // clang-format on
 
     const Json nav = Json::parse(data(view, {{"operation", "navigation"}}).substr(2));
     EXPECT_EQ(nav["url"], kEntry);
@@ -102,7 +104,8 @@ TEST(WebHostData, EveryOperationAnswersOnceWithItsReplyOrError) {
     EXPECT_EQ(shot.pixelColor(50, shot.height() / 2), QColor(0, 0, 255)) << "the page's own pixels";
     // A width that is not a number, or none at all, is no scaling.
     for (const Json& width : {Json("100"), Json(nullptr), Json(-5), Json(1e12)}) {
-        const QImage whole = QImage::fromData(reply_bytes(data(view, {{"operation", "snapshot"}, {"width", width}})), "PNG");
+        const QImage whole =
+            QImage::fromData(reply_bytes(data(view, {{"operation", "snapshot"}, {"width", width}})), "PNG");
         EXPECT_EQ(whole.width(), engine_view(view)->width()) << width.dump();
     }
 
@@ -131,10 +134,13 @@ TEST(WebHostData, AViewFreedWhileItsPrintDialogIsOpenTakesTheDialogAlong) {
     QPointer<QWidget> dialog = QApplication::activeModalWidget();
     vyr_webview_xaml_free(view);
     // The view is deleted from the event loop, which these tests stand in for.
-    ASSERT_TRUE(wait_for([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return dialog.isNull();
-    }, 5000)) << "the dialog goes with its view";
+    ASSERT_TRUE(wait_for(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        },
+        5000))
+        << "the dialog goes with its view";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -88,13 +88,13 @@ inline void install_callbacks() {
         [](std::uint64_t, std::uint64_t request, const char* reply) { recorded().evals[request] = reply; });
     vyr_webview_xaml_set_state_callback(
         [](std::uint64_t token, const char* text) { recorded().states.emplace_back(token, text); });
-    vyr_webview_xaml_set_files_callback([](std::uint64_t token, std::uint64_t request, const char* accept,
-                                           std::uint8_t multiple) {
-        recorded().files.push_back({token, request, accept, multiple});
-        if (recorded().on_file_ask) recorded().on_file_ask(request);
-        if (auto answer = recorded().file_answer)
-            QTimer::singleShot(0, [request, answer] { vyr_webview_xaml_files_answer(request, answer->c_str()); });
-    });
+    vyr_webview_xaml_set_files_callback(
+        [](std::uint64_t token, std::uint64_t request, const char* accept, std::uint8_t multiple) {
+            recorded().files.push_back({token, request, accept, multiple});
+            if (recorded().on_file_ask) recorded().on_file_ask(request);
+            if (auto answer = recorded().file_answer)
+                QTimer::singleShot(0, [request, answer] { vyr_webview_xaml_files_answer(request, answer->c_str()); });
+        });
     vyr_webview_xaml_set_content_callbacks(
         [](std::uint64_t key, const char* url, const char*, std::int32_t context, std::uint8_t main,
            const char* method) -> std::uint8_t {
@@ -150,9 +150,9 @@ inline QWebEngineView* engine_view(void* handle) {
 // A view of the asset site "site" shown in a window; waits until its entry page loaded.
 inline void* open_site(AssetFolder& assets, std::uint64_t token = 7, std::uint64_t resource_site = 0,
                        const char* start_url = "", const char* resource_base = "") {
-    void* view = vyr_webview_xaml_new(start_url, token, &on_url, resource_site ? "" : "site", nullptr,
-                                      assets.root().c_str(), &on_link, 0, nullptr, "vyr-test",
-                                      "", 0, resource_site, resource_base);
+    void* view =
+        vyr_webview_xaml_new(start_url, token, &on_url, resource_site ? "" : "site", nullptr, assets.root().c_str(),
+                             &on_link, 0, nullptr, "vyr-test", "", 0, resource_site, resource_base);
     if (QWidget* host = vyr::xaml::handle_widget(view)) {
         host->resize(640, 480);
         host->show();

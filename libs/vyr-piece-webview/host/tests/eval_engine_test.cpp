@@ -49,8 +49,8 @@ TEST(WebHostEval, ARefusingPageAnswersStatementsAndExpressionsAlikeBeforeAndAfte
     const ViewNode refusing{4, 1}, permissive{5, 1};
     views[refusing.index] = open_site(assets, 7);
     ASSERT_TRUE(wait_for([&] { return loaded("vyr-resource://assets.vyr.invalid/site/index.html"); }));
-    views[permissive.index] = vyr_webview_xaml_new("", 8, &on_url, "open", nullptr, assets.root().c_str(), &on_link,
-                                                   0, nullptr, "vyr-test", "", 0, 0, "");
+    views[permissive.index] = vyr_webview_xaml_new("", 8, &on_url, "open", nullptr, assets.root().c_str(), &on_link, 0,
+                                                   nullptr, "vyr-test", "", 0, 0, "");
     ASSERT_TRUE(wait_for([&] { return loaded("vyr-resource://assets.vyr.invalid/open/index.html"); }));
 
     auto run = [&](ViewNode node, const std::string& script) {

@@ -48,13 +48,14 @@ TEST(RendererGlue, CreationCallsTheHostInOrder) {
     props.keep_key = 9;
     void* handle = xaml_view_create(props, 77);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(fake().names(), (std::vector<std::string>{
-                                  "vyr_webview_xaml_set_eval_callback", "vyr_webview_xaml_set_state_callback",
-                                  "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback", "vyr_webview_xaml_set_notice_callbacks",
-                                  "vyr_webview_xaml_set_prompt_callbacks", "vyr_webview_xaml_set_navigation_callbacks",
-                                  "vyr_webview_xaml_new", "vyr_webview_xaml_configure", "vyr_webview_xaml_set_scripts",
-                                  "vyr_webview_xaml_intercept_files", "vyr_webview_xaml_set_menu",
-                                  "vyr_webview_xaml_set_navigation_policy"}));
+    EXPECT_EQ(fake().names(),
+              (std::vector<std::string>{
+                  "vyr_webview_xaml_set_eval_callback", "vyr_webview_xaml_set_state_callback",
+                  "vyr_webview_xaml_set_content_callbacks", "vyr_webview_xaml_set_files_callback",
+                  "vyr_webview_xaml_set_notice_callbacks", "vyr_webview_xaml_set_prompt_callbacks",
+                  "vyr_webview_xaml_set_navigation_callbacks", "vyr_webview_xaml_new", "vyr_webview_xaml_configure",
+                  "vyr_webview_xaml_set_scripts", "vyr_webview_xaml_intercept_files", "vyr_webview_xaml_set_menu",
+                  "vyr_webview_xaml_set_navigation_policy"}));
     const auto made = fake().last("vyr_webview_xaml_new");
     EXPECT_EQ(made.s(0), "");  // a start URL with a NUL byte cannot cross
     EXPECT_EQ(made.u(1), 77u);
@@ -145,7 +146,8 @@ TEST(RendererGlue, EachCommandReachesItsEntry) {
     EXPECT_EQ(paths.u(1), 1u);
     EXPECT_EQ(paths.s(5), std::string("/a\x1f/b"));
     for (std::size_t field : {2u, 3u, 4u, 6u, 7u}) EXPECT_TRUE(paths.is_null(field)) << field;
-    xaml_command_apply(handle, cmd::Answer{4, R"({"ok":true,"user":"ann","password":"s\u0000e","name":"a.txt","folder":"/d"})"});
+    xaml_command_apply(
+        handle, cmd::Answer{4, R"({"ok":true,"user":"ann","password":"s\u0000e","name":"a.txt","folder":"/d"})"});
     const auto login = fake().last("vyr_webview_xaml_prompt_answer");
     EXPECT_EQ(login.s(3), "ann");
     EXPECT_FALSE(login.is_null(4));
@@ -222,7 +224,10 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
     const char* loads = "vyr_webview_xaml_set_navigation_callbacks";
     ASSERT_TRUE(fake().call<VyrWebNavigationFn>(loads, nullptr, 0, std::uint64_t{5}, "https://a.test/", "gone",
                                                 std::uint64_t{404}, std::uint8_t{0}));
-    ASSERT_TRUE(fake().call<VyrWebHistoryFn>(loads, nullptr, 1, std::uint64_t{5}, "https://a.test/\x1f" "A\x1f" "1"));
+    ASSERT_TRUE(fake().call<VyrWebHistoryFn>(loads, nullptr, 1, std::uint64_t{5},
+                                             "https://a.test/\x1f"
+                                             "A\x1f"
+                                             "1"));
     ASSERT_EQ(events.pieces.size(), 11u);
     EXPECT_EQ(events.pieces[0].first, 5u);
     EXPECT_EQ(events.pieces[0].second, (vyr::core::ev::Piece{"https://a.test/\xEF\xBF\xBD", "webview:url", 0}));
@@ -231,19 +236,25 @@ TEST(RendererGlue, HostReportsBecomePieceEvents) {
     EXPECT_EQ(events.pieces[3].second.value, R"({"kind":"files","id":1,"accept":["image/*",".png"],"multiple":true})");
     EXPECT_EQ(events.pieces[4].second,
               (vyr::core::ev::Piece{R"({"kind":"renderer-gone","crashed":true})", "webview:notice", -12}));
-    EXPECT_EQ(events.pieces[5].second, (vyr::core::ev::Piece{"1", "webview:page-dialog", host_event_code(HostEvent::PageDialog)}));
-    EXPECT_EQ(events.pieces[6].second,
-              (vyr::core::ev::Piece{
-                  R"({"kind":"dialog","id":2,"dialog":"prompt","message":"Name?","default_text":"ann","url":"https://a.test"})",
-                  "webview:prompt", -11}));
+    EXPECT_EQ(events.pieces[5].second,
+              (vyr::core::ev::Piece{"1", "webview:page-dialog", host_event_code(HostEvent::PageDialog)}));
+    EXPECT_EQ(
+        events.pieces[6].second,
+        (vyr::core::ev::Piece{
+            R"({"kind":"dialog","id":2,"dialog":"prompt","message":"Name?","default_text":"ann","url":"https://a.test"})",
+            "webview:prompt", -11}));
     EXPECT_EQ(events.pieces[7].second.value,
               R"({"kind":"auth","id":4,"host":"a.test","realm":"vyr","proxy":true,"failures":2})");
     EXPECT_EQ(events.pieces[8].second.value,
               R"({"kind":"download","id":5,"url":"https://a.test/f","name":"f.txt","mime":"text/plain","size":-1})");
     EXPECT_EQ(events.pieces[9].second,
-              (vyr::core::ev::Piece{"0\x1f" "404\x1fhttps://a.test/\x1fgone", "webview:navigation", host_event_code(HostEvent::Navigation)}));
-    EXPECT_EQ(events.pieces[10].second,
-              (vyr::core::ev::Piece{"https://a.test/\x1f" "A\x1f" "1", "webview:history", host_event_code(HostEvent::History)}));
+              (vyr::core::ev::Piece{"0\x1f"
+                                    "404\x1fhttps://a.test/\x1fgone",
+                                    "webview:navigation", host_event_code(HostEvent::Navigation)}));
+    EXPECT_EQ(events.pieces[10].second, (vyr::core::ev::Piece{"https://a.test/\x1f"
+                                                              "A\x1f"
+                                                              "1",
+                                                              "webview:history", host_event_code(HostEvent::History)}));
 }
 
 TEST(RendererGlue, AMalformedSequenceFromTheHostBecomesOneReplacementCharacter) {

@@ -37,16 +37,17 @@ TEST(WebHost, EntryPageLoadsFromTheAssetsAndLeavingTheSiteIsALink) {
     EXPECT_EQ(recorded().links.size(), 1u);
 
     // Files outside the site's folder are not served.
-    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();"
-                         "x.open('GET','vyr-resource://assets.vyr.invalid/site/../secret.txt',false);"
-                         "try{x.send();return 'got '+x.responseText;}catch(e){return 'refused';}})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){var x=new XMLHttpRequest();"
+                   "x.open('GET','vyr-resource://assets.vyr.invalid/site/../secret.txt',false);"
+                   "try{x.send();return 'got '+x.responseText;}catch(e){return 'refused';}})()"),
               "refused");
 
     // The state text: three flags, the progress with two decimals, the address and the title.
     ASSERT_FALSE(recorded().states.empty());
     const std::string last = recorded().states.back().second;
-    EXPECT_EQ(last, std::string("010") + US + "1.00" + US + "vyr-resource://assets.vyr.invalid/site/page2.html" +
-                        US + "Second");
+    EXPECT_EQ(last, std::string("010") + US + "1.00" + US + "vyr-resource://assets.vyr.invalid/site/page2.html" + US +
+                        "Second");
     const auto count = recorded().states.size();
     vyr_webview_xaml_refresh_state(view);
     ASSERT_EQ(recorded().states.size(), count + 1);
@@ -91,8 +92,9 @@ TEST(WebHost, PageMessagesCarryTheirSourceAndRepliesReachThePage) {
     EXPECT_EQ(recorded().messages[0].first, R"({"vyrMessage":"hello","id":3,"payload":"p"})");
     EXPECT_EQ(recorded().messages[0].second, kEntry);
     // Only text messages are carried.
-    EXPECT_EQ(eval(view, "(function(){try{chrome.webview.postMessage({a:1});return 'sent';}"
-                         "catch(e){return 'refused';}})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){try{chrome.webview.postMessage({a:1});return 'sent';}"
+                   "catch(e){return 'refused';}})()"),
               "refused");
     vyr_webview_xaml_post_message(view, R"({"value":"r","vyrMessageReply":3})");
     ASSERT_TRUE(wait_for([&] { return eval(view, "window.got.join('|')") != ""; }));
@@ -156,8 +158,9 @@ TEST(WebHost, ResourceRequestsReachTheFrameworkWithMethodAndRange) {
     // A range request reaches the framework with its Range text. The engine cannot
     // take a partial answer: the host asks for the whole body, and the engine cuts
     // the range from it itself.
-    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','data.bin',false);"
-                         "x.setRequestHeader('Range','bytes=2-4');x.send();return x.status+' '+x.responseText;})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){var x=new XMLHttpRequest();x.open('GET','data.bin',false);"
+                   "x.setRequestHeader('Range','bytes=2-4');x.send();return x.status+' '+x.responseText;})()"),
               "206 234");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], std::make_pair(std::uint64_t{2}, std::uint64_t{5}));
@@ -165,21 +168,25 @@ TEST(WebHost, ResourceRequestsReachTheFrameworkWithMethodAndRange) {
     // A stream larger than one response is read in ranges the handler allows and
     // served whole, for a plain request and for a range alike.
     asked.clear();
-    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','big.bin',false);"
-                         "x.send();return x.status+' '+x.responseText;})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){var x=new XMLHttpRequest();x.open('GET','big.bin',false);"
+                   "x.send();return x.status+' '+x.responseText;})()"),
               "200 0123456789");
     for (const auto& [first, end] : asked) EXPECT_LE(end - first, 4u);
-    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','big.bin',false);"
-                         "x.setRequestHeader('Range','bytes=5-');x.send();return x.status+' '+x.responseText;})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){var x=new XMLHttpRequest();x.open('GET','big.bin',false);"
+                   "x.setRequestHeader('Range','bytes=5-');x.send();return x.status+' '+x.responseText;})()"),
               "206 56789");
     // A failing status fails the load.
-    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();x.open('GET','missing',false);"
-                         "try{x.send();return 'status '+x.status;}catch(e){return 'failed';}})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){var x=new XMLHttpRequest();x.open('GET','missing',false);"
+                   "try{x.send();return 'status '+x.status;}catch(e){return 'failed';}})()"),
               "failed");
     // Another view's site number is not served to this profile.
-    EXPECT_EQ(eval(view, "(function(){var x=new XMLHttpRequest();"
-                         "x.open('GET','vyr-resource://resources.vyr.invalid/999/index.html',false);"
-                         "try{x.send();return 'status '+x.status;}catch(e){return 'failed';}})()"),
+    EXPECT_EQ(eval(view,
+                   "(function(){var x=new XMLHttpRequest();"
+                   "x.open('GET','vyr-resource://resources.vyr.invalid/999/index.html',false);"
+                   "try{x.send();return 'status '+x.status;}catch(e){return 'failed';}})()"),
               "failed");
     vyr_webview_xaml_free(view);
 }
@@ -190,15 +197,13 @@ TEST(WebHost, TheRequestFilterBlocksAndSeesContexts) {
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
     assets.put("site/ok.png", png);
     assets.put("site/blocked.png", png);
-    assets.put("site/index.html",
-               "<!doctype html><img id=a src='ok.png'><img id=b src='blocked.png'>");
+    assets.put("site/index.html", "<!doctype html><img id=a src='ok.png'><img id=b src='blocked.png'>");
     recorded().block = [](const std::string& url) { return url.find("blocked") != std::string::npos; };
     void* view = open_site(assets);
     vyr_webview_xaml_set_scripts(view, 42, nullptr);
     ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
-    ASSERT_TRUE(wait_for([&] {
-        return eval(view, "String(document.images[0].complete && document.images[1].complete)") == "true";
-    }));
+    ASSERT_TRUE(wait_for(
+        [&] { return eval(view, "String(document.images[0].complete && document.images[1].complete)") == "true"; }));
     EXPECT_EQ(eval(view, "document.images[0].naturalWidth + ' ' + document.images[1].naturalWidth"), "1 0");
     bool saw_document = false, saw_image = false;
     for (const auto& ask : recorded().filtered) {
@@ -336,8 +341,8 @@ TEST(WebHost, AParkedViewComesBackWithItsPageAndNewCallbacks) {
     vyr_webview_xaml_free(first);
     EXPECT_EQ(eval(first, "'x'"), std::string("0") + US + "Error" + US + "no engine");
     const auto loads = recorded().urls.size();
-    void* again = vyr_webview_xaml_new("ignored", 8, &on_url, "other", nullptr, "", &on_link, 0, &key, "other", "",
-                                       0, 0, "");
+    void* again =
+        vyr_webview_xaml_new("ignored", 8, &on_url, "other", nullptr, "", &on_link, 0, &key, "other", "", 0, 0, "");
     EXPECT_NE(again, first);
     EXPECT_EQ(vyr::xaml::handle_widget(again), host);
     EXPECT_EQ(eval(again, "window.mark"), "still here");
@@ -365,9 +370,7 @@ TEST(WebHost, AViewFreedWhileItsChooserWaitsGoesAwayAfterTheChooser) {
     QPointer<QWebEngineView> web = engine_view(view);
     ASSERT_TRUE(web);
     ASSERT_TRUE(wait_for([&] { return web->focusProxy() != nullptr; }));
-    recorded().on_file_ask = [view](std::uint64_t) {
-        QTimer::singleShot(0, [view] { vyr_webview_xaml_free(view); });
-    };
+    recorded().on_file_ask = [view](std::uint64_t) { QTimer::singleShot(0, [view] { vyr_webview_xaml_free(view); }); };
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
     ASSERT_TRUE(wait_for([] { return !recorded().files.empty(); }));
     // The page is deleted once the chooser has returned to the engine.

@@ -87,8 +87,9 @@ TEST(WebHostKeys, CharactersBeyondTheBasicPlaneArriveWhole) {
     press(view, "b");
     const std::string wanted = std::string("\"a") + astral[0] + astral[1] + astral[2] + "b\"";
     EXPECT_TRUE(wait_for([&] { return text() == wanted; }, 5000)) << text();
-    EXPECT_EQ(eval(view, "Array.from(document.getElementById('t').value).map(c => c.codePointAt(0).toString(16)).join(' ')"),
-              "61 1f600 1d11e 2070e 62");
+    EXPECT_EQ(
+        eval(view, "Array.from(document.getElementById('t').value).map(c => c.codePointAt(0).toString(16)).join(' ')"),
+        "61 1f600 1d11e 2070e 62");
     vyr_webview_xaml_free(view);
 }
 

@@ -73,12 +73,9 @@ TEST(WebHostPiece, ThePromptHandlerAnswersThePagesAlertConfirmAndPrompt) {
     WebViewConfig config = page_at(http.url("/page"));
     config.prompts.dialog = [&](const prompt::Dialog& report, PromptResponder responder) {
         asked.push_back(report);
-        if (report.message == "no")
-            responder.cancel();
-        else if (report.dialog == DialogKind::Prompt)
-            responder.text("typed");
-        else
-            responder.ok();
+        if (report.message == "no") responder.cancel();
+        else if (report.dialog == DialogKind::Prompt) responder.text("typed");
+        else responder.ok();
     };
     Hosted piece(std::move(config));
     ASSERT_TRUE(piece.shows("Dialogs"));
@@ -240,8 +237,7 @@ TEST(WebHostPiece, ACancelledChooserReachesThePageAsCancel) {
     piece.eval("f.focus();true");
     QTest::keyClick(piece.web()->focusProxy(), Qt::Key_Space);
     ASSERT_TRUE(wait_for([&] { return asked == 3; }));
-    ASSERT_TRUE(wait_for([&] { return log() == R"("cancel:f,bubbled,change:1,change:0,cancel:f,bubbled")"; }))
-        << log();
+    ASSERT_TRUE(wait_for([&] { return log() == R"("cancel:f,bubbled,change:1,change:0,cancel:f,bubbled")"; })) << log();
 }
 
 TEST(WebHostPiece, ADocumentReadyTopFrameScriptRunsOnceInTheTopFrameOnly) {
@@ -256,9 +252,8 @@ TEST(WebHostPiece, ADocumentReadyTopFrameScriptRunsOnceInTheTopFrameOnly) {
     };
     Hosted piece(std::move(config));
     ASSERT_TRUE(piece.shows("Frames"));
-    ASSERT_TRUE(wait_for([&] {
-        return piece.eval("document.querySelector('iframe').contentDocument.readyState") == R"("complete")";
-    }));
+    ASSERT_TRUE(wait_for(
+        [&] { return piece.eval("document.querySelector('iframe').contentDocument.readyState") == R"("complete")"; }));
     const Json runs = Json::parse(piece.eval("window.runs"));
     // The plain script ran at the start of both documents (before their bodies); the
     // other once, in the top document, once it was parsed.
@@ -287,9 +282,11 @@ TEST(WebHostPiece, LoadsAndTheHistoryReachTheNavigationAndHistoryHandlers) {
     EXPECT_EQ(loads[0].url, http.url("/one"));
     EXPECT_TRUE(loads[0].flag);
     EXPECT_EQ(loads.back().url, http.url("/two"));
+    // clang-format off
     EXPECT_EQ(histories.back(), (std::vector<HistoryEntry>{{http.url("/one"), "One", false}, {http.url("/two"), "Two", true}}));
     EXPECT_NE(std::find(recorded_kinds.begin(), recorded_kinds.end(), NavigationEventKind::Reported), recorded_kinds.end());
     EXPECT_NE(std::find(recorded_kinds.begin(), recorded_kinds.end(), NavigationEventKind::Entries), recorded_kinds.end());
+    // clang-format on
 }
 
 TEST(WebHostPiece, AViewDestroyedWhileSharedReportsGone) {

@@ -26,7 +26,8 @@ namespace host_test {
 inline void run_tasks_on_qt() {
     vyr::reactive::install_main_poster([](vyr::reactive::Job job) {
         auto shared = std::make_shared<vyr::reactive::Job>(std::move(job));
-        QMetaObject::invokeMethod(qApp, [shared] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [shared] { (*shared)(); }, Qt::QueuedConnection);
     });
     vyr::reactive::install_delayed_poster([](std::uint32_t ms, vyr::reactive::Job job) {
         auto shared = std::make_shared<vyr::reactive::Job>(std::move(job));
@@ -52,8 +53,9 @@ inline void dispatch(double code, std::string_view payload) { current_piece()->d
 
 // Commands of the piece reach the host through the renderer glue.
 inline void send_commands_to(void** view) {
-    vyr::webview::webview_set_command_sink(
-        [view](vyr::webview::ViewNode, vyr::webview::WebCommand command) { vyr::webview::xaml_command_apply(*view, command); });
+    vyr::webview::webview_set_command_sink([view](vyr::webview::ViewNode, vyr::webview::WebCommand command) {
+        vyr::webview::xaml_command_apply(*view, command);
+    });
 }
 
 // Evaluation replies and page messages go to the current piece, as the glue raises them.
@@ -73,8 +75,8 @@ inline void host_reports_to_dispatch() {
         auto envelope = vyr::webview::envelope_read(text);
         if (!envelope) return;
         recorded().messages.emplace_back(text, source);
-        dispatch(-8, vyr::webview::message_report_write(
-                         {envelope->id, envelope->vyrMessage, envelope->payload, "vyr-resource://assets.vyr.invalid", true}));
+        dispatch(-8, vyr::webview::message_report_write({envelope->id, envelope->vyrMessage, envelope->payload,
+                                                         "vyr-resource://assets.vyr.invalid", true}));
     });
 }
 
@@ -84,8 +86,9 @@ inline void* open_channel_site(AssetFolder& assets) {
     vyr::webview::ScriptConfig config;
     config.handler_names = {std::string(vyr::webview::kWakeName)};
     const std::string scripts = vyr::webview::document_scripts_json(vyr::webview::bridge_script(config, false));
-    void* view = vyr_webview_xaml_new("", 7, [](std::uint64_t, const char* url) { dispatch(0, url); }, "site", nullptr,
-                                      assets.root().c_str(), &on_link, 0, nullptr, "vyr-test", "", 0, 0, "");
+    void* view = vyr_webview_xaml_new(
+        "", 7, [](std::uint64_t, const char* url) { dispatch(0, url); }, "site", nullptr, assets.root().c_str(),
+        &on_link, 0, nullptr, "vyr-test", "", 0, 0, "");
     vyr_webview_xaml_set_scripts(view, 0, scripts.c_str());
     return view;
 }

@@ -53,9 +53,10 @@ TEST(WebHostPrompts, AFileInputIsAnsweredByTheHandlerElseByTheFrameworksDialog) 
     current_piece() = &piece;
     piece.context.target = {kNode, false};
     std::vector<prompt::Files> asked;
-    vyr_webview_xaml_set_files_callback([](std::uint64_t, std::uint64_t request, const char* accept, std::uint8_t multiple) {
-        dispatch(-11, prompt_report_write(prompt::Files{request, {accept}, multiple != 0}));
-    });
+    vyr_webview_xaml_set_files_callback(
+        [](std::uint64_t, std::uint64_t request, const char* accept, std::uint8_t multiple) {
+            dispatch(-11, prompt_report_write(prompt::Files{request, {accept}, multiple != 0}));
+        });
     AssetFolder assets;
     assets.put("site/index.html",
                "<!doctype html><style>input{position:absolute;left:0;top:0;width:300px;height:100px}</style>"
@@ -89,7 +90,8 @@ TEST(WebHostPrompts, AFileInputIsAnsweredByTheHandlerElseByTheFrameworksDialog) 
     vyr::core::runtime_ports().present = [&, two](std::uint64_t id, const vyr::spec::DialogSpec& spec) {
         shown.push_back(spec);
         QTimer::singleShot(0, [id, two] {
-            vyr::core::present_respond(id, vyr::spec::DialogResponse{vyr::spec::DialogResponse::Paths{{"file://" + two}}});
+            vyr::core::present_respond(id,
+                                       vyr::spec::DialogResponse{vyr::spec::DialogResponse::Paths{{"file://" + two}}});
         });
     };
     click_file_input(view);
@@ -112,12 +114,13 @@ TEST(WebHostPrompts, ALoadErrorAndAKilledRendererArriveAsNotices) {
     std::vector<bool> gone;
     piece.context.prompts.load_error = [&](const notice::LoadError& e) { errors.push_back(e); };
     piece.context.prompts.renderer_gone = [&](bool crashed) { gone.push_back(crashed); };
-    vyr_webview_xaml_set_notice_callbacks([](std::uint64_t, const char* notice) { dispatch(-12, notice); },
-                                          [](std::uint64_t, std::uint8_t open) { dispatch(host_event_code(HostEvent::PageDialog), open ? "1" : "0"); });
+    vyr_webview_xaml_set_notice_callbacks(
+        [](std::uint64_t, const char* notice) { dispatch(-12, notice); },
+        [](std::uint64_t, std::uint8_t open) { dispatch(host_event_code(HostEvent::PageDialog), open ? "1" : "0"); });
     // A port just let go of: nothing listens there, so the connection is refused.
     const std::string url = "http://127.0.0.1:" + std::to_string(free_port()) + "/";
-    void* view = vyr_webview_xaml_new(url.c_str(), 7, &on_url, "", nullptr, "", &on_link, 0, nullptr,
-                                      "vyr-test", "", 0, 0, "");
+    void* view =
+        vyr_webview_xaml_new(url.c_str(), 7, &on_url, "", nullptr, "", &on_link, 0, nullptr, "vyr-test", "", 0, 0, "");
     if (QWidget* host = vyr::xaml::handle_widget(view)) {
         host->resize(320, 240);
         host->show();
@@ -156,12 +159,14 @@ TEST(WebHostPrompts, APageAlertLongerThanThePageCallLimitKeepsTheChannel) {
     void* view = nullptr;
     send_commands_to(&view);
     host_reports_to_dispatch();
-    vyr_webview_xaml_set_notice_callbacks(nullptr,
-                                          [](std::uint64_t, std::uint8_t open) { dispatch(host_event_code(HostEvent::PageDialog), open ? "1" : "0"); });
+    vyr_webview_xaml_set_notice_callbacks(nullptr, [](std::uint64_t, std::uint8_t open) {
+        dispatch(host_event_code(HostEvent::PageDialog), open ? "1" : "0");
+    });
     vyr_webview_xaml_set_prompt_callbacks(
         [](std::uint64_t, std::uint64_t request, std::uint8_t kind, const char* message, const char* initial,
            const char* url) {
-            dispatch(-11, prompt_report_write(prompt::Dialog{request, static_cast<DialogKind>(kind), message, initial, url}));
+            dispatch(-11, prompt_report_write(
+                              prompt::Dialog{request, static_cast<DialogKind>(kind), message, initial, url}));
         },
         nullptr, nullptr);
     // The person answers the alert after the page-call limit has passed.

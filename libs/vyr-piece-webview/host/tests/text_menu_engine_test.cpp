@@ -66,10 +66,12 @@ TEST(WebHostTextMenu, OnlyEditableTextHasAMenuAndItsItemsAct) {
     menu = right_click(view, QPoint(20, 150));
     ASSERT_NE(menu, nullptr);
     menu->actions().first()->trigger();
+    // clang-format off
     EXPECT_TRUE(wait_for([&] {
         return eval(view, "String(document.getElementById('t').selectionEnd - document.getElementById('t').selectionStart)") ==
                "9";
     }, 5000));
+    // clang-format on
     EXPECT_EQ(chosen.size(), 1u) << "an edit action does not reach the application";
 }
 
@@ -158,12 +160,9 @@ TEST(WebHostSpelling, TheLocalesDictionariesComeFirst) {
         const char* locale;
         QStringList expected;
     };
-    for (const Case& c : {Case{"en", {"en-GB", "en-US", "de", "fr"}},
-                          Case{"en-US", {"en-US", "en-GB", "de", "fr"}},
-                          Case{"en_GB", {"en-GB", "en-US", "de", "fr"}},
-                          Case{"fr", {"fr", "de", "en-GB", "en-US"}},
-                          Case{"fr-CA", {"fr", "de", "en-GB", "en-US"}},
-                          Case{"ja", {"de", "en-GB", "en-US", "fr"}}}) {
+    for (const Case& c : {Case{"en", {"en-GB", "en-US", "de", "fr"}}, Case{"en-US", {"en-US", "en-GB", "de", "fr"}},
+                          Case{"en_GB", {"en-GB", "en-US", "de", "fr"}}, Case{"fr", {"fr", "de", "en-GB", "en-US"}},
+                          Case{"fr-CA", {"fr", "de", "en-GB", "en-US"}}, Case{"ja", {"de", "en-GB", "en-US", "fr"}}}) {
         EXPECT_EQ(vyr::webview::host::spelling_languages(folder.path(), c.locale), c.expected) << c.locale;
     }
     EXPECT_TRUE(vyr::webview::host::spelling_languages(folder.filePath("missing"), "en").isEmpty());

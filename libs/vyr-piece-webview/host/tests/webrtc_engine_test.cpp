@@ -35,8 +35,8 @@ struct Listener {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && (!stream || ::listen(fd, 8) == 0) &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            (!stream || ::listen(fd, 8) == 0) && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             port = ntohs(address.sin_port);
     }
     ~Listener() {
@@ -73,7 +73,9 @@ struct Servers {
 std::string gather_script(const Servers& servers) {
     return "(function(){var P=window.RTCPeerConnection||window.webkitRTCPeerConnection;"
            "if(typeof P!=='function')return 'absent';window.__rtc=[];"
-           "(" + servers.ice_json() + ").forEach(function(s,i){var pc=new P({iceServers:[s]});window.__rtc[i]='new';"
+           "(" +
+           servers.ice_json() +
+           ").forEach(function(s,i){var pc=new P({iceServers:[s]});window.__rtc[i]='new';"
            "pc.onicegatheringstatechange=function(){window.__rtc[i]=pc.iceGatheringState;};"
            "pc.createDataChannel('x');pc.createOffer().then(function(o){return pc.setLocalDescription(o);})"
            ".catch(function(e){window.__rtc[i]='error '+e;});});return 'started';})()";
@@ -89,16 +91,20 @@ std::string run_in_world(QWebEnginePage& page, const std::string& script, quint3
 
 // Lets the engine try for a while: any packet it sends would arrive in that time.
 void let_it_try(QWebEnginePage& page, quint32 world) {
-    wait_for([&] { return run_in_world(page, "String(window.__rtc[0]==='complete'&&window.__rtc[1]==='complete')", world) ==
-                          "true"; },
-             8000);
+    wait_for(
+        [&] {
+            return run_in_world(page, "String(window.__rtc[0]==='complete'&&window.__rtc[1]==='complete')", world) ==
+                   "true";
+        },
+        8000);
     wait_for([] { return false; }, 1500);
 }
 
 TEST(WebHostWebRtc, TheSwitchesAreAddedOnceToWhatTheUserGave) {
     // The forcing switch takes the policy as its value: without one it forces nothing.
-    const std::string both = "--webrtc-ip-handling-policy=disable_non_proxied_udp "
-                             "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    const std::string both =
+        "--webrtc-ip-handling-policy=disable_non_proxied_udp "
+        "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
     EXPECT_EQ(vyr::webview::host::with_webrtc_switches(""), both);
     EXPECT_EQ(vyr::webview::host::with_webrtc_switches("--disable-gpu"), "--disable-gpu " + both);
     EXPECT_EQ(vyr::webview::host::with_webrtc_switches("--disable-gpu " + both), "--disable-gpu " + both);
@@ -119,8 +125,9 @@ TEST(WebHostWebRtc, ThePageHasNoPeerConnectionAndNothingLeaves) {
     ASSERT_TRUE(wait_for([] { return loaded(kEntry); }));
     ASSERT_TRUE(wait_for([&] { return eval(view, "document.getElementById('f').contentDocument.title") == "frame"; }));
 
-    EXPECT_EQ(eval(view, "typeof RTCPeerConnection + ' ' + typeof webkitRTCPeerConnection + ' ' + typeof RTCDataChannel"),
-              "undefined undefined undefined");
+    EXPECT_EQ(
+        eval(view, "typeof RTCPeerConnection + ' ' + typeof webkitRTCPeerConnection + ' ' + typeof RTCDataChannel"),
+        "undefined undefined undefined");
     EXPECT_EQ(eval(view, "typeof document.getElementById('f').contentWindow.RTCPeerConnection"), "undefined");
     EXPECT_EQ(eval(view, gather_script(servers)), "absent");
     wait_for([] { return false; }, 1500);

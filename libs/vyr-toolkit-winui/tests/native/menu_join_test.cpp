@@ -130,7 +130,10 @@ TEST_F(MenuJoin, EveryLocaleShowsOneMenuOfEachKindWithItsItemsInThatLocale) {
          {"Fichier", "Édition", "Affichage", "Aide"},
          1,
          {"Annuler", "Rétablir", "-", "Couper", "Copier", "Coller", "Supprimer", "Tout sélectionner"}},
-        {"de", {submenu("File", K::File, {action("Open…", 1)})}, {"File", "Bearbeiten", "Ansicht", "Hilfe"}, 2,
+        {"de",
+         {submenu("File", K::File, {action("Open…", 1)})},
+         {"File", "Bearbeiten", "Ansicht", "Hilfe"},
+         2,
          {"Vollbildmodus aktivieren"}},
     };
     for (const Case& c : cases) {
@@ -164,9 +167,9 @@ TEST_F(MenuJoin, TheStandardAboutAndFullScreenActUnlessTheApplicationHandlesThem
     // The application's About handler, and its own full-screen item, win.
     std::uint64_t about = vyr::core::command_handler_new([] {});
     vyr::core::app_handler_register(vyr::core::AppHandler::About, about);
-    backend.set_menu_bar_items({submenu("Fichier", K::File, {}),
-                                submenu("Présentation", K::View,
-                                        {action("", 41, static_cast<std::uint8_t>(MenuRole::Fullscreen))})});
+    backend.set_menu_bar_items(
+        {submenu("Fichier", K::File, {}),
+         submenu("Présentation", K::View, {action("", 41, static_cast<std::uint8_t>(MenuRole::Fullscreen))})});
     ASSERT_EQ(titles(), (std::vector<std::string>{"Fichier", "Édition", "Présentation", "Aide"}));
     menu(3)->actions().front()->trigger();
     menu(2)->actions().front()->trigger();

@@ -63,7 +63,7 @@ Arg fn_(R (*f)(A...)) {
     Arg a;
     a.kind = Arg::Kind::Function;
     a.fn = reinterpret_cast<void (*)()>(f);
-    a.fn_type = &typeid(R (*)(A...));
+    a.fn_type = &typeid(R(*)(A...));
     a.null = f == nullptr;
     return a;
 }
@@ -105,8 +105,10 @@ inline Arg chrome_(const VyrXamlChrome* c) {
     a.kind = Arg::Kind::Reals;
     a.null = c == nullptr;
     if (c != nullptr) {
+        // clang-format off
         a.reals = {double(c->title_bar_mode), double(c->backdrop), double(c->backdrop_kind), double(c->flag),
                    double(c->resizable),      double(c->placement), c->x, c->y};
+        // clang-format on
     }
     return a;
 }
@@ -132,11 +134,11 @@ R enter(const char* name, const Fake::Result& result, std::vector<Arg> args) {
 }
 
 // A 1 x 1 transparent PNG: what the fake writes for a snapshot or keeps for a rendering.
-constexpr std::uint8_t kTinyPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
-    0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
-    0x01, 0x7a, 0x5e, 0xab, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+constexpr std::uint8_t kTinyPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                     0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                                     0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                     0x9c, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00, 0x01, 0x7a, 0x5e, 0xab, 0x3f,
+                                     0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 inline char* heap_text(const std::string& text) {
     char* out = static_cast<char*>(std::malloc(text.size() + 1));
@@ -292,8 +294,8 @@ int32_t snapshot(const char* name, void* window, const char* path) {
 
 // A capture answers the tiny PNG, or nothing when the answer is set to 0.
 extern "C" uint8_t* vyr_xaml_capture_element(void* element, int32_t max_width, int32_t max_height, int32_t* length) {
-    Call call = fake().record("vyr_xaml_capture_element", {h_(element), i_(max_width), i_(max_height), p_(length)},
-                              value(1));
+    Call call =
+        fake().record("vyr_xaml_capture_element", {h_(element), i_(max_width), i_(max_height), p_(length)}, value(1));
     if (length != nullptr) *length = 0;
     if (element == nullptr || call.result.f == 0) return nullptr;
     auto* buffer = static_cast<uint8_t*>(std::malloc(sizeof kTinyPng));
@@ -322,9 +324,8 @@ extern "C" int32_t vyr_xaml_snapshot_offset(void* window, double* out) {
 
 extern "C" int32_t vyr_xaml_popover(void* anchor, void* content, double width, double height, uint64_t token,
                                     VyrTokenFn callback) {
-    Call call = fake().record("vyr_xaml_popover", {h_(anchor), h_(content), f_(width), f_(height), t_(token),
-                                                   fn_(callback)},
-                              value(1));
+    Call call = fake().record("vyr_xaml_popover",
+                              {h_(anchor), h_(content), f_(width), f_(height), t_(token), fn_(callback)}, value(1));
     if (call.result.f == 0) {
         // Not shown: nothing will dismiss it.
         fake().drop_registration("vyr_xaml_popover", [&](const Call& c) { return c.args.at(1).ptr == content; });
@@ -451,8 +452,8 @@ extern "C" void* vyr_xaml_image_with_name(const char* name, int32_t mode, uint32
 
 extern "C" int32_t vyr_xaml_canvas_image(uint64_t id, const double* values, int32_t count, const char* strings,
                                          int32_t width, int32_t height, double scale) {
-    Call call = fake().record("vyr_xaml_canvas_image", {u_(id), reals_(values, count), i_(count), s_(strings),
-                                                        i_(width), i_(height), f_(scale)},
+    Call call = fake().record("vyr_xaml_canvas_image",
+                              {u_(id), reals_(values, count), i_(count), s_(strings), i_(width), i_(height), f_(scale)},
                               value(0));
     auto code = static_cast<int32_t>(call.result.f);
     if (code == 0) {
@@ -575,8 +576,7 @@ extern "C" void vyr_xaml_piece_measure(void* element, double available_width, do
 }
 
 extern "C" void vyr_xaml_disclosure_measure(void* disclosure, double width, double* out_width, double* out_height) {
-    fake().record("vyr_xaml_disclosure_measure", {h_(disclosure), f_(width), p_(out_width), p_(out_height)},
-                  none());
+    fake().record("vyr_xaml_disclosure_measure", {h_(disclosure), f_(width), p_(out_width), p_(out_height)}, none());
     write_outs("vyr_xaml_disclosure_measure", disclosure, {out_width, out_height});
 }
 
@@ -629,13 +629,12 @@ extern "C" int32_t vyr_xaml_field_is_secure(void* field) {
 
 extern "C" void* vyr_xaml_nav_new(uint64_t token, VyrIndexFn selection, VyrPartSizeFn content_size, VyrTokenFn back,
                                   void** content, int32_t minimal, int32_t right_to_left, int32_t tabbed,
-                                  int32_t show_add_button, const char* add_button_label,
-                                  VyrTabCommandFn tab_command) {
-    Call call = fake().record("vyr_xaml_nav_new",
-                              {t_(token), fn_(selection), fn_(content_size), fn_(back), p_(content), i_(minimal),
-                               i_(right_to_left), i_(tabbed), i_(show_add_button), s_(add_button_label),
-                               fn_(tab_command)},
-                              handle("navigation"));
+                                  int32_t show_add_button, const char* add_button_label, VyrTabCommandFn tab_command) {
+    Call call =
+        fake().record("vyr_xaml_nav_new",
+                      {t_(token), fn_(selection), fn_(content_size), fn_(back), p_(content), i_(minimal),
+                       i_(right_to_left), i_(tabbed), i_(show_add_button), s_(add_button_label), fn_(tab_command)},
+                      handle("navigation"));
     if (content != nullptr) *content = call.result_handle() != nullptr ? fake().issue("nav_content") : nullptr;
     return call.result_handle();
 }

@@ -114,9 +114,7 @@ void* Call::handle() const {
     }
     return result_handle();
 }
-void* Call::result_handle() const {
-    return result.kind == Arg::Kind::Handle ? const_cast<void*>(result.ptr) : nullptr;
-}
+void* Call::result_handle() const { return result.kind == Arg::Kind::Handle ? const_cast<void*>(result.ptr) : nullptr; }
 
 std::string Call::text() const {
     auto one = [](const Arg& arg) -> std::string {
@@ -370,9 +368,7 @@ bool Fake::answers_null(std::string_view name) const {
     return st.null_answers.contains(std::string(name));
 }
 
-void Fake::set_out(std::string_view name, std::vector<double> values) {
-    set_out(name, nullptr, std::move(values));
-}
+void Fake::set_out(std::string_view name, std::vector<double> values) { set_out(name, nullptr, std::move(values)); }
 
 void Fake::set_out(std::string_view name, const void* handle, std::vector<double> values) {
     State& st = state();
@@ -484,8 +480,8 @@ Call Fake::record(std::string_view name, std::vector<Arg> args, const Result& re
         }
         arg.u = it->second.ordinal;
         if (!it->second.live) {
-            st.faults.push_back(fmt::format("{}: handle #{} ({}) used after it was freed", name, it->second.ordinal,
-                                            it->second.kind));
+            st.faults.push_back(
+                fmt::format("{}: handle #{} ({}) used after it was freed", name, it->second.ordinal, it->second.kind));
         }
     }
     call.args = std::move(args);
@@ -503,8 +499,8 @@ Call Fake::record(std::string_view name, std::vector<Arg> args, const Result& re
         call.result.f = it != st.answers.end() ? it->second : result.value;
     }
     st.calls.push_back(call);
-    bool registers = std::any_of(call.args.begin(), call.args.end(),
-                                 [](const Arg& arg) { return arg.kind == Arg::Kind::Function; });
+    bool registers =
+        std::any_of(call.args.begin(), call.args.end(), [](const Arg& arg) { return arg.kind == Arg::Kind::Function; });
     if (registers) st.registrations.push_back(call);
     return call;
 }
@@ -720,9 +716,7 @@ bool Fake::fire_label_link(std::uint64_t token, const char* url) {
     return call<VyrLinkFn>("vyr_xaml_label_link_callback", nullptr, 0, token, url);
 }
 
-bool Fake::fire_loaded(const void* element) {
-    return fire<VyrTokenFn>("vyr_xaml_on_control_loaded", element, 0);
-}
+bool Fake::fire_loaded(const void* element) { return fire<VyrTokenFn>("vyr_xaml_on_control_loaded", element, 0); }
 bool Fake::fire_cover_escape(const void* element) { return fire<VyrTokenFn>("vyr_xaml_cover_escape", element, 0); }
 
 bool Fake::fire_popover_dismissed(const void* content) {
@@ -923,8 +917,7 @@ bool Fake::webview_context_menu(const void* view, const char* id, const char* ur
     return true;
 }
 std::optional<std::uint8_t> Fake::webview_request_filter(std::uint64_t content_key, const char* uri,
-                                                         std::int32_t context, bool main_document,
-                                                         const char* method) {
+                                                         std::int32_t context, bool main_document, const char* method) {
     VyrWebFilterFn fn = callback<VyrWebFilterFn>("vyr_webview_xaml_set_content_callbacks", nullptr, 0);
     if (fn == nullptr) return std::nullopt;
     return fn(content_key, uri, "", context, main_document ? 1 : 0, method);

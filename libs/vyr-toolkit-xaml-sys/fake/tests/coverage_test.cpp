@@ -17,7 +17,8 @@ std::set<std::string> declared_entries() {
     std::stringstream text;
     text << file.rdbuf();
     // A declaration: a result type at the start of a line, then the entry's name and "(".
-    static const std::regex declaration(R"((?:^|\n)(?:const )?[A-Za-z_][A-Za-z0-9_]*\s*\**\s*\**\s*(vyr_[a-z0-9_]+)\()");
+    static const std::regex declaration(
+        R"((?:^|\n)(?:const )?[A-Za-z_][A-Za-z0-9_]*\s*\**\s*\**\s*(vyr_[a-z0-9_]+)\()");
     std::set<std::string> names;
     std::string all = text.str();
     for (std::sregex_iterator it(all.begin(), all.end(), declaration), end; it != end; ++it) {

@@ -35,9 +35,7 @@ TEST(EntryGuard, FailingBodiesGiveTheNeutralValueOfTheirResultType) {
         EXPECT_EQ(entry_guard([&]() -> uint64_t { fail_with(how); }), 0u);
         EXPECT_EQ(entry_guard([&]() -> double { fail_with(how); }), 0.0);
         bool reached_end = false;
-        entry_guard([&] {
-            fail_with(how);
-        });
+        entry_guard([&] { fail_with(how); });
         reached_end = true;
         EXPECT_TRUE(reached_end);
         // The guard itself is silent.

@@ -118,8 +118,7 @@ TEST_F(FakeTest, HandlesAreDistinctAndMisuseIsReported) {
     vyr_xaml_set_visible(&not_a_handle, 1);
     std::vector<std::string> faults = fake().faults();
     ASSERT_EQ(faults.size(), 4u);  // the second destroy both uses and frees a dead handle
-    EXPECT_NE(faults[0].find("vyr_xaml_set_visible: handle #1 (container) used after it was freed"),
-              std::string::npos);
+    EXPECT_NE(faults[0].find("vyr_xaml_set_visible: handle #1 (container) used after it was freed"), std::string::npos);
     EXPECT_NE(faults[2].find("freed twice"), std::string::npos);
     EXPECT_NE(faults[3].find("unknown handle"), std::string::npos);
     EXPECT_EQ(fake().live_handles(), (std::vector<void*>{b}));
@@ -187,7 +186,8 @@ TEST_F(FakeTest, PostsRunInOrderIncludingThoseTheyQueue) {
         seen.add("post " + std::to_string(*n));
         if (*n == 1) {
             static int three = 3;
-            vyr_xaml_post(+[](void* d) { seen.add("post " + std::to_string(*static_cast<int*>(d))); }, &three);
+            vyr_xaml_post(
+                +[](void* d) { seen.add("post " + std::to_string(*static_cast<int*>(d))); }, &three);
         }
     };
     int one = 1;
@@ -230,10 +230,18 @@ TEST_F(FakeTest, RunDrivesTheLoopBodyAndQuitIsRecorded) {
 
 // Buffers handed out are malloc'ed: freeing them with free() is what callers do.
 TEST_F(FakeTest, HandedOutBuffersAreRealAllocations) {
-    fake().set_font_families("Sans\x1f" "Regular\x1f" "400\x1f" "0");
+    fake().set_font_families(
+        "Sans\x1f"
+        "Regular\x1f"
+        "400\x1f"
+        "0");
     char* fonts = vyr_xaml_font_families();
     ASSERT_NE(fonts, nullptr);
-    EXPECT_STREQ(fonts, "Sans\x1f" "Regular\x1f" "400\x1f" "0");
+    EXPECT_STREQ(fonts,
+                 "Sans\x1f"
+                 "Regular\x1f"
+                 "400\x1f"
+                 "0");
     std::free(fonts);
 
     void* label = vyr_xaml_label_new("one", 1);
@@ -429,8 +437,8 @@ TEST_F(FakeTest, ListCallbacksGetTheListHandleFirst) {
         }
         static int32_t target(void*, int32_t, int32_t to) { return to > 3 ? -1 : to; }
     };
-    void* list = vyr_winui_list_new(44.0, 1, 1, 1, &List::reconcile, &List::invoked, nullptr, nullptr,
-                                    &List::target, nullptr, nullptr);
+    void* list = vyr_winui_list_new(44.0, 1, 1, 1, &List::reconcile, &List::invoked, nullptr, nullptr, &List::target,
+                                    nullptr, nullptr);
     EXPECT_TRUE(fake().list_request_reconcile(list));
     EXPECT_TRUE(fake().list_row_invoked(list, 2, 32));
     EXPECT_EQ(fake().list_move_target(list, 0, 5), -1);

@@ -25,18 +25,19 @@ namespace vyr::xaml {
 namespace {
 
 constexpr std::array<std::string_view, 13> kControlTypes = {
-    "",     "button", "toggle switch", "slider", "text box", "", "image", "progress bar", "group", "tree",
-    "tree item", "tab", "tab list"};
+    "",      "button", "toggle switch", "slider", "text box", "", "image", "progress bar",
+    "group", "tree",   "tree item",     "tab",    "tab list"};
 
 QAccessible::Role role_for(const AccessibilityFacts& facts, QAccessible::Role fallback) {
     if (facts.heading_level > 0) return QAccessible::Heading;
     static constexpr std::array<QAccessible::Role, 13> roles = {
-        QAccessible::NoRole,      QAccessible::Button,      QAccessible::CheckBox, QAccessible::Slider,
-        QAccessible::EditableText, QAccessible::Heading,    QAccessible::Graphic,  QAccessible::ProgressBar,
-        QAccessible::Grouping,    QAccessible::Tree,        QAccessible::TreeItem, QAccessible::PageTab,
+        QAccessible::NoRole,       QAccessible::Button,  QAccessible::CheckBox, QAccessible::Slider,
+        QAccessible::EditableText, QAccessible::Heading, QAccessible::Graphic,  QAccessible::ProgressBar,
+        QAccessible::Grouping,     QAccessible::Tree,    QAccessible::TreeItem, QAccessible::PageTab,
         QAccessible::PageTabList};
     for (std::size_t code = 1; code < kControlTypes.size(); ++code)
-        if (code != VYR_ROLE_HEADING && facts.control_type == QLatin1String(kControlTypes[code].data())) return roles[code];
+        if (code != VYR_ROLE_HEADING && facts.control_type == QLatin1String(kControlTypes[code].data()))
+            return roles[code];
     return fallback;
 }
 
@@ -72,14 +73,14 @@ QAccessibleInterface* element_factory(const QString&, QObject* object) {
     return new ElementAccessible(widget);
 }
 
-
 // A cached interface made before the facts asked for ours is dropped, so the
 // next query makes the right one.
 void refresh_interface(QWidget* widget, const AccessibilityFacts& facts) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     if (iface == nullptr) return;
     const bool ours = dynamic_cast<ElementAccessible*>(iface) != nullptr;
-    if (ours != wants_own_interface(widget, facts)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    if (ours != wants_own_interface(widget, facts))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
 // Shown so assistive technology reads it, but draws nothing and takes no input.
@@ -147,9 +148,8 @@ int32_t clamp_heading_level(int32_t level) { return std::clamp(level, 1, 9); }
 
 using namespace vyr::xaml;
 
-extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, const char* description,
-                                           const char* status, uint32_t role, int32_t heading_level,
-                                           int32_t hidden) {
+extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, const char* description, const char* status,
+                                           uint32_t role, int32_t heading_level, int32_t hidden) {
     entry_guard([&] {
         QWidget* widget = handle_widget(element);
         if (widget == nullptr) return;
@@ -157,7 +157,8 @@ extern "C" void vyr_xaml_set_accessibility(void* element, const char* name, cons
         const bool named = name != nullptr && *name != '\0';
         if (named) widget->setAccessibleName(QString::fromUtf8(name));
         static_cast<NativeHandle*>(element)->named = named;
-        if (description != nullptr && *description != '\0') widget->setAccessibleDescription(QString::fromUtf8(description));
+        if (description != nullptr && *description != '\0')
+            widget->setAccessibleDescription(QString::fromUtf8(description));
         AccessibilityFacts& facts = AccessibilityFacts::of(widget);
         if (status != nullptr && *status != '\0') facts.status = QString::fromUtf8(status);
         if (role == VYR_ROLE_HEADING) {

@@ -17,9 +17,9 @@ public:
     static const AccessibilityFacts* find(const QWidget* widget);
     static AccessibilityFacts& of(QWidget* widget);
 
-    QString status;        // the item status
-    QString automation_id; // the element id automation clients find it by
-    QString control_type;  // the localized control type text of the role
+    QString status;             // the item status
+    QString automation_id;      // the element id automation clients find it by
+    QString control_type;       // the localized control type text of the role
     int32_t heading_level = 0;  // 0 none, else 1 to 9
     bool raw = false;           // hidden from assistive technology
 };

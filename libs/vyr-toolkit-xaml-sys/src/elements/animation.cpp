@@ -51,8 +51,7 @@ protected:
         if (reverse_ && currentLoop() % 2 == 1) progress = 1.0 - progress;
         try {
             setter_(value_at(progress));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
 private:
@@ -132,8 +131,7 @@ void start_curve(void* handle, const std::string& key, const std::vector<double>
         tt.generations.erase(gen);
         try {
             setter(end);
-        } catch (...) {
-        }
+        } catch (...) {}
         Running done = std::move(it->second);
         tt.storyboards.erase(it);
         release(std::move(done));
@@ -187,10 +185,12 @@ Setter geometry_setter(void* handle, GeometryProperty which) {
     return widget_setter(handle, [which](QWidget* widget, double value) {
         ElementState& state = ElementState::of(widget);
         switch (which) {
-        case GeometryProperty::Left: state.left = value; state.apply_position(); break;
-        case GeometryProperty::Top: state.top = value; state.apply_position(); break;
-        case GeometryProperty::Width: state.width = value; state.apply_size(); break;
-        case GeometryProperty::Height: state.height = value; state.apply_size(); break;
+            // clang-format off
+            case GeometryProperty::Left: state.left = value; state.apply_position(); break;
+            case GeometryProperty::Top: state.top = value; state.apply_position(); break;
+            case GeometryProperty::Width: state.width = value; state.apply_size(); break;
+            case GeometryProperty::Height: state.height = value; state.apply_size(); break;
+                // clang-format on
         }
     });
 }
@@ -199,11 +199,17 @@ Setter transform_setter(void* handle, TransformProperty which) {
     return widget_setter(handle, [which](QWidget* widget, double value) {
         ElementState& state = ElementState::of(widget);
         switch (which) {
-        case TransformProperty::TranslateX: state.translate_x = value; state.apply_position(); return;
-        case TransformProperty::TranslateY: state.translate_y = value; state.apply_position(); return;
-        case TransformProperty::ScaleX: state.scale_x = value; break;
-        case TransformProperty::ScaleY: state.scale_y = value; break;
-        case TransformProperty::Rotation: state.rotation = value; break;
+            case TransformProperty::TranslateX:
+                state.translate_x = value;
+                state.apply_position();
+                return;
+            case TransformProperty::TranslateY:
+                state.translate_y = value;
+                state.apply_position();
+                return;
+            case TransformProperty::ScaleX: state.scale_x = value; break;
+            case TransformProperty::ScaleY: state.scale_y = value; break;
+            case TransformProperty::Rotation: state.rotation = value; break;
         }
         state.apply_render();
     });
@@ -225,7 +231,8 @@ const char* const kTransformKeys[] = {"TranslateX", "TranslateY", "ScaleX", "Sca
 void animate_double(void* handle, const std::string& key, double start, double end, const VyrAnim& anim,
                     Setter setter) {
     if (!can_animate(anim)) {
-        jump(handle, key, anim, [setter, start] { setter(start); }, [setter, end] { setter(end); });
+        jump(
+            handle, key, anim, [setter, start] { setter(start); }, [setter, end] { setter(end); });
         return;
     }
     std::vector<double> values;
@@ -236,7 +243,8 @@ void animate_double(void* handle, const std::string& key, double start, double e
 void animate_color(void* handle, QColor start, QColor end, const VyrAnim& anim, std::function<void(QColor)> setter) {
     const std::string key = "BgColor";
     if (!can_animate(anim)) {
-        jump(handle, key, anim, [setter, start] { setter(start); }, [setter, end] { setter(end); });
+        jump(
+            handle, key, anim, [setter, start] { setter(start); }, [setter, end] { setter(end); });
         return;
     }
     // The curve runs over the colour's progress, clamped so colours never overshoot.
@@ -268,8 +276,7 @@ void call_after_delay(uint32_t delay_ms, std::function<void()> callable) {
     auto guarded = [callable = std::move(callable)] {
         try {
             callable();
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (app != nullptr && QThread::currentThread() == app->thread()) {
@@ -279,9 +286,7 @@ void call_after_delay(uint32_t delay_ms, std::function<void()> callable) {
     post_task_delayed(delay_ms, guarded);
 }
 
-bool animation_running(void* handle, const std::string& key) {
-    return tables().storyboards.contains(Key{handle, key});
-}
+bool animation_running(void* handle, const std::string& key) { return tables().storyboards.contains(Key{handle, key}); }
 
 std::vector<std::pair<double, double>> animation_key_values(void* handle, const std::string& key) {
     std::vector<std::pair<double, double>> out;
@@ -357,7 +362,8 @@ extern "C" void vyr_xaml_set_transform(void* element, double translate_x, double
         for (int i = 0; i < 5; ++i) {
             const auto which = static_cast<TransformProperty>(i);
             if (anim != nullptr) {
-                animate_double(element, kTransformKeys[i], current[i], targets[i], *anim, transform_setter(element, which));
+                animate_double(element, kTransformKeys[i], current[i], targets[i], *anim,
+                               transform_setter(element, which));
             } else {
                 stop_property_animation(element, kTransformKeys[i]);
                 transform_setter(element, which)(targets[i]);
@@ -392,8 +398,7 @@ static void fire_frames() {
         t.frames.erase(it);
         try {
             callback(token, seconds);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -46,16 +46,16 @@ protected:
         } else if (name == "vyr_surface") {
             const QPainterPath path = container_->surface_path();
             switch (looks.fill) {
-            case Looks::Fill::Solid: painter.fillPath(path, looks.surface_color); break;
-            case Looks::Fill::Linear:
-            case Looks::Fill::Radial: painter.fillPath(path, looks.gradient); break;
-            case Looks::Fill::Conic: {
-                // The stops in the order the backend gave them.
-                std::vector<ConicStop> stops;
-                for (const GradientStop& stop : looks.conic_stops) stops.push_back({stop.offset, stop.color});
-                conic_fill(painter, path, area, looks.conic_cx, looks.conic_cy, looks.conic_angle, stops);
-                break;
-            }
+                case Looks::Fill::Solid: painter.fillPath(path, looks.surface_color); break;
+                case Looks::Fill::Linear:
+                case Looks::Fill::Radial: painter.fillPath(path, looks.gradient); break;
+                case Looks::Fill::Conic: {
+                    // The stops in the order the backend gave them.
+                    std::vector<ConicStop> stops;
+                    for (const GradientStop& stop : looks.conic_stops) stops.push_back({stop.offset, stop.color});
+                    conic_fill(painter, path, area, looks.conic_cx, looks.conic_cy, looks.conic_angle, stops);
+                    break;
+                }
             }
         } else if (name == "vyr_edge" && looks.border_width > 0) {
             const double half = looks.border_width * 0.5;
@@ -98,8 +98,7 @@ struct CoverEscape : public QObject {
             try {
                 // The first accelerator handles the key, as in a list of accelerators.
                 if (!callbacks.empty()) callbacks.front().second(callbacks.front().first);
-            } catch (...) {
-            }
+            } catch (...) {}
         });
     }
     QShortcut* shortcut;
@@ -172,8 +171,9 @@ void ContainerWidget::apply_theme_brush() {
     // an application theme takes the fixed colours.
     std::optional<uint32_t> brush;
     if (theme_override() == 0 && app_theme() == 0)
-        brush = theme_resource_color(card ? "CardBackgroundFillColorDefaultBrush" : "ApplicationPageBackgroundThemeBrush",
-                                     window_is_dark(host_of(this)));
+        brush =
+            theme_resource_color(card ? "CardBackgroundFillColorDefaultBrush" : "ApplicationPageBackgroundThemeBrush",
+                                 window_is_dark(host_of(this)));
     if (brush) {
         looks.bg_color = color_from_packed(*brush);
     } else if (card) {
@@ -259,10 +259,8 @@ extern "C" void vyr_xaml_container_animate_background(void* element, uint32_t co
         QPointer<ContainerWidget> target(container);
         animate_color(element, start, color_from_packed(color), *anim, [target](QColor value) {
             if (target.isNull()) return;
-            if (target->looks.has_surface)
-                target->looks.surface_color = value;
-            else
-                target->looks.bg_color = value;
+            if (target->looks.has_surface) target->looks.surface_color = value;
+            else target->looks.bg_color = value;
             target->refresh();
         });
     });
@@ -366,8 +364,8 @@ extern "C" void vyr_xaml_container_set_radial_gradient(void* element, double cen
 }
 
 extern "C" void vyr_xaml_container_set_conic_gradient(void* element, double center_x, double center_y,
-                                                      double start_angle, const double* offsets,
-                                                      const uint32_t* colors, int32_t count) {
+                                                      double start_angle, const double* offsets, const uint32_t* colors,
+                                                      int32_t count) {
     with_container(element, [&](ContainerWidget* container) {
         Looks& looks = container->looks;
         if (!looks.has_surface || count < 1 || offsets == nullptr || colors == nullptr) return;

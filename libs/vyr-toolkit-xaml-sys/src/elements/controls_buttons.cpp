@@ -26,7 +26,7 @@ namespace vyr::xaml {
 
 namespace {
 
-constexpr QMargins kButtonInsets{12, 6, 12, 7};  // padding 11, 5, 11, 6 and a border of 1
+constexpr QMargins kButtonInsets{12, 6, 12, 7};       // padding 11, 5, 11, 6 and a border of 1
 constexpr QMargins kIconOnlyPlainInsets{4, 4, 4, 4};  // padding 3 and the border
 constexpr double kButtonRadius = 4;
 constexpr int kIconSpacing = 6;
@@ -162,7 +162,8 @@ protected:
         const QRectF track = QRectF(0, 0, 40, 20).translated(0, (height() - 20) / 2.0).adjusted(0.5, 0.5, -0.5, -0.5);
         const bool on = isChecked();
         const QColor accent = theme_color(this, "AccentFillColorDefaultBrush");
-        const QColor text = theme_color(this, isEnabled() ? "TextFillColorSecondaryBrush" : "TextFillColorDisabledBrush");
+        const QColor text =
+            theme_color(this, isEnabled() ? "TextFillColorSecondaryBrush" : "TextFillColorDisabledBrush");
         if (on) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(isEnabled() ? accent : text);
@@ -307,7 +308,8 @@ protected:
         QPainter painter(this);
         // A forced theme gets the fixed grey: the resource follows the system's theme.
         const bool forced = theme_override() != 0 || app_theme() != 0;
-        const QColor colour = forced ? color_from_packed(0x33808080u) : theme_color(this, "DividerStrokeColorDefaultBrush");
+        const QColor colour =
+            forced ? color_from_packed(0x33808080u) : theme_color(this, "DividerStrokeColorDefaultBrush");
         if (vertical_) painter.fillRect(QRectF(width() / 2.0 - 0.5, 0, 1, height()), colour);
         else painter.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1), colour);
     }
@@ -334,12 +336,12 @@ bool progress_is_ring(QWidget* widget) { return dynamic_cast<ProgressRing*>(widg
 QWidget* make_progress_ring(RingSize size, bool active) {
     ProgressRing* ring = nullptr;
     switch (size) {
-    case RingSize::Progress: ring = new ProgressRing(kRingSide, kProgressRingMinimum); break;
-    case RingSize::Small: ring = new ProgressRing(kRingSide, kRingSide); break;
-    case RingSize::Large:
-        ring = new ProgressRing(kLargeRingSide, kLargeRingSide);
-        ring->setFixedSize(kLargeRingSide, kLargeRingSide);
-        break;
+        case RingSize::Progress: ring = new ProgressRing(kRingSide, kProgressRingMinimum); break;
+        case RingSize::Small: ring = new ProgressRing(kRingSide, kRingSide); break;
+        case RingSize::Large:
+            ring = new ProgressRing(kLargeRingSide, kLargeRingSide);
+            ring->setFixedSize(kLargeRingSide, kLargeRingSide);
+            break;
     }
     ring->set_active(active);
     return ring;
@@ -367,7 +369,8 @@ extern "C" void* vyr_xaml_button_new(const char* title, uint64_t token, VyrToken
     return entry_guard([&]() -> void* {
         if (ensure_application() == nullptr) return nullptr;
         auto* button = new ButtonWidget(qtext(title));
-        if (callback != nullptr) QObject::connect(button, &QPushButton::clicked, [token, callback] { callback(token); });
+        if (callback != nullptr)
+            QObject::connect(button, &QPushButton::clicked, [token, callback] { callback(token); });
         return adopt(button);
     });
 }
@@ -400,7 +403,8 @@ extern "C" void vyr_xaml_button_set_style(void* handle, uint32_t style, uint32_t
         if (button == nullptr) return;
         button->style = style;
         button->custom.reset();
-        if (style == VYR_BUTTON_TINTED) button->custom = std::pair{color_from_packed(background), color_from_packed(foreground)};
+        if (style == VYR_BUTTON_TINTED)
+            button->custom = std::pair{color_from_packed(background), color_from_packed(foreground)};
         button->refresh_padding();
     });
 }
@@ -435,7 +439,8 @@ extern "C" void* vyr_xaml_toggle_new(int32_t on, uint64_t token, VyrStateFn call
         auto* toggle = new ToggleSwitch;
         toggle->setChecked(on != 0);
         if (callback != nullptr)
-            QObject::connect(toggle, &QAbstractButton::toggled, [token, callback](bool now) { callback(token, now ? 1 : 0); });
+            QObject::connect(toggle, &QAbstractButton::toggled,
+                             [token, callback](bool now) { callback(token, now ? 1 : 0); });
         return adopt(toggle);
     });
 }
@@ -444,7 +449,8 @@ extern "C" void vyr_xaml_toggle_set_on(void* handle, int32_t on) {
     entry_guard([&] {
         QWidget* widget = handle_widget(handle);
         auto* button = dynamic_cast<ToggleSwitch*>(widget);
-        QAbstractButton* target = button != nullptr ? static_cast<QAbstractButton*>(button) : qobject_cast<QCheckBox*>(widget);
+        QAbstractButton* target =
+            button != nullptr ? static_cast<QAbstractButton*>(button) : qobject_cast<QCheckBox*>(widget);
         // The control reports a real change as it does for the user.
         if (target != nullptr && target->isChecked() != (on != 0)) target->setChecked(on != 0);
     });
@@ -508,7 +514,8 @@ extern "C" void vyr_xaml_progress_set_value(void* handle, int32_t value) {
 }
 
 extern "C" int32_t vyr_xaml_progress_kind(void* handle) {
-    return entry_guard([&]() -> int32_t { return progress_is_ring(handle_widget(handle)) ? VYR_PROGRESS_RING : VYR_PROGRESS_BAR; });
+    return entry_guard(
+        [&]() -> int32_t { return progress_is_ring(handle_widget(handle)) ? VYR_PROGRESS_RING : VYR_PROGRESS_BAR; });
 }
 
 extern "C" void* vyr_progress_ring_xaml_new(int32_t large, int32_t active) {

@@ -29,7 +29,9 @@ namespace {
 // Set while vyr_colorpicker_xaml_set_color writes a picker's colour.
 bool colour_update_active = false;
 
-int channel(double unit) { return static_cast<int>(std::lround(std::clamp(std::isnan(unit) ? 0.0 : unit, 0.0, 1.0) * 255.0)); }
+int channel(double unit) {
+    return static_cast<int>(std::lround(std::clamp(std::isnan(unit) ? 0.0 : unit, 0.0, 1.0) * 255.0));
+}
 
 QColor color_from_unit(double red, double green, double blue, double alpha) {
     return QColor(channel(red), channel(green), channel(blue), channel(alpha));
@@ -84,7 +86,8 @@ public:
         alpha_shown_ = alpha_enabled_;
         setText(swatch_text());
         if (!colour_update_active && callback_ != nullptr)
-            callback_(token_, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, colour.alpha() / 255.0);
+            callback_(token_, colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0,
+                      colour.alpha() / 255.0);
     }
     void open_dialog() {
         if (dialog_ == nullptr) {
@@ -140,14 +143,13 @@ public:
         : QObject(box), box_(box), token_(token), callback_(callback) {}
     // Return is seen here once; the line edit's own signal comes twice for it.
     bool eventFilter(QObject*, QEvent* event) override {
-        const bool submitted = event->type() == QEvent::KeyPress &&
-                               (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+        const bool submitted =
+            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
         if (submitted || event->type() == QEvent::FocusOut) {
             try {
                 send_text(callback_, token_, box_->currentText());
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         return false;
     }
@@ -201,7 +203,8 @@ extern "C" void* vyr_colorpicker_xaml_new(double red, double green, double blue,
 
 extern "C" void vyr_colorpicker_xaml_set_color(void* picker, double red, double green, double blue, double alpha) {
     entry_guard([&] {
-        if (auto* button = control_of<ColourButton>(picker)) button->set_colour(color_from_unit(red, green, blue, alpha));
+        if (auto* button = control_of<ColourButton>(picker))
+            button->set_colour(color_from_unit(red, green, blue, alpha));
     });
 }
 

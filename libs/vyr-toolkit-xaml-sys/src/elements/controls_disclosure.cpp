@@ -79,8 +79,8 @@ protected:
         const QRectF header(0.5, 0.5, width() - 1.0, kHeaderHeight - 1.0);
         QPainterPath shape;
         shape.addRoundedRect(header, 4, 4);
-        painter.fillPath(shape, theme_color(this, underMouse() ? "ControlFillColorSecondaryBrush"
-                                                              : "ControlFillColorDefaultBrush"));
+        painter.fillPath(
+            shape, theme_color(this, underMouse() ? "ControlFillColorSecondaryBrush" : "ControlFillColorDefaultBrush"));
         painter.setPen(QPen(theme_color(this, "CardStrokeColorDefaultBrush"), 1));
         painter.drawPath(shape);
         painter.setPen(theme_color(this, "TextFillColorPrimaryBrush"));

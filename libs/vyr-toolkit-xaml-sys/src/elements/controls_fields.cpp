@@ -35,11 +35,11 @@ public:
             if (kind == VYR_INPUT_NUMBER) hints |= Qt::ImhDigitsOnly;
         } else {
             switch (kind) {
-            case VYR_INPUT_EMAIL: hints = Qt::ImhEmailCharactersOnly; break;
-            case VYR_INPUT_URL: hints = Qt::ImhUrlCharactersOnly; break;
-            case VYR_INPUT_PHONE: hints = Qt::ImhDialableCharactersOnly; break;
-            case VYR_INPUT_NUMBER: hints = Qt::ImhFormattedNumbersOnly; break;
-            default: break;  // a name has no hint of its own here
+                case VYR_INPUT_EMAIL: hints = Qt::ImhEmailCharactersOnly; break;
+                case VYR_INPUT_URL: hints = Qt::ImhUrlCharactersOnly; break;
+                case VYR_INPUT_PHONE: hints = Qt::ImhDialableCharactersOnly; break;
+                case VYR_INPUT_NUMBER: hints = Qt::ImhFormattedNumbersOnly; break;
+                default: break;  // a name has no hint of its own here
             }
             if (no_autocorrect) hints |= Qt::ImhNoPredictiveText;
         }
@@ -229,8 +229,7 @@ extern "C" int32_t vyr_xaml_field_is_secure(void* handle) {
 
 // ---------------------------------------------------------------- text area
 
-extern "C" void* vyr_textarea_xaml_new(const char* placeholder, const char* text, uint64_t token,
-                                       VyrTextFn callback) {
+extern "C" void* vyr_textarea_xaml_new(const char* placeholder, const char* text, uint64_t token, VyrTextFn callback) {
     return entry_guard([&]() -> void* {
         if (ensure_application() == nullptr) return nullptr;
         auto* area = new TextAreaWidget;

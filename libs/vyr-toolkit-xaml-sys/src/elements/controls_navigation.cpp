@@ -38,8 +38,8 @@ constexpr int kItemHeight = 40;
 constexpr int kItemPadding = 12;  // before the first and after the last part of an item
 constexpr int kIconLabelGap = 12;
 constexpr int kHeaderHeight = 32;
-constexpr int kHeaderTextMargin = 4;  // what the style keeps before an item's text
-constexpr int kHeaderRole = Qt::UserRole + 1;  // a section header item
+constexpr int kHeaderTextMargin = 4;             // what the style keeps before an item's text
+constexpr int kHeaderRole = Qt::UserRole + 1;    // a section header item
 constexpr int kOverflowRole = Qt::UserRole + 2;  // an item the top strip has no room for
 constexpr int kTrailingIconRole = Qt::UserRole + 3;
 constexpr int kLeadingTintRole = Qt::UserRole + 4;
@@ -98,7 +98,8 @@ public:
         const QRect row = option.rect;
         // Laid out from the left, then mirrored where the view reads from the right.
         auto box = [&](int x, int side) {
-            return QStyle::visualRect(option.direction, row, QRect(x, row.top() + (row.height() - side) / 2, side, side));
+            return QStyle::visualRect(option.direction, row,
+                                      QRect(x, row.top() + (row.height() - side) / 2, side, side));
         };
         if (*display_ == Display::Compact) {
             int x = row.left() + (row.width() - icons_width(leading, trailing)) / 2;
@@ -124,8 +125,8 @@ public:
         painter->save();
         painter->setFont(panel.font);
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect text_box = QStyle::visualRect(option.direction, row,
-                                                  QRect(left, row.top(), std::max(0, right - left), row.height()));
+        const QRect text_box =
+            QStyle::visualRect(option.direction, row, QRect(left, row.top(), std::max(0, right - left), row.height()));
         painter->drawText(text_box, QStyle::visualAlignment(option.direction, Qt::AlignLeft | Qt::AlignVCenter),
                           QFontMetrics(panel.font).elidedText(label, Qt::ElideRight, text_box.width()));
         painter->restore();
@@ -189,14 +190,14 @@ ContainerWidget* make_content_panel(uint64_t token, VyrPartSizeFn size) {
     panel->setLayoutDirection(Qt::LeftToRight);
     if (size != nullptr) {
         struct SizeFilter : QObject {
-            SizeFilter(QObject* parent, uint64_t token, VyrPartSizeFn size) : QObject(parent), token_(token), size_(size) {}
+            SizeFilter(QObject* parent, uint64_t token, VyrPartSizeFn size)
+                : QObject(parent), token_(token), size_(size) {}
             bool eventFilter(QObject* watched, QEvent* event) override {
                 if (event->type() == QEvent::Resize) {
                     auto* widget = static_cast<QWidget*>(watched);
                     try {
                         size_(token_, VYR_NAV_ALL_PAGES, widget->width(), widget->height());
-                    } catch (...) {
-                    }
+                    } catch (...) {}
                 }
                 return false;
             }
@@ -432,18 +433,14 @@ private:
     };
 
     // Where the pane goes away, the corner waits above the pages.
-    bool pane_goes_away() const {
-        return mode == kLeftMinimal;
-    }
+    bool pane_goes_away() const { return mode == kLeftMinimal; }
     Display compute_display() const {
         if (mode == kTop) return Display::Top;
         if (mode == kLeftCompact) return Display::Compact;
         if (pane_open) return Display::Expanded;
         return pane_goes_away() ? Display::Minimal : Display::Compact;
     }
-    int item_width(int row) const {
-        return NavItemDelegate::row_width(menu->font(), menu->model()->index(row, 0));
-    }
+    int item_width(int row) const { return NavItemDelegate::row_width(menu->font(), menu->model()->index(row, 0)); }
 
     void apply() {
         display_ = compute_display();
@@ -640,7 +637,8 @@ void place_in(QBoxLayout* slot, void* element) {
 std::vector<QPointer<QWidget>>& nav_toggle_views() { return toggle_views(); }
 
 int toggle_first_navigation_pane() {
-    std::erase_if(toggle_views(), [](const QPointer<QWidget>& view) { return view.isNull() || view->window() == view; });
+    std::erase_if(toggle_views(),
+                  [](const QPointer<QWidget>& view) { return view.isNull() || view->window() == view; });
     if (toggle_views().empty()) return 0;
     auto* view = dynamic_cast<SidePaneView*>(toggle_views().front().data());
     if (view == nullptr) return 0;
@@ -737,7 +735,8 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
             auto icon_of = [&](const QStringList& vectors, const QStringList& images, double size) {
                 const QByteArray vector = entry(vectors, i).toUtf8(), image = entry(images, i).toUtf8();
                 return icon_builder({}, std::string_view(image.constData(), static_cast<std::size_t>(image.size())),
-                                    std::string_view(vector.constData(), static_cast<std::size_t>(vector.size())), size);
+                                    std::string_view(vector.constData(), static_cast<std::size_t>(vector.size())),
+                                    size);
             };
             auto tint = [&](const QStringList& tints) -> std::optional<QColor> {
                 const uint32_t packed = tint_of(entry(tints, i));
@@ -748,7 +747,8 @@ extern "C" void vyr_xaml_nav_set_items(void* navigation, const char* labels, con
             item->setIcon(icon_of(lead_vectors, lead_images, kLeadingIconSize).qicon(tint(lead_tints), QPalette::Text));
             const ItemIcon trailing = icon_of(trail_vectors, trail_images, kTrailingIconSize);
             if (!trailing.empty())
-                item->setData(kTrailingIconRole, QVariant::fromValue(trailing.qicon(tint(trail_tints), QPalette::Text)));
+                item->setData(kTrailingIconRole,
+                              QVariant::fromValue(trailing.qicon(tint(trail_tints), QPalette::Text)));
         }
         view->update_overflow();
     });
@@ -902,8 +902,7 @@ private:
                     const bool shown = type != QEvent::Hide;
                     try {
                         size_(token_, part_, shown ? widget->width() : 0, shown ? widget->height() : 0);
-                    } catch (...) {
-                    }
+                    } catch (...) {}
                 }
                 return false;
             }
@@ -932,7 +931,8 @@ extern "C" void vyr_xaml_navlist_set_items(void* list, const char* labels, const
     entry_guard([&] {
         auto* nav = dynamic_cast<NavList*>(handle_widget(list));
         if (nav == nullptr) return;
-        const QStringList names = labels != nullptr && *labels != '\0' ? qtext(labels).split(QChar('\n')) : QStringList();
+        const QStringList names =
+            labels != nullptr && *labels != '\0' ? qtext(labels).split(QChar('\n')) : QStringList();
         const QStringList sections = qtext(headers).split(QChar('\n'));
         const QSignalBlocker quiet(nav);
         nav->clear();

@@ -80,10 +80,10 @@ const bool label_hook_registered = (add_forget_hook(&forget_label), true);
 
 Qt::Alignment label_alignment(int code) {
     switch (code) {
-    case VYR_ALIGN_CENTRE: return Qt::AlignHCenter;
-    case VYR_ALIGN_RIGHT: return Qt::AlignRight;
-    case VYR_ALIGN_JUSTIFY: return Qt::AlignJustify;
-    default: return Qt::AlignLeft;
+        case VYR_ALIGN_CENTRE: return Qt::AlignHCenter;
+        case VYR_ALIGN_RIGHT: return Qt::AlignRight;
+        case VYR_ALIGN_JUSTIFY: return Qt::AlignJustify;
+        default: return Qt::AlignLeft;
     }
 }
 
@@ -166,8 +166,8 @@ void LabelWidget::clear_runs() {
     changed();
 }
 
-void LabelWidget::add_run(const QString& text, const QTextCharFormat& format, const QString& url,
-                          uint64_t link_token, std::optional<QColor> highlight) {
+void LabelWidget::add_run(const QString& text, const QTextCharFormat& format, const QString& url, uint64_t link_token,
+                          std::optional<QColor> highlight) {
     const int start = static_cast<int>(text_.size());
     const int length = static_cast<int>(text.size());
     ++runs_generation_;
@@ -198,8 +198,7 @@ void LabelWidget::notify_selection() {
 
 QFont LabelWidget::effective_font() const {
     QFont f = font();
-    if (character_spacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, character_spacing / 1000.0 * font_px(f));
+    if (character_spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, character_spacing / 1000.0 * font_px(f));
     if (small_caps) f.setCapitalization(QFont::SmallCaps);
     return f;
 }
@@ -308,9 +307,7 @@ QSizeF LabelWidget::desired_size(QSizeF available) const {
     return laid.size;
 }
 
-QSize LabelWidget::sizeHint() const {
-    return desired_size(QSizeF(qInf(), qInf())).toSize();
-}
+QSize LabelWidget::sizeHint() const { return desired_size(QSizeF(qInf(), qInf())).toSize(); }
 
 int LabelWidget::heightForWidth(int width) const {
     return static_cast<int>(desired_size(QSizeF(width, qInf())).height());
@@ -496,7 +493,7 @@ extern "C" void vyr_xaml_label_set_alignment(void* element, int32_t code) {
             label->update();
         } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
             // A one-line field has no justified form.
-            const Qt::Alignment horizontal = code == VYR_ALIGN_CENTRE ? Qt::AlignHCenter
+            const Qt::Alignment horizontal = code == VYR_ALIGN_CENTRE  ? Qt::AlignHCenter
                                              : code == VYR_ALIGN_RIGHT ? Qt::AlignRight
                                                                        : Qt::AlignLeft;
             field->setAlignment(horizontal | Qt::AlignVCenter);

@@ -182,8 +182,7 @@ QColor color_from_packed(uint32_t packed);
 // ---------------------------------------------------------------- animation
 
 using Setter = std::function<void(double)>;
-void animate_double(void* handle, const std::string& key, double start, double end, const VyrAnim& anim,
-                    Setter setter);
+void animate_double(void* handle, const std::string& key, double start, double end, const VyrAnim& anim, Setter setter);
 void animate_color(void* handle, QColor start, QColor end, const VyrAnim& anim, std::function<void(QColor)> setter);
 void stop_property_animation(void* handle, const std::string& key);
 void call_after_delay(uint32_t delay_ms, std::function<void()> callable);

@@ -398,12 +398,17 @@ struct TwoFingerMeasure {
     double (*value)(const Manipulation::Frame&);
 };
 
-constexpr TwoFingerMeasure kPinch{
-    VYR_GESTURE_PHASE_PINCH_BEGAN, VYR_GESTURE_PHASE_PINCH_CHANGED, VYR_GESTURE_PHASE_PINCH_ENDED, 1.0,
-    [](const Manipulation::Frame& f) { return std::abs(f.scale - 1.0) <= kScaleEpsilon; },
-    [](const Manipulation::Frame& f) { return f.scale; }};
+constexpr TwoFingerMeasure kPinch{VYR_GESTURE_PHASE_PINCH_BEGAN,
+                                  VYR_GESTURE_PHASE_PINCH_CHANGED,
+                                  VYR_GESTURE_PHASE_PINCH_ENDED,
+                                  1.0,
+                                  [](const Manipulation::Frame& f) { return std::abs(f.scale - 1.0) <= kScaleEpsilon; },
+                                  [](const Manipulation::Frame& f) { return f.scale; }};
 constexpr TwoFingerMeasure kRotate{
-    VYR_GESTURE_PHASE_ROTATE_BEGAN, VYR_GESTURE_PHASE_ROTATE_CHANGED, VYR_GESTURE_PHASE_ROTATE_ENDED, 0.0,
+    VYR_GESTURE_PHASE_ROTATE_BEGAN,
+    VYR_GESTURE_PHASE_ROTATE_CHANGED,
+    VYR_GESTURE_PHASE_ROTATE_ENDED,
+    0.0,
     [](const Manipulation::Frame& f) { return std::abs(f.rotation) <= kRotationEpsilonDegrees; },
     [](const Manipulation::Frame& f) { return f.rotation * kRadiansPerDegree; }};
 
@@ -475,9 +480,15 @@ public:
         using K = PointerInput::Kind;
         if (in.device == kDeviceTouch) return false;
         switch (in.kind) {
-            case K::Enter: last_ = in.pos; report(VYR_GESTURE_PHASE_HOVER_ENTERED, last_.x(), last_.y()); break;
+            case K::Enter:
+                last_ = in.pos;
+                report(VYR_GESTURE_PHASE_HOVER_ENTERED, last_.x(), last_.y());
+                break;
             case K::Hover:
-            case K::Move: last_ = in.pos; report(VYR_GESTURE_PHASE_HOVER_MOVED, last_.x(), last_.y()); break;
+            case K::Move:
+                last_ = in.pos;
+                report(VYR_GESTURE_PHASE_HOVER_MOVED, last_.x(), last_.y());
+                break;
             case K::Leave: report(VYR_GESTURE_PHASE_HOVER_EXITED, last_.x(), last_.y()); break;
             default: break;
         }
@@ -708,8 +719,8 @@ private:
         in.device = e.source() == Qt::MouseEventNotSynthesized ? device_kind(e.pointingDevice()) : kDeviceTouch;
         in.id = 0;  // the mouse channel, also when it carries a touch, has one pointer
         in.pos = e.position();
-        in.primary = kind == PointerInput::Kind::Down ? e.button() == Qt::LeftButton
-                                                      : (e.buttons() & Qt::LeftButton) != 0;
+        in.primary =
+            kind == PointerInput::Kind::Down ? e.button() == Qt::LeftButton : (e.buttons() & Qt::LeftButton) != 0;
         in.shift = (e.modifiers() & Qt::ShiftModifier) != 0;
         in.ctrl = (e.modifiers() & Qt::ControlModifier) != 0;
         return in;
@@ -781,8 +792,10 @@ private:
                     in.pressure = p.pressure();
                     in.primary = true;
                     switch (p.state()) {
+                        // clang-format off
                         case QEventPoint::Pressed: in.kind = K::Down; down_.insert(in.id); break;
                         case QEventPoint::Released: in.kind = K::Up; down_.erase(in.id); break;
+                        // clang-format on
                         case QEventPoint::Updated: in.kind = K::Move; break;
                         default: continue;
                     }
@@ -831,8 +844,7 @@ bool HandledInputWatch::eventFilter(QObject* watched, QEvent* event) {
     try {
         for (const QPointer<GestureHub>& hub : ancestors)
             if (!hub.isNull()) hub->from_descendant(*static_cast<QMouseEvent*>(event));
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
@@ -947,7 +959,7 @@ extern "C" void vyr_xaml_set_drag_mode(void* element, int32_t mode) {
                        ~(VyrGestures::kManipulationSystem | kManipulationTranslateX | kManipulationTranslateY);
         int32_t axes = g->drag_mode == VYR_DRAG_HORIZONTAL ? VyrGestures::kManipulationSystem | kManipulationTranslateX
                        : g->drag_mode == VYR_DRAG_VERTICAL ? VyrGestures::kManipulationSystem | kManipulationTranslateY
-                                                            : kManipulationTranslateX | kManipulationTranslateY;
+                                                           : kManipulationTranslateX | kManipulationTranslateY;
         g->manipulation_mode = kept | axes;
     });
 }

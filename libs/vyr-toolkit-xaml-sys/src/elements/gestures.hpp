@@ -20,7 +20,8 @@ class QPointingDevice;
 
 namespace vyr::xaml {
 
-inline constexpr int32_t kDeviceTouch = VYR_POINTER_TOUCH, kDeviceMouse = VYR_POINTER_MOUSE, kDevicePen = VYR_POINTER_PEN;
+inline constexpr int32_t kDeviceTouch = VYR_POINTER_TOUCH, kDeviceMouse = VYR_POINTER_MOUSE,
+                         kDevicePen = VYR_POINTER_PEN;
 
 struct TraceRecord {
     double x = 0, y = 0, pressure = 0;

@@ -80,8 +80,8 @@ private:
 
     void forward(const QMouseEvent& e) {
         QPointF local = e.position() - QPointF(element_->pos());
-        QMouseEvent copy(e.type(), local, e.scenePosition(), e.globalPosition(), e.button(), e.buttons(),
-                         e.modifiers(), e.pointingDevice());
+        QMouseEvent copy(e.type(), local, e.scenePosition(), e.globalPosition(), e.button(), e.buttons(), e.modifiers(),
+                         e.pointingDevice());
         QApplication::sendEvent(element_, &copy);
     }
 

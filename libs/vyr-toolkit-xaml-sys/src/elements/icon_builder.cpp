@@ -26,9 +26,8 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const QPalette palette = QApplication::palette();
-        const QColor colour = tint_ ? *tint_
-                                    : palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
-                                                    role_);
+        const QColor colour =
+            tint_ ? *tint_ : palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, role_);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         icon_.paint(*painter, QRectF(rect), colour);
@@ -85,25 +84,25 @@ void ItemIcon::paint(QPainter& painter, const QRectF& box, const QColor& colour)
     const QSizeF own = size();
     const QPointF at(box.left() + (box.width() - own.width()) / 2, box.top() + (box.height() - own.height()) / 2);
     switch (kind_) {
-    case Kind::None: return;
-    case Kind::Glyph: {
-        QFont font(family_);
-        font.setPixelSize(std::max(1, static_cast<int>(box_.height())));
-        painter.save();
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(QRectF(at, own), Qt::AlignCenter, text_);
-        painter.restore();
-        return;
-    }
-    case Kind::Outline:
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(at);
-        painter.fillPath(path_, colour);
-        painter.restore();
-        return;
-    case Kind::Mask: painter.drawImage(at, tinted(mask_, colour)); return;
+        case Kind::None: return;
+        case Kind::Glyph: {
+            QFont font(family_);
+            font.setPixelSize(std::max(1, static_cast<int>(box_.height())));
+            painter.save();
+            painter.setFont(font);
+            painter.setPen(colour);
+            painter.drawText(QRectF(at, own), Qt::AlignCenter, text_);
+            painter.restore();
+            return;
+        }
+        case Kind::Outline:
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(at);
+            painter.fillPath(path_, colour);
+            painter.restore();
+            return;
+        case Kind::Mask: painter.drawImage(at, tinted(mask_, colour)); return;
     }
 }
 
@@ -129,7 +128,8 @@ ItemIcon icon_builder(std::string_view glyph, std::string_view image_name, std::
     }
     if (!image_name.empty()) {
         const int side = std::max(1, static_cast<int>(size));
-        if (QImage image = app_image_mask(QString::fromUtf8(image_name.data(), static_cast<qsizetype>(image_name.size())), side);
+        if (QImage image =
+                app_image_mask(QString::fromUtf8(image_name.data(), static_cast<qsizetype>(image_name.size())), side);
             !image.isNull())
             return ItemIcon::mask(std::move(image));
     }

@@ -163,8 +163,8 @@ public:
         const double W = width(), H = height();
         if (child == nullptr) return;
         QSizeF size(W, H);
-        if (auto design = icon_design_size(child); design && view.mode != 2 && design->width() > 0 &&
-                                                    design->height() > 0) {
+        if (auto design = icon_design_size(child);
+            design && view.mode != 2 && design->width() > 0 && design->height() > 0) {
             const double s = W / design->width(), t = H / design->height();
             const double scale = view.mode == 1 ? std::max(s, t) : std::min(s, t);
             size = *design * scale;
@@ -424,7 +424,8 @@ extern "C" void* vyr_xaml_image_from_bytes(const uint8_t* bytes, int32_t length,
     return entry_guard([&]() -> void* {
         if (QApplication::instance() == nullptr) return nullptr;
         ImageView view{.mode = mode};
-        if (bytes != nullptr && length > 0) view.bytes = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
+        if (bytes != nullptr && length > 0)
+            view.bytes = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
         QWidget* content = raster_content(view);
         if (content == nullptr) content = new RasterContent(QImage(), mode);
         return make_element(content, std::move(view));
@@ -436,10 +437,8 @@ extern "C" void* vyr_xaml_image_load(const char* path_or_url, int32_t mode) {
         if (QApplication::instance() == nullptr) return nullptr;
         const std::string text = path_or_url != nullptr ? path_or_url : "";
         void* element = make_element(new RasterContent(QImage(), mode), ImageView{.mode = mode});
-        if (is_web_url(text))
-            fetch_picture(image_of(element), text);
-        else
-            load_file(image_of(element), text);
+        if (is_web_url(text)) fetch_picture(image_of(element), text);
+        else load_file(image_of(element), text);
         return element;
     });
 }
@@ -449,8 +448,8 @@ extern "C" void* vyr_xaml_image_with_name(const char* name, int32_t mode, uint32
         if (QApplication::instance() == nullptr || name == nullptr) return nullptr;
         QWidget* content = packaged_image_widget(name, mode, color, kind);
         if (content == nullptr) return nullptr;
-        return make_element(content, ImageView{.mode = mode, .kind = kind, .colour = color,
-                                               .template_image = kind == 2 || kind == 3});
+        return make_element(
+            content, ImageView{.mode = mode, .kind = kind, .colour = color, .template_image = kind == 2 || kind == 3});
     });
 }
 
@@ -459,7 +458,9 @@ extern "C" void* vyr_xaml_vector_image_new(const char* icon_text, int32_t mode, 
         if (QApplication::instance() == nullptr) return nullptr;
         QWidget* content = icon_element_new(icon_text, mode, color, kind);
         if (content == nullptr) return nullptr;
-        return make_element(content, ImageView{.mode = mode, .kind = kind, .colour = color,
+        return make_element(content, ImageView{.mode = mode,
+                                               .kind = kind,
+                                               .colour = color,
                                                .template_image = kind == 2 || kind == 3,
                                                .source_text = icon_text});
     });
@@ -541,8 +542,8 @@ static void recolour(ImageHost* host) {
         if (QWidget* content = icon_element_new(view.source_text.c_str(), view.mode, view.colour, view.kind))
             host->replace_content(content);
     } else if (auto* packaged = dynamic_cast<PackagedContent*>(host->content())) {
-        packaged->set_look(view.kind != 0, view.kind == 1 || view.kind == 3 ? std::optional(packed(view.colour))
-                                                                            : std::nullopt);
+        packaged->set_look(view.kind != 0,
+                           view.kind == 1 || view.kind == 3 ? std::optional(packed(view.colour)) : std::nullopt);
     } else {
         rebuild_raster(host);
     }

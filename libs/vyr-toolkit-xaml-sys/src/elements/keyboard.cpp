@@ -20,8 +20,8 @@ namespace vyr::xaml {
 
 namespace {
 
-constexpr int32_t kShiftBit = VYR_KEY_SHIFT, kCtrlBit = VYR_KEY_CTRL, kAltBit = VYR_KEY_ALT, kCommandBit = VYR_KEY_COMMAND,
-                  kRepeatBit = VYR_KEY_REPEAT, kReleasedBit = VYR_KEY_RELEASED;
+constexpr int32_t kShiftBit = VYR_KEY_SHIFT, kCtrlBit = VYR_KEY_CTRL, kAltBit = VYR_KEY_ALT,
+                  kCommandBit = VYR_KEY_COMMAND, kRepeatBit = VYR_KEY_REPEAT, kReleasedBit = VYR_KEY_RELEASED;
 
 struct KeyState {
     std::map<int32_t, std::string> sent;
@@ -48,11 +48,11 @@ int32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
 
 std::string arrow_name(int32_t vk) {
     switch (vk) {
-    case vkey::Left: return "ArrowLeft";
-    case vkey::Up: return "ArrowUp";
-    case vkey::Right: return "ArrowRight";
-    case vkey::Down: return "ArrowDown";
-    default: return {};
+        case vkey::Left: return "ArrowLeft";
+        case vkey::Up: return "ArrowUp";
+        case vkey::Right: return "ArrowRight";
+        case vkey::Down: return "ArrowDown";
+        default: return {};
     }
 }
 
@@ -69,19 +69,19 @@ protected:
         if (watched != element_) return false;
         try {
             switch (event->type()) {
-            case QEvent::ShortcutOverride: {
-                // Accepting the override keeps menu and window shortcuts out of the way.
-                auto* key = static_cast<QKeyEvent*>(event);
-                if (full_(token_) != 0 && !(key->modifiers() & Qt::MetaModifier)) {
-                    event->accept();
-                    return true;
+                case QEvent::ShortcutOverride: {
+                    // Accepting the override keeps menu and window shortcuts out of the way.
+                    auto* key = static_cast<QKeyEvent*>(event);
+                    if (full_(token_) != 0 && !(key->modifiers() & Qt::MetaModifier)) {
+                        event->accept();
+                        return true;
+                    }
+                    return false;
                 }
-                return false;
-            }
-            case QEvent::KeyPress: return key_down(static_cast<QKeyEvent*>(event));
-            case QEvent::KeyRelease: return key_up(static_cast<QKeyEvent*>(event));
-            case QEvent::FocusOut: state_->sent.clear(); return false;
-            default: return false;
+                case QEvent::KeyPress: return key_down(static_cast<QKeyEvent*>(event));
+                case QEvent::KeyRelease: return key_up(static_cast<QKeyEvent*>(event));
+                case QEvent::FocusOut: state_->sent.clear(); return false;
+                default: return false;
             }
         } catch (...) {
             return false;
@@ -111,8 +111,10 @@ private:
         if (full_(token_) == 0) {
             std::string name = arrow_name(vk);
             if (name.empty() && !ctrl && !alt) {
-                if (vk >= vkey::Digit0 && vk <= vkey::Digit9) name = std::string(1, static_cast<char>('0' + vk - vkey::Digit0));
-                if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9) name = std::string(1, static_cast<char>('0' + vk - vkey::Numpad0));
+                if (vk >= vkey::Digit0 && vk <= vkey::Digit9)
+                    name = std::string(1, static_cast<char>('0' + vk - vkey::Digit0));
+                if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9)
+                    name = std::string(1, static_cast<char>('0' + vk - vkey::Numpad0));
             }
             if (name.empty()) return false;
             return report(vk, name, nullptr, m);
@@ -176,8 +178,7 @@ protected:
         if (watched == element_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
             try {
                 focus_(token_, event->type() == QEvent::FocusIn ? 1 : 0);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         return false;
     }
@@ -195,10 +196,10 @@ bool is_text_field(QWidget* widget) {
 
 std::string nav_name(int key) {
     switch (key) {
-    case Qt::Key_Escape: return "Escape";
-    case Qt::Key_Up: return "ArrowUp";
-    case Qt::Key_Down: return "ArrowDown";
-    default: return {};
+        case Qt::Key_Escape: return "Escape";
+        case Qt::Key_Up: return "ArrowUp";
+        case Qt::Key_Down: return "ArrowDown";
+        default: return {};
     }
 }
 
@@ -213,8 +214,7 @@ public:
                 if (silent()) return;
                 if (inside(old)) focus_(token_, 0);
                 if (inside(now)) focus_(token_, 1);
-            } catch (...) {
-            }
+            } catch (...) {}
         });
         if (is_text_field(element)) element->installEventFilter(this);
     }
@@ -244,15 +244,16 @@ protected:
                 nav(token_, nav_name(key->key()).c_str(), modifier_bits(key->modifiers()) | kReleasedBit);
                 return true;
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         return false;
     }
 
 private:
     // A replaced text field's old element stays silent.
     bool silent() const { return field_ && (!handle_is_live(handle_) || field_state(handle_) == 0); }
-    bool inside(QWidget* widget) const { return widget != nullptr && (widget == element_ || element_->isAncestorOf(widget)); }
+    bool inside(QWidget* widget) const {
+        return widget != nullptr && (widget == element_ || element_->isAncestorOf(widget));
+    }
 
     QWidget* element_;
     void* handle_;
@@ -308,7 +309,8 @@ void set_subtree_live(QWidget* widget, bool live, bool root) {
         } else {
             const int flags = widget->property(kInertFlags).toInt();
             if ((flags & 1) != 0) widget->setEnabled(true);
-            if ((flags & 2) != 0) widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(widget->property(kInertPolicy).toInt()));
+            if ((flags & 2) != 0)
+                widget->setFocusPolicy(static_cast<Qt::FocusPolicy>(widget->property(kInertPolicy).toInt()));
             if ((flags & 4) != 0) widget->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             forget_inert(widget);
         }
@@ -322,21 +324,21 @@ void set_subtree_live(QWidget* widget, bool live, bool root) {
 
 std::string key_name_for_vk(int32_t vk) {
     switch (vk) {
-    case vkey::Backspace: return "Backspace";
-    case vkey::Tab: return "Tab";
-    case vkey::Enter: return "Enter";
-    case vkey::Escape: return "Escape";
-    case vkey::PageUp: return "PageUp";
-    case vkey::PageDown: return "PageDown";
-    case vkey::End: return "End";
-    case vkey::Home: return "Home";
-    case vkey::Left: return "ArrowLeft";
-    case vkey::Up: return "ArrowUp";
-    case vkey::Right: return "ArrowRight";
-    case vkey::Down: return "ArrowDown";
-    case vkey::Insert: return "Insert";
-    case vkey::Delete: return "Delete";
-    default: break;
+        case vkey::Backspace: return "Backspace";
+        case vkey::Tab: return "Tab";
+        case vkey::Enter: return "Enter";
+        case vkey::Escape: return "Escape";
+        case vkey::PageUp: return "PageUp";
+        case vkey::PageDown: return "PageDown";
+        case vkey::End: return "End";
+        case vkey::Home: return "Home";
+        case vkey::Left: return "ArrowLeft";
+        case vkey::Up: return "ArrowUp";
+        case vkey::Right: return "ArrowRight";
+        case vkey::Down: return "ArrowDown";
+        case vkey::Insert: return "Insert";
+        case vkey::Delete: return "Delete";
+        default: break;
     }
     if (vk >= vkey::F1 && vk <= vkey::F12) return "F" + std::to_string(vk - vkey::F1 + 1);
     return {};
@@ -347,24 +349,24 @@ static char vk_character(int32_t vk) {
     if (vk >= vkey::Digit0 && vk <= vkey::Digit9) return static_cast<char>(vk);
     if (vk >= vkey::Numpad0 && vk <= vkey::Numpad9) return static_cast<char>('0' + vk - vkey::Numpad0);
     switch (vk) {
-    case vkey::Space: return ' ';
-    case vkey::NumpadMultiply: return '*';
-    case vkey::NumpadAdd: return '+';
-    case vkey::NumpadSubtract: return '-';
-    case vkey::NumpadDecimal: return '.';
-    case vkey::NumpadDivide: return '/';
-    case vkey::Semicolon: return ';';
-    case vkey::Equals: return '=';
-    case vkey::Comma: return ',';
-    case vkey::Minus: return '-';
-    case vkey::Period: return '.';
-    case vkey::Slash: return '/';
-    case vkey::Backquote: return '`';
-    case vkey::BracketLeft: return '[';
-    case vkey::Backslash: return '\\';
-    case vkey::BracketRight: return ']';
-    case vkey::Quote: return '\'';
-    default: return 0;
+        case vkey::Space: return ' ';
+        case vkey::NumpadMultiply: return '*';
+        case vkey::NumpadAdd: return '+';
+        case vkey::NumpadSubtract: return '-';
+        case vkey::NumpadDecimal: return '.';
+        case vkey::NumpadDivide: return '/';
+        case vkey::Semicolon: return ';';
+        case vkey::Equals: return '=';
+        case vkey::Comma: return ',';
+        case vkey::Minus: return '-';
+        case vkey::Period: return '.';
+        case vkey::Slash: return '/';
+        case vkey::Backquote: return '`';
+        case vkey::BracketLeft: return '[';
+        case vkey::Backslash: return '\\';
+        case vkey::BracketRight: return ']';
+        case vkey::Quote: return '\'';
+        default: return 0;
     }
 }
 
@@ -383,60 +385,60 @@ int32_t vk_from_qt(int key, Qt::KeyboardModifiers modifiers) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return (keypad ? vkey::Numpad0 : vkey::Digit0) + (key - Qt::Key_0);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return vkey::F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return vkey::Backspace;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return vkey::Tab;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return vkey::Enter;
-    case Qt::Key_Shift: return vkey::Shift;
-    case Qt::Key_Control: return vkey::Control;
-    case Qt::Key_Alt: return vkey::Alt;
-    case Qt::Key_Escape: return vkey::Escape;
-    case Qt::Key_Space: return vkey::Space;
-    case Qt::Key_PageUp: return vkey::PageUp;
-    case Qt::Key_PageDown: return vkey::PageDown;
-    case Qt::Key_End: return vkey::End;
-    case Qt::Key_Home: return vkey::Home;
-    case Qt::Key_Left: return vkey::Left;
-    case Qt::Key_Up: return vkey::Up;
-    case Qt::Key_Right: return vkey::Right;
-    case Qt::Key_Down: return vkey::Down;
-    case Qt::Key_Insert: return vkey::Insert;
-    case Qt::Key_Delete: return vkey::Delete;
-    case Qt::Key_Meta: return vkey::Meta;
-    case Qt::Key_Asterisk: return keypad ? vkey::NumpadMultiply : digit(8);
-    case Qt::Key_Plus: return keypad ? vkey::NumpadAdd : vkey::Equals;
-    case Qt::Key_Minus: return keypad ? vkey::NumpadSubtract : vkey::Minus;
-    case Qt::Key_Period: return keypad ? vkey::NumpadDecimal : vkey::Period;
-    case Qt::Key_Slash: return keypad ? vkey::NumpadDivide : vkey::Slash;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return vkey::Semicolon;
-    case Qt::Key_Equal: return vkey::Equals;
-    case Qt::Key_Comma:
-    case Qt::Key_Less: return vkey::Comma;
-    case Qt::Key_Underscore: return vkey::Minus;
-    case Qt::Key_Greater: return vkey::Period;
-    case Qt::Key_Question: return vkey::Slash;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return vkey::Backquote;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return vkey::BracketLeft;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar: return vkey::Backslash;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return vkey::BracketRight;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return vkey::Quote;
-    case Qt::Key_Exclam: return digit(1);
-    case Qt::Key_At: return digit(2);
-    case Qt::Key_NumberSign: return digit(3);
-    case Qt::Key_Dollar: return digit(4);
-    case Qt::Key_Percent: return digit(5);
-    case Qt::Key_AsciiCircum: return digit(6);
-    case Qt::Key_Ampersand: return digit(7);
-    case Qt::Key_ParenLeft: return digit(9);
-    case Qt::Key_ParenRight: return digit(0);
-    default: return -1;
+        case Qt::Key_Backspace: return vkey::Backspace;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return vkey::Tab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return vkey::Enter;
+        case Qt::Key_Shift: return vkey::Shift;
+        case Qt::Key_Control: return vkey::Control;
+        case Qt::Key_Alt: return vkey::Alt;
+        case Qt::Key_Escape: return vkey::Escape;
+        case Qt::Key_Space: return vkey::Space;
+        case Qt::Key_PageUp: return vkey::PageUp;
+        case Qt::Key_PageDown: return vkey::PageDown;
+        case Qt::Key_End: return vkey::End;
+        case Qt::Key_Home: return vkey::Home;
+        case Qt::Key_Left: return vkey::Left;
+        case Qt::Key_Up: return vkey::Up;
+        case Qt::Key_Right: return vkey::Right;
+        case Qt::Key_Down: return vkey::Down;
+        case Qt::Key_Insert: return vkey::Insert;
+        case Qt::Key_Delete: return vkey::Delete;
+        case Qt::Key_Meta: return vkey::Meta;
+        case Qt::Key_Asterisk: return keypad ? vkey::NumpadMultiply : digit(8);
+        case Qt::Key_Plus: return keypad ? vkey::NumpadAdd : vkey::Equals;
+        case Qt::Key_Minus: return keypad ? vkey::NumpadSubtract : vkey::Minus;
+        case Qt::Key_Period: return keypad ? vkey::NumpadDecimal : vkey::Period;
+        case Qt::Key_Slash: return keypad ? vkey::NumpadDivide : vkey::Slash;
+        case Qt::Key_Semicolon:
+        case Qt::Key_Colon: return vkey::Semicolon;
+        case Qt::Key_Equal: return vkey::Equals;
+        case Qt::Key_Comma:
+        case Qt::Key_Less: return vkey::Comma;
+        case Qt::Key_Underscore: return vkey::Minus;
+        case Qt::Key_Greater: return vkey::Period;
+        case Qt::Key_Question: return vkey::Slash;
+        case Qt::Key_QuoteLeft:
+        case Qt::Key_AsciiTilde: return vkey::Backquote;
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BraceLeft: return vkey::BracketLeft;
+        case Qt::Key_Backslash:
+        case Qt::Key_Bar: return vkey::Backslash;
+        case Qt::Key_BracketRight:
+        case Qt::Key_BraceRight: return vkey::BracketRight;
+        case Qt::Key_Apostrophe:
+        case Qt::Key_QuoteDbl: return vkey::Quote;
+        case Qt::Key_Exclam: return digit(1);
+        case Qt::Key_At: return digit(2);
+        case Qt::Key_NumberSign: return digit(3);
+        case Qt::Key_Dollar: return digit(4);
+        case Qt::Key_Percent: return digit(5);
+        case Qt::Key_AsciiCircum: return digit(6);
+        case Qt::Key_Ampersand: return digit(7);
+        case Qt::Key_ParenLeft: return digit(9);
+        case Qt::Key_ParenRight: return digit(0);
+        default: return -1;
     }
 }
 

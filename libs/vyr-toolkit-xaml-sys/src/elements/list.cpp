@@ -17,8 +17,7 @@
 namespace vyr::xaml {
 
 ListView::ListView(double row_height_in, bool selectable_in, bool activatable_in, bool reorderable_in)
-    : row_height(row_height_in), selectable(selectable_in), activatable(activatable_in),
-      reorderable(reorderable_in) {
+    : row_height(row_height_in), selectable(selectable_in), activatable(activatable_in), reorderable(reorderable_in) {
     setObjectName("vyr_list");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

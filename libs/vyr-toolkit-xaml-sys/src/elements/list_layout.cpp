@@ -37,7 +37,8 @@ void ListView::set_count(int32_t n) {
     if (!layout_pending_) {
         // The layout pass of the platform comes after the call; invalidate runs it at once.
         layout_pending_ = true;
-        QMetaObject::invokeMethod(this, [this] { update_layout(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { update_layout(); }, Qt::QueuedConnection);
     }
 }
 
@@ -128,7 +129,8 @@ void ListView::configure(uint64_t key, uint64_t binding, double width, double he
     changing_offset_ = false;
     if (!layout_pending_) {
         layout_pending_ = true;
-        QMetaObject::invokeMethod(this, [this] { update_layout(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { update_layout(); }, Qt::QueuedConnection);
     }
     request_reconcile();
 }
@@ -165,9 +167,7 @@ void ListView::set_headers(const int32_t* rows, int32_t n) {
     update_pinned();
 }
 
-bool ListView::in_section(int32_t row) const {
-    return !header_rows.empty() && *header_rows.begin() <= row;
-}
+bool ListView::in_section(int32_t row) const { return !header_rows.empty() && *header_rows.begin() <= row; }
 
 double ListView::pinned_offset() const { return pinned_height > 0 ? pinned_height : header_height; }
 

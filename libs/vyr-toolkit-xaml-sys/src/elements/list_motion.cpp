@@ -94,8 +94,8 @@ void ListView::run_reveal() {
     if (std::abs(target - off) > 0) verticalScrollBar()->setValue(static_cast<int>(std::round(target)));
     update_layout();
     if (reveal.focus_mode && !reveal.suppress_focus)
-        if (WinuiListCell* cell = cell_of_row(e); cell != nullptr && !cell->root.isNull() &&
-                                                  cell->root->focusPolicy() != Qt::NoFocus)
+        if (WinuiListCell* cell = cell_of_row(e);
+            cell != nullptr && !cell->root.isNull() && cell->root->focusPolicy() != Qt::NoFocus)
             cell->root->setFocus(Qt::OtherFocusReason);
     frame_row_ = reveal.row;
     frame_focus_ = reveal.focus_mode;
@@ -121,8 +121,7 @@ bool ListView::row_in_place(int32_t e, bool focus_mode) const {
     const WinuiListCell* cell = nullptr;
     for (auto& candidate : cells)
         if (candidate->row == e) cell = candidate.get();
-    if (cell == nullptr || cell->root.isNull() || cell->root->width() <= 0 || cell->root->height() <= 0)
-        return false;
+    if (cell == nullptr || cell->root.isNull() || cell->root->width() <= 0 || cell->root->height() <= 0) return false;
     const double p = !pinned_border.isNull() && in_section(e) ? pinned_offset() : 0.0;
     const double off = offset(), vh = viewport_height();
     const double top = heights.top(e) - p - off, height = heights.height(e) + p, bottom = top + height;
@@ -195,11 +194,11 @@ void ListView::on_bar_action(int action) {
 
 bool ListView::viewportEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel: return touch_event(static_cast<QTouchEvent*>(event));
-    default: return QAbstractScrollArea::viewportEvent(event);
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel: return touch_event(static_cast<QTouchEvent*>(event));
+        default: return QAbstractScrollArea::viewportEvent(event);
     }
 }
 
@@ -215,32 +214,33 @@ bool ListView::touch_event(QTouchEvent* event) {
         }
         const QPointF at = event->points().front().position();
         switch (event->type()) {
-        case QEvent::TouchBegin:
-            touch_down = true;
-            touch_dragging = false;
-            touch_start = at;
-            touch_start_offset = offset();
-            if (QWidget* under = viewport()->childAt(at.toPoint()))
-                for (auto& cell : cells)
-                    if (!cell->root.isNull() && (cell->root == under || cell->root->isAncestorOf(under)))
-                        ask_actions(*cell);  // fresh actions before a swipe or the menu
-            break;
-        case QEvent::TouchUpdate:
-            if (!touch_down) break;
-            if (!touch_dragging && (at - touch_start).manhattanLength() >= QApplication::startDragDistance()) {
-                touch_dragging = true;
-                cancel_scroll();
-                if (handle != nullptr && user_scrolled_fn != nullptr) user_scrolled_fn(handle);
+            case QEvent::TouchBegin:
+                touch_down = true;
+                touch_dragging = false;
+                touch_start = at;
+                touch_start_offset = offset();
+                if (QWidget* under = viewport()->childAt(at.toPoint()))
+                    for (auto& cell : cells)
+                        if (!cell->root.isNull() && (cell->root == under || cell->root->isAncestorOf(under)))
+                            ask_actions(*cell);  // fresh actions before a swipe or the menu
+                break;
+            case QEvent::TouchUpdate:
+                if (!touch_down) break;
+                if (!touch_dragging && (at - touch_start).manhattanLength() >= QApplication::startDragDistance()) {
+                    touch_dragging = true;
+                    cancel_scroll();
+                    if (handle != nullptr && user_scrolled_fn != nullptr) user_scrolled_fn(handle);
+                }
+                if (touch_dragging)
+                    verticalScrollBar()->setValue(
+                        static_cast<int>(std::round(touch_start_offset + touch_start.y() - at.y())));
+                break;
+            default: {
+                const bool tap = event->type() == QEvent::TouchEnd && touch_down && !touch_dragging;
+                touch_down = touch_dragging = false;
+                if (tap) tap_at(at, *event);
+                break;
             }
-            if (touch_dragging)
-                verticalScrollBar()->setValue(static_cast<int>(std::round(touch_start_offset + touch_start.y() - at.y())));
-            break;
-        default: {
-            const bool tap = event->type() == QEvent::TouchEnd && touch_down && !touch_dragging;
-            touch_down = touch_dragging = false;
-            if (tap) tap_at(at, *event);
-            break;
-        }
         }
         event->accept();
         return true;
@@ -255,8 +255,8 @@ void ListView::tap_at(QPointF position, const QTouchEvent& touch) {
     if (target.isNull()) return;
     const QPointF local = target->mapFrom(viewport(), position.toPoint());
     const QPointF global = viewport()->mapToGlobal(position.toPoint());
-    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton,
-                      touch.modifiers(), touch.pointingDevice());
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, touch.modifiers(),
+                      touch.pointingDevice());
     QCoreApplication::sendEvent(target, &press);
     if (target.isNull()) return;
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
@@ -274,34 +274,35 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         if (handle == nullptr || count <= 0) return QAbstractScrollArea::keyPressEvent(event);
         // A control inside a row keeps its own keys.
         if (QWidget* focused = QApplication::focusWidget();
-            focused != nullptr && focused != this && is_control(focused) &&
-            focused->objectName() != "vyr_list_row" && isAncestorOf(focused))
+            focused != nullptr && focused != this && is_control(focused) && focused->objectName() != "vyr_list_row" &&
+            isAncestorOf(focused))
             return QAbstractScrollArea::keyPressEvent(event);
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         const int32_t t = focus_row;
-        const int32_t page = std::max(1, static_cast<int32_t>(std::floor(viewport_height() / std::max(row_height, 1.0))));
+        const int32_t page =
+            std::max(1, static_cast<int32_t>(std::floor(viewport_height() / std::max(row_height, 1.0))));
         int32_t g = t, direction = 1;
         const int key = event->key();
         switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (activatable && row_invoked_fn != nullptr) row_invoked_fn(handle, t, WINUI_LIST_ROW_ACTIVATE);
-            return event->accept();
-        case Qt::Key_Space:
-            if (!selectable) return QAbstractScrollArea::keyPressEvent(event);
-            break;
-        case Qt::Key_PageUp: g = t - page, direction = -1; break;
-        case Qt::Key_PageDown: g = t + page; break;
-        case Qt::Key_Home: g = 0; break;
-        case Qt::Key_End: g = count - 1, direction = -1; break;
-        case Qt::Key_Up: g = t - 1, direction = -1; break;
-        case Qt::Key_Down: g = t + 1; break;
-        case Qt::Key_A:
-            if (!ctrl || !selectable) return QAbstractScrollArea::keyPressEvent(event);
-            if (row_invoked_fn != nullptr) row_invoked_fn(handle, t, WINUI_LIST_ROW_SELECT_ALL);
-            return event->accept();
-        default: return QAbstractScrollArea::keyPressEvent(event);
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (activatable && row_invoked_fn != nullptr) row_invoked_fn(handle, t, WINUI_LIST_ROW_ACTIVATE);
+                return event->accept();
+            case Qt::Key_Space:
+                if (!selectable) return QAbstractScrollArea::keyPressEvent(event);
+                break;
+            case Qt::Key_PageUp: g = t - page, direction = -1; break;
+            case Qt::Key_PageDown: g = t + page; break;
+            case Qt::Key_Home: g = 0; break;
+            case Qt::Key_End: g = count - 1, direction = -1; break;
+            case Qt::Key_Up: g = t - 1, direction = -1; break;
+            case Qt::Key_Down: g = t + 1; break;
+            case Qt::Key_A:
+                if (!ctrl || !selectable) return QAbstractScrollArea::keyPressEvent(event);
+                if (row_invoked_fn != nullptr) row_invoked_fn(handle, t, WINUI_LIST_ROW_SELECT_ALL);
+                return event->accept();
+            default: return QAbstractScrollArea::keyPressEvent(event);
         }
         g = std::clamp(g, 0, count - 1);
         if (!header_rows.empty() || !plain_rows.empty()) {
@@ -321,8 +322,7 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         if (selectable && (!ctrl || key == Qt::Key_Space) && row_invoked_fn != nullptr && handle != nullptr)
             row_invoked_fn(handle, g, (ctrl ? WINUI_LIST_ROW_TOGGLE : 0) | (shift ? WINUI_LIST_ROW_RANGE : 0));
         event->accept();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace vyr::xaml

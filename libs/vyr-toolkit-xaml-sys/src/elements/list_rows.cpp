@@ -61,8 +61,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         entry_guard([&] {
             if (!pressed_ || !list_->reorderable || cell_->row < 0) return;
-            if (!dragging_ && (event->position().toPoint() - press_).manhattanLength() >=
-                                  QApplication::startDragDistance()) {
+            if (!dragging_ &&
+                (event->position().toPoint() - press_).manhattanLength() >= QApplication::startDragDistance()) {
                 dragging_ = list_->drag_start(*cell_);
                 if (!dragging_) pressed_ = false;  // the drag was refused
             }
@@ -221,8 +221,8 @@ bool ListView::drag_start(WinuiListCell& cell) {
 }
 
 bool ListView::drag_over(WinuiListCell& target) const {
-    if (handle == nullptr || drag_source == nullptr || drag_source->binding != drag_binding ||
-        drag_source->row < 0 || target.row < 0 || move_target_fn == nullptr)
+    if (handle == nullptr || drag_source == nullptr || drag_source->binding != drag_binding || drag_source->row < 0 ||
+        target.row < 0 || move_target_fn == nullptr)
         return false;
     return move_target_fn(handle, drag_source->row, target.row) >= 0;
 }
@@ -303,7 +303,8 @@ extern "C" void vyr_winui_list_action_add(void* handle, uint64_t cell_key, uint6
         QAction* item = cell->menu->addAction(QString::fromStdString(action.label));
         item->setObjectName(QString("vyr_row_action_%1_%2").arg(side).arg(index));
         // The glyph's symbol through the icon font, at the size menus draw theirs.
-        if (const auto code = static_cast<uint16_t>(std::strtoul(action.glyph.c_str(), nullptr, 16) & 0xFFFF); code != 0)
+        if (const auto code = static_cast<uint16_t>(std::strtoul(action.glyph.c_str(), nullptr, 16) & 0xFFFF);
+            code != 0)
             item->setIcon(ItemIcon::glyph(code, kRowMenuGlyphSide).qicon());
         // The action reaches the backend only while the cell still shows the row it was made for.
         const uint64_t binding = cell->binding;
@@ -311,9 +312,9 @@ extern "C" void vyr_winui_list_action_add(void* handle, uint64_t cell_key, uint6
         QObject::connect(item, &QAction::triggered, list, [list, cell, binding, row, row_key, side, index] {
             try {
                 if (list->handle == nullptr || cell->binding != binding || cell->row != row) return;
-                if (list->action_invoked_fn != nullptr) list->action_invoked_fn(list->handle, row, row_key, side, index);
-            } catch (...) {
-            }
+                if (list->action_invoked_fn != nullptr)
+                    list->action_invoked_fn(list->handle, row, row_key, side, index);
+            } catch (...) {}
         });
     });
 }

@@ -52,9 +52,7 @@ void list_register(void* handle, ListView* list) {
 
 void list_unregister(void* handle) { registry().erase(handle); }
 
-int list_pixels(double value) {
-    return static_cast<int>(std::clamp(std::round(value), -1.0e9, 1.0e9));
-}
+int list_pixels(double value) { return static_cast<int>(std::clamp(std::round(value), -1.0e9, 1.0e9)); }
 
 // ---------------------------------------------------------------- row heights
 

@@ -96,8 +96,7 @@ extern "C" void vyr_xaml_piece_measure(void* element, double available_width, do
             try {
                 if (QLayout* layout = widget->layout()) layout->activate();
                 QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
-            } catch (...) {
-            }
+            } catch (...) {}
             forced_layout_running = false;
             desired = widget_desired_size(widget, available);
         }
@@ -129,8 +128,7 @@ extern "C" int32_t vyr_xaml_measure_text(const char* text, double size, int32_t 
     return entry_guard_or(int32_t{1}, [&]() -> int32_t {
         if (!(size > 0) || !std::isfinite(size) || out == nullptr) return 1;
         if (ensure_application() == nullptr) return 1;
-        const MeasuringFont& font =
-            measuring_font(FontKey{qtext(family), size, weight, italic != 0});
+        const MeasuringFont& font = measuring_font(FontKey{qtext(family), size, weight, italic != 0});
         const QFontMetricsF& metrics = *font.metrics;
         const QString shown = qtext(text);
         const QRectF ink = shown.isEmpty() ? QRectF() : metrics.boundingRect(shown);

@@ -24,8 +24,7 @@ VyrPointerKindFn kind_callback = nullptr;
 
 int32_t initial_kind() {
     const QPointingDevice* primary = QPointingDevice::primaryPointingDevice();
-    return primary != nullptr && primary->type() == QInputDevice::DeviceType::TouchScreen ? kDeviceTouch
-                                                                                          : kDeviceMouse;
+    return primary != nullptr && primary->type() == QInputDevice::DeviceType::TouchScreen ? kDeviceTouch : kDeviceMouse;
 }
 
 void note_device(int32_t kind) {

@@ -59,15 +59,14 @@ template <class Part>
 void contained(Part&& part) {
     try {
         part();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::optional<QString> shown_text(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         const QString text = label->text();
-        const bool rich = label->textFormat() == Qt::RichText ||
-                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        const bool rich =
+            label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
     }
     auto field_text = [](QString text) {
@@ -169,8 +168,7 @@ extern "C" void vyr_xaml_query_texts(void* element, VyrAccessibilityFacts* out) 
         contained([&] {
             if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isCheckable())
                 out->toggled = button->isChecked() ? 1 : 0;
-            else if (std::optional<bool> prominent = button_prominence(widget))
-                out->toggled = *prominent ? 1 : 0;
+            else if (std::optional<bool> prominent = button_prominence(widget)) out->toggled = *prominent ? 1 : 0;
         });
         contained([&] {
             // Progress bars and rings are controls that take no focus.

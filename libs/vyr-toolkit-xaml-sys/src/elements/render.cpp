@@ -103,7 +103,7 @@ QImage ElementEffect::shadow_image(const QPainterPath& shape, double radius, QCo
     for (int i = 0; i < 256; ++i)
         fade[i] = static_cast<uchar>(std::lround(255 * (1.0 - std::pow(keep, rings * i / 255.0))));
     for (int y = 0; y < size.height(); ++y)
-        for (uchar* pixel = mask.scanLine(y), *end = pixel + size.width(); pixel != end; ++pixel) *pixel = fade[*pixel];
+        for (uchar *pixel = mask.scanLine(y), *end = pixel + size.width(); pixel != end; ++pixel) *pixel = fade[*pixel];
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {

@@ -409,9 +409,7 @@ private:
         return horizontal_only_ ? area_->horizontalScrollBar() : area_->verticalScrollBar();
     }
     double axis_offset() const { return axis_bar()->value(); }
-    double axis_viewport() const {
-        return horizontal_only_ ? area_->viewport()->width() : area_->viewport()->height();
-    }
+    double axis_viewport() const { return horizontal_only_ ? area_->viewport()->width() : area_->viewport()->height(); }
     bool in_gesture() const {
         return settle_.isActive() || snap_.state() == QAbstractAnimation::Running ||
                area_->horizontalScrollBar()->isSliderDown() || area_->verticalScrollBar()->isSliderDown();
@@ -576,9 +574,9 @@ extern "C" void vyr_xaml_scroll_configure(void* scroll, uint64_t token, int32_t 
             }
         }
         forget_tracker(scroll);
-        trackers()[scroll] = new ScrollTracker(area, token, callback, snap_mode,
-                                               std::isfinite(snap_interval) ? snap_interval : 0.0,
-                                               report_offsets != 0, report_phases != 0, zoom);
+        trackers()[scroll] =
+            new ScrollTracker(area, token, callback, snap_mode, std::isfinite(snap_interval) ? snap_interval : 0.0,
+                              report_offsets != 0, report_phases != 0, zoom);
     });
 }
 
@@ -607,7 +605,8 @@ extern "C" void vyr_xaml_scroll_reveal(void* scroll, double x, double y, double 
         QScrollBar* v = area->verticalScrollBar();
         const double ox = h->value(), oy = v->value();
         const double nx = std::clamp(reveal_offset(x, width, ox, area->viewport()->width()), 0.0, double(h->maximum()));
-        const double ny = std::clamp(reveal_offset(y, height, oy, area->viewport()->height()), 0.0, double(v->maximum()));
+        const double ny =
+            std::clamp(reveal_offset(y, height, oy, area->viewport()->height()), 0.0, double(v->maximum()));
         if (nx == ox && ny == oy) return;
         if (animated == 0) {
             h->setValue(static_cast<int>(std::round(nx)));

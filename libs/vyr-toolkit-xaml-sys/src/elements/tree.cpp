@@ -89,8 +89,7 @@ protected:
                     callback_(token_);
                 }
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         return false;
     }
 
@@ -109,8 +108,7 @@ void handle_made(void* handle) noexcept {
         live_handles().insert(handle);
         if (QWidget* widget = static_cast<NativeHandle*>(handle)->element.data())
             widget->setProperty(kHandleCountProperty, handle_count(widget) + 1);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool handle_live(const void* handle) noexcept {

@@ -79,8 +79,8 @@ public:
         if (nodes.contains(id)) return;  // a repeated id keeps the first node
         const QString name = QString::fromUtf8(label != nullptr ? label : "");
         // A host is made when its row is first placed; one that exists takes the new label.
-        if (auto host = hosts.find(id); host != hosts.end() && !host->second.isNull() &&
-                                        host->second->accessibleName() != name)
+        if (auto host = hosts.find(id);
+            host != hosts.end() && !host->second.isNull() && host->second->accessibleName() != name)
             host->second->setAccessibleName(name);
         auto* item = new QTreeWidgetItem();
         item->setData(0, Qt::AccessibleTextRole, name);
@@ -267,8 +267,8 @@ private:
         if (rowed_.erase(id) == 0) return;
         QWidget* grid = tree_->itemWidget(item, 0);
         if (grid == nullptr) return;
-        if (auto host = hosts.find(id); host != hosts.end() && !host->second.isNull() &&
-                                        host->second->parentWidget() == grid)
+        if (auto host = hosts.find(id);
+            host != hosts.end() && !host->second.isNull() && host->second->parentWidget() == grid)
             detach(host->second.data());
         tree_->removeItemWidget(item, 0);
     }
@@ -332,8 +332,7 @@ protected:
         QTreeWidget::resizeEvent(event);
         try {
             if (state != nullptr) state->rows_changed();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 };
 
@@ -388,11 +387,11 @@ extern "C" void* vyr_xaml_tree_new(uint64_t token, double row_height, double unu
         tree->setDragEnabled(false);
         tree->setDragDropMode(QAbstractItemView::NoDragDrop);
         tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        tree->setSelectionMode(selectable == 0   ? QAbstractItemView::NoSelection
+        tree->setSelectionMode(selectable == 0 ? QAbstractItemView::NoSelection
                                : multiple != 0 ? QAbstractItemView::MultiSelection
                                                : QAbstractItemView::SingleSelection);
-        auto* state = new TreeState(tree, token, std::isfinite(row_height) ? row_height : 36.0, expansion,
-                                    selection, rows_changed);
+        auto* state = new TreeState(tree, token, std::isfinite(row_height) ? row_height : 36.0, expansion, selection,
+                                    rows_changed);
         tree->state = state;
         adopt_element(tree);
         void* handle = make_native_handle(tree);

@@ -54,8 +54,8 @@ int conic_segments(double r) {
     return n > kMaxSegments ? kMaxSegments : static_cast<int>(n);
 }
 
-void conic_fill(QPainter& painter, const QPainterPath& geometry, QRectF reference, double cx, double cy,
-                double angle, std::span<const ConicStop> stops) {
+void conic_fill(QPainter& painter, const QPainterPath& geometry, QRectF reference, double cx, double cy, double angle,
+                std::span<const ConicStop> stops) {
     const QRectF b = geometry.boundingRect();
     if (!(b.width() > 0 && b.height() > 0)) return;
     const QPointF centre(reference.x() + reference.width() * cx, reference.y() + reference.height() * cy);
@@ -72,8 +72,8 @@ void conic_fill(QPainter& painter, const QPainterPath& geometry, QRectF referenc
     // their small overlaps never blend twice; the layer is then drawn clipped to
     // the shape.
     const QTransform world = painter.worldTransform();
-    const QRect device = world.mapRect(b).toAlignedRect() &
-                         QRect(0, 0, painter.device()->width(), painter.device()->height());
+    const QRect device =
+        world.mapRect(b).toAlignedRect() & QRect(0, 0, painter.device()->width(), painter.device()->height());
     if (device.isEmpty()) return;
     QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return;

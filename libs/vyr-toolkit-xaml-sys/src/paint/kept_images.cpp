@@ -66,8 +66,8 @@ std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> 
     if (bytes.empty()) return std::unexpected(std::string("no image bytes"));
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return std::unexpected(std::string("image bytes too large"));
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
+    QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     // Once, as decodes may run on several threads.
@@ -78,13 +78,15 @@ std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> 
     // The size comes from the header; a format that cannot tell it before
     // decoding is refused rather than decoded without a limit.
     const QSize natural = reader.size();
-    if (!natural.isValid()) return std::unexpected(std::string("image size unknown: ") + reader.errorString().toStdString());
+    if (!natural.isValid())
+        return std::unexpected(std::string("image size unknown: ") + reader.errorString().toStdString());
     const uint64_t w = static_cast<uint64_t>(natural.width()), h = static_cast<uint64_t>(natural.height());
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
         return std::unexpected(std::string("image size out of range"));
     if (max_width != 0 && max_height != 0) {
         const double factor = std::min({1.0, double(max_width) / double(w), double(max_height) / double(h)});
-        const QSize target(std::max(1L, std::lround(double(w) * factor)), std::max(1L, std::lround(double(h) * factor)));
+        const QSize target(std::max(1L, std::lround(double(w) * factor)),
+                           std::max(1L, std::lround(double(h) * factor)));
         if (target != natural) reader.setScaledSize(target);
     }
     QImage image;
@@ -96,8 +98,8 @@ std::expected<QImage, std::string> decode_image_pixels(std::span<const uint8_t> 
 QImage decode_image_file(const std::filesystem::path& path, std::uint64_t limit) {
     auto read = vyr::process::read_regular_file(path, {.limit = limit});
     if (!read || read->bytes.empty()) return {};
-    auto decoded = decode_image_pixels(
-        std::span(reinterpret_cast<const uint8_t*>(read->bytes.data()), read->bytes.size()), 0, 0);
+    auto decoded =
+        decode_image_pixels(std::span(reinterpret_cast<const uint8_t*>(read->bytes.data()), read->bytes.size()), 0, 0);
     return decoded ? std::move(*decoded) : QImage();
 }
 

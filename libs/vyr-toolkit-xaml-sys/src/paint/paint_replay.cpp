@@ -31,14 +31,18 @@ constexpr double kMaxDevice = 1e6;
 constexpr double kCutMargin = 1e4;
 
 enum Op : int32_t {
+    // clang-format off
     kFillRect = 0, kStrokeRect, kFillRounded, kFillEllipse, kStrokeEllipse, kArc, kLine, kText, kSave, kRestore,
     kTransform, kFillPolygon, kStrokePolygon, kStrokeRounded, kGradient, kFillPath, kStrokePath, kClip,
     kStrokeStyle, kFont, kPointList, kPoints, kImage, kImageSource, kShadow, kBlend,
+    // clang-format on
 };
 
 // How opcode 25 has a drawn item combine with what is below it.
 enum Blend : int32_t {
+    // clang-format off
     kBlendNormal = 0, kBlendMultiply, kBlendScreen, kBlendOverlay, kBlendDarken, kBlendLighten,
+    // clang-format on
     kBlendAdd,    // colours add
     kBlendErase,  // what is drawn erases what is below, by its alpha
 };
@@ -56,8 +60,8 @@ bool is_stroke(int32_t op) {
            op == kStrokeRounded || op == kStrokePath;
 }
 bool is_state(int32_t op) {
-    return op == kSave || op == kRestore || op == kTransform || op == kGradient || (op >= kStrokeStyle && op <= kPoints) ||
-           op == kImageSource || op == kShadow || op == kBlend;
+    return op == kSave || op == kRestore || op == kTransform || op == kGradient ||
+           (op >= kStrokeStyle && op <= kPoints) || op == kImageSource || op == kShadow || op == kBlend;
 }
 
 QColor colour_of(uint32_t packed) {
@@ -176,9 +180,7 @@ private:
 
     void state(int32_t op, const double* k) {
         switch (op) {
-            case kSave:
-                saved_.push_back({transform_, clips_.size(), shadow_, blend_});
-                break;
+            case kSave: saved_.push_back({transform_, clips_.size(), shadow_, blend_}); break;
             case kRestore: {
                 if (saved_.empty()) break;
                 Saved top = saved_.back();
@@ -234,9 +236,7 @@ private:
                     if (points_.size() < point_capacity_)
                         points_.push_back({to_f32(k[1 + 2 * i]), to_f32(k[2 + 2 * i])});
                 break;
-            case kImageSource:
-                image_source_ = QRectF(to_f32(k[1]), to_f32(k[2]), to_f32(k[3]), to_f32(k[4]));
-                break;
+            case kImageSource: image_source_ = QRectF(to_f32(k[1]), to_f32(k[2]), to_f32(k[3]), to_f32(k[4])); break;
             case kShadow: {
                 const uint32_t colour = static_cast<uint32_t>(saturate_i64(k[8]));
                 shadow_.colour = colour_of(colour);
@@ -262,9 +262,7 @@ private:
         QPainterPath path;
         switch (op) {
             case kFillRect:
-            case kStrokeRect:
-                path.addRect(QRectF(x, y, w, h));
-                return path;
+            case kStrokeRect: path.addRect(QRectF(x, y, w, h)); return path;
             case kFillRounded:
             case kStrokeRounded: {
                 const float r = to_f32(k[5]);
@@ -272,9 +270,7 @@ private:
                 return path;
             }
             case kFillEllipse:
-            case kStrokeEllipse:
-                path.addEllipse(QPointF(x + w * 0.5f, y + h * 0.5f), w * 0.5f, h * 0.5f);
-                return path;
+            case kStrokeEllipse: path.addEllipse(QPointF(x + w * 0.5f, y + h * 0.5f), w * 0.5f, h * 0.5f); return path;
             case kArc: {
                 const float cx = x + w * 0.5f, cy = y + h * 0.5f, rx = w * 0.5f, ry = h * 0.5f;
                 const double a = to_f32(k[5]) * kDegree, sweep = to_f32(k[6]);
@@ -288,8 +284,7 @@ private:
                 path.lineTo(to_f32(k[3]), to_f32(k[4]));
                 return path;
             case kFillPolygon:
-            case kStrokePolygon:
-                return painter_path(paint::parse_points_path(take_string()));
+            case kStrokePolygon: return painter_path(paint::parse_points_path(take_string()));
             case kFillPath:
             case kStrokePath:
                 return painter_path(paint::parse_path_commands(take_string(), saturate_i32(to_f32(k[6]))));
@@ -298,7 +293,8 @@ private:
                 if (shape == 0) path.addRect(QRectF(x, y, w, h));
                 else if (shape == 1) path.addRoundedRect(QRectF(x, y, w, h), to_f32(k[5]), to_f32(k[5]));
                 else if (shape == 2) path.addEllipse(QPointF(x + w * 0.5f, y + h * 0.5f), w * 0.5f, h * 0.5f);
-                else if (shape == 3) path = painter_path(paint::parse_path_commands(take_string(), saturate_i32(to_f32(k[5]))));
+                else if (shape == 3)
+                    path = painter_path(paint::parse_path_commands(take_string(), saturate_i32(to_f32(k[5]))));
                 else path = painter_path(paint::parse_points_path(take_string()));
                 return path;
             }
@@ -353,8 +349,9 @@ private:
             QRadialGradient radial(QPointF(0, 0), 1);
             radial.setStops(stops);
             QBrush brush(radial);
-            brush.setTransform(QTransform::fromScale(rx, ry) *
-                               QTransform::fromTranslate(b.x() + b.width() * gradient_.x0, b.y() + b.height() * gradient_.y0));
+            brush.setTransform(
+                QTransform::fromScale(rx, ry) *
+                QTransform::fromTranslate(b.x() + b.width() * gradient_.x0, b.y() + b.height() * gradient_.y0));
             return brush;
         }
         QLinearGradient linear(b.x() + b.width() * gradient_.x0, b.y() + b.height() * gradient_.y0,
@@ -429,7 +426,8 @@ private:
                     p.setPen(pen);
                     p.setBrush(Qt::NoBrush);
                     const float r = to_f32(k[5]);
-                    if (op == kLine) p.drawLine(QPointF(to_f32(k[1]), to_f32(k[2])), QPointF(to_f32(k[3]), to_f32(k[4])));
+                    if (op == kLine)
+                        p.drawLine(QPointF(to_f32(k[1]), to_f32(k[2])), QPointF(to_f32(k[3]), to_f32(k[4])));
                     else if (op == kStrokeRect) p.drawRect(*box);
                     else if (op == kStrokeEllipse) p.drawEllipse(*box);
                     else p.drawRoundedRect(*box, r, r);

@@ -59,8 +59,8 @@ std::vector<double> conic_boundaries(std::span<const ConicStop> stops, int segme
 int conic_segments(double r);
 // Fills the geometry (in the painter's coordinates) with wedges around
 // (X + W cx, Y + H cy) of the reference rectangle, turned by angle degrees clockwise.
-void conic_fill(QPainter& painter, const QPainterPath& geometry, QRectF reference, double cx, double cy,
-                double angle, std::span<const ConicStop> stops);
+void conic_fill(QPainter& painter, const QPainterPath& geometry, QRectF reference, double cx, double cy, double angle,
+                std::span<const ConicStop> stops);
 
 // ---------------------------------------------------------------- kept images
 

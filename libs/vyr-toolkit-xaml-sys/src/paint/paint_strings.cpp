@@ -202,9 +202,7 @@ PathModel parse_path_commands(std::string_view text, std::int32_t fill_rule) {
         if (current == nullptr) continue;
         Segment segment;
         switch (command) {
-            case 'L':
-                segment.points[0] = point();
-                break;
+            case 'L': segment.points[0] = point(); break;
             case 'Q':
                 segment.kind = Segment::Kind::Quad;
                 segment.points[0] = point();
@@ -216,11 +214,8 @@ PathModel parse_path_commands(std::string_view text, std::int32_t fill_rule) {
                 segment.points[1] = point();
                 segment.points[2] = point();
                 break;
-            case 'Z':
-                current->closed = true;
-                continue;
-            default:
-                continue;
+            case 'Z': current->closed = true; continue;
+            default: continue;
         }
         current->segments.push_back(segment);
     }

@@ -17,7 +17,7 @@ const QString& display();
 }  // namespace desktop_test
 
 // Skips the test with the reason when its desktop could not be made.
-#define REQUIRE_DESKTOP_BUS()                                                                 \
+#define REQUIRE_DESKTOP_BUS() \
     if (desktop_test::bus_address().isEmpty()) GTEST_SKIP() << "dbus-daemon could not start"
-#define REQUIRE_DESKTOP_DISPLAY()                                                     \
+#define REQUIRE_DESKTOP_DISPLAY() \
     if (desktop_test::display().isEmpty()) GTEST_SKIP() << "Xvfb could not start"

@@ -66,8 +66,8 @@ public:
     explicit MenuClient(QDBusConnection bus) : bus_(std::move(bus)) {}
 
     QDBusMessage call(const QString& method, const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service_, "/com/vyr/JumpList", "com.canonical.dbusmenu",
-                                                              method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(service_, "/com/vyr/JumpList", "com.canonical.dbusmenu", method);
         message.setArguments(arguments);
         QDBusPendingCall pending = bus_.asyncCall(message, 3000);
         spin_until([&] { return pending.isFinished(); }, 4000);
@@ -167,13 +167,13 @@ TEST(JumpList, AReplacedListTakesItsItemsAwayAndAnEmptyOneTheMenu) {
     EXPECT_NE(second.children[0].id, first.children[0].id);
     EXPECT_NE(second.children[0].id, first.children[1].id);
     // A dock still showing the old list: its items are gone and start nothing.
-    QDBusMessage stale = menu.call("Event", {first.children[0].id, QString("clicked"),
-                                             QVariant::fromValue(QDBusVariant(QString())), 0u});
+    QDBusMessage stale = menu.call(
+        "Event", {first.children[0].id, QString("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
     EXPECT_EQ(stale.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(menu.call("GetLayout", {first.children[0].id, -1, QStringList{}}).type(), QDBusMessage::ErrorMessage);
     // Events other than a click start nothing either.
-    EXPECT_EQ(menu.call("Event", {second.children[0].id, QString("hovered"),
-                                  QVariant::fromValue(QDBusVariant(QString())), 0u})
+    EXPECT_EQ(menu.call("Event",
+                        {second.children[0].id, QString("hovered"), QVariant::fromValue(QDBusVariant(QString())), 0u})
                   .type(),
               QDBusMessage::ReplyMessage);
     spin_until([] { return !forwarded.empty(); }, 300);

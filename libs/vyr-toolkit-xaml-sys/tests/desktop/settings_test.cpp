@@ -275,10 +275,12 @@ public:
     bool up() const { return main_ != nullptr; }
     // Each watcher once more than before, and the settings as the desktop gives them.
     static bool followed(const Desktop& desktop, int calls) {
-        return spin_until([&] {
-            return holds(desktop) && text_scale_calls == calls && reduce_motion_calls == calls &&
-                   appearance_calls == calls;
-        }, 3000);
+        return spin_until(
+            [&] {
+                return holds(desktop) && text_scale_calls == calls && reduce_motion_calls == calls &&
+                       appearance_calls == calls;
+            },
+            3000);
     }
 
 private:

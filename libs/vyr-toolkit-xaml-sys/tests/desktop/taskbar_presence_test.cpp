@@ -62,16 +62,18 @@ public:
     std::optional<xcb_client_message_event_t> next_state_request(xcb_window_t window) {
         std::optional<xcb_client_message_event_t> found;
         const xcb_atom_t state = atom("_NET_WM_STATE");
-        spin_until([&] {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                    auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                    if (message->window == window && message->type == state && !found) found = *message;
+        spin_until(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                        auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                        if (message->window == window && message->type == state && !found) found = *message;
+                    }
+                    std::free(event);
                 }
-                std::free(event);
-            }
-            return found.has_value();
-        }, 3000);
+                return found.has_value();
+            },
+            3000);
         return found;
     }
 

@@ -19,11 +19,11 @@ namespace vyr::core {
 
 namespace {
 constexpr std::array<std::string_view, 25> kKindNames = {
-    "vyr.container", "vyr.label",     "vyr.button",      "vyr.toggle",    "vyr.slider",    "vyr.text_field",
-    "vyr.text_area", "vyr.picker",    "vyr.divider",     "vyr.scroll",    "vyr.image",     "vyr.progress",
-    "vyr.canvas",    "vyr.nav",       "vyr.nav_page",    "vyr.nav_menu",  "vyr.list",      "vyr.list_cell",
-    "vyr.tree",      "vyr.cover",     "vyr.inspector",   "vyr.inspector_pane", "vyr.split", "vyr.split_pane",
-    "vyr.list_item",
+    "vyr.container",  "vyr.label",          "vyr.button",    "vyr.toggle",     "vyr.slider",
+    "vyr.text_field", "vyr.text_area",      "vyr.picker",    "vyr.divider",    "vyr.scroll",
+    "vyr.image",      "vyr.progress",       "vyr.canvas",    "vyr.nav",        "vyr.nav_page",
+    "vyr.nav_menu",   "vyr.list",           "vyr.list_cell", "vyr.tree",       "vyr.cover",
+    "vyr.inspector",  "vyr.inspector_pane", "vyr.split",     "vyr.split_pane", "vyr.list_item",
 };
 }  // namespace
 
@@ -40,22 +40,26 @@ bool piece_kind_measures_height(std::string_view name) {
     std::optional<PieceKind> k = piece_kind_from_name(name);
     if (!k) return true;
     switch (*k) {
+        // clang-format off
         case PieceKind::Label: case PieceKind::Button: case PieceKind::TextField: case PieceKind::TextArea:
         case PieceKind::Picker: case PieceKind::Tree: case PieceKind::ListItem:
             return true;
         default:
             return false;
+            // clang-format on
     }
 }
 
 std::optional<vyr::spec::Key> key_from_name(std::string_view text) {
     using vyr::spec::NamedKey;
     static constexpr std::pair<std::string_view, NamedKey> named[] = {
+        // clang-format off
         {"ArrowLeft", NamedKey::ArrowLeft}, {"ArrowRight", NamedKey::ArrowRight}, {"ArrowUp", NamedKey::ArrowUp},
         {"ArrowDown", NamedKey::ArrowDown}, {"Enter", NamedKey::Enter},           {"Tab", NamedKey::Tab},
         {"Escape", NamedKey::Escape},       {"Backspace", NamedKey::Backspace},   {"Delete", NamedKey::Delete},
         {"Home", NamedKey::Home},           {"End", NamedKey::End},               {"PageUp", NamedKey::PageUp},
         {"PageDown", NamedKey::PageDown},   {"Insert", NamedKey::Insert},
+        // clang-format on
     };
     for (const auto& [name, key] : named)
         if (text == name) return vyr::spec::Key{key};
@@ -73,7 +77,8 @@ std::optional<vyr::spec::Key> key_from_name(std::string_view text) {
             }
         }
     }
-    if (auto c = vyr::process::utf8_char_at(text, 0); c && c->length == text.size()) return vyr::spec::Key{c->code_point};
+    if (auto c = vyr::process::utf8_char_at(text, 0); c && c->length == text.size())
+        return vyr::spec::Key{c->code_point};
     return std::nullopt;
 }
 

@@ -19,9 +19,9 @@ namespace vyr::l10n_ui {
 
 using vyr::l10n::CatalogDomain;
 using vyr::l10n::CatalogSource;
-using vyr::l10n::language_is_rtl;
 using vyr::l10n::l10n_set_preferred_languages;
 using vyr::l10n::l10n_strip_isolation_marks;
+using vyr::l10n::language_is_rtl;
 
 using TextSignal = vyr::reactive::Signal<std::string>;
 using IntSignal = vyr::reactive::Signal<std::int64_t>;

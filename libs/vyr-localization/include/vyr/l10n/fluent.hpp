@@ -127,8 +127,10 @@ private:
 
 // What went wrong while resolving a pattern; collected for the caller, never thrown.
 struct ResolverError {
+    // clang-format off
     enum class Kind : std::uint8_t { UnknownVariable, UnknownMessage, UnknownTerm, UnknownFunction,
                                      UnknownAttribute, NoValue, Cyclic, TooManyPlaceables, FunctionError };
+    // clang-format on
     Kind kind;
     std::string name;
 };

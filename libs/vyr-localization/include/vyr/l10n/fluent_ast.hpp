@@ -14,7 +14,7 @@ namespace vyr::l10n::ast {
 struct Expression;
 
 struct PatternElement {
-    std::string text;                        // when placeable is null
+    std::string text;  // when placeable is null
     std::unique_ptr<Expression> placeable;
 };
 
@@ -27,8 +27,8 @@ struct Pattern {
 
 struct VariantKey {
     bool is_number = false;
-    std::string name;     // identifier, or the number's text
-    double number = 0;    // when is_number
+    std::string name;   // identifier, or the number's text
+    double number = 0;  // when is_number
 };
 
 struct Variant {

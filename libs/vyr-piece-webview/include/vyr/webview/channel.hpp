@@ -78,7 +78,7 @@ template <class T>
 using Reply = std::expected<T, std::string>;
 using RequestHandler = std::function<vyr::core::Task<Reply<Json>>(std::string method, Json value)>;
 using BytesHandler = std::function<vyr::core::Task<Reply<void>>(std::string method, std::vector<std::uint8_t> bytes,
-                                                                 std::uint64_t stream, std::uint64_t offset, bool end)>;
+                                                                std::uint64_t stream, std::uint64_t offset, bool end)>;
 using ConnectHandler = std::function<void(Channel)>;
 using DisconnectHandler = std::function<void(std::uint64_t epoch)>;
 using MenuHandler = std::function<void(const DocumentAction&)>;

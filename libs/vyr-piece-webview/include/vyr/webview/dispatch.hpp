@@ -33,16 +33,16 @@ struct WebCommandTarget {
 // What a host event reports, by its code; an evaluation's reply carries its
 // request number (1 or more) instead. Any other code is ignored.
 enum class HostEvent : int {
-    Url = 0,            // the document's address
-    Link = -1,          // a link or navigation the host left to the piece
+    Url = 0,    // the document's address
+    Link = -1,  // a link or navigation the host left to the piece
     NewTab = -4,
-    State = -5,         // loading and address
-    Numbers = -6,       // progress, zoom and the like
+    State = -5,    // loading and address
+    Numbers = -6,  // progress, zoom and the like
     BlockedLoads = -7,
-    Message = -8,       // a script message from the page
+    Message = -8,  // a script message from the page
     RulesError = -9,
-    Media = -10,        // a camera or microphone request
-    Prompt = -11,       // a dialog, sign-in, download or file chooser to answer
+    Media = -10,   // a camera or microphone request
+    Prompt = -11,  // a dialog, sign-in, download or file chooser to answer
     Notice = -12,
     ContextMenu = -13,  // a chosen item of the page's text menu
     ChannelWake = -14,  // no payload: wakes the channel's pump

@@ -64,8 +64,7 @@ enum class LinkDecision : std::uint8_t { External = 0, Here = 1, Ignore = 2 };
 using LinkHandler = std::function<std::uint8_t(std::string_view url)>;
 enum class LinkAction : std::uint8_t { OpenWithSystem, Navigate, Nothing };
 // Which handler decides a "webview:link" event and what follows from its answer.
-LinkAction link_decide(const LinkHandler& link_handler, const LinkHandler& other_scheme_handler,
-                       std::string_view url);
+LinkAction link_decide(const LinkHandler& link_handler, const LinkHandler& other_scheme_handler, std::string_view url);
 
 // ---- inline documents ------------------------------------------------------------
 

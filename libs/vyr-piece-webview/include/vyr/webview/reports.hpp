@@ -55,7 +55,9 @@ struct WebMenuAction {
 };
 
 enum class BlockedLoadKind : std::uint8_t {
+    // clang-format off
     Document, Subdocument, Script, Stylesheet, Image, Font, Media, Xhr, Fetch, WebSocket, Ping, Object, Other, Unknown,
+    // clang-format on
 };
 std::string_view blocked_load_kind_name(BlockedLoadKind kind);
 
@@ -72,7 +74,9 @@ struct ContentRulesError {
     friend bool operator==(const ContentRulesError&, const ContentRulesError&) = default;
 };
 
+// clang-format off
 enum class LoadErrorKind : std::uint8_t { Offline, HostNotFound, Timeout, Connection, Certificate, Secure, Unsupported, Other };
+// clang-format on
 
 namespace notice {
 struct LoadError {

@@ -67,7 +67,6 @@ void blocked_load_backlog(BlockedLoadBacklog& backlog, BlockedLoad report);
 std::variant<std::vector<BlockedLoad>, std::shared_ptr<BlockedLoadWaiter>> blocked_loads_take(
     BlockedLoadBacklog& backlog);
 
-
 // Hands the backlog's reports to `deliver` in batches, at most one per 100 ms,
 // sleeping while there are none. Runs until cancelled.
 vyr::core::Task<void> blocked_load_task(std::shared_ptr<BlockedLoadBacklog> backlog,

@@ -13,8 +13,8 @@ typedef struct VyrResourceResponse VyrResourceResponse;
 /* Called once per request, on a worker thread; the response then belongs to the host. */
 typedef void (*VyrResourceDoneFn)(void* pending, VyrResourceResponse* response);
 
-void vyr_webview_resource_request(uint64_t site, const char* url, const char* method, const char* range,
-                                  void* pending, VyrResourceDoneFn done);
+void vyr_webview_resource_request(uint64_t site, const char* url, const char* method, const char* range, void* pending,
+                                  VyrResourceDoneFn done);
 uint16_t vyr_resource_response_status(const VyrResourceResponse* response);
 const char* vyr_resource_response_content_type(const VyrResourceResponse* response);
 /* One "Name: value\r\n" line per header; the content type is not among them. */

@@ -26,8 +26,8 @@ enum class Availability : std::uint8_t { Available = 0, Unsupported = 1, Gone = 
 struct WebViewState {
     vyr::reactive::Signal<std::optional<std::uint64_t>> connection;  // epoch of the connected page
     vyr::reactive::Signal<std::optional<bool>> shared_flag;
-    vyr::reactive::Signal<std::optional<ViewNode>> node;             // set once the piece is mounted
-    vyr::reactive::Signal<std::uint8_t> availability;                // Availability
+    vyr::reactive::Signal<std::optional<ViewNode>> node;  // set once the piece is mounted
+    vyr::reactive::Signal<std::uint8_t> availability;     // Availability
     vyr::reactive::Signal<bool> renderer;
 };
 
@@ -48,21 +48,28 @@ struct WebMenuItem {
 };
 
 namespace cmd {
+// clang-format off
 struct Navigate { std::string url; };
 struct LoadHtml { std::string base_url; std::string html; };
+// clang-format on
 struct Back {};
 struct Forward {};
 struct Stop {};
 struct Reload {};
 struct ForceReload {};
-struct Eval { std::uint64_t request = 0; std::string text; };
+struct Eval {
+    std::uint64_t request = 0;
+    std::string text;
+};
 struct RefreshState {};
+// clang-format off
 struct Zoom { double factor = 1.0; };
 struct Flag { bool on = false; };
 struct JavaScript { bool enabled = true; };
 struct Menu { std::vector<WebMenuItem> items; };
 struct Reply { std::uint64_t id = 0; std::optional<std::string> value; };
 struct Media { std::uint64_t id = 0; bool allow = false; };
+// clang-format on
 // The answer to a prompt, as JSON. It may hold a password: every copy is wiped when it goes.
 struct Answer {
     std::uint64_t request = 0;
@@ -82,8 +89,8 @@ struct Key {
 
 // One operation for the native view; the alternative's index is the command kind.
 using WebCommand = std::variant<cmd::Navigate, cmd::LoadHtml, cmd::Back, cmd::Forward, cmd::Stop, cmd::Reload,
-                                cmd::ForceReload, cmd::Eval, cmd::RefreshState, cmd::Zoom, cmd::Flag,
-                                cmd::JavaScript, cmd::Menu, cmd::Reply, cmd::Media, cmd::Answer, cmd::Key>;
+                                cmd::ForceReload, cmd::Eval, cmd::RefreshState, cmd::Zoom, cmd::Flag, cmd::JavaScript,
+                                cmd::Menu, cmd::Reply, cmd::Media, cmd::Answer, cmd::Key>;
 
 inline std::uint8_t web_command_kind(const WebCommand& c) noexcept { return static_cast<std::uint8_t>(c.index()); }
 

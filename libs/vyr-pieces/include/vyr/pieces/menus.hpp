@@ -61,8 +61,7 @@ vyr::core::MenuItem menu_items_by_role(const MenuPieceAction& item);
 std::vector<vyr::core::MenuItem> menu_standard_items(const std::vector<MenuPieceItem>& items);
 
 // A fixed list, or a callback read by the builder each time it runs.
-using MenuBarDescription =
-    std::variant<std::vector<MenuPieceItem>, std::function<std::vector<MenuPieceItem>()>>;
+using MenuBarDescription = std::variant<std::vector<MenuPieceItem>, std::function<std::vector<MenuPieceItem>()>>;
 
 // Replaces the window's menu builder: the previous builder's scope is disposed
 // and a new effect in a fresh child scope of the root owner keeps the bar in step.

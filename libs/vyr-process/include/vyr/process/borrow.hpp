@@ -33,8 +33,7 @@ public:
     };
 
     template <class... Args>
-    explicit BorrowCell(std::string_view name, Args&&... args)
-        : name_(name), value_(std::forward<Args>(args)...) {}
+    explicit BorrowCell(std::string_view name, Args&&... args) : name_(name), value_(std::forward<Args>(args)...) {}
 
     // Panics with "<name> is already borrowed" when a borrow is live.
     Guard borrow() {

@@ -30,7 +30,7 @@ T ffi_guard(T fallback, F&& callback) noexcept {
 }
 
 template <class F>
-    requires std::is_void_v<std::invoke_result_t<F>>
+requires std::is_void_v<std::invoke_result_t<F>>
 void ffi_guard(F&& callback) noexcept {
     try {
         std::invoke(std::forward<F>(callback));

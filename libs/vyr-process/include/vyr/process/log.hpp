@@ -44,15 +44,14 @@ namespace detail {
 extern std::atomic<std::uint8_t> max_level_word;
 }
 
-inline Level max_level() noexcept {
-    return static_cast<Level>(detail::max_level_word.load(std::memory_order_relaxed));
-}
+inline Level max_level() noexcept { return static_cast<Level>(detail::max_level_word.load(std::memory_order_relaxed)); }
 void set_max_level(Level level) noexcept;
 // True once set_max_level has run in this process.
 bool max_level_was_set() noexcept;
 
 inline bool log_enabled(Level level) noexcept {
-    return level != Level::Off && static_cast<std::uint8_t>(level) <= detail::max_level_word.load(std::memory_order_relaxed);
+    return level != Level::Off &&
+           static_cast<std::uint8_t>(level) <= detail::max_level_word.load(std::memory_order_relaxed);
 }
 
 void log_record(const Record& record);

@@ -43,16 +43,15 @@ struct Registrar {
 
 }  // namespace vyr::process
 
-#define VYR_DEFINE_REGISTRATION_TABLE(Table)                               \
-    ::vyr::process::RegistrationList<Table::Record>& Table::list() {       \
-        static ::vyr::process::RegistrationList<Table::Record> instance;   \
-        return instance;                                                   \
+#define VYR_DEFINE_REGISTRATION_TABLE(Table)                             \
+    ::vyr::process::RegistrationList<Table::Record>& Table::list() {     \
+        static ::vyr::process::RegistrationList<Table::Record> instance; \
+        return instance;                                                 \
     }
 
 #define VYR_REGISTRATION_CONCAT2(a, b) a##b
 #define VYR_REGISTRATION_CONCAT(a, b) VYR_REGISTRATION_CONCAT2(a, b)
-#define VYR_REGISTER(Table, ...)                                                            \
-    namespace {                                                                             \
-    const ::vyr::process::Registrar<Table> VYR_REGISTRATION_CONCAT(vyr_registrar_, __COUNTER__){ \
-        __VA_ARGS__};                                                                       \
+#define VYR_REGISTER(Table, ...)                                                                              \
+    namespace {                                                                                               \
+    const ::vyr::process::Registrar<Table> VYR_REGISTRATION_CONCAT(vyr_registrar_, __COUNTER__){__VA_ARGS__}; \
     }

@@ -136,8 +136,7 @@ public:
         std::expected<T, BlockingJobError> outcome(std::unexpect, BlockingJobError::Panicked);
         try {
             outcome = std::expected<T, BlockingJobError>(std::in_place, std::invoke(std::move(work_)));
-        } catch (...) {
-        }
+        } catch (...) {}
         Waker waker;
         {
             std::lock_guard lock(slot_->mutex);

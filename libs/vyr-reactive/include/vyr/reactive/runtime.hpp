@@ -215,10 +215,10 @@ struct NodeHot {
 
 // What an effect's run touches, one cache line per node.
 struct alignas(64) Node {
-    detail::EffectFn* effect = nullptr;    // effects only; counted reference
-    std::uint64_t run_round = 0;           // the drain round the run count belongs to
+    detail::EffectFn* effect = nullptr;  // effects only; counted reference
+    std::uint64_t run_round = 0;         // the drain round the run count belongs to
     OwnerKey owner{};
-    std::uint16_t run_count = 0;           // runs in the round above (the re-run cap)
+    std::uint16_t run_count = 0;  // runs in the round above (the re-run cap)
     // Created under a live owner and listed there. Only disposing that owner
     // frees the node, so a live listed node has a live owner, and an unlisted
     // one never has one.
@@ -236,9 +236,9 @@ static_assert(sizeof(Node) == 64, "a node's run record is one cache line");
 // messages read; kept apart so that runs do not carry it through the cache.
 struct alignas(64) NodeSource {
     KeyList subscribers;
-    detail::ValueCell* cell = nullptr;     // sources only; counted reference
+    detail::ValueCell* cell = nullptr;  // sources only; counted reference
     std::uint64_t changed_at = 0;
-    std::int32_t inline_borrow = 0;        // with() reads in progress of an inline value
+    std::int32_t inline_borrow = 0;  // with() reads in progress of an inline value
     std::uint32_t owner_depth = 0;
     std::uint64_t creation_seq = 0;
     std::source_location location{};
@@ -409,7 +409,8 @@ ReactiveRuntime* runtime_create();
 class RuntimeBorrow {
 public:
     explicit RuntimeBorrow(ReactiveRuntime& rt) : rt_(rt) {
-        if (rt.borrowed) [[unlikely]] panic_runtime_borrowed();
+        if (rt.borrowed) [[unlikely]]
+            panic_runtime_borrowed();
         rt.borrowed = true;
     }
     ~RuntimeBorrow() { rt_.borrowed = false; }
@@ -449,9 +450,7 @@ SpawnHook reactive_spawn_hook();
 
 // Turn-end hooks run at the end of every drain round, in the order added; no removal.
 void reactive_add_turn_end_hook(std::function<void()> hook);
-inline void reactive_add_turn_end_hook_b(std::function<void()> hook) {
-    reactive_add_turn_end_hook(std::move(hook));
-}
+inline void reactive_add_turn_end_hook_b(std::function<void()> hook) { reactive_add_turn_end_hook(std::move(hook)); }
 
 OwnerKey reactive_root_owner();
 OwnerKey reactive_current_owner();
@@ -476,7 +475,8 @@ void reactive_restore_owner(OwnerKey saved);
     NodeKey o = rt.observers.back();
     if (o.version == 0 || o == source) return;
     // The common case: the run reads what the previous run read, in the same order.
-    if (Node* on = rt.nodes.get(o); on && on->track_cursor < on->sources.size() && on->sources[on->track_cursor] == source) {
+    if (Node* on = rt.nodes.get(o);
+        on && on->track_cursor < on->sources.size() && on->sources[on->track_cursor] == source) {
         ++on->track_cursor;
         return;
     }

@@ -32,9 +32,8 @@ void signal_notify_in(ReactiveRuntime& rt, NodeKey key);
 void signal_set_inline(ReactiveRuntime& rt, NodeKey key, const void* type, const void* bytes, std::size_t size);
 
 template <class T>
-inline constexpr bool inline_value =
-    std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T> && sizeof(T) <= sizeof(NodeHot::inline_value) &&
-    alignof(T) <= 8;
+inline constexpr bool inline_value = std::is_trivially_copyable_v<T>&& std::is_default_constructible_v<T> &&
+                                     sizeof(T) <= sizeof(NodeHot::inline_value) && alignof(T) <= 8;
 
 // The inline value of a live node holding a T, or null; tracked when `track`.
 // The caller holds the runtime's borrow.
@@ -287,7 +286,8 @@ void Signal<T>::set(T value) const {
 
 // Creates a signal under the current owner.
 template <class T>
-Signal<std::decay_t<T>> signal_new_core_a(T&& initial, std::source_location location = std::source_location::current()) {
+Signal<std::decay_t<T>> signal_new_core_a(T&& initial,
+                                          std::source_location location = std::source_location::current()) {
     using V = std::decay_t<T>;
     if constexpr (detail::inline_value<V>) {
         V v(std::forward<T>(initial));

@@ -52,6 +52,6 @@ struct ElementIdError {
 // The declaration the ID belongs to, or why it does not pass: an undeclared
 // family, the wrong static/keyed shape, or a key not in canonical form.
 std::expected<const IdCatalogEntry*, ElementIdError> check_element_key(std::span<const IdCatalogEntry> declarations,
-                                                                        std::string_view id);
+                                                                       std::string_view id);
 
 }  // namespace vyr::script_protocol

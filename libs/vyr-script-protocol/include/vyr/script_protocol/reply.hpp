@@ -36,18 +36,18 @@ struct MemorySample {
 
 // Fields in key order. A new reply has every field empty, false or absent.
 struct ScriptResponse {
-    std::vector<IdEvidence> id_evidence;         // written when not empty
-    bool ok = false;                              // always
-    std::optional<std::string> error;             // when present
-    bool retryable = false;                       // always
-    std::optional<std::string> png_base64;        // when present
-    bool screenshot_unsupported = false;          // always
+    std::vector<IdEvidence> id_evidence;            // written when not empty
+    bool ok = false;                                // always
+    std::optional<std::string> error;               // when present
+    bool retryable = false;                         // always
+    std::optional<std::string> png_base64;          // when present
+    bool screenshot_unsupported = false;            // always
     std::optional<std::uint32_t> capture_revision;  // when present, 0 included
-    std::optional<bool> fast_animations;          // when present, false included
-    std::optional<nlohmann::json> data;           // when present, JSON null included; keys sorted
-    std::optional<MemorySample> memory_sample;    // when present
-    bool main_thread_stalled = false;             // only when true
-    bool fast_retry = false;                      // never written: asks the dispatcher for the short pause
+    std::optional<bool> fast_animations;            // when present, false included
+    std::optional<nlohmann::json> data;             // when present, JSON null included; keys sorted
+    std::optional<MemorySample> memory_sample;      // when present
+    bool main_thread_stalled = false;               // only when true
+    bool fast_retry = false;                        // never written: asks the dispatcher for the short pause
 };
 
 struct WriteError {

@@ -112,14 +112,14 @@ namespace steps {
 
 // The records.
 #define VYR_STEP_FIELD(NAME, KIND) Held<ValueKind::KIND> NAME = held_initial<ValueKind::KIND>();
-#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST)            \
-    struct VARIANT {                                           \
-        VYR_STEP_FIELDS(FIELD_LIST)                            \
-        static constexpr std::string_view op = #OP;            \
-        static constexpr std::string_view variant = #VARIANT;  \
-        template <class S, class V>                            \
-        static void fields(S& s, V&& v);                       \
-        bool operator==(const VARIANT&) const = default;       \
+#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST)           \
+    struct VARIANT {                                          \
+        VYR_STEP_FIELDS(FIELD_LIST)                           \
+        static constexpr std::string_view op = #OP;           \
+        static constexpr std::string_view variant = #VARIANT; \
+        template <class S, class V>                           \
+        static void fields(S& s, V&& v);                      \
+        bool operator==(const VARIANT&) const = default;      \
     };
 #include "vyr/script_protocol/step_kinds.def"
 #undef VYR_STEP
@@ -127,10 +127,10 @@ namespace steps {
 
 // Their field lists.
 #define VYR_STEP_FIELD(NAME, KIND) v(#NAME, s.NAME, ValueKind::KIND);
-#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST)                        \
-    template <class S, class V>                                            \
-    void VARIANT::fields([[maybe_unused]] S& s, [[maybe_unused]] V&& v) {  \
-        VYR_STEP_FIELDS(FIELD_LIST)                                        \
+#define VYR_STEP(VARIANT, OP, EVIDENCE, FIELD_LIST)                       \
+    template <class S, class V>                                           \
+    void VARIANT::fields([[maybe_unused]] S& s, [[maybe_unused]] V&& v) { \
+        VYR_STEP_FIELDS(FIELD_LIST)                                       \
     }
 #include "vyr/script_protocol/step_kinds.def"
 #undef VYR_STEP
@@ -174,8 +174,8 @@ struct Step {
 
     Step() = default;
     template <class K>
-        requires(!std::is_same_v<std::remove_cvref_t<K>, Step> && std::is_constructible_v<StepKind, K>)
-    Step(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: implicit on purpose, a kind is a step
+    requires(!std::is_same_v<std::remove_cvref_t<K>, Step> && std::is_constructible_v<StepKind, K>) Step(K&& k)
+        : kind(std::forward<K>(k)) {}  // NOLINT: implicit on purpose, a kind is a step
 
     std::size_t op_index() const noexcept { return kind.index(); }
     bool operator==(const Step&) const = default;

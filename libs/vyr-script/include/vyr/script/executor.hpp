@@ -79,7 +79,7 @@ struct MenuQuery {
     std::string label;
     std::optional<std::string> command;
     std::vector<std::pair<std::string, std::string>> path;  // (segment, translated segment)
-    std::optional<std::string> item_id;                      // when given, only the item id counts
+    std::optional<std::string> item_id;                     // when given, only the item id counts
 };
 struct MenuMatch {
     std::uint64_t action = 0;
@@ -104,8 +104,8 @@ struct WebEvalCell {
 std::shared_ptr<WebEvalCell> pending_web_eval_find(const std::string& id, const std::string& script);
 void pending_web_eval_start(const std::string& id, const std::string& script, std::shared_ptr<WebEvalCell> cell);
 bool pending_web_eval_count_attempt(const std::string& id, const std::string& script);
-std::optional<std::pair<std::uint32_t, std::shared_ptr<WebEvalCell>>> pending_web_eval_remove(const std::string& id,
-                                                                                               const std::string& script);
+std::optional<std::pair<std::uint32_t, std::shared_ptr<WebEvalCell>>> pending_web_eval_remove(
+    const std::string& id, const std::string& script);
 // The last failure judged from a finished evaluation (an engine error or a
 // mismatch) within one request, answered while the next evaluation runs.
 void web_eval_judgment_keep(std::uint32_t request_number, const std::string& id, const std::string& script,

@@ -32,7 +32,8 @@ void record_route_change(std::string_view route, std::optional<std::string> labe
 // One action-log line, without the line feed.
 std::string format_recorded_action(const Step& step, const std::optional<std::string>& label, bool recording);
 // The script text with label comments.
-std::string render_recorded_script(const std::vector<Step>& steps, const std::vector<std::optional<std::string>>& labels);
+std::string render_recorded_script(const std::vector<Step>& steps,
+                                   const std::vector<std::optional<std::string>>& labels);
 
 struct RecorderView {
     bool recording = false;

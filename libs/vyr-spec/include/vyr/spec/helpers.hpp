@@ -20,9 +20,9 @@ namespace vyr::spec {
 enum class CurveKind : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Spring = 4 };
 
 struct AnimationCurve {
-    std::uint8_t kind = 0;     // CurveKind; an unknown kind eases in
-    double response = 0.0;     // spring: seconds
-    double damping = 1.0;      // spring: damping ratio
+    std::uint8_t kind = 0;  // CurveKind; an unknown kind eases in
+    double response = 0.0;  // spring: seconds
+    double damping = 1.0;   // spring: damping ratio
     double duration_ms = 0.0;
     friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 };

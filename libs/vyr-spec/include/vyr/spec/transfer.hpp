@@ -104,14 +104,14 @@ std::uint8_t transfer_drop_deliver(const DropTarget& target, const DropOffer& of
 void transfer_drop_leave(const DropTarget& target);
 
 enum class FileUrlError : std::uint8_t {
-    NotUtf8,         // the list or a decoded path is not UTF-8
-    NotFileUrl,      // a line that is not "file://" and more
-    ForeignHost,     // a host other than empty or localhost
-    QueryOrFragment, // "?" or "#" in a path
-    BadEscape,       // "%" without two hexadecimal digits
-    NulByte,         // a literal or decoded NUL
-    TooManyPaths,    // more than 256
-    NoPaths,         // nothing but blank and comment lines
+    NotUtf8,          // the list or a decoded path is not UTF-8
+    NotFileUrl,       // a line that is not "file://" and more
+    ForeignHost,      // a host other than empty or localhost
+    QueryOrFragment,  // "?" or "#" in a path
+    BadEscape,        // "%" without two hexadecimal digits
+    NulByte,          // a literal or decoded NUL
+    TooManyPaths,     // more than 256
+    NoPaths,          // nothing but blank and comment lines
 };
 
 std::string_view file_url_error_text(FileUrlError error) noexcept;

@@ -33,8 +33,8 @@ namespace vyr::winui {
 
 struct WindowEntry {
     void* window = nullptr;
-    void* root = nullptr;       // the key by which operations name the window
-    std::uint64_t token = 0;    // given to the native layer for the window's callbacks
+    void* root = nullptr;     // the key by which operations name the window
+    std::uint64_t token = 0;  // given to the native layer for the window's callbacks
     bool own_menu = false;
 };
 
@@ -54,10 +54,12 @@ struct DisplayRecord {
 };
 
 struct WindowCommand {
+    // clang-format off
     struct ShowState { std::uint8_t state = 0; };
     struct HiddenFromCapture { bool flag = false; };
     struct Frame { std::optional<std::array<double, 2>> position; std::optional<std::array<double, 2>> size; };
     struct Limits { std::optional<std::array<double, 2>> minimum; std::optional<std::array<double, 2>> maximum; };
+    // clang-format on
     // A flag for the command of its tag.
     struct Flag {
         enum Tag : std::uint8_t {

@@ -23,8 +23,8 @@ class WinuiBackend;
 
 struct PieceRenderer {
     std::string_view kind;
-    vyr::core::NativeView (*create)(WinuiBackend& backend, const std::any& props, vyr::core::NativeViewKey key) =
-        nullptr;
+    vyr::core::NativeView (*create)(WinuiBackend& backend, const std::any& props,
+                                    vyr::core::NativeViewKey key) = nullptr;
     void (*update)(WinuiBackend& backend, vyr::core::NativeView view, const std::any& patch) = nullptr;
     vyr::core::Size (*size)(WinuiBackend& backend, vyr::core::NativeView view,
                             std::optional<double> proposed_width) = nullptr;

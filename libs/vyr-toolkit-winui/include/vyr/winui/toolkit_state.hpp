@@ -28,9 +28,9 @@ struct CoverEntry {
 };
 
 struct NavRecord {
-    std::optional<NativeViewKey> menu_key;     // the navigation menu that fills the view
+    std::optional<NativeViewKey> menu_key;  // the navigation menu that fills the view
     std::optional<NativeViewKey> current_page;
-    std::vector<NativeViewKey> page_keys;      // in page order
+    std::vector<NativeViewKey> page_keys;  // in page order
 };
 
 // A view whose own menus report to its node's handler; a button among them
@@ -68,7 +68,7 @@ struct NavPage {
 // the page stack and the sidebar.
 struct NavContainer {
     NativeViewKey key = 0;
-    void* pane = nullptr;          // the host of the pages
+    void* pane = nullptr;  // the host of the pages
     std::vector<NavPage> pages;
     void* pane_content = nullptr;  // the sidebar content, once inserted
     std::string root_title;
@@ -108,8 +108,8 @@ struct WinuiToolkitState {
         "selectable label texts"};
     vyr::process::BorrowCell<std::unordered_map<NativeViewKey, NavRecord>> nav_views{"navigation views"};
     // Inspector key -> its two hosted views' keys.
-    vyr::process::BorrowCell<std::unordered_map<NativeViewKey, std::pair<std::optional<NativeViewKey>,
-                                                                         std::optional<NativeViewKey>>>>
+    vyr::process::BorrowCell<
+        std::unordered_map<NativeViewKey, std::pair<std::optional<NativeViewKey>, std::optional<NativeViewKey>>>>
         inspector_panes{"inspector panes"};
     vyr::process::BorrowCell<std::unordered_map<NativeViewKey, ViewMenu>> view_menus{"view menus"};
     vyr::process::BorrowCell<std::unordered_map<void*, NativeViewKey>> callback_tokens{"callback tokens"};

@@ -77,7 +77,7 @@ enum FontWeightIndex : std::uint8_t {
 };
 
 struct LabelTextStyle {
-    std::uint8_t kind = 6;          // a text style kind, 0..12
+    std::uint8_t kind = 6;  // a text style kind, 0..12
     double scale = 1.0;
     double size = 14.0;
     std::optional<std::string> family;
@@ -191,9 +191,11 @@ struct ScrollProps {
 };
 
 struct ImageSource {
+    // clang-format off
     struct Named { std::string name; };
     struct Bytes { std::vector<std::uint8_t> data; };
     struct Record { std::uint64_t id = 0; };
+    // clang-format on
     std::variant<Named, Bytes, Record> value;
 };
 struct ImageProps {
@@ -255,6 +257,7 @@ struct TreeProps {
 // ---- patches of the built-in kinds ----
 
 namespace patches {
+// clang-format off
 struct Title { std::string text; };
 struct Enabled { bool enabled = true; };
 struct Flag { bool flag = false; };
@@ -264,53 +267,81 @@ struct Text { std::string text; };
 struct TabBarVisible { bool visible = true; };
 struct SelectedPage { std::size_t index = 0; };
 struct PageOrder { std::vector<std::size_t> order; };
+// clang-format on
 using Nav = std::variant<TabBarVisible, Title, SelectedPage, PageOrder>;
 
+// clang-format off
 struct LabelColor { std::optional<ThemeColor> color; };
 struct LabelStyle { LabelTextStyle style; };
 struct LabelRuns { std::string text; std::vector<LabelRun> runs; };
+// clang-format on
 using Label = std::variant<Text, LabelColor, LabelStyle, LabelRuns, LabelLines>;
 
-struct ImageTint { std::optional<ThemeColor> tint; };
+struct ImageTint {
+    std::optional<ThemeColor> tint;
+};
 using Image = std::variant<ImageSource, ImageTint>;
 
-struct CoverShow { std::optional<ThemeColor> background; };
+struct CoverShow {
+    std::optional<ThemeColor> background;
+};
 struct CoverKeep {};
 struct CoverHide {};
 using Cover = std::variant<CoverShow, CoverKeep, CoverHide>;
 
+// clang-format off
 struct ButtonContent { std::string title; std::optional<ButtonIcon> icon; bool icon_only = false; };
 struct Prominent { bool prominent = false; };
+// clang-format on
 using Button = std::variant<Title, ButtonContent, Enabled, Prominent, ButtonStyle>;
 
-struct On { bool on = false; };
+struct On {
+    bool on = false;
+};
 using Toggle = std::variant<Enabled, On>;
 using Slider = std::variant<Enabled, Value>;
-struct Scroll { double value = 0; bool flag = false; };
+struct Scroll {
+    double value = 0;
+    bool flag = false;
+};
 
+// clang-format off
 struct PickerIndex { std::uint32_t index = 0; };
 struct PickerItems { std::vector<std::string> items; };
+// clang-format on
 using Picker = std::variant<PickerIndex, Enabled, PickerItems>;
 
-struct Ring { bool active = false; };
+struct Ring {
+    bool active = false;
+};
 using Progress = std::variant<Value, Ring>;
 
-struct NavMenuSelection { std::optional<std::int32_t> index; };
+struct NavMenuSelection {
+    std::optional<std::int32_t> index;
+};
 using NavMenu = std::variant<NavMenuProps, NavMenuSelection>;
 
-struct Background { std::optional<ContainerBackground> background; };
+struct Background {
+    std::optional<ContainerBackground> background;
+};
 using Container = std::variant<ContainerStyle, Background>;
 
-struct InspectorPane { bool open = false; };
+struct InspectorPane {
+    bool open = false;
+};
 
+// clang-format off
 struct Editable { bool flag = false; };
 struct Selectable { bool flag = false; };
 struct SpellCheck { bool flag = false; };
+// clang-format on
 using TextArea = std::variant<Text, Editable, Selectable, SpellCheck>;
 
+// clang-format off
 struct FieldText { std::string text; bool skip = false; };
 struct Placeholder { std::string text; };
 struct Selection { std::uint64_t start = 0, length = 0; };
+// clang-format on
 struct Other {};
 using TextField = std::variant<FieldText, Placeholder, Enabled, Selection, Other>;
 }  // namespace patches

@@ -31,8 +31,8 @@ namespace vyr::xaml {
 inline constexpr std::string_view kDiagnosticPrefix = "vyr-toolkit-winui: ";
 
 template <class R>
-concept NeutralResult = std::is_void_v<R> || std::is_pointer_v<R> || std::is_arithmetic_v<R> ||
-                        std::is_enum_v<R> || std::is_null_pointer_v<R>;
+concept NeutralResult = std::is_void_v<R> || std::is_pointer_v<R> || std::is_arithmetic_v<R> || std::is_enum_v<R> ||
+    std::is_null_pointer_v<R>;
 
 // Writes "vyr-toolkit-winui: <text>\n" to stderr as one write and flushes it.
 inline void diagnostic_text(std::string_view text) noexcept {
@@ -51,8 +51,7 @@ template <class... Args>
 void diagnostic_line(fmt::format_string<Args...> format, Args&&... args) noexcept {
     try {
         diagnostic_text(fmt::format(format, std::forward<Args>(args)...));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // The text of the failure being handled: a Panic's or standard exception's message.
@@ -84,8 +83,7 @@ struct SilentReporter {
 
 // Runs body; on any failure returns fallback after calling reporter(text).
 template <class R, class F, class Reporter>
-    requires NeutralResult<R> && (!std::is_void_v<R>)
-R entry_guard_or(R fallback, F&& body, Reporter&& reporter) noexcept {
+requires NeutralResult<R> &&(!std::is_void_v<R>)R entry_guard_or(R fallback, F&& body, Reporter&& reporter) noexcept {
     try {
         return static_cast<R>(std::invoke(std::forward<F>(body)));
     } catch (...) {
@@ -95,16 +93,15 @@ R entry_guard_or(R fallback, F&& body, Reporter&& reporter) noexcept {
 }
 
 template <class R, class F>
-    requires NeutralResult<R> && (!std::is_void_v<R>)
-R entry_guard_or(R fallback, F&& body) noexcept {
+requires NeutralResult<R> &&(!std::is_void_v<R>)R entry_guard_or(R fallback, F&& body) noexcept {
     return entry_guard_or(fallback, std::forward<F>(body), detail::SilentReporter{});
 }
 
 // Runs body; on any failure returns the neutral value of its result type
 // (value-initialised: null, 0, 0.0) or, for a void body, simply ends.
 template <class F, class Reporter>
-    requires NeutralResult<std::invoke_result_t<F>>
-std::invoke_result_t<F> entry_guard(F&& body, Reporter&& reporter) noexcept {
+requires NeutralResult<std::invoke_result_t<F>> std::invoke_result_t<F> entry_guard(F&& body, Reporter&& reporter)
+noexcept {
     using R = std::invoke_result_t<F>;
     try {
         return std::invoke(std::forward<F>(body));
@@ -115,9 +112,7 @@ std::invoke_result_t<F> entry_guard(F&& body, Reporter&& reporter) noexcept {
 }
 
 template <class F>
-    requires NeutralResult<std::invoke_result_t<F>>
-std::invoke_result_t<F> entry_guard(F&& body) noexcept {
-    return entry_guard(std::forward<F>(body), detail::SilentReporter{});
-}
+requires NeutralResult<std::invoke_result_t<F>> std::invoke_result_t<F> entry_guard(F&& body)
+noexcept { return entry_guard(std::forward<F>(body), detail::SilentReporter{}); }
 
 }  // namespace vyr::xaml

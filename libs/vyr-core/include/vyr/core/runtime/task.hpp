@@ -81,7 +81,7 @@ void tasks_reset_for_tests();
 // holds a value) or bool (ready when true, no value).
 template <class F>
 concept OptionalFuture = requires(F& f, const Waker& w) {
-    { f.poll(w) };
+    {f.poll(w)};
     requires requires { typename decltype(f.poll(w))::value_type; };
 };
 template <class F>
@@ -122,8 +122,8 @@ protected:
 
 // The state of one spawned coroutine chain.
 struct ChainState {
-    std::coroutine_handle<> leaf;       // the innermost suspended coroutine
-    PendingPoll* pending = nullptr;     // what the leaf awaits
+    std::coroutine_handle<> leaf;    // the innermost suspended coroutine
+    PendingPoll* pending = nullptr;  // what the leaf awaits
 };
 
 ChainState*& current_chain() noexcept;
@@ -146,7 +146,7 @@ struct PromiseBase {
     void unhandled_exception() noexcept { failure = std::current_exception(); }
 
     template <class F>
-        requires OptionalFuture<F> || BoolFuture<F>
+    requires OptionalFuture<F> || BoolFuture<F>
     auto await_transform(F&& future);
     template <class U>
     auto await_transform(Task<U>&& task);
@@ -158,7 +158,8 @@ struct FutureValue {
 };
 template <OptionalFuture F>
 struct FutureValue<F> {
-    using type = typename std::remove_cvref_t<decltype(std::declval<F&>().poll(std::declval<const Waker&>()))>::value_type;
+    using type =
+        typename std::remove_cvref_t<decltype(std::declval<F&>().poll(std::declval<const Waker&>()))>::value_type;
 };
 
 template <class F>
@@ -183,7 +184,8 @@ public:
 
 private:
     struct NoValue {};
-    using Slot = std::conditional_t<std::is_void_v<Value>, NoValue, std::optional<std::conditional_t<std::is_void_v<Value>, int, Value>>>;
+    using Slot = std::conditional_t<std::is_void_v<Value>, NoValue,
+                                    std::optional<std::conditional_t<std::is_void_v<Value>, int, Value>>>;
 
     bool try_poll(const Waker& waker) {
         if constexpr (std::is_void_v<Value>) {
@@ -299,10 +301,8 @@ struct TaskAwaiter {
 };
 
 template <class F>
-    requires OptionalFuture<F> || BoolFuture<F>
-auto PromiseBase::await_transform(F&& future) {
-    return PollAwaiter<std::remove_reference_t<F>>(future);
-}
+requires OptionalFuture<F> || BoolFuture<F>
+auto PromiseBase::await_transform(F&& future) { return PollAwaiter<std::remove_reference_t<F>>(future); }
 
 template <class U>
 auto PromiseBase::await_transform(Task<U>&& task) {

@@ -25,6 +25,7 @@ namespace vyr::core {
 
 // The 59 builder steps, in their fixed order.
 enum class TestStepKind : std::uint8_t {
+    // clang-format off
     Tap, Input, Toggle, SetValue, Select, Focus, Submit, Navigate, WaitIdle, Pause,
     Shot, AssertText, AssertVisible, AssertMissing, AssertHidden, Hover, HoverLeave, Pan, Pinch, Rotate,
     Drag, TapAt, Key, KeyPhase, Press, LongPress, DoubleTap, Touches, DragVelocity, Pointer,
@@ -32,6 +33,7 @@ enum class TestStepKind : std::uint8_t {
     AssertNative, AssertFrame, AssertDisplayed, SamplePixel, AssertOpenedUrl, Activate, Reorder, DeleteRow,
     SwipeRow, ScrollTo, Expand, NavBack, TreeMove, ContextMenu, Menu, Toolbar, ToolbarSet, DialogMode,
     AssertPresented, RespondButton, RespondText,
+    // clang-format on
 };
 inline constexpr std::size_t kTestStepKinds = 59;
 

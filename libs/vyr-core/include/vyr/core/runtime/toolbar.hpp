@@ -20,7 +20,9 @@ namespace ev {
 struct ToolbarAction;
 }
 
+// clang-format off
 enum class ToolbarItemKind : std::uint8_t { Button = 0, Toggle = 1, Menu = 2, SearchField = 3, Segmented = 4, Label = 5, Separator = 6 };
+// clang-format on
 
 // How an item shows: 0 as the platform does, 1 its icon alone, 2 its title alone.
 enum class ToolbarDisplay : std::uint8_t { Default = 0, IconOnly = 1, TitleOnly = 2 };
@@ -73,6 +75,7 @@ struct ToolbarItemSpec {
 
 // One change of one item, named by its id.
 namespace toolbar {
+// clang-format off
 struct Focus { std::string id; };
 struct Text { std::string id; std::string text; };
 struct Toggled { std::string id; bool on = false; };
@@ -83,6 +86,7 @@ struct Label { std::string id; std::string title; std::optional<std::string> too
 struct Placeholder { std::string id; std::string text; };
 struct Insert { std::size_t index = 0; ToolbarItemSpec item; };
 struct Remove { std::string id; };
+// clang-format on
 }  // namespace toolbar
 
 struct ToolbarUpdate {

@@ -82,8 +82,8 @@ WindowServices& window_services();
 // Registers the main window's record, attaches its event handler and restores
 // its remembered frame when the stored descriptor names a frame key.
 void window_mount(WindowId id, vyr::reactive::OwnerKey owner);
-void window_record_register(WindowId id, std::optional<std::string> key, bool auxiliary,
-                            vyr::reactive::OwnerKey owner, bool native = true);
+void window_record_register(WindowId id, std::optional<std::string> key, bool auxiliary, vyr::reactive::OwnerKey owner,
+                            bool native = true);
 void window_close(WindowId id);
 void window_destroy(WindowId id);
 void windows_close_all();

@@ -18,7 +18,8 @@ class Backend;
 
 // Called once the main window exists: the backend for the tree, the window's
 // root element and its content size.
-using WindowCreated = std::function<void(std::unique_ptr<Backend> backend, NativeView root, double width, double height)>;
+using WindowCreated =
+    std::function<void(std::unique_ptr<Backend> backend, NativeView root, double width, double height)>;
 
 using PostedJob = std::move_only_function<void()>;
 

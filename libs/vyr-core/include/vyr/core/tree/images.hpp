@@ -25,22 +25,30 @@ enum class ImageMap : std::uint8_t { Registered, Captured, Rendered, Result };
 template <ImageMap M>
 struct ImageOutcomeOf;
 template <>
-struct ImageOutcomeOf<ImageMap::Registered> { using type = std::optional<ImageInfo>; };
+struct ImageOutcomeOf<ImageMap::Registered> {
+    using type = std::optional<ImageInfo>;
+};
 template <>
-struct ImageOutcomeOf<ImageMap::Captured> { using type = std::optional<std::vector<std::uint8_t>>; };
+struct ImageOutcomeOf<ImageMap::Captured> {
+    using type = std::optional<std::vector<std::uint8_t>>;
+};
 template <>
-struct ImageOutcomeOf<ImageMap::Rendered> { using type = std::expected<ImageInfo, std::string>; };
+struct ImageOutcomeOf<ImageMap::Rendered> {
+    using type = std::expected<ImageInfo, std::string>;
+};
 template <>
-struct ImageOutcomeOf<ImageMap::Result> { using type = std::optional<std::vector<std::uint8_t>>; };
+struct ImageOutcomeOf<ImageMap::Result> {
+    using type = std::optional<std::vector<std::uint8_t>>;
+};
 template <ImageMap M>
 using ImageOutcome = typename ImageOutcomeOf<M>::type;
 
 // Shared between the pending entry and the awaiting side.
 template <class T>
 struct ImageResultSlot {
-    std::optional<T> result;              // absent until delivered; a later delivery replaces it
-    std::function<void()> waker;          // taken and called on delivery
-    bool receiver_gone = false;           // the awaiting side was dropped
+    std::optional<T> result;      // absent until delivered; a later delivery replaces it
+    std::function<void()> waker;  // taken and called on delivery
+    bool receiver_gone = false;   // the awaiting side was dropped
 };
 
 template <ImageMap M>

@@ -71,8 +71,8 @@ public:
     // bounds is (0, 0, width, height) of the node itself.
     virtual void arrange(LayoutContext& context, const std::vector<NodeId>& children, const Rect& bounds) = 0;
     virtual bool forwards_label_queries() const { return false; }
-    virtual std::optional<double> baseline(LayoutContext& context, const std::vector<NodeId>& children,
-                                           double width, double height);
+    virtual std::optional<double> baseline(LayoutContext& context, const std::vector<NodeId>& children, double width,
+                                           double height);
 };
 
 // Measures by the native intrinsic size and places nothing; shared by every

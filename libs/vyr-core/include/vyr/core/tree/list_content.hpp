@@ -64,7 +64,7 @@ struct ListChanges {
 // realised row's height changed, the rows themselves did not.
 struct ListUpdate {
     enum Tag : std::uint8_t {
-        kChanges = 1,    // the row changes
+        kChanges = 1,  // the row changes
         kReload = 2,
         kRevealEnd = 3,  // the fallback scroll requests
         kRevealRow = 4,  // rows.front()
@@ -80,10 +80,12 @@ struct ListUpdate {
 
 // A request to bring a row of a list into view; no row means the end of the list.
 struct ListScrollRequest {
+    // clang-format off
     enum Alignment : std::uint8_t { kNearest = 0, kTop = 1, kCentre = 2, kBottom = 3 };  // kNearest: as little as needed
+    // clang-format on
     std::optional<std::uint64_t> row;
     std::uint8_t alignment = kTop;
-    bool animated = false;       // already off under reduced motion
+    bool animated = false;  // already off under reduced motion
 };
 
 }  // namespace vyr::core

@@ -23,7 +23,6 @@ NodeId in_tree_create_piece_node(TreeOps& tree, std::string_view kind, const std
 
 NodeId layout_node_mount(NodeId parent, std::shared_ptr<LayoutBehaviour> behaviour, const TextStyle& text_style,
                          bool invalidation_stop);
-NodeId piece_mount_node(NodeId parent, std::string_view kind, const std::any& properties,
-                        const TextStyle& text_style);
+NodeId piece_mount_node(NodeId parent, std::string_view kind, const std::any& properties, const TextStyle& text_style);
 
 }  // namespace vyr::core

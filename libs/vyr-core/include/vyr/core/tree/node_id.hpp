@@ -26,14 +26,11 @@ inline constexpr NodeId kNullNodeId{0xFFFFFFFFu, 1};
 // All ones: no target (application-level events).
 inline constexpr std::uint64_t kNoTarget = ~std::uint64_t{0};
 
-constexpr std::uint64_t node_id_pack(NodeId id) noexcept {
-    return (std::uint64_t{id.generation} << 32) | id.index;
-}
+constexpr std::uint64_t node_id_pack(NodeId id) noexcept { return (std::uint64_t{id.generation} << 32) | id.index; }
 
 // The high word gets its lowest bit set: an unpacked id always has an odd generation.
 constexpr NodeId node_id_unpack(std::uint64_t packed) noexcept {
-    return NodeId{static_cast<std::uint32_t>(packed & 0xFFFFFFFFu),
-                  static_cast<std::uint32_t>(packed >> 32) | 1u};
+    return NodeId{static_cast<std::uint32_t>(packed & 0xFFFFFFFFu), static_cast<std::uint32_t>(packed >> 32) | 1u};
 }
 
 // "NodeId { index: 3, generation: 1 }"

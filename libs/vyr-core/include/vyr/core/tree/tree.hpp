@@ -326,8 +326,7 @@ public:
                                   std::shared_ptr<TreeViewRowRecord> row) override;
     void tree_treeview_apply_row_size(NodeId tree_view, std::uint64_t container) override;
     bool tree_treeview_set_row_size(NodeId tree_view, std::uint64_t container, double width) override;
-    bool tree_treeview_apply_measured(NodeId tree_view, std::uint64_t container, double width,
-                                      double extent) override;
+    bool tree_treeview_apply_measured(NodeId tree_view, std::uint64_t container, double width, double extent) override;
     std::optional<double> tree_treeview_row_height(NodeId tree_view, std::uint64_t container) override;
     bool tree_treeview_invalidate_row(NodeId tree_view, std::uint64_t container) override;
     void tree_treeview_reload(NodeId tree_view) override;

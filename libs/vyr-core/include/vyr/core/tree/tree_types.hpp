@@ -156,6 +156,7 @@ std::uint64_t content_value_bits(double value) noexcept;
 
 // Creation properties the tree reads (any other type leaves the content empty).
 namespace props {
+// clang-format off
 struct StyledText { std::optional<StyleBlock> style; std::string text; };            // labels
 struct OptionalIndex { std::optional<std::int64_t> index; };                          // selections
 struct TextFlags { std::string text; bool enabled = true; bool checked = false; };    // buttons
@@ -165,10 +166,12 @@ struct TextFlag { std::string text; bool enabled = true; };                     
 struct OptionalValue { std::optional<double> value; };                                // progress
 struct Options { std::vector<std::string> options; std::int64_t selected = -1; bool enabled = true; };  // pickers
 struct TrailingText { std::uint64_t a = 0; std::uint64_t b = 0; std::string text; };  // text areas
+// clang-format on
 }  // namespace props
 
 // Patches, one variant type per kind; the tree mirrors them into the content.
 namespace patch {
+// clang-format off
 struct Text { std::string text; };
 struct AttributedText { std::string text; };
 struct Enabled { bool enabled = true; };
@@ -177,20 +180,27 @@ struct On { bool on = false; };
 struct NumberValue { double value = 0; };
 struct SelectedIndex { std::int64_t index = -1; };
 struct OptionList { std::vector<std::string> options; };
+// clang-format on
 struct NoValue {};
 struct Other {};
-struct Style { StyleBlock style; };
+struct Style {
+    StyleBlock style;
+};
 
 using StyledText = std::variant<Text, AttributedText, Style>;
 using Button = std::variant<Text, AttributedText, Enabled, Checked>;
 using Toggle = std::variant<On, Enabled>;
 using Slider = std::variant<NumberValue, Enabled>;
 using Picker = std::variant<SelectedIndex, OptionList, Enabled>;
-struct TextArea { std::string text; };
+struct TextArea {
+    std::string text;
+};
 using OptionalValue = std::variant<NumberValue, NoValue, Other>;
 using TextField = std::variant<Text, Enabled>;
 // The selection variant that carries an optional index.
-struct Selection { std::optional<std::int64_t> index; };
+struct Selection {
+    std::optional<std::int64_t> index;
+};
 }  // namespace patch
 
 // A property patch that sets only the enabled state, for the five kinds with a
@@ -205,8 +215,10 @@ EventHandler make_event_handler(std::function<void(const NativeEvent&)> fn);
 
 // Gesture kinds, one byte each: the byte the tree stores and the backend receives.
 enum class GestureKind : std::uint8_t {
+    // clang-format off
     Tap = 0, LongPress = 1, DoubleTap = 2, Press = 3, Touches = 4,
     Drag = 5, Hover = 6, Pinch = 7, Rotate = 8, Pan = 9,
+    // clang-format on
 };
 // The drag axis of a view (its pointer mode), one byte: the byte the tree stores
 // and the backend receives.
@@ -220,8 +232,10 @@ struct ScrollTarget {
     struct Bottom {};
     struct Leading {};
     struct Trailing {};
+    // clang-format off
     struct Offset { double x = 0, y = 0; };
     struct Element { std::string id; };
+    // clang-format on
     std::variant<Top, Bottom, Leading, Trailing, Offset, Element> value;
 };
 

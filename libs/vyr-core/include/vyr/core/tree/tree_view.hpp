@@ -23,8 +23,8 @@ struct TreeNodeAnswer {
     std::uint64_t first = 0, second = 0;
     bool operator==(const TreeNodeAnswer&) const = default;
 };
-using TreeNodeQuery = std::function<std::optional<TreeNodeAnswer>(std::uint64_t key, std::uint64_t first,
-                                                                  std::uint64_t second)>;
+using TreeNodeQuery =
+    std::function<std::optional<TreeNodeAnswer>(std::uint64_t key, std::uint64_t first, std::uint64_t second)>;
 
 struct TreeViewSpec {
     std::uint64_t unread[2] = {0, 0};  // the application's own
@@ -113,7 +113,8 @@ struct TreeViewState final : RowHostState {
     void forget_row_layouts(Tree& tree, NodeId tree_view) override;
 };
 
-std::shared_ptr<TreeViewNativeCallbacks> treeview_build(NodeId tree_view, const std::shared_ptr<const TreeViewSpec>& spec);
+std::shared_ptr<TreeViewNativeCallbacks> treeview_build(NodeId tree_view,
+                                                        const std::shared_ptr<const TreeViewSpec>& spec);
 
 // The tree view's spec for the automation driver, or none when the node has no tree view.
 std::shared_ptr<const TreeViewSpec> tree_move_request(NodeId tree_view);

@@ -31,8 +31,8 @@ std::string url_origin(std::string_view url);
 // The staged folder of a site: its asset folder stepped up once per segment of the name.
 std::string staged_asset_folder(std::string_view site_name);
 // The host's request-filter callback: 1 blocks.
-std::uint8_t xaml_request_filter(std::uint64_t content_key, const char* url, const char* unused,
-                                 std::int32_t context, std::uint8_t main_frame, const char* method);
+std::uint8_t xaml_request_filter(std::uint64_t content_key, const char* url, const char* unused, std::int32_t context,
+                                 std::uint8_t main_frame, const char* method);
 
 // The piece event a host report becomes (what the callbacks hand to the event sink).
 vyr::core::ev::Piece message_event(const char* message, const char* source, bool& raised);

@@ -44,16 +44,16 @@ struct Arg {
     std::uint64_t u = 0;
     double f = 0.0;
     std::string text;
-    bool null = false;               // a null text, handle, pointer, function or array
-    const void* ptr = nullptr;       // handles and opaque pointers
-    void (*fn)() = nullptr;          // a callback, type-erased
+    bool null = false;          // a null text, handle, pointer, function or array
+    const void* ptr = nullptr;  // handles and opaque pointers
+    void (*fn)() = nullptr;     // a callback, type-erased
     const std::type_info* fn_type = nullptr;
     bool token = false;              // the caller's token of the entry's callbacks
     std::vector<double> reals;       // Anim samples, Reals
     std::vector<std::int64_t> ints;  // Ints
     std::vector<std::uint64_t> uints;
     std::vector<std::uint8_t> bytes;
-    VyrAnim anim{};                  // scalar fields only; samples in reals
+    VyrAnim anim{};  // scalar fields only; samples in reals
     VyrCivilDate date{};
 };
 
@@ -68,14 +68,14 @@ struct Call {
     double f(std::size_t n) const;
     std::string s(std::size_t n) const;  // a null text reads as ""
     bool is_null(std::size_t n) const;
-    void* h(std::size_t n) const;        // a handle or opaque pointer
+    void* h(std::size_t n) const;  // a handle or opaque pointer
     const std::vector<double>& reals(std::size_t n) const;
     const std::vector<std::int64_t>& ints(std::size_t n) const;
     const std::vector<std::uint64_t>& uints(std::size_t n) const;
     const std::vector<std::uint8_t>& bytes(std::size_t n) const;
     const Arg& anim(std::size_t n) const;  // .anim for the fields, .reals for the samples; null when no animation
     VyrCivilDate date(std::size_t n) const;
-    void* handle() const;                  // the handle this call was made for (first handle argument), or null
+    void* handle() const;  // the handle this call was made for (first handle argument), or null
     void* result_handle() const;
 
     // "vyr_xaml_set_visible(#3, 1)": handles as #ordinal, texts quoted, callbacks as fn.
@@ -233,8 +233,7 @@ public:
     // callback, copies the blob and hands the buffer back to the free callback.
     std::optional<std::vector<std::uint8_t>> drag_payload(const void* element, double x, double y);
     std::optional<bool> drop_over(const void* element, double x, double y, const char* types, bool inside);
-    std::optional<bool> drop(const void* element, double x, double y, std::span<const std::uint8_t> blob,
-                             bool inside);
+    std::optional<bool> drop(const void* element, double x, double y, std::span<const std::uint8_t> blob, bool inside);
     bool drop_leave(const void* element);
 
     // Callbacks given to a control's constructor, by their position among its callbacks;
@@ -261,9 +260,8 @@ public:
     bool webview_link(const void* view, const char* url);
     bool webview_navigation_request(const void* view, const char* url, bool background);
     bool webview_context_menu(const void* view, const char* id, const char* url, const char* page_url);
-    std::optional<std::uint8_t> webview_request_filter(std::uint64_t content_key, const char* uri,
-                                                       std::int32_t context, bool main_document,
-                                                       const char* method);
+    std::optional<std::uint8_t> webview_request_filter(std::uint64_t content_key, const char* uri, std::int32_t context,
+                                                       bool main_document, const char* method);
     bool webview_message(std::uint64_t token, const char* message, const char* source);
     bool webview_eval_result(std::uint64_t token, std::uint64_t request, const char* reply);
     bool webview_state(std::uint64_t token, const char* state);

@@ -20,9 +20,11 @@
 namespace vyr::core {
 
 enum class PieceKind : std::uint8_t {
+    // clang-format off
     Container = 0, Label, Button, Toggle, Slider, TextField, TextArea, Picker, Divider,
     Scroll, Image, Progress, Canvas, Nav, NavPage, NavMenu, List, ListCell, Tree, Cover,
     Inspector, InspectorPane, Split, SplitPane, ListItem,
+    // clang-format on
 };
 
 std::optional<PieceKind> piece_kind_from_name(std::string_view name);
