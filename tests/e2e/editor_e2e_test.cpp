@@ -36,6 +36,7 @@ using vyr::process::testing::read_file;
 using vyr::process::testing::write_file;
 using vyr_e2e::Editor;
 using vyr_e2e::eval;
+using vyr_e2e::page_ready;
 using vyr_e2e::page_says;
 using vyr_e2e::run_second_instance;
 
@@ -55,8 +56,7 @@ TEST(EditorE2E, OpenEditSaveConflictAndClose) {
     json ready = editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}});
     ASSERT_TRUE(ready.value("ok", false)) << ready.dump() << editor.log();
     // The page has started its session once the examples are open.
-    json started = eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true");
-    ASSERT_TRUE(started.value("ok", false)) << started.dump() << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
 
     // Open by menu and the scripted dialog.
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
@@ -108,8 +108,7 @@ TEST(EditorE2E, StatusBarPickersChangeWhatIsSavedAndHowTheTextIsShown) {
     write_file(docs / "query.txt", "SELECT name FROM shots;\n");
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(
-        page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
     auto open = [&](const std::string& name) {
         ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
         ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / name).string()}}).value("ok", false));
@@ -180,9 +179,7 @@ TEST(EditorE2E, APlainStartLogsOnlyInTheLoggersFormat) {
         env.push_back("TMPDIR=" + (root.path() / "tmp").string());
         Editor editor(root.path(), env);
         editor.connect();
-        ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                        .value("ok", false))
-            << editor.log();
+        ASSERT_TRUE(page_ready(editor)) << editor.log();
         // What the engine writes while the page settles comes in too.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         editor.send_once({{"op", "close_window"}});
@@ -214,9 +211,7 @@ TEST(EditorE2E, EditMenuSelectAllCutAndPasteChangeTheDocument) {
     vyr::process::testing::TempDir root;
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                    .value("ok", false))
-        << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
     ASSERT_TRUE(
         eval(editor, "(window.vyrWorkspace.edit('one two\\nthree four\\n'), 'edited')", "edited").value("ok", false));
     ASSERT_TRUE(eval(editor, kActiveText, "\"one two\\nthree four\\n\"").value("ok", false));
@@ -248,9 +243,7 @@ TEST(EditorE2E, TypedTextAndKeysReachTheDocumentAndKeepEveryDocument) {
     vyr::process::testing::TempDir root;
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                    .value("ok", false))
-        << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
     const std::string count = "window.vyrWorkspace.documents().length";
     ASSERT_TRUE(eval(editor, "(window.countAtStart = " + count + ", 'counted')", "counted").value("ok", false));
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "new_doc"}}).value("ok", false));
@@ -285,9 +278,7 @@ TEST(EditorE2E, TypedTextArrivesWholeAndTheStepAnswersOnceItIsThere) {
     vyr::process::testing::TempDir root;
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                    .value("ok", false))
-        << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
     ASSERT_TRUE(vyr_e2e::new_document(editor));
     ASSERT_TRUE(
         eval(editor, "(document.querySelector('.cm-content').focus(), 'focused')", "focused").value("ok", false));
@@ -330,9 +321,7 @@ TEST(EditorE2E, FrenchMenusAndPage) {
     vyr::process::testing::TempDir root;
     Editor editor(root.path(), {"VYR_LOCALE=fr"});
     editor.connect();
-    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                    .value("ok", false))
-        << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
     for (auto [menu, item] : {std::pair{"Fichier", "Nouveau document"},
                               {"Édition", "Rechercher"},
                               {"Présentation", "Afficher ou masquer le panneau latéral"}}) {
@@ -389,7 +378,7 @@ TEST(EditorE2E, ALongOpenShowsItsTabWithProgressThenTheDocument) {
     editor.connect();
     ASSERT_TRUE(editor.step({{"op", "wait_for"}, {"id", "editor"}, {"timeout_secs", 30}}).value("ok", false))
         << editor.log();
-    ASSERT_TRUE(vyr_e2e::page_ready(editor)) << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
 
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
     ASSERT_TRUE(editor.step({{"op", "respond"}, {"path", (docs / "tides.log").string()}}).value("ok", false));
@@ -429,9 +418,7 @@ TEST(EditorE2E, SecondInstanceHandsItsFileToTheFirst) {
     write_file(elsewhere / "second.md", "# from the second start\n");
     Editor editor(root.path());
     editor.connect();
-    ASSERT_TRUE(eval(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true")
-                    .value("ok", false))
-        << editor.log();
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
 
     EXPECT_EQ(run_second_instance(root.path(), editor.app_id(), elsewhere, {"second.md"}), 0);
     json opened = eval(editor, "JSON.stringify(window.vyrWorkspace.documents().map(d => d.name + '=' + d.text))",
@@ -521,8 +508,7 @@ TEST(EditorE2E, ADownloadedCopyLandsInTheDownloadsFolderWithoutReplacingOne) {
     Editor editor(root.path(),
                   {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(), "XDG_DOWNLOAD_DIR="});
     editor.connect();
-    ASSERT_TRUE(
-        page_says(editor, "String(!!window.vyrWorkspace && window.vyrWorkspace.documents().length > 0)", "true"));
+    ASSERT_TRUE(page_ready(editor)) << editor.log();
     ASSERT_TRUE(editor.step({{"op", "menu"}, {"key", "open"}}).value("ok", false));
     ASSERT_TRUE(
         editor.step({{"op", "respond"}, {"path", (root.path() / "docs" / "notes.txt").string()}}).value("ok", false));
